@@ -67,3 +67,13 @@ function(velmora_add_fuzzer name)
   add_test(NAME fuzz.${name}
     COMMAND ${name} -runs=20000 -max_len=65536 -seed=1 ${ARG_CORPUS})
 endfunction()
+
+# Includes every <part>.cmake of the current folder in name order, so that several
+# libraries (or test suites) of one folder are each described in a file of their own.
+macro(velmora_include_parts)
+  file(GLOB _velmora_parts ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _velmora_parts)
+  foreach(_part IN LISTS _velmora_parts)
+    include(${_part})
+  endforeach()
+endmacro()

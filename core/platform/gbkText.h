@@ -1,0 +1,24 @@
+#pragma once
+// GBK <-> UTF-8, the one converter between the 8-bit text of records, packets, ini files and
+// logs and the Unicode text of the user interface.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// GBK bytes to UTF-8. A byte sequence that is not GBK becomes U+FFFD and decoding goes on,
+// so a damaged name never hides the rest of a record or a reply.
+std::string gbkToUtf8(std::string_view gbk);
+
+// UTF-8 to GBK. A character GBK cannot hold, and a broken UTF-8 sequence, becomes '?'.
+std::string utf8ToGbk(std::string_view utf8);
+
+// True when every byte is below 0x80 (then GBK and UTF-8 spell the text alike).
+bool isAscii(std::string_view text) noexcept;
+
+// ASCII-only upper and lower case; GBK lead and trail bytes are left untouched.
+std::string asciiUpper(std::string_view text);
+std::string asciiLower(std::string_view text);
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) noexcept;
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// The program folder and program-relative paths. Paths of the store and the configuration were
+// matched without regard to case by the programs that wrote them (data/ and Data/ are one
+// folder), so an existing entry is found whatever its spelling.
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// Folder of the running executable (from /proc/self/exe, never the working directory).
+std::filesystem::path programDir();
+
+// `relative` ('/' or '\' separated) below `base`. Each component that exists under another
+// spelling takes that spelling; from the first missing component on, the given spelling is
+// kept, so the result is also where a new file should be created. `..` and absolute
+// components are refused (std::invalid_argument): a relative name never leaves `base`.
+std::filesystem::path resolvePath(const std::filesystem::path& base, std::string_view relative);
+
+// resolvePath, then creates the folders the result needs (the last component is a folder too).
+std::filesystem::path ensureDir(const std::filesystem::path& base, std::string_view relative);
+
+}  // namespace platform
