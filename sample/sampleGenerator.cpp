@@ -1,0 +1,549 @@
+#include "sampleGenerator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "quoteDatabase.h"
+#include "userStore.h"
+
+namespace sample {
+
+using quoteserver::QuoteDatabase;
+using quoteserver::Statement;
+
+namespace {
+
+// splitmix64: fully specified, so the sample does not depend on the standard library's
+// distributions.
+class Rng {
+public:
+  explicit Rng(uint64_t seed) : FState(seed) {}
+  uint64_t next() {
+    uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+  double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  double normal() {
+    const double u1 = std::max(uniform(), 1e-12), u2 = uniform();
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+  }
+
+private:
+  uint64_t FState;
+};
+
+struct Word {
+  const char* text;
+  const char* initials;
+};
+
+// Two-character name parts with the initials of their pinyin.
+constexpr Word kPrefixes[] = {
+    {"华夏", "HX"}, {"东方", "DF"}, {"中信", "ZX"}, {"长江", "CJ"}, {"金山", "JS"}, {"海天", "HT"}, {"天宇", "TY"},
+    {"宏达", "HD"}, {"新华", "XH"}, {"恒瑞", "HR"}, {"国泰", "GT"}, {"南方", "NF"}, {"北辰", "BC"}, {"西部", "XB"},
+    {"远大", "YD"}, {"光明", "GM"}, {"永安", "YA"}, {"安信", "AX"}, {"广汇", "GH"}, {"申达", "SD"}, {"神州", "SZ"},
+    {"泰山", "TS"}, {"浦东", "PD"}, {"江南", "JN"}, {"天津", "TJ"}, {"重庆", "CQ"}, {"四川", "SC"}, {"湖南", "HN"},
+    {"福建", "FJ"}, {"浙江", "ZJ"}, {"云南", "YN"}, {"贵州", "GZ"}, {"大连", "DL"}, {"青岛", "QD"}, {"厦门", "XM"},
+    {"宁波", "NB"}, {"杭州", "HZ"}, {"武汉", "WH"}, {"成都", "CD"}, {"长城", "CC"}, {"黄河", "HH"}, {"太阳", "TY"},
+    {"星光", "XG"}, {"银河", "YH"}, {"金龙", "JL"}, {"鸿图", "HT"}, {"瑞丰", "RF"}, {"鼎盛", "DS"}, {"汇通", "HT"},
+    {"紫光", "ZG"}, {"晨曦", "CX"}, {"锦江", "JJ"}, {"岭南", "LN"}, {"中原", "ZY"}, {"华北", "HB"}, {"东海", "DH"},
+};
+
+struct Industry {
+  Word word;
+  int sector;  // index into kSectors
+};
+
+constexpr Word kSectors[] = {
+    {"银行板块", "YHBK"}, {"证券保险", "ZQBX"}, {"房地产", "FDC"},  {"电子元件", "DZYJ"}, {"医药生物", "YYSW"},
+    {"化工行业", "HGHY"}, {"钢铁有色", "GTYS"}, {"汽车制造", "QCZZ"}, {"电力能源", "DLNY"}, {"机械设备", "JXSB"},
+    {"通信软件", "TXRJ"}, {"食品饮料", "SPYL"}, {"交通运输", "JTYS"}, {"商业百货", "SYBH"}, {"综合行业", "ZHHY"},
+};
+
+constexpr Industry kSuffixes[] = {
+    {{"银行", "YH"}, 0},  {{"证券", "ZQ"}, 1},  {{"保险", "BX"}, 1},  {{"地产", "DC"}, 2},  {{"置业", "ZY"}, 2},
+    {{"电子", "DZ"}, 3},  {{"光电", "GD"}, 3},  {{"科技", "KJ"}, 3},  {{"医药", "YY"}, 4},  {{"制药", "ZY"}, 4},
+    {{"生物", "SW"}, 4},  {{"化工", "HG"}, 5},  {{"新材", "XC"}, 5},  {{"钢铁", "GT"}, 6},  {{"有色", "YS"}, 6},
+    {{"矿业", "KY"}, 6},  {{"汽车", "QC"}, 7},  {{"电力", "DL"}, 8},  {{"能源", "NY"}, 8},  {{"煤业", "MY"}, 8},
+    {{"机械", "JX"}, 9},  {{"重工", "ZG"}, 9},  {{"电气", "DQ"}, 9},  {{"通信", "TX"}, 10}, {{"软件", "RJ"}, 10},
+    {{"信息", "XX"}, 10}, {{"食品", "SP"}, 11}, {{"酒业", "JY"}, 11}, {{"物流", "WL"}, 12}, {{"航空", "HK"}, 12},
+    {{"港口", "GK"}, 12}, {{"高速", "GS"}, 12}, {{"商业", "SY"}, 13}, {{"百货", "BH"}, 13}, {{"股份", "GF"}, 14},
+    {{"集团", "JT"}, 14}, {{"实业", "SY"}, 14}, {{"控股", "KG"}, 14}, {{"发展", "FZ"}, 14},
+};
+
+struct IndexDef {
+  int market;
+  const char* code;
+  const char* name;
+  const char* initials;
+  double base;
+};
+
+constexpr IndexDef kIndexes[] = {
+    {1, "000001", "上证指数", "SZZS", 3050.0}, {1, "000016", "上证50", "SZ50", 2400.0},
+    {1, "000010", "上证180", "SZ180", 8300.0}, {2, "399001", "深证成指", "SZCZ", 9600.0},
+    {2, "399006", "创业板指", "CYBZ", 1900.0}, {2, "399005", "中小板指", "ZXBZ", 6100.0},
+};
+
+struct Bar {
+  uint32_t date;
+  double open, high, low, close, volume, amount;
+};
+
+struct ExRight {
+  uint32_t date;
+  double dividend = 0, bonus = 0, extension = 0, issue = 0, issuePrice = 0;
+};
+
+struct Stock {
+  int market;
+  std::string code, name, initials;
+  bool isIndex = false;
+  int sector = -1;
+  std::vector<Bar> bars;
+  std::vector<Bar> minutes;  // today's; date holds hhnn
+  std::vector<ExRight> exRights;
+};
+
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::sys_days;
+using std::chrono::year;
+using std::chrono::year_month_day;
+
+year_month_day toYmd(uint32_t yyyymmdd) {
+  return year_month_day(year(static_cast<int>(yyyymmdd / 10000)), month(yyyymmdd / 100 % 100), day(yyyymmdd % 100));
+}
+
+sys_days toDays(uint32_t yyyymmdd) { return sys_days(toYmd(yyyymmdd)); }
+
+uint32_t fromDays(sys_days d) {
+  const year_month_day ymd(d);
+  return static_cast<uint32_t>(static_cast<int>(ymd.year()) * 10000 + static_cast<unsigned>(ymd.month()) * 100 +
+                               static_cast<unsigned>(ymd.day()));
+}
+
+bool isHoliday(uint32_t d) {
+  const uint32_t md = d % 10000;
+  if (md == 101 || (md >= 501 && md <= 503) || (md >= 1001 && md <= 1007)) return true;
+  // Spring festival weeks.
+  static const std::pair<uint32_t, uint32_t> spring[] = {{20200124, 20200131}, {20210211, 20210217},
+                                                         {20220131, 20220204}, {20230123, 20230127},
+                                                         {20240209, 20240216}, {20250128, 20250204},
+                                                         {20260216, 20260220}, {20270205, 20270211}};
+  for (auto [from, to] : spring)
+    if (d >= from && d <= to) return true;
+  return false;
+}
+
+// The minute ends of a trading day: 09:31 .. 11:30 and 13:01 .. 15:00.
+std::vector<int> minuteEnds() {
+  std::vector<int> out;
+  for (int m = 9 * 60 + 31; m <= 11 * 60 + 30; ++m) out.push_back(m / 60 * 100 + m % 60);
+  for (int m = 13 * 60 + 1; m <= 15 * 60; ++m) out.push_back(m / 60 * 100 + m % 60);
+  return out;
+}
+
+class Generator {
+public:
+  Generator(const SampleOptions& o) : FOpt(o), FRng(o.seed) {}
+
+  void run(const std::string& path) {
+    std::remove(path.c_str());
+    std::remove((path + "-wal").c_str());
+    std::remove((path + "-shm").c_str());
+    FCalendar = tradingCalendar(FOpt.today, FOpt.tradingDays);
+    makeStocks();
+    for (auto& s : FStocks) {
+      makeBars(s);
+      s.minutes = makeMinutes(s.bars.back());
+    }
+    QuoteDatabase db(path, QuoteDatabase::Mode::Create);
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("PRAGMA synchronous=NORMAL");
+    db.createSchema();
+    quoteserver::Transaction tx(db);
+    writeSettings(db);
+    for (const auto& s : FStocks) writeStock(db, s);
+    writeSectors(db);
+    writePool(db);
+    for (const auto& u : FOpt.users) quoteserver::putUser(db, u.id, u.id, u.password, u.level);
+    tx.commit();
+  }
+
+private:
+  void makeStocks() {
+    std::set<std::string> names;
+    std::set<std::pair<int, std::string>> codes;
+    int seq = 0;
+    for (const auto& ix : kIndexes) {
+      Stock s;
+      s.market = ix.market;
+      s.code = ix.code;
+      s.name = ix.name;
+      s.initials = ix.initials;
+      s.isIndex = true;
+      FStocks.push_back(s);
+      FIndexBase[ix.code] = ix.base;
+      names.insert(s.name);
+      codes.insert({s.market, s.code});
+      ++seq;
+    }
+    for (int market = 1; market <= 2; ++market) {
+      for (int n = 0; n < FOpt.stocksPerMarket; ++n) {
+        Stock s;
+        s.market = market;
+        do {
+          char buf[8];
+          if (market == 1)
+            std::snprintf(buf, sizeof buf, "%06d", 600000 + FRng.below(4000));
+          else if (FRng.below(3) == 0)
+            std::snprintf(buf, sizeof buf, "%06d", 300001 + FRng.below(999));
+          else
+            std::snprintf(buf, sizeof buf, "%06d", 1 + FRng.below(2999));
+          s.code = buf;
+        } while (!codes.insert({market, s.code}).second);
+        do {
+          const Word& p = kPrefixes[FRng.below(std::size(kPrefixes))];
+          const Industry& i = kSuffixes[FRng.below(std::size(kSuffixes))];
+          s.name = std::string(p.text) + i.word.text;
+          s.initials = std::string(p.initials) + i.word.initials;
+          s.sector = i.sector;
+        } while (!names.insert(s.name).second);
+        FStocks.push_back(s);
+      }
+    }
+    // Code tables list each market in code order.
+    std::stable_sort(FStocks.begin(), FStocks.end(),
+                     [](const Stock& a, const Stock& b) { return std::tie(a.market, a.code) < std::tie(b.market, b.code); });
+  }
+
+  void makeBars(Stock& s) {
+    const int total = static_cast<int>(FCalendar.size());
+    // A few stocks were listed during the period.
+    int first = 0;
+    if (!s.isIndex && FRng.below(10) == 0) first = FRng.below(total - 40);
+    double price = s.isIndex ? FIndexBase[s.code] : round2(FRng.range(3.0, 60.0));
+    const double vol = s.isIndex ? 0.011 : FRng.range(0.015, 0.032);
+    const double drift = FRng.range(-0.0006, 0.0008);
+    const double baseLots = s.isIndex ? FRng.range(8e5, 3e6) : FRng.range(2e4, 4e5);
+
+    // Ex-rights days, chosen before the walk so that the gap appears on them.
+    std::map<int, ExRight> events;
+    if (!s.isIndex && FRng.below(100) < 35) {
+      const int n = 1 + FRng.below(2);
+      for (int k = 0; k < n && total - first > 30; ++k) {
+        const int at = first + 10 + FRng.below(total - first - 15);
+        ExRight e;
+        e.date = FCalendar[static_cast<size_t>(at)];
+        switch (FRng.below(4)) {
+          case 0: e.dividend = round3(FRng.range(0.05, 0.6)); break;
+          case 1:
+            e.dividend = round3(FRng.range(0.02, 0.3));
+            e.bonus = round2(FRng.range(0.1, 0.5));
+            break;
+          case 2:
+            e.extension = round2(FRng.range(0.1, 0.5));
+            e.dividend = round3(FRng.range(0.0, 0.2));
+            break;
+          default:
+            e.issue = round2(FRng.range(0.1, 0.3));
+            e.issuePrice = 0;  // set from the price below
+            break;
+        }
+        events[at] = e;
+      }
+    }
+
+    double prevClose = price;
+    for (int t = first; t < total; ++t) {
+      if (auto it = events.find(t); it != events.end()) {
+        ExRight& e = it->second;
+        if (e.issue > 0) e.issuePrice = round2(prevClose * FRng.range(0.55, 0.8));
+        const double exPrice =
+            (prevClose - e.dividend + e.issue * e.issuePrice) / (1.0 + e.bonus + e.extension + e.issue);
+        prevClose = std::max(0.5, round2(exPrice));
+        s.exRights.push_back(e);
+      }
+      Bar b;
+      b.date = FCalendar[static_cast<size_t>(t)];
+      const double limit = s.isIndex ? 0.08 : 0.0995;
+      double r = drift + vol * FRng.normal();
+      r = std::clamp(r, -limit, limit);
+      b.open = prevClose * (1.0 + std::clamp(0.3 * vol * FRng.normal(), -limit, limit));
+      b.close = prevClose * (1.0 + r);
+      const double top = std::max(b.open, b.close), bottom = std::min(b.open, b.close);
+      b.high = std::min(top * (1.0 + std::fabs(0.4 * vol * FRng.normal())), prevClose * (1.0 + limit));
+      b.low = std::max(bottom * (1.0 - std::fabs(0.4 * vol * FRng.normal())), prevClose * (1.0 - limit));
+      b.open = round2(b.open);
+      b.close = round2(b.close);
+      b.high = round2(std::max({b.high, b.open, b.close}));
+      b.low = round2(std::min({b.low, b.open, b.close}));
+      b.volume = std::round(baseLots * std::exp(0.45 * FRng.normal()) * (1.0 + 8.0 * std::fabs(r)));
+      b.amount = std::round(b.volume * 100.0 * (b.open + b.close + b.high + b.low) / 4.0);
+      s.bars.push_back(b);
+      prevClose = b.close;
+    }
+  }
+
+  void writeSettings(QuoteDatabase& db) {
+    char today[16];
+    std::snprintf(today, sizeof today, "%u", FOpt.today);
+    db.setSetting("schema_version", "1");
+    db.setSetting("sample_seed", std::to_string(FOpt.seed));
+    db.setSetting("free_login", "0");
+    db.setSetting("free_login_level", "16");
+    db.setSetting("min_version", "");
+    db.setSetting("min_update_version", "");
+    db.setSetting("bsp_check", today);
+    db.setSetting("score_check", today);
+    auto st = db.prepare(
+        "INSERT INTO markets(market, name, trade_date, trade_time, closed, codes_date, codes_time) "
+        "VALUES(?1, ?2, ?3, 150000, 1, ?3, 91500)");
+    st.bind(1, 1).bind(2, "上海").bind(3, FOpt.today).run();
+    st.reset();
+    st.bind(1, 2).bind(2, "深圳").bind(3, FOpt.today).run();
+  }
+
+  void writeStock(QuoteDatabase& db, const Stock& s) {
+    db.prepare("INSERT INTO stocks(market, code, name, simp_code, is_index, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+        .bind(1, s.market)
+        .bind(2, s.code)
+        .bind(3, s.name)
+        .bind(4, s.initials)
+        .bind(5, s.isIndex ? 1 : 0)
+        .bind(6, FSeq[s.market]++)
+        .run();
+    auto day = db.prepare(
+        "INSERT INTO day_bars(market, code, date, open, high, low, close, volume, amount) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    const auto& bars = s.bars;
+    const double yclose = bars.size() > 1 ? bars[bars.size() - 2].close : bars.back().open;
+    for (const auto& b : bars) {
+      day.bind(1, s.market).bind(2, s.code).bind(3, b.date).bind(4, b.open).bind(5, b.high).bind(6, b.low);
+      day.bind(7, b.close).bind(8, b.volume).bind(9, b.amount).run();
+      day.reset();
+    }
+    auto min = db.prepare(
+        "INSERT INTO minutes(market, code, hour_minute, open, high, low, close, volume, amount) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    for (const auto& m : s.minutes) {
+      min.bind(1, s.market).bind(2, s.code).bind(3, static_cast<int>(m.date)).bind(4, m.open).bind(5, m.high);
+      min.bind(6, m.low).bind(7, m.close).bind(8, m.volume).bind(9, m.amount).run();
+      min.reset();
+    }
+    writeQuote(db, s, bars.back(), yclose);
+    auto cq = db.prepare(
+        "INSERT INTO ex_rights(market, code, date, dividend, bonus, extension, issue, issue_price) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (const auto& e : s.exRights) {
+      cq.bind(1, s.market).bind(2, s.code).bind(3, e.date).bind(4, e.dividend).bind(5, e.bonus);
+      cq.bind(6, e.extension).bind(7, e.issue).bind(8, e.issuePrice).run();
+      cq.reset();
+    }
+    if (!s.isIndex) {
+      writePoints(db, s);
+      writeScores(db, s);
+    }
+  }
+
+  // 240 minute bars whose sums and extremes give the day's bar; the day's bar is then set from them.
+  std::vector<Bar> makeMinutes(Bar& today) {
+    const auto ends = minuteEnds();
+    std::vector<Bar> out;
+    double p = today.open;
+    const double n = static_cast<double>(ends.size());
+    const double step = (today.close - today.open) / n;
+    const double wiggle = std::max(0.01, (today.high - today.low) / 6.0);
+    double vol = 0, amount = 0;
+    double hi = 0, lo = 1e18;
+    for (size_t i = 0; i < ends.size(); ++i) {
+      Bar m;
+      m.date = static_cast<uint32_t>(ends[i]);
+      m.open = round2(p);
+      double target = today.open + step * static_cast<double>(i + 1) + wiggle * FRng.normal() * 0.5;
+      if (i + 1 == ends.size()) target = today.close;
+      target = std::clamp(target, today.low, today.high);
+      m.close = round2(target);
+      m.high = round2(std::min(today.high, std::max(m.open, m.close) + std::fabs(FRng.normal()) * wiggle * 0.2));
+      m.low = round2(std::max(today.low, std::min(m.open, m.close) - std::fabs(FRng.normal()) * wiggle * 0.2));
+      // U-shaped volume over the day.
+      const double x = static_cast<double>(i) / n;
+      const double shape = 0.6 + 2.0 * (x - 0.5) * (x - 0.5) * 4.0 * 0.5;
+      m.volume = std::max(1.0, std::round(today.volume / n * shape * std::exp(0.3 * FRng.normal())));
+      m.amount = std::round(m.volume * 100.0 * (m.open + m.close) / 2.0);
+      vol += m.volume;
+      amount += m.amount;
+      hi = std::max(hi, m.high);
+      lo = std::min(lo, m.low);
+      out.push_back(m);
+      p = m.close;
+    }
+    today.high = hi;
+    today.low = lo;
+    today.volume = vol;
+    today.amount = amount;
+    return out;
+  }
+
+  void writeQuote(QuoteDatabase& db, const Stock& s, const Bar& b, double yclose) {
+    auto q = db.prepare(
+        "INSERT INTO quotes(market, code, yclose, open, high, low, close, volume, amount, "
+        "b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, "
+        "inner_vol, outer_vol) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
+        "?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
+    q.bind(1, s.market).bind(2, s.code).bind(3, yclose).bind(4, b.open).bind(5, b.high).bind(6, b.low);
+    q.bind(7, b.close).bind(8, b.volume).bind(9, b.amount);
+    for (int level = 0; level < 5; ++level) {
+      const double bid = s.isIndex ? 0.0 : round2(b.close - 0.01 * (level + 1));
+      const double ask = s.isIndex ? 0.0 : round2(b.close + 0.01 * level);
+      const double bidVol = s.isIndex ? 0.0 : std::round(FRng.range(5, 900));
+      const double askVol = s.isIndex ? 0.0 : std::round(FRng.range(5, 900));
+      q.bind(10 + 2 * level, bid).bind(11 + 2 * level, bidVol);
+      q.bind(20 + 2 * level, ask).bind(21 + 2 * level, askVol);
+    }
+    const double inner = std::round(b.volume * FRng.range(0.35, 0.65));
+    q.bind(30, inner).bind(31, b.volume - inner).run();
+  }
+
+  // Buy and sell signals where the close crosses its ten-day average.
+  void writePoints(QuoteDatabase& db, const Stock& s) {
+    auto st = db.prepare("INSERT INTO bs_points(market, code, date, ztype) VALUES(?1, ?2, ?3, ?4)");
+    double sum = 0;
+    int prevSide = 0;
+    for (size_t t = 0; t < s.bars.size(); ++t) {
+      sum += s.bars[t].close;
+      if (t >= 10) sum -= s.bars[t - 10].close;
+      if (t < 10) continue;
+      const double ma = sum / 10.0;
+      const int side = s.bars[t].close > ma ? 1 : -1;
+      if (prevSide != 0 && side != prevSide) {
+        const bool strong = std::fabs(s.bars[t].close / ma - 1.0) > 0.01;
+        const int ztype = side > 0 ? (strong ? 1 : 3) : (strong ? 2 : 4);
+        st.bind(1, s.market).bind(2, s.code).bind(3, s.bars[t].date).bind(4, ztype).run();
+        st.reset();
+      }
+      prevSide = side;
+    }
+  }
+
+  // A daily score over the last 120 trading days from the 20-day momentum; train counts the
+  // days the score has risen in a row.
+  void writeScores(QuoteDatabase& db, const Stock& s) {
+    auto st = db.prepare("INSERT INTO score_days(market, code, date, score, train) VALUES(?1, ?2, ?3, ?4, ?5)");
+    const size_t n = s.bars.size();
+    const size_t from = n > 120 ? n - 120 : 20;
+    double prev = -1;
+    int train = 0;
+    for (size_t t = std::max<size_t>(from, 20); t < n; ++t) {
+      const double momentum = s.bars[t].close / s.bars[t - 20].close - 1.0;
+      double score = 50.0 + 40.0 * std::tanh(momentum * 6.0) + 3.0 * FRng.normal();
+      score = std::round(std::clamp(score, 0.0, 100.0) * 10.0) / 10.0;
+      train = prev >= 0 && score > prev ? train + 1 : 0;
+      st.bind(1, s.market).bind(2, s.code).bind(3, s.bars[t].date).bind(4, score).bind(5, train).run();
+      st.reset();
+      prev = score;
+    }
+  }
+
+  void writeSectors(QuoteDatabase& db) {
+    auto sec = db.prepare("INSERT INTO sectors(code, name, simp_code, seq) VALUES(?1, ?2, ?3, ?4)");
+    auto mem = db.prepare("INSERT INTO sector_members(sector_code, idx, market, code) VALUES(?1, ?2, ?3, ?4)");
+    auto quo = db.prepare(
+        "INSERT INTO sector_quotes(code, open, high, low, close, yclose, volume, amount) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (int k = 0; k < static_cast<int>(std::size(kSectors)); ++k) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%06d", 880301 + k);
+      sec.bind(1, code).bind(2, kSectors[k].text).bind(3, kSectors[k].initials).bind(4, k).run();
+      sec.reset();
+      // The sector's index moves with the average change of its members.
+      double chgOpen = 0, chgHigh = 0, chgLow = 0, chgClose = 0, volume = 0, amount = 0;
+      int idx = 0;
+      for (const auto& s : FStocks) {
+        if (s.sector != k || s.bars.size() < 2) continue;
+        mem.bind(1, code).bind(2, idx++).bind(3, s.market).bind(4, s.code).run();
+        mem.reset();
+        const Bar& t = s.bars.back();
+        const double y = s.bars[s.bars.size() - 2].close;
+        chgOpen += t.open / y;
+        chgHigh += t.high / y;
+        chgLow += t.low / y;
+        chgClose += t.close / y;
+        volume += t.volume;
+        amount += t.amount;
+      }
+      const double yclose = round2(1000.0 + 37.0 * k);
+      const double m = idx > 0 ? 1.0 / idx : 0.0;
+      quo.bind(1, code);
+      quo.bind(2, idx ? round2(yclose * chgOpen * m) : yclose).bind(3, idx ? round2(yclose * chgHigh * m) : yclose);
+      quo.bind(4, idx ? round2(yclose * chgLow * m) : yclose).bind(5, idx ? round2(yclose * chgClose * m) : yclose);
+      quo.bind(6, yclose).bind(7, volume).bind(8, amount).run();
+      quo.reset();
+    }
+  }
+
+  void writePool(QuoteDatabase& db) {
+    auto st = db.prepare("INSERT INTO pool_members(idx, market, code, date) VALUES(?1, ?2, ?3, ?4)");
+    std::set<size_t> chosen;
+    while (chosen.size() < 12) {
+      const size_t i = static_cast<size_t>(FRng.below(static_cast<int>(FStocks.size())));
+      if (!FStocks[i].isIndex) chosen.insert(i);
+    }
+    int idx = 0;
+    for (size_t i : chosen) {
+      const auto& s = FStocks[i];
+      const uint32_t date = FCalendar[FCalendar.size() - 1 - static_cast<size_t>(FRng.below(20))];
+      st.bind(1, idx++).bind(2, s.market).bind(3, s.code).bind(4, date).run();
+      st.reset();
+    }
+  }
+
+  SampleOptions FOpt;
+  Rng FRng;
+  std::vector<uint32_t> FCalendar;
+  std::vector<Stock> FStocks;
+  std::map<std::string, double> FIndexBase;
+  std::map<int, int> FSeq;
+};
+
+}  // namespace
+
+std::vector<uint32_t> tradingCalendar(uint32_t today, int count) {
+  std::vector<uint32_t> out;
+  sys_days d = toDays(today);
+  while (static_cast<int>(out.size()) < count) {
+    const std::chrono::weekday wd(d);
+    const uint32_t ymd = fromDays(d);
+    if (wd != std::chrono::Saturday && wd != std::chrono::Sunday && !isHoliday(ymd)) out.push_back(ymd);
+    d -= std::chrono::days(1);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void generateSample(const std::string& path, const SampleOptions& options) {
+  if (options.stocksPerMarket < 1 || options.stocksPerMarket > 2000) throw std::runtime_error("stocks out of range");
+  if (options.tradingDays < 60 || options.tradingDays > 5000) throw std::runtime_error("days out of range");
+  if (!toYmd(options.today).ok() || options.today < 19000101) throw std::runtime_error("today is not a date");
+  const std::chrono::weekday wd(toDays(options.today));
+  if (wd == std::chrono::Saturday || wd == std::chrono::Sunday || isHoliday(options.today))
+    throw std::runtime_error("today must be a trading day");
+  Generator g(options);
+  g.run(path);
+}
+
+}  // namespace sample
