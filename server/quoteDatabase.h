@@ -81,6 +81,7 @@ public:
   std::string getText(int col) const;
   std::string getBlob(int col) const;
   bool isNull(int col) const { return sqlite3_column_type(FStmt, col) == SQLITE_NULL; }
+  int columns() const { return sqlite3_column_count(FStmt); }
 
 private:
   sqlite3_stmt* FStmt = nullptr;

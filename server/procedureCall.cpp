@@ -1,0 +1,187 @@
+#include "procedureCall.h"
+
+namespace quoteserver {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (lower(s[i]) != lower(prefix[i])) return false;
+  return true;
+}
+
+class Parser {
+public:
+  explicit Parser(std::string_view t) : s(t) {}
+
+  std::optional<ProcedureCall> run(std::string* error) {
+    ProcedureCall call;
+    skipBlanks();
+    if (!name(call.name)) return fail(error);
+    skipBlanks();
+    bool paren = false;
+    if (peek('(')) {
+      ++i;
+      paren = true;
+      skipBlanks();
+    }
+    const bool empty = paren ? peek(')') : (atEnd() || peek(';'));
+    if (!empty) {
+      for (;;) {
+        ProcedureArg a;
+        skipBlanks();
+        if (!argument(a)) return fail(error);
+        if (call.args.size() == kMaxProcedureArgs) return fail(error, "too many arguments");
+        call.args.push_back(std::move(a));
+        skipBlanks();
+        if (!peek(',')) break;
+        ++i;
+      }
+    }
+    if (paren) {
+      if (!peek(')')) return fail(error, "missing )");
+      ++i;
+      skipBlanks();
+    }
+    if (peek(';')) {
+      ++i;
+      skipBlanks();
+    }
+    if (!atEnd()) return fail(error, "unexpected text after the arguments");
+    return call;
+  }
+
+private:
+  std::optional<ProcedureCall> fail(std::string* error, const char* why = nullptr) {
+    if (error) *error = why ? why : FWhy;
+    return std::nullopt;
+  }
+
+  bool name(std::string& out) {
+    std::string_view n;
+    if (peek('[')) {
+      const size_t close = s.find(']', i + 1);
+      if (close == std::string_view::npos) return why("missing ]");
+      n = s.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      const size_t from = i;
+      while (!atEnd() && !isBlank(s[i]) && s[i] != '(' && s[i] != ',' && s[i] != ';') ++i;
+      n = s.substr(from, i - from);
+    }
+    if (!startsWithNoCase(n, kProcedurePrefix)) return why("not a stored procedure of this system");
+    n.remove_prefix(kProcedurePrefix.size());
+    if (n.empty()) return why("no procedure name");
+    for (char c : n) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || c == '\'' || c == '"' || c == ';' || c == '[' || c == ']' || c == '(' || c == ')' ||
+          c == ',' || isBlank(c))
+        return why("bad character in the procedure name");
+    }
+    out.assign(n);
+    return true;
+  }
+
+  bool argument(ProcedureArg& a) {
+    if (atEnd()) return why("missing argument");
+    if ((s[i] == 'N' || s[i] == 'n') && i + 1 < s.size() && s[i + 1] == '\'') ++i;
+    if (s[i] == '\'') {
+      a.kind = ProcedureArg::Kind::Text;
+      ++i;
+      for (;;) {
+        if (atEnd()) return why("unterminated text");
+        if (s[i] == '\'') {
+          if (i + 1 < s.size() && s[i + 1] == '\'') {
+            a.value.push_back('\'');
+            i += 2;
+            continue;
+          }
+          ++i;
+          return true;
+        }
+        a.value.push_back(s[i++]);
+      }
+    }
+    if (startsWithNoCase(s.substr(i), "null")) {
+      const size_t after = i + 4;
+      if (after == s.size() || isBlank(s[after]) || s[after] == ',' || s[after] == ')' || s[after] == ';') {
+        a.kind = ProcedureArg::Kind::Null;
+        i = after;
+        return true;
+      }
+    }
+    // A number: sign, digits, an optional fraction.
+    a.kind = ProcedureArg::Kind::Number;
+    bool negative = false;
+    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+    const size_t intFrom = i;
+    while (!atEnd() && isDigit(s[i])) ++i;
+    std::string_view intPart = s.substr(intFrom, i - intFrom);
+    std::string_view fracPart;
+    if (!atEnd() && s[i] == '.') {
+      const size_t fracFrom = ++i;
+      while (!atEnd() && isDigit(s[i])) ++i;
+      fracPart = s.substr(fracFrom, i - fracFrom);
+      if (fracPart.empty()) return why("bad number");
+    }
+    if (intPart.empty() && fracPart.empty()) return why("bad argument");
+    while (intPart.size() > 1 && intPart.front() == '0') intPart.remove_prefix(1);
+    if (intPart.empty()) intPart = "0";
+    a.value.assign(intPart);
+    if (!fracPart.empty()) a.value.append(".").append(fracPart);
+    if (negative && a.value.find_first_not_of("0.") != std::string::npos) a.value.insert(0, "-");
+    return true;
+  }
+
+  bool why(const char* text) {
+    FWhy = text;
+    return false;
+  }
+  void skipBlanks() {
+    while (!atEnd() && isBlank(s[i])) ++i;
+  }
+  bool atEnd() const { return i >= s.size(); }
+  bool peek(char c) const { return !atEnd() && s[i] == c; }
+
+  std::string_view s;
+  size_t i = 0;
+  const char* FWhy = "not a stored procedure call";
+};
+
+}  // namespace
+
+std::string ProcedureCall::argsKey(size_t n) const {
+  std::string out;
+  for (size_t k = 0; k < n && k < args.size(); ++k) {
+    if (k) out.push_back(',');
+    const auto& a = args[k];
+    switch (a.kind) {
+      case ProcedureArg::Kind::Number: out += a.value; break;
+      case ProcedureArg::Kind::Null: out += "NULL"; break;
+      case ProcedureArg::Kind::Text:
+        out.push_back('\'');
+        for (char c : a.value) {
+          if (c == '\'') out.push_back('\'');
+          out.push_back(c);
+        }
+        out.push_back('\'');
+        break;
+    }
+  }
+  return out;
+}
+
+std::optional<ProcedureCall> parseProcedureCall(std::string_view text, std::string* error) {
+  if (text.size() > kMaxProcedureText) {
+    if (error) *error = "request text too long";
+    return std::nullopt;
+  }
+  return Parser(text).run(error);
+}
+
+}  // namespace quoteserver

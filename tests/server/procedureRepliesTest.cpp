@@ -1,0 +1,88 @@
+#include "procedureReplies.h"
+
+#include <gtest/gtest.h>
+
+#include "gbkText.h"
+#include "serverTestDb.h"
+
+using namespace quoteserver;
+
+namespace {
+
+// "Г" and "Ε" in GBK.
+const std::string kF = "\xA7\xA4";
+const std::string kR = "\xA6\xA5";
+
+class ProcedureReplies : public ::testing::Test {
+protected:
+  void SetUp() override {
+    t.db.exec(
+        "INSERT INTO sp_procedures(name, data_date, data_time) VALUES('选股器', 20240614, 93000), ('Free', 0, 0);"
+        "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
+        " ('选股器', '9,16,''600000''', 1, json_array('强势', 12.5)),"
+        " ('选股器', '9,16', 1, json_array('一般')),"
+        " ('选股器', '0', 2, json_array('600001', '乙')),"
+        " ('选股器', '0', 1, json_array('600000', '甲', '')),"
+        " ('选股器', '', 1, json_array('any'));"
+        "INSERT INTO sp_reply_rows(name, args, row_no, fields, field_end) VALUES"
+        " ('Free', '2', 1, json_array('a', 'b'), '`');");
+  }
+  std::optional<ProcedureReply> ask(const char* text) {
+    auto call = parseProcedureCall(text);
+    EXPECT_TRUE(call) << text;
+    return call ? answerProcedure(t.db, *call) : std::nullopt;
+  }
+  servertest::SchemaDb t;
+};
+
+}  // namespace
+
+TEST_F(ProcedureReplies, RowsOfTheWholeArgumentListComeFirst) {
+  auto r = ask("sp_JMW_选股器 9,16,'600000'");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->date, 20240614u);
+  EXPECT_EQ(r->time, 93000u);
+  EXPECT_EQ(r->text, platform::utf8ToGbk("强势") + kF + "12.5" + kF + kR);
+}
+
+TEST_F(ProcedureReplies, FallsBackToTheLongestLeadingPartWithRows) {
+  struct Case {
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {"sp_JMW_选股器 9,16,'600001'", platform::utf8ToGbk("一般") + kF + kR},
+      {"sp_jmw_选股器 9, 16", platform::utf8ToGbk("一般") + kF + kR},
+      {"sp_JMW_选股器 0,16", "600000" + kF + platform::utf8ToGbk("甲") + kF + kF + kR + "600001" + kF +
+                                   platform::utf8ToGbk("乙") + kF + kR},
+      {"sp_JMW_选股器 5", "any" + kF + kR},
+  };
+  for (const auto& c : cases) {
+    auto r = ask(c.text);
+    ASSERT_TRUE(r) << c.text;
+    EXPECT_EQ(r->text, c.expected) << c.text;
+  }
+}
+
+TEST_F(ProcedureReplies, ProcedureNamesIgnoreLetterCase) {
+  auto r = ask("sp_jmw_free 2");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text, "a`b`" + kR);
+}
+
+TEST_F(ProcedureReplies, KnownProcedureWithoutRowsAnswersEmptyUnknownNothing) {
+  auto r = ask("sp_jmw_Free 7,16");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text, "");
+  EXPECT_FALSE(ask("sp_JMW_未知过程 1"));
+}
+
+TEST_F(ProcedureReplies, ArgumentsNeverReachTheStatementAsSql) {
+  // A text argument holding SQL is only a value compared with the args column.
+  t.db.exec("INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES('Free', '''x'''' OR 1=1 --''', 1, json_array('hit'))");
+  auto r = ask("sp_jmw_Free 'x'' OR 1=1 --'");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text, "hit" + kF + kR);
+  auto st = t.db.prepare("SELECT count(*) FROM sp_reply_rows");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.getInt(0), 7);
+}
