@@ -6,7 +6,6 @@
 
 #include "IOCPPerIOData.h"
 
-using namespace netserver;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-using namespace netserver;
 
 namespace {
 
@@ -34,17 +33,17 @@ public:
 
 struct LogCapture {
   LogCapture() {
-    old = SetIOCPLogSink([this](IOCPLogLevel level, std::string_view text) {
-      if (level >= IOCPLogLevel::Warning) lines.emplace_back(text);
+    old = SetServerIOLogSink([this](ServerIOLogLevel level, std::string_view text) {
+      if (level >= ServerIOLogLevel::Warning) lines.emplace_back(text);
     });
   }
-  ~LogCapture() { SetIOCPLogSink(old); }
+  ~LogCapture() { SetServerIOLogSink(old); }
   bool has(const std::string& text) const {
     for (auto& l : lines)
       if (l == text) return true;
     return false;
   }
-  IOCPLogSink old;
+  ServerIOLogSink old;
   std::vector<std::string> lines;
 };
 

@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
-using namespace netserver;
 
 namespace {
 
 struct LogCapture {
   LogCapture() {
-    old = SetIOCPLogSink([this](IOCPLogLevel level, std::string_view text) {
-      if (level >= IOCPLogLevel::Warning) lines.emplace_back(text);
+    old = SetServerIOLogSink([this](ServerIOLogLevel level, std::string_view text) {
+      if (level >= ServerIOLogLevel::Warning) lines.emplace_back(text);
     });
   }
-  ~LogCapture() { SetIOCPLogSink(old); }
-  IOCPLogSink old;
+  ~LogCapture() { SetServerIOLogSink(old); }
+  ServerIOLogSink old;
   std::vector<std::string> lines;
 };
 
