@@ -1,0 +1,49 @@
+#include "quoteStore.h"
+
+#include <gtest/gtest.h>
+
+#include "serverTestDb.h"
+
+using namespace quoteserver;
+
+TEST(QuoteStore, ExRightsComeInDatedBatchesOfAtMostFifty) {
+  servertest::SchemaDb t;
+  auto ins = t.db.prepare("INSERT INTO ex_rights(market, code, date, dividend) VALUES(?1, ?2, ?3, 0.1)");
+  for (int i = 0; i < 120; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", 600000 + i);
+    ins.bind(1, 1).bind(2, code).bind(3, 20240105).run();
+    ins.reset();
+  }
+  ins.bind(1, 2).bind(2, "000001").bind(3, 20230301).run();
+  ins.reset();
+  ins.bind(1, 2).bind(2, "000002").bind(3, 20240301).run();
+  QuoteStore store(t.db);
+  auto batches = store.exRightBatches();
+  ASSERT_EQ(batches.size(), 5u);
+  EXPECT_EQ(batches[0].date, 20230301u);
+  EXPECT_EQ(batches[0].rows.size(), 1u);
+  EXPECT_EQ(batches[1].date, 20240105u);
+  EXPECT_EQ(batches[1].rows.size(), 50u);
+  EXPECT_EQ(batches[2].rows.size(), 50u);
+  EXPECT_EQ(batches[3].rows.size(), 20u);
+  EXPECT_EQ(batches[3].rows.back().code, "600119");
+  EXPECT_EQ(batches[4].date, 20240301u);
+}
+
+TEST(QuoteStore, CodeTableInTableOrderWithGbkNames) {
+  servertest::SchemaDb t;
+  t.db.exec(
+      "INSERT INTO stocks VALUES(1, '600001', '乙公司', 'YGS', 0, 2), (1, '000001', '上证指数', 'SZZS', 1, 0),"
+      " (1, '600000', '甲', 'J', 0, 1), (2, '000001', '深甲', 'SJ', 0, 0)");
+  QuoteStore store(t.db);
+  auto sh = store.codeTable(1);
+  ASSERT_EQ(sh.size(), 3u);
+  EXPECT_EQ(sh[0].code, "000001");
+  EXPECT_TRUE(sh[0].isIndex);
+  EXPECT_EQ(sh[0].nameGbk, "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD");  // 上证指数
+  EXPECT_EQ(sh[1].code, "600000");
+  EXPECT_EQ(sh[2].code, "600001");
+  EXPECT_FALSE(store.stock(1, "999999"));
+  EXPECT_EQ(store.stock(2, "000001")->simpCode, "SJ");
+}
