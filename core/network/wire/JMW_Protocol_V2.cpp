@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -119,7 +120,7 @@ bool TjmwCompressPackage::Decompress(const uint8_t* Body, uint32_t BodyLen, uint
     zs.next_out = Dest;
     zs.avail_out = fields.OriginalLength;
     int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END && zs.avail_out == 0 && zs.avail_in > 0) {
+    if (rc != Z_STREAM_END && zs.avail_out == 0) {
         // The buffer is full but the stream goes on: is there more data than announced?
         uint8_t probe;
         zs.next_out = &probe;
@@ -131,6 +132,38 @@ bool TjmwCompressPackage::Decompress(const uint8_t* Body, uint32_t BodyLen, uint
     inflateEnd(&zs);
     return rc == Z_STREAM_END;
 }
+
+namespace {
+
+// Inflates Len bytes of zlib data into Out, which grows with what actually comes out (a claimed
+// size costs nothing by itself) and never beyond Limit bytes. False when zlib fails or the data
+// inflate to more than Limit bytes.
+bool inflateGrowing(const uint8_t* Src, uint32_t Len, uint32_t Limit, std::vector<uint8_t>& Out) {
+    Out.clear();
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(Src);
+    zs.avail_in = Len;
+    size_t have = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (have == Out.size()) {
+            if (Out.size() > Limit) break;  // one byte past the limit: longer than announced
+            size_t grown = std::max<size_t>(4096, Out.size() * 2);
+            Out.resize(std::min<size_t>(grown, size_t{Limit} + 1));
+        }
+        zs.next_out = Out.data() + have;
+        zs.avail_out = static_cast<uInt>(Out.size() - have);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        have = Out.size() - zs.avail_out;
+        if (rc == Z_BUF_ERROR && zs.avail_out > 0) break;  // input used up before the stream's end
+    }
+    inflateEnd(&zs);
+    Out.resize(have);
+    return rc == Z_STREAM_END && have <= Limit;
+}
+
+}  // namespace
 
 void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& Decoded) {
     if (Len < C_PACKAGE_HEAD_SIZE) refuse("short packet: %llu bytes, a header needs 15", Len);
@@ -146,14 +179,16 @@ void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& De
         if (bodyLen < sizeof(TjmwCompressPackage)) refuse("short compression wrapper: %llu body bytes", bodyLen);
         TjmwCompressPackage fields;
         std::memcpy(&fields, body, sizeof fields);
+        if (fields.CompressDataLength > bodyLen - sizeof(TjmwCompressPackage))
+            refuse("compression wrapper claims %llu bytes of data in a %llu-byte body", fields.CompressDataLength,
+                   bodyLen);
         if (uint64_t{fields.OriginalLength} > uint64_t{fields.CompressDataLength} * kMaxInflateRatio + 64)
             refuse("compression wrapper announces %llu bytes from %llu bytes of data", fields.OriginalLength,
                    fields.CompressDataLength);
-        Decoded.resize(fields.OriginalLength);
-        uint32_t outLen = 0;
-        if (!TjmwCompressPackage::Decompress(body, bodyLen, Decoded.data(), fields.OriginalLength, outLen))
+        if (!inflateGrowing(body + sizeof(TjmwCompressPackage), fields.CompressDataLength, fields.OriginalLength,
+                            Decoded))
             refuse("compression wrapper does not inflate to its %llu bytes", fields.OriginalLength);
-        Decoded.resize(outLen);
+        const auto outLen = static_cast<uint32_t>(Decoded.size());
         if (outLen < C_PACKAGE_HEAD_SIZE) refuse("inflated packet of %llu bytes is shorter than a header", outLen);
         std::memcpy(&head, Decoded.data(), sizeof head);
         if (head.Header.Length < C_PACKAGE_HEAD_SIZE || head.Header.Length > outLen)
