@@ -1,0 +1,22 @@
+// A received packet through the frame decoder: tag and length checks, the compression
+// wrapper, the cipher. Anything but a decoded packet or EWireError is a fault.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "JMW_Protocol_V2.h"
+#include "MemRW.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> decoded;
+    try {
+        DecodePackage(data, static_cast<uint32_t>(size), decoded);
+    } catch (const EWireError&) {
+        return 0;
+    }
+    uint32_t len;
+    std::memcpy(&len, decoded.data() + 2, 4);
+    if (decoded.size() < 15 || len != decoded.size() || (decoded[6] & 2)) std::abort();
+    return 0;
+}
