@@ -3,9 +3,7 @@ if(NOT TARGET wire)
   return()
 endif()
 
-# Coverage feedback has to come from the library's own code, not only from the harness.
-target_compile_options(wire PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-
+# wire itself is built with coverage instrumentation by wire.cmake beside this file.
 # libFuzzer adds what it finds to its first corpus folder: run it on a copy in the build tree.
 file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_proxy DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
 velmora_add_fuzzer(fuzz_proxy SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/proxy/fuzzProxy.cpp LIBS wire

@@ -173,7 +173,7 @@ void TSocketClient::Apply(const TProxy::TActions& actions) {
         DoConnect();
         break;
       case TProxy::TAction::akServerData:
-        RaiseReceive(a.Data.data(), int(a.Data.size()));
+        DispatchReceive(a.Data.data(), int(a.Data.size()));
         break;
     }
   }
@@ -206,11 +206,11 @@ void TSocketClient::DoReceive() {
     if (FViaProxy && FProxy.State() != TProxy::psConnected)
       Apply(FProxy.Receive(buffer, size_t(n)));
     else
-      RaiseReceive(buffer, int(n));
+      DispatchReceive(buffer, int(n));
   }
 }
 
-void TSocketClient::RaiseReceive(const char* Buffer, int Length) { raise(FOnReceive, this, Buffer, Length); }
+void TSocketClient::DispatchReceive(const char* Buffer, int Length) { raise(FOnReceive, this, Buffer, Length); }
 
 void TSocketClient::SocketDisconnected() {
   DoReceive();  // bytes that came with the close are delivered before it
@@ -320,4 +320,22 @@ void TSocketClient::ResetRecord() {
   // The previous query's totals go too, or the next rate would be taken over a negative count.
   FLastSentBytes = 0;
   FLastReceivedBytes = 0;
+}
+
+TSocketClientEx::TSocketClientEx(QObject* AOwner)
+    : TSocketClient(AOwner), FB2p(std::make_unique<TBuffToPackage>(kHeaderLength, nullptr)) {}
+
+TSocketClientEx::~TSocketClientEx() {
+  // The socket goes first, while the reassembler it feeds still exists.
+  TSocketClientEx::FreeRes();
+}
+
+void TSocketClientEx::DispatchReceive(const char* Buffer, int Length) {
+  if (OnReceiveAssigned()) return TSocketClient::DispatchReceive(Buffer, Length);
+  FB2p->PushBuff(Buffer, uint32_t(Length));
+}
+
+void TSocketClientEx::FreeRes() {
+  TSocketClient::FreeRes();
+  FB2p->Reset();
 }

@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "BuffToPackage.h"
 #include "proxyHandshake.h"
+
+#include <memory>
 
 class QTcpSocket;
 class QHostInfo;
@@ -115,8 +118,9 @@ class TSocketClient : public QObject {
   // not, the proxy gets the name.
   virtual bool ResolveTargetLocally() const { return true; }
 
-  // Delivers server bytes on OnReceive.
-  void RaiseReceive(const char* Buffer, int Length);
+  // Where server bytes go: OnReceive here.
+  virtual void DispatchReceive(const char* Buffer, int Length);
+  bool OnReceiveAssigned() const { return bool(FOnReceive); }
 
  private:
   bool UsesProxy() const;
@@ -161,4 +165,26 @@ class TSocketClient : public QObject {
   TSocketErrorEvent FOnSocketError;
   TConnectEvent FOnHeartBeat;
   TProxyErrorEvent FOnProxyEvent;
+};
+
+// The socket client with a packet reassembler of its own (header length 6): a received chunk
+// goes to OnReceive when a handler is set, else into the reassembler.
+class TSocketClientEx : public TSocketClient {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kHeaderLength = 6;
+
+  explicit TSocketClientEx(QObject* AOwner = nullptr);
+  ~TSocketClientEx() override;
+
+  TBuffToPackage& B2p() { return *FB2p; }
+
+ protected:
+  void DispatchReceive(const char* Buffer, int Length) override;
+  // Bytes held from a dropped connection are no start of the next one's first packet.
+  void FreeRes() override;
+
+ private:
+  std::unique_ptr<TBuffToPackage> FB2p;
 };

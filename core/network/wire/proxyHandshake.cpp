@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Base64.h"
 #include "gbkText.h"
 
 namespace {
@@ -34,24 +35,6 @@ constexpr uint8_t kMethodRefused = 255;
 constexpr uint8_t kAtypIPv4 = 1;
 constexpr uint8_t kAtypName = 3;
 constexpr uint8_t kAtypIPv6 = 4;
-
-// Standard Base64 (RFC 4648, with padding) for the Basic credentials.
-std::string base64(std::string_view in) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < in.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, in.size() - i);
-    uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-    if (n > 1) v |= uint32_t(uint8_t(in[i + 1])) << 8;
-    if (n > 2) v |= uint32_t(uint8_t(in[i + 2]));
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += n > 2 ? kAlphabet[v & 63] : '=';
-  }
-  return out;
-}
 
 bool holdsIPv4(const sockaddr_in& a) { return a.sin_family == AF_INET; }
 
@@ -112,7 +95,7 @@ std::string TProxy::GetHTTPRequest(std::string_view AHost, uint16_t APort) const
     std::string plain = FProxyUser;
     plain += ':';
     plain += FProxyPass;
-    const std::string c = base64(plain);
+    const std::string c = StrToBase64(plain);
     r += "Authorization: Basic " + c + "\r\n";
     r += "Proxy-Authorization: Basic " + c + "\r\n";
   }

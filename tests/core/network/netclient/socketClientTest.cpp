@@ -349,4 +349,76 @@ TEST(SocketClientProxy, HandlerThatDisconnectsOnConnectGetsNoStaleServerBytes) {
   EXPECT_EQ(rec.disconnects + rec.socketErrors + rec.proxyErrors, 0) << rec.trace();
 }
 
+// ---- the client with its own reassembler ---------------------------------------------------
+
+// Test packets: "VP", then the whole length as a little-endian 32-bit number, then the body.
+QByteArray packet(const QByteArray& body) {
+  QByteArray p("VP");
+  const quint32 len = quint32(6 + body.size());
+  for (int i = 0; i < 4; ++i) p += char((len >> (8 * i)) & 0xff);
+  return p + body;
+}
+
+struct Packets {
+  QList<QByteArray> got;
+  void attach(TSocketClientEx& c) {
+    c.B2p().SetOnProcessPackageHeader([](TBuffToPackage&, const uint8_t* h, void*) -> uint32_t {
+      if (h[0] != 'V' || h[1] != 'P') return 0;
+      return uint32_t(h[2]) | uint32_t(h[3]) << 8 | uint32_t(h[4]) << 16 | uint32_t(h[5]) << 24;
+    });
+    c.B2p().SetOnFinishPack([this](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) {
+      got.push_back(QByteArray(reinterpret_cast<const char*>(b), int(n)));
+    });
+  }
+};
+
+TEST(SocketClientEx, ChunksGoIntoTheReassemblerUnlessAReceiveHandlerIsSet) {
+  EchoServer echo;
+  TSocketClientEx client;
+  Packets packets;
+  packets.attach(client);
+  int connects = 0;
+  client.SetOnConnect([&](TSocketClient*) { ++connects; });
+  client.Connect("127.0.0.1", echo.port());
+  ASSERT_TRUE(waitUntil([&] { return connects == 1; }));
+
+  const QList<QByteArray> sent = {packet("first body"), packet(""), packet(QByteArray(300, 'x'))};
+  const QByteArray stream = sent[0] + sent[1] + sent[2];
+  // Odd pieces, each echoed on its own, so headers and bodies arrive split.
+  for (int pos = 0, step = 1; pos < stream.size(); pos += step, step += 6) {
+    ASSERT_EQ(client.SendBuffer(stream.constData() + pos, int(std::min<qsizetype>(step, stream.size() - pos))), 0);
+    ASSERT_TRUE(waitUntil([&] { return client.ReceivedBytes() >= quint64(std::min<qsizetype>(pos + step, stream.size())); }));
+  }
+  ASSERT_TRUE(waitUntil([&] { return packets.got.size() == 3; })) << packets.got.size();
+  EXPECT_EQ(packets.got, sent);
+
+  // With a receive handler the raw chunks go there instead.
+  QByteArray raw;
+  client.SetOnReceive([&](TSocketClient*, const char* b, int n) { raw.append(b, n); });
+  ASSERT_EQ(client.SendBuffer(sent[0].constData(), int(sent[0].size())), 0);
+  ASSERT_TRUE(waitUntil([&] { return raw == sent[0]; }));
+  EXPECT_EQ(packets.got.size(), 3);
+}
+
+TEST(SocketClientEx, ANewConnectionStartsWithNoHeldBytes) {
+  EchoServer echo;
+  TSocketClientEx client;
+  Packets packets;
+  packets.attach(client);
+  int connects = 0;
+  client.SetOnConnect([&](TSocketClient*) { ++connects; });
+  client.Connect("127.0.0.1", echo.port());
+  ASSERT_TRUE(waitUntil([&] { return connects == 1; }));
+  const QByteArray whole = packet("0123456789");
+  ASSERT_EQ(client.SendBuffer(whole.constData(), 8), 0);  // half a packet, then the line drops
+  ASSERT_TRUE(waitUntil([&] { return client.ReceivedBytes() == 8; }));
+
+  client.Connect("127.0.0.1", echo.port());
+  ASSERT_TRUE(waitUntil([&] { return connects == 2; }));
+  ASSERT_EQ(client.SendBuffer(whole.constData(), int(whole.size())), 0);
+  ASSERT_TRUE(waitUntil([&] { return !packets.got.isEmpty(); }));
+  spin(50);
+  EXPECT_EQ(packets.got, QList<QByteArray>{whole});
+}
+
 }  // namespace
