@@ -132,7 +132,10 @@ void TSocketClient::FreeRes() {
         QTcpSocket* s = FSocket;
         FSocket = nullptr;
         s->disconnect(this);
-        s->flush();  // what the kernel takes now still goes out; the rest is dropped, never counted
+        // What the kernel takes now still goes out and counts as sent; the rest is dropped uncounted.
+        const qint64 pending = s->bytesToWrite();
+        s->flush();
+        FSentBytes += quint64(pending - s->bytesToWrite());
         s->abort();
         s->deleteLater();
     }

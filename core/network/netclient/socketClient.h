@@ -26,7 +26,6 @@ class TSocketClient : public QObject {
 
 public:
     enum TIPVersion : uint8_t { ipVer4 = 0, ipVer6 = 1 };
-    enum TSocketProtocol : uint8_t { spTCP = 0, spUDP = 1 };
 
     // Codes raised on OnSocketError: QAbstractSocket::SocketError values, and these of our own.
     static constexpr int secNotConnected = 1001;  // a send with no connection
@@ -143,7 +142,6 @@ private:
     quint16 FPort = 0;
     TProxy FProxy;
     TIPVersion FIPVersion = ipVer4;
-    TSocketProtocol FSocketProtocol = spTCP;
     std::atomic<bool> FConnected{false};
     QTimer FHeartBeatTimer;
     QTimer FProxyTimer;
