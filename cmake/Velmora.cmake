@@ -7,6 +7,11 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VELMORA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(VELMORA_WITH_QT)
   set(CMAKE_AUTOMOC ON)
   find_package(Qt6 REQUIRED COMPONENTS Core Network Gui Widgets)
