@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,11 +26,21 @@ Bytes randomBytes(size_t n, uint32_t seed = 1) {
     return b;
 }
 
-// Quote-like data: repeated records with small differences, as replies carry them.
+// Quote-like data: 126-byte quote records (code, then 29 prices and volumes near each other),
+// as the full-quote replies carry them.
 Bytes quoteLikeBody(size_t n) {
     Bytes b(n);
     std::mt19937 rng(3);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % 126 < 10 ? '0' + i % 10 : (rng() % 8));
+    for (size_t at = 0; at < n; at += 126) {
+        char rec[126] = {};
+        std::snprintf(rec, 11, "%06u", 600000u + static_cast<unsigned>(at / 126));
+        const float base = 5.0f + static_cast<float>(rng() % 2000) / 100.0f;
+        for (int f = 0; f < 29; ++f) {
+            float v = f % 2 ? static_cast<float>(rng() % 100000) : base + static_cast<float>(rng() % 50) / 100.0f;
+            std::memcpy(rec + 10 + 4 * f, &v, 4);
+        }
+        std::memcpy(b.data() + at, rec, std::min<size_t>(126, n - at));
+    }
     return b;
 }
 

@@ -21,6 +21,44 @@ constexpr uint32_t kWrapperOverhead = C_PACKAGE_HEAD_SIZE + sizeof(TjmwCompressP
 // Deflate never shrinks data by more than about 1032:1; an OriginalLength beyond that bound is a lie.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
+// One zlib stream of each kind per thread, reset for every packet: setting one up allocates
+// about 270 KB, which per packet costs more than compressing a small one.
+struct DeflateStream {
+    z_stream zs{};
+    bool ready = deflateInit(&zs, Z_DEFAULT_COMPRESSION) == Z_OK;
+    ~DeflateStream() {
+        if (ready) deflateEnd(&zs);
+    }
+};
+struct InflateStream {
+    z_stream zs{};
+    bool ready = inflateInit(&zs) == Z_OK;
+    ~InflateStream() {
+        if (ready) inflateEnd(&zs);
+    }
+};
+thread_local DeflateStream t_deflate;
+thread_local InflateStream t_inflate;
+thread_local std::vector<uint8_t> t_wrapper;
+
+// The zlib format of the default level, as compress2 makes it, into at most Room bytes.
+bool deflateInto(const uint8_t* In, uint32_t InSize, uint8_t* Out, uint32_t Room, uint32_t& OutLen) {
+    if (!t_deflate.ready || deflateReset(&t_deflate.zs) != Z_OK) return false;
+    z_stream& zs = t_deflate.zs;
+    zs.next_in = const_cast<Bytef*>(In);
+    zs.avail_in = InSize;
+    zs.next_out = Out;
+    zs.avail_out = Room;
+    if (deflate(&zs, Z_FINISH) != Z_STREAM_END) return false;
+    OutLen = static_cast<uint32_t>(zs.total_out);
+    return true;
+}
+
+z_stream* freshInflate() {
+    if (!t_inflate.ready || inflateReset(&t_inflate.zs) != Z_OK) return nullptr;
+    return &t_inflate.zs;
+}
+
 [[noreturn]] void refuse(const char* fmt, unsigned long long a = 0, unsigned long long b = 0) {
     char msg[160];
     std::snprintf(msg, sizeof msg, fmt, a, b);
@@ -75,10 +113,10 @@ uint32_t TjmwPackCommon::CmdHeader(uint8_t* Packet, uint8_t CmdType, uint16_t Cm
     Header(Packet, total);
 
     if (CmdType != TCmdType::FromClient && Options.Compare(TjmwPackageOptions::COMPRESS)) {
-        std::vector<uint8_t> wrapper(total);
+        if (t_wrapper.size() < total) t_wrapper.resize(total);
         uint32_t outLen = 0;
-        if (Compress(Packet, total, wrapper.data(), total, outLen, Options)) {
-            std::memcpy(Packet, wrapper.data(), outLen);
+        if (Compress(Packet, total, t_wrapper.data(), total, outLen, Options)) {
+            std::memcpy(Packet, t_wrapper.data(), outLen);
             return outLen;
         }
     }
@@ -89,11 +127,10 @@ bool TjmwPackCommon::Compress(const uint8_t* InBuffer, uint32_t InSize, uint8_t*
                               uint32_t& OutLen, TjmwPackageOptions Options) {
     // Worth it only when the zlib data C satisfy C + 63 < InSize; room for at most that much.
     if (InSize <= 64 || OutBufferSize <= kWrapperOverhead) return false;
-    uLongf room = std::min<uLongf>(InSize - 64, OutBufferSize - kWrapperOverhead);
+    const uint32_t room = std::min(InSize - 64, OutBufferSize - kWrapperOverhead);
     uint8_t* data = OutBuffer + C_PACKAGE_HEAD_SIZE + sizeof(TjmwCompressPackage);
-    if (compress2(data, &room, InBuffer, InSize, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-    const auto C = static_cast<uint32_t>(room);
-    if (C + 63 >= InSize) return false;
+    uint32_t C = 0;
+    if (!deflateInto(InBuffer, InSize, data, room, C) || C + 63 >= InSize) return false;
 
     int32_t pos = WriteLongWordToBuffer(OutBuffer, InSize, C_PACKAGE_HEAD_SIZE);
     WriteLongWordToBuffer(OutBuffer, C, pos);
@@ -113,8 +150,9 @@ bool TjmwCompressPackage::Decompress(const uint8_t* Body, uint32_t BodyLen, uint
     if (fields.CompressDataLength > BodyLen - sizeof(TjmwCompressPackage)) return false;
     if (DestLen < fields.OriginalLength) return false;
 
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
+    z_stream* stream = freshInflate();
+    if (!stream) return false;
+    z_stream& zs = *stream;
     zs.next_in = const_cast<Bytef*>(Body + sizeof(TjmwCompressPackage));
     zs.avail_in = fields.CompressDataLength;
     zs.next_out = Dest;
@@ -129,7 +167,6 @@ bool TjmwCompressPackage::Decompress(const uint8_t* Body, uint32_t BodyLen, uint
         if (zs.avail_out == 0) rc = Z_DATA_ERROR;
     }
     OutLen = static_cast<uint32_t>(zs.total_out);
-    inflateEnd(&zs);
     return rc == Z_STREAM_END;
 }
 
@@ -140,8 +177,9 @@ namespace {
 // inflate to more than Limit bytes.
 bool inflateGrowing(const uint8_t* Src, uint32_t Len, uint32_t Limit, std::vector<uint8_t>& Out) {
     Out.clear();
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
+    z_stream* stream = freshInflate();
+    if (!stream) return false;
+    z_stream& zs = *stream;
     zs.next_in = const_cast<Bytef*>(Src);
     zs.avail_in = Len;
     size_t have = 0;
@@ -158,8 +196,7 @@ bool inflateGrowing(const uint8_t* Src, uint32_t Len, uint32_t Limit, std::vecto
         have = Out.size() - zs.avail_out;
         if (rc == Z_BUF_ERROR && zs.avail_out > 0) break;  // input used up before the stream's end
     }
-    inflateEnd(&zs);
-    Out.resize(have);
+    if (have < Out.size()) Out.resize(have);
     return rc == Z_STREAM_END && have <= Limit;
 }
 
