@@ -3,11 +3,13 @@
 // outgoing packet (check value, cipher, compression wrapper) and the decoding of a received one.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "JMW_Protocol_Const.h"
+#include "stkType.h"
 
 #pragma pack(push, 1)
 
@@ -87,6 +89,17 @@ struct TjmwPackCommon {
     // zlib data (C bytes) satisfy C + 63 < InSize and the wrapper (C + 24 bytes) fits.
     static bool Compress(const uint8_t* InBuffer, uint32_t InSize, uint8_t* OutBuffer, uint32_t OutBufferSize,
                          uint32_t& OutLen, TjmwPackageOptions Options);
+
+    // Local messages of a server (route 0, options 0); JMW_Protocol_V2_Server.cpp. Each refuses
+    // a buffer too small for its packet with EWireError.
+    static uint32_t AppendDay(std::span<uint8_t> Buff, TstkMarket Market, uint32_t Date,
+                              std::span<const TstkDetailRec> Details);
+    static uint32_t UpdatePlateCodeName(std::span<uint8_t> Buff, uint32_t Date);
+    static uint32_t UpdateCQ(std::span<uint8_t> Buff, uint32_t Date);
+    static uint32_t UpdateBSP(std::span<uint8_t> Buff, uint32_t Date);
+    static uint32_t UpdateScore(std::span<uint8_t> Buff, uint32_t Date, TstkMarket Market);
+    // A received (deciphered) login-success packet becomes a check-in confirmation in place.
+    static void LoginSuccess_to_LoginConfirm(uint8_t* Packet, uint32_t Len);
 };
 
 // Decodes one received packet of Len bytes into Decoded: a wrapper is inflated, an enciphered
