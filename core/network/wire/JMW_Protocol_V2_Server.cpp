@@ -487,3 +487,436 @@ void TjmwPackCommon::LoginSuccess_to_LoginConfirm(uint8_t* Packet, uint32_t Len)
   head->CmdID = TCmdID::CheckIn;
   head->CalcCheckResult();
 }
+
+// ---- route 2: replies to clients ----
+
+namespace {
+
+constexpr uint8_t kToClient = TCmdType::ToClient;
+
+void putCode(uint8_t* at, std::string_view Code) {
+  TstkCode c{};
+  std::memset(&c, 0, sizeof c);
+  c = Code;
+  std::memcpy(at, &c, sizeof c);
+}
+
+void putLCode(uint8_t* at, std::string_view Code) {
+  TstkLCode c{};
+  std::memset(&c, 0, sizeof c);
+  c = Code;
+  std::memcpy(at, &c, sizeof c);
+}
+
+template <class T>
+void putList(uint8_t* at, std::span<const T> List) {
+  if (!List.empty()) std::memcpy(at, List.data(), List.size_bytes());
+}
+
+uint16_t wordCount(size_t n, const char* what) {
+  if (n > 0xFFFF) throw EWireError(std::string("too many entries in ") + what);
+  return static_cast<uint16_t>(n);
+}
+
+// A list behind a head of Head bytes whose last Word is the count; DataLength = Head + list + Pad.
+template <class T>
+uint32_t countedList(TjmwBuffer Buff, uint16_t Cmd, uint8_t Tag, const uint8_t* HeadBytes, uint32_t Head,
+                     std::span<const T> List, uint32_t Pad, TjmwPackageOptions Options, const char* What) {
+  const uint16_t n = wordCount(List.size(), What);
+  const uint32_t body = Head + n * static_cast<uint32_t>(sizeof(T));
+  uint8_t* p = room(Buff, uint64_t{body} + Pad);
+  std::memcpy(p + H, HeadBytes, Head - 2);
+  WriteWordToBuffer(p, n, static_cast<int32_t>(H + Head - 2));
+  putList(p + H + Head, List);
+  return finish(Buff, kToClient, Cmd, Tag, body + Pad, Options);
+}
+
+struct DateTimeHead {
+  uint32_t Date, Time;
+};
+
+uint32_t quotes(TjmwBuffer Buff, uint16_t Cmd, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
+                std::span<const TstkDetailRec> Details, uint32_t Pad, TjmwPackageOptions Options) {
+  uint8_t head[10];
+  head[0] = Market;
+  head[1] = Closed ? 1 : 0;
+  std::memcpy(head + 2, &Date, 4);
+  std::memcpy(head + 6, &Time, 4);
+  return countedList(Buff, Cmd, 0, head, 12, Details, Pad, Options, "a quote reply");
+}
+
+uint32_t codeNames(TjmwBuffer Buff, uint16_t Cmd, TstkMarket Market, uint32_t Date, uint32_t Time,
+                   std::span<const TstkCodeNameEx> Codes, TjmwPackageOptions Options) {
+  uint8_t head[9];
+  head[0] = Market;
+  std::memcpy(head + 1, &Date, 4);
+  std::memcpy(head + 5, &Time, 4);
+  return countedList(Buff, Cmd, 0, head, 11, Codes, 1, Options, "a code table");
+}
+
+template <class T>
+uint32_t datedList(TjmwBuffer Buff, uint16_t Cmd, uint32_t Date, uint32_t Time, std::span<const T> List,
+                   TjmwPackageOptions Options, const char* What) {
+  const DateTimeHead head{Date, Time};
+  return countedList(Buff, Cmd, 0, reinterpret_cast<const uint8_t*>(&head), 10, List, 1, Options, What);
+}
+
+uint32_t dayDetail(TjmwBuffer Buff, uint16_t Cmd, TstkMarket Market, bool IsIndex, std::string_view Code, float Open,
+                   float High, float Low, float PrvClose, std::span<const TstkMinuteDetail> Minutes,
+                   TjmwPackageOptions Options) {
+  size_t kept = 0;
+  for (const auto& m : Minutes) kept += m.HourMinute != 0;
+  const uint16_t n = wordCount(kept, "a minute reply");
+  uint8_t* p = room(Buff, 30 + uint64_t{n} * 14 + 1);
+  p[H] = Market;
+  p[H + 1] = IsIndex ? 1 : 0;
+  putLCode(p + H + 2, Code);
+  int32_t pos = WriteSingleToBuffer(p, Open, H + 12);
+  pos = WriteSingleToBuffer(p, High, pos);
+  pos = WriteSingleToBuffer(p, Low, pos);
+  pos = WriteSingleToBuffer(p, PrvClose, pos);
+  pos = WriteWordToBuffer(p, n, pos);
+  for (const auto& m : Minutes) {
+    if (m.HourMinute == 0) continue;
+    pos = WriteWordToBuffer(p, m.HourMinute, pos);
+    pos = WriteSingleToBuffer(p, m.Close, pos);
+    pos = WriteSingleToBuffer(p, m.Volume, pos);
+    pos = WriteSingleToBuffer(p, m.Amount, pos);
+  }
+  return finish(Buff, kToClient, Cmd, TCmdTag::Request, n * 14u + 31, Options);
+}
+
+bool activityDays(TjmwBuffer Buff, uint16_t Cmd, TstkMarket Market, std::string_view Code, int32_t StartIndex,
+                  int32_t DayCount, uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen,
+                  TjmwPackageOptions Options) {
+  const auto n = static_cast<uint32_t>(Data.size());
+  OutLen = H + n + 20;
+  if (Buff.data() == nullptr) return true;
+  if (Buff.size() < uint64_t{n} + 36) return false;
+  uint8_t* p = room(Buff, uint64_t{n} + 20);
+  p[H] = Market;
+  putCode(p + H + 1, Code);
+  int32_t pos = WriteIntegerToBuffer(p, StartIndex, H + 7);
+  pos = WriteIntegerToBuffer(p, DayCount, pos);
+  pos = WriteLongWordToBuffer(p, CheckVal, pos);
+  if (n) std::memcpy(p + pos, Data.data(), n);
+  OutLen = finish(Buff, kToClient, Cmd, 0, n + 20, Options);
+  return true;
+}
+
+}  // namespace
+
+uint32_t TjmwPackToClient::HeartBeat(TjmwBuffer Buff, Options AOptions) {
+  room(Buff, 0);
+  return finish(Buff, kToClient, TCmdID::HeartBeat, 0, 0, AOptions);
+}
+
+uint32_t TjmwPackToClient::LoginSuccess(TjmwBuffer Buff, const TjmwLoginFields& Fields, Options AOptions) {
+  const bool withText = !Fields.Text.empty();
+  const uint32_t n = Fields.Size(withText);
+  uint8_t* p = room(Buff, uint64_t{n} + 1);
+  Fields.Write(p, H, withText);
+  return finish(Buff, kToClient, TCmdID::Login, TCmdResult::Success, n + 1, AOptions);
+}
+
+uint32_t TjmwPackToClient::LoginResult(TjmwBuffer Buff, const uint8_t* CenterPacket, uint32_t Len) {
+  if (Len < H + 6) throw EWireError("short center login packet");
+  const auto& head = *reinterpret_cast<const TjmwFullHead*>(CenterPacket);
+  const uint32_t n = std::min(Len, head.Header.Length) - H - 6;
+  uint8_t* p = room(Buff, n);
+  std::memcpy(p + H, CenterPacket + H + 6, n);
+  return finish(Buff, kToClient, TCmdID::Login, head.CmdTag, n, TjmwPackageOptions::NONE);
+}
+
+uint32_t TjmwPackToClient::LoginResult(TjmwBuffer Buff, uint8_t Tag, Options AOptions) {
+  room(Buff, 0);
+  return finish(Buff, kToClient, TCmdID::Login, Tag, 0, AOptions);
+}
+
+uint32_t TjmwPackToClient::LoginSuccessNew(TjmwBuffer Buff, std::span<const TjmwLoginModule> Modules,
+                                           const TjmwLoginFields& Fields, Options AOptions) {
+  const uint16_t m = wordCount(Modules.size(), "a module list");
+  const uint32_t fields = Fields.Size(false);
+  uint8_t* p = room(Buff, uint64_t{m} * 24 + fields + 4);
+  int32_t pos = WriteWordToBuffer(p, m, H);
+  putList(p + pos, Modules);
+  Fields.Write(p, pos + m * 24, false);
+  return finish(Buff, kToClient, TCmdID::LoginNew, TCmdResult::Success, m * 24u + fields + 4, AOptions);
+}
+
+uint32_t TjmwPackToClient::ServerStatus(TjmwBuffer Buff, std::span<const TjmwServerStatus::TServerStatus> Status,
+                                        Options AOptions) {
+  const uint16_t n = wordCount(Status.size(), "a server list");
+  uint8_t* p = room(Buff, n * 49u + 3);
+  auto& list = *reinterpret_cast<TjmwServerStatus*>(p + H);
+  for (const auto& s : Status) list.Add(s);
+  return finish(Buff, kToClient, TCmdID::ServerStatus, 0, n * 49u + 3, AOptions);
+}
+
+uint32_t TjmwPackToClient::SQL(TjmwBuffer Buff, uint8_t Tag, int32_t WParam, int32_t LParam, std::string_view ASQL,
+                               std::string_view Text, Options AOptions) {
+  const uint32_t text = intStringSize(Text);
+  uint8_t* p = room(Buff, 41 + uint64_t{text} + 1);
+  int32_t pos = WriteIntegerToBuffer(p, WParam, H);
+  pos = WriteIntegerToBuffer(p, LParam, pos);
+  writeMD5(p + pos, ASQL);
+  WriteIntegerLenghtWordAnsiStringToBuffer(p, Text, pos + 33);
+  return finish(Buff, kToClient, TCmdID::SQL, Tag, text + 42, AOptions);
+}
+
+uint32_t TjmwPackToClient::SQL2(TjmwBuffer Buff, int32_t WParam, int32_t LParam, std::string_view ASQL, uint32_t Date,
+                                uint32_t Time, std::string_view Text, Options AOptions) {
+  return sql2Reply(Buff, kToClient, TCmdID::SQL2, TCmdTag::Request, WParam, LParam, ASQL, Date, Time, Text, AOptions);
+}
+
+uint32_t TjmwPackToClient::SQLCacheTime(TjmwBuffer Buff, std::string_view ASQL, TDateTime DateTime, Options AOptions) {
+  uint8_t* p = room(Buff, 41);
+  writeMD5(p + H, ASQL);
+  WriteDoubleToBuffer(p, DateTime, H + 33);
+  return finish(Buff, kToClient, TCmdID::SQLCacheTime, 0, 41, AOptions);
+}
+
+uint32_t TjmwPackToClient::FullHQ(TjmwBuffer Buff, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
+                                  std::span<const TstkDetailRec> Details, Options AOptions) {
+  return quotes(Buff, TCmdID::FullHQ, Market, Closed, Date, Time, Details, 1, AOptions);
+}
+
+uint32_t TjmwPackToClient::SingleHQ(TjmwBuffer Buff, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
+                                    std::span<const TstkDetailRec> Details, Options AOptions) {
+  return quotes(Buff, TCmdID::SingleHQ, Market, Closed, Date, Time, Details, 0, AOptions);
+}
+
+uint32_t TjmwPackToClient::CodeName(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
+                                    std::span<const TstkCodeNameEx> Codes, Options AOptions) {
+  return codeNames(Buff, TCmdID::CodeName, Market, Date, Time, Codes, AOptions);
+}
+
+uint32_t TjmwPackToClient::CodeName2(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
+                                     std::span<const TstkCodeNameEx> Codes, Options AOptions) {
+  return codeNames(Buff, TCmdID::CodeName2, Market, Date, Time, Codes, AOptions);
+}
+
+uint32_t TjmwPackToClient::DayData(TjmwBuffer Buff, uint8_t Tag, TstkMarket Market, std::string_view Code,
+                                   const TstkDayRec& Current, int32_t StartIndex, std::span<const TstkDayRec> Days,
+                                   Options AOptions) {
+  const auto n = static_cast<uint32_t>(Days.size());
+  uint8_t* p = room(Buff, 47 + uint64_t{n} * 28 + 1);
+  p[H] = Market;
+  putLCode(p + H + 1, Code);
+  std::memcpy(p + H + 11, &Current, sizeof Current);  // date and the six figures, in that order
+  int32_t pos = WriteIntegerToBuffer(p, StartIndex, H + 39);
+  pos = WriteIntegerToBuffer(p, static_cast<int32_t>(n), pos);
+  putList(p + pos, Days);
+  return finish(Buff, kToClient, TCmdID::DayData, Tag, n * 28 + 48, AOptions);
+}
+
+uint32_t TjmwPackToClient::DayDetail(TjmwBuffer Buff, TstkMarket Market, bool IsIndex, std::string_view Code,
+                                     float Open, float High, float Low, float PrvClose,
+                                     std::span<const TstkMinuteDetail> Minutes, Options AOptions) {
+  return dayDetail(Buff, TCmdID::DayDetail, Market, IsIndex, Code, Open, High, Low, PrvClose, Minutes, AOptions);
+}
+
+uint32_t TjmwPackToClient::DayDetail2(TjmwBuffer Buff, TstkMarket Market, bool IsIndex, std::string_view Code,
+                                      float Open, float High, float Low, float PrvClose,
+                                      std::span<const TstkMinuteDetail> Minutes, Options AOptions) {
+  return dayDetail(Buff, TCmdID::DayDetail2, Market, IsIndex, Code, Open, High, Low, PrvClose, Minutes, AOptions);
+}
+
+uint32_t TjmwPackToClient::MinuteData(TjmwBuffer Buff, TstkMarket Market, std::string_view Code,
+                                      std::span<const TstkMinuteDetail> Minutes, Options AOptions) {
+  uint32_t kept = 0;
+  for (const auto& m : Minutes) kept += m.HourMinute != 0;
+  uint8_t* p = room(Buff, 15 + uint64_t{kept} * 26 + 1);
+  p[H] = Market;
+  putLCode(p + H + 1, Code);
+  int32_t pos = WriteIntegerToBuffer(p, static_cast<int32_t>(kept), H + 11);
+  for (const auto& m : Minutes) {
+    if (m.HourMinute == 0) continue;
+    std::memcpy(p + pos, &m, sizeof m);
+    pos += sizeof m;
+  }
+  return finish(Buff, kToClient, TCmdID::MinuteData, TCmdTag::Request, kept * 26 + 16, AOptions);
+}
+
+uint32_t TjmwPackToClient::IlvoDayData(TjmwBuffer Buff, uint8_t Tag, TstkMarket Market, std::string_view Code,
+                                       const TstkIlvoDataDay& LastDay, int32_t StartIndex,
+                                       std::span<const TstkIlvoDataDay> Days, Options AOptions) {
+  const auto n = static_cast<uint32_t>(Days.size());
+  uint8_t* p = room(Buff, 39 + uint64_t{n} * 20 + 1);
+  p[H] = Market;
+  putLCode(p + H + 1, Code);
+  std::memcpy(p + H + 11, &LastDay, sizeof LastDay);
+  int32_t pos = WriteIntegerToBuffer(p, StartIndex, H + 31);
+  pos = WriteIntegerToBuffer(p, static_cast<int32_t>(n), pos);
+  putList(p + pos, Days);
+  return finish(Buff, kToClient, TCmdID::IlvoDayData, Tag, n * 20 + 40, AOptions);
+}
+
+uint32_t TjmwPackToClient::IlvoDetailData(TjmwBuffer Buff, TstkMarket Market, const TstkIlvoRealtime& Rec,
+                                          Options AOptions) {
+  uint8_t* p = room(Buff, 35);
+  p[H] = Market;
+  std::memcpy(p + H + 1, &Rec, sizeof Rec);
+  return finish(Buff, kToClient, TCmdID::IlvoRealtime, 0, 35, AOptions);
+}
+
+namespace {
+
+uint32_t ilvoList(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
+                  std::span<const TstkIlvoDetail> Details, uint32_t Pad, TjmwPackageOptions Options) {
+  const auto n = static_cast<uint32_t>(Details.size());
+  uint8_t* p = room(Buff, 13 + uint64_t{n} * 26 + Pad);
+  p[H] = Market;
+  int32_t pos = WriteIntegerToBuffer(p, static_cast<int32_t>(n), H + 1);
+  pos = WriteLongWordToBuffer(p, Date, pos);
+  pos = WriteLongWordToBuffer(p, Time, pos);
+  putList(p + pos, Details);
+  return finish(Buff, TCmdType::ToClient, TCmdID::IlvoDetailFull, 0, n * 26 + 13 + Pad, Options);
+}
+
+}  // namespace
+
+uint32_t TjmwPackToClient::SingleIlvoHQ(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
+                                        std::span<const TstkIlvoDetail> Details, Options AOptions) {
+  return ilvoList(Buff, Market, Date, Time, Details, 0, AOptions);
+}
+
+uint32_t TjmwPackToClient::IlvoDetailFull(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
+                                          std::span<const TstkIlvoDetail> Details, Options AOptions) {
+  return ilvoList(Buff, Market, Date, Time, Details, 1, AOptions);
+}
+
+uint32_t TjmwPackToClient::PlateCodeName(TjmwBuffer Buff, uint32_t Date, uint32_t Time,
+                                         std::span<const TstkPlateCodeName> Codes, Options AOptions) {
+  return datedList(Buff, TCmdID::PlateCodeName, Date, Time, Codes, AOptions, "a sector list");
+}
+
+uint32_t TjmwPackToClient::PlateFullHQ(TjmwBuffer Buff, uint32_t Date, uint32_t Time,
+                                       std::span<const TstkPlateDetail> Details, Options AOptions) {
+  return datedList(Buff, TCmdID::PlateSingleHQ, Date, Time, Details, AOptions, "a sector quote list");
+}
+
+uint32_t TjmwPackToClient::PlateIlvoFullHQ(TjmwBuffer Buff, uint32_t Date, uint32_t Time,
+                                           std::span<const TstkPlateIlvoDetail> Details, Options AOptions) {
+  return datedList(Buff, TCmdID::PlateIlvoSingleHQ, Date, Time, Details, AOptions, "a sector list");
+}
+
+uint32_t TjmwPackToClient::PlateStock(TjmwBuffer Buff, uint32_t Date, uint32_t Time,
+                                      std::span<const TstkPlateStock> Plates, Options AOptions) {
+  return datedList(Buff, TCmdID::PlateStock, Date, Time, Plates, AOptions, "a sector member list");
+}
+
+uint32_t TjmwPackToClient::PlateStockDetail(TjmwBuffer Buff, uint32_t Date, uint32_t Time, std::string_view PlateCode,
+                                            std::span<const TstkMktCode> Members, Options AOptions) {
+  uint8_t head[14];
+  std::memcpy(head, &Date, 4);
+  std::memcpy(head + 4, &Time, 4);
+  putCode(head + 8, PlateCode);
+  return countedList(Buff, TCmdID::PlateStockDetail, 0, head, 16, Members, 1, AOptions, "a sector");
+}
+
+uint32_t TjmwPackToClient::BuySellPoint(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
+                                        uint32_t CheckDate, std::span<const TstkBuySellPointRec> Points,
+                                        Options AOptions) {
+  const auto n = static_cast<uint32_t>(Points.size());
+  uint8_t* p = room(Buff, 19 + uint64_t{n} * 5);
+  p[H] = Market;
+  putCode(p + H + 1, Code);
+  int32_t pos = WriteIntegerToBuffer(p, StartIndex, H + 7);
+  pos = WriteIntegerToBuffer(p, static_cast<int32_t>(n), pos);
+  pos = WriteLongWordToBuffer(p, CheckDate, pos);
+  putList(p + pos, Points);
+  return finish(Buff, kToClient, TCmdID::BuySellPoint, 0, n * 5 + 19, AOptions);
+}
+
+uint32_t TjmwPackToClient::Score(TjmwBuffer Buff, const TstkScore& Rec, uint16_t FullCount, Options AOptions) {
+  uint8_t* p = room(Buff, 25);
+  std::memcpy(p + H, &Rec, sizeof Rec);
+  WriteWordToBuffer(p, FullCount, H + 23);
+  return finish(Buff, kToClient, TCmdID::Score, 0, 25, AOptions);
+}
+
+uint32_t TjmwPackToClient::ScoreFull(TjmwBuffer Buff, uint32_t Date, uint32_t Time, std::span<const TstkScore> Scores,
+                                     Options AOptions) {
+  const uint16_t n = wordCount(Scores.size(), "a score list");
+  uint8_t* p = room(Buff, 10 + n * 23u + 1);
+  int32_t pos = WriteWordToBuffer(p, n, H);
+  pos = WriteLongWordToBuffer(p, Date, pos);
+  pos = WriteLongWordToBuffer(p, Time, pos);
+  putList(p + pos, Scores);
+  return finish(Buff, kToClient, TCmdID::ScoreFull, 0, n * 23u + 11, AOptions);
+}
+
+uint32_t TjmwPackToClient::ScoreDayData(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, uint32_t CheckDate,
+                                        int32_t Index, std::span<const TstkScoreDayRec> Days, Options AOptions) {
+  const auto n = static_cast<uint32_t>(Days.size());
+  // The length counts 29 bytes beyond the records; they go out as zeros.
+  uint8_t* p = room(Buff, uint64_t{n} * 10 + 48);
+  p[H] = Market;
+  putCode(p + H + 1, Code);
+  int32_t pos = WriteLongWordToBuffer(p, CheckDate, H + 7);
+  pos = WriteIntegerToBuffer(p, Index, pos);
+  pos = WriteIntegerToBuffer(p, static_cast<int32_t>(n), pos);
+  putList(p + pos, Days);
+  return finish(Buff, kToClient, TCmdID::ScoreDayData, 0, n * 10 + 48, AOptions);
+}
+
+uint32_t TjmwPackToClient::CQ(TjmwBuffer Buff, uint32_t Date, int32_t Index, std::span<const TstkCQRec2> Events,
+                              Options AOptions) {
+  if (Events.size() > 255) throw EWireError("more than 255 ex-rights events in one reply");
+  const auto n = static_cast<uint32_t>(Events.size());
+  uint8_t* p = room(Buff, 9 + uint64_t{n} * 27 + 1);
+  int32_t pos = WriteLongWordToBuffer(p, Date, H);
+  pos = WriteIntegerToBuffer(p, Index, pos);
+  p[pos++] = static_cast<uint8_t>(n);
+  putList(p + pos, Events);
+  return finish(Buff, kToClient, TCmdID::CQ, 0, n * 27 + 10, AOptions);
+}
+
+uint32_t TjmwPackToClient::Drune(TjmwBuffer Buff, int32_t StartIndex, std::span<const TstkMktCode> Stocks,
+                                 Options AOptions) {
+  const auto n = static_cast<uint32_t>(Stocks.size());
+  uint8_t* p = room(Buff, 8 + uint64_t{n} * 7 + 1);
+  int32_t pos = WriteIntegerToBuffer(p, StartIndex, H);
+  pos = WriteIntegerToBuffer(p, static_cast<int32_t>(n), pos);
+  putList(p + pos, Stocks);
+  return finish(Buff, kToClient, TCmdID::Drune, 0, n * 7 + 9, AOptions);
+}
+
+uint32_t TjmwPackToClient::Drune_HQ(TjmwBuffer Buff, uint32_t Date_SH, uint32_t Time_SH, uint32_t Date_SZ,
+                                    uint32_t Time_SZ, std::span<const TjmwDruneHQEntry> Entries, Options AOptions) {
+  // The length counts whole 127-byte entries (market and quote), so that a reader checking the
+  // count against the body accepts every entry.
+  uint8_t head[16];
+  std::memcpy(head, &Date_SH, 4);
+  std::memcpy(head + 4, &Time_SH, 4);
+  std::memcpy(head + 8, &Date_SZ, 4);
+  std::memcpy(head + 12, &Time_SZ, 4);
+  return countedList(Buff, TCmdID::DruneHQ, 0, head, 18, Entries, 1, AOptions, "a pool quote reply");
+}
+
+bool TjmwPackToClient::MActDay(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
+                               int32_t DayCount, uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen,
+                               Options AOptions) {
+  return activityDays(Buff, TCmdID::MActDay, Market, Code, StartIndex, DayCount, CheckVal, Data, OutLen, AOptions);
+}
+
+bool TjmwPackToClient::PEDay(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
+                             int32_t DayCount, uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen,
+                             Options AOptions) {
+  return activityDays(Buff, TCmdID::PEDay, Market, Code, StartIndex, DayCount, CheckVal, Data, OutLen, AOptions);
+}
+
+uint32_t TjmwPackToClient::Echo(TjmwBuffer Buff, const uint8_t* Packet, uint32_t Len) {
+  if (Len < H) throw EWireError("short packet: nothing to echo");
+  const auto& in = *reinterpret_cast<const TjmwFullHead*>(Packet);
+  const uint32_t n = std::min(Len, in.Header.Length);
+  if (n < H) throw EWireError("short packet: nothing to echo");
+  if (Buff.size() < n) throw EWireError("echo does not fit its buffer");
+  std::memcpy(Buff.data(), Packet, n);
+  auto& out = *reinterpret_cast<TjmwFullHead*>(Buff.data());
+  out.CmdType = kToClient;
+  out.CalcCheckResult();
+  if (out.Header.DataOptions.Compare(kEncrypt)) DoRC4(Buff.data() + 7, n - 7, GetPackageKey());
+  return n;
+}
