@@ -1,0 +1,64 @@
+#include "quoteConnection.h"
+
+#include <cstring>
+
+#include "JMW_Protocol_Const.h"
+#include "quoteServer.h"
+
+namespace quoteserver {
+
+uint32_t QuoteConnection::DoProcessPackageHeaderEvent(TIOCPBufferToPackage* Sender, const uint8_t* ABuffer, void*) {
+  uint16_t tag;
+  uint32_t length;
+  std::memcpy(&tag, ABuffer, 2);
+  std::memcpy(&length, ABuffer + 2, 4);
+  if (tag != C_TAG_PACKAGE || length < C_PACKAGE_HEAD_SIZE || length > Sender->GetMaxPackageLength()) return 0;
+  return length;
+}
+
+void QuoteConnection::DoFinishPackEvent(TIOCPBufferToPackage*, PIOCPPerIOData AIOData, void*) {
+  // The buffer goes back to the pool whatever happens to the packet.
+  struct GiveBack {
+    TIOCPPerIODataPool* pool;
+    PIOCPPerIOData io;
+    ~GiveBack() { pool->RecycleBuffer_Safe(io); }
+  } giveBack{GetOwner()->GetBufferPool(), AIOData};
+  if (FServer) FServer->handlePacket(*this, AIOData->GetData(), AIOData->GetDataLen());
+}
+
+void QuoteConnection::Reset() {
+  TIOCPConnection::Reset();
+  std::lock_guard<std::mutex> g(FSessionLock);
+  FSession = Session{};
+}
+
+QuoteConnection::Session QuoteConnection::session() {
+  std::lock_guard<std::mutex> g(FSessionLock);
+  return FSession;
+}
+
+uint64_t QuoteConnection::sessionId() {
+  std::lock_guard<std::mutex> g(FSessionLock);
+  return FSession.id;
+}
+
+void QuoteConnection::beginSession(QuoteServer* server, uint64_t id) {
+  std::lock_guard<std::mutex> g(FSessionLock);
+  FServer = server;
+  FSession = Session{};
+  FSession.id = id;
+}
+
+void QuoteConnection::setLoggedIn(std::string user, int level) {
+  std::lock_guard<std::mutex> g(FSessionLock);
+  FSession.loggedIn = true;
+  FSession.user = std::move(user);
+  FSession.level = level;
+}
+
+void QuoteConnection::setRegistered(std::vector<std::pair<uint8_t, std::string>> list) {
+  std::lock_guard<std::mutex> g(FSessionLock);
+  FSession.registered = std::move(list);
+}
+
+}  // namespace quoteserver
