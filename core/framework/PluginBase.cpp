@@ -418,9 +418,11 @@ void MDIChildCreated(QWidget* AForm, const char* AClassName, TWindowList* AList1
                      const QString& ACaption) {
     if (QMdiArea* area = AppMDIArea()) {
         QMdiSubWindow* sub = area->addSubWindow(AForm);
-        QPointer<QMdiSubWindow> guard(sub);
-        QObject::connect(AForm, &QObject::destroyed, sub, [guard] {
-            if (guard) guard->deleteLater();
+        // The frame goes with its window. It may itself be the one deleting the window, so it
+        // is only reached as a QObject here.
+        QPointer<QObject> frame(sub);
+        QObject::connect(AForm, &QObject::destroyed, sub, [frame] {
+            if (frame) frame->deleteLater();
         });
         sub->showMaximized();
     } else {
