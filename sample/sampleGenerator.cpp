@@ -207,7 +207,7 @@ private:
         Stock s;
         s.market = market;
         do {
-          char buf[8];
+          char buf[16];
           if (market == 1)
             std::snprintf(buf, sizeof buf, "%06d", 600000 + FRng.below(4000));
           else if (FRng.below(3) == 0)
@@ -466,7 +466,7 @@ private:
         "INSERT INTO sector_quotes(code, open, high, low, close, yclose, volume, amount) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     for (int k = 0; k < static_cast<int>(std::size(kSectors)); ++k) {
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "%06d", 880301 + k);
       sec.bind(1, code).bind(2, kSectors[k].text).bind(3, kSectors[k].initials).bind(4, k).run();
       sec.reset();

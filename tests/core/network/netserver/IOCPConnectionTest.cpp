@@ -203,7 +203,7 @@ TEST(IOCPConnection, CloseWithAReceiveOutstandingGivesBackOnlyAfterItsCompletion
   Client c(rig.port());
   ASSERT_TRUE(rig.waitFor([&] { return rig.pool.GetCount() == 1; }));
   auto* conn = rig.pool.UsedConnections().at(0);
-  ASSERT_EQ(conn->GetRefReceiving(), 1);
+  ASSERT_TRUE(rig.waitFor([&] { return conn->GetRefReceiving() == 1; }));  // the accept handler posts it
   const int freeBefore = rig.pool.GetValidCount();
   std::promise<void> done;
   asio::post(rig.io, [&] {

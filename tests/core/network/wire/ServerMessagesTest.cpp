@@ -19,6 +19,12 @@ std::vector<uint8_t> hex(const char* h) {
   return out;
 }
 
+// A packed field by value, so that no reference binds to a misaligned address.
+template <class T>
+T copy(T v) {
+  return v;
+}
+
 struct Decoded {
   std::vector<uint8_t> bytes;
   const TjmwFullHead& head() const { return *reinterpret_cast<const TjmwFullHead*>(bytes.data()); }
@@ -46,9 +52,9 @@ TEST(ServerMessages, LocalDateMessagesAreByteExact) {
   for (const auto& c : cases) {
     ASSERT_EQ(c.build(buf, 7), 20u);
     auto d = decode(buf, 20);
-    EXPECT_EQ(d.head().CmdID, c.cmd);
-    EXPECT_EQ(d.head().CmdType, 0);
-    EXPECT_EQ(d.head().Header.DataOptions.Value, 0);
+    EXPECT_EQ(copy(d.head().CmdID), c.cmd);
+    EXPECT_EQ(copy(d.head().CmdType), 0);
+    EXPECT_EQ(copy(d.head().Header.DataOptions.Value), 0);
   }
 }
 
@@ -62,12 +68,12 @@ TEST(ServerMessages, AppendDayCarriesTheQuotesBehindItsHead) {
   EXPECT_EQ(n, 15u + 3 * 126 + 10);
   auto d = decode(buf, n);
   const auto& rec = *reinterpret_cast<const TjmwLocal_AppendDay*>(d.body());
-  EXPECT_EQ(rec.Market, 1);
-  EXPECT_EQ(rec.Count, 3);
-  EXPECT_EQ(rec.Date, 20240614u);
+  EXPECT_EQ(copy(rec.Market), 1);
+  EXPECT_EQ(copy(rec.Count), 3);
+  EXPECT_EQ(copy(rec.Date), 20240614u);
   ASSERT_NE(rec.GetDetail(2), nullptr);
   EXPECT_EQ(rec.GetDetail(2)->Code.ToString(), "600000");
-  EXPECT_FLOAT_EQ(rec.GetDetail(2)->Close, 10.5f);
+  EXPECT_FLOAT_EQ(copy(rec.GetDetail(2)->Close), 10.5f);
   EXPECT_EQ(rec.GetDetail(3), nullptr);
   EXPECT_EQ(rec.GetDetail(-1), nullptr);
   std::vector<uint8_t> small(15 + 3 * 126 + 9);
@@ -90,9 +96,9 @@ TEST(ServerMessages, CheckLoginRoundTrip) {
   const uint32_t m = TjmwPackToCenter::CheckLogin(buf, 0x0100007F, 4321,
                                                   std::span<const uint8_t>(req.body(), n - 15), 2);
   auto d = decode(buf, m);
-  EXPECT_EQ(d.head().CmdType, 3);
-  EXPECT_EQ(d.head().CmdID, 1);
-  EXPECT_EQ(d.head().Header.Length, n - 15 + 7 + 15);
+  EXPECT_EQ(copy(d.head().CmdType), 3);
+  EXPECT_EQ(copy(d.head().CmdID), 1);
+  EXPECT_EQ(copy(d.head().Header.Length), n - 15 + 7 + 15);
   std::string user, pw, ver;
   uint32_t ip = 0;
   uint16_t port = 0;
@@ -118,7 +124,7 @@ TEST(ServerMessages, CenterLoginSuccessRoundTripAndConfirmation) {
   const uint32_t n = TjmwPackFromCenter::LoginSuccess(buf, 0x0100007F, 80, f, 0);
   EXPECT_EQ(n, 15 + f.Size(false) + 7);
   auto d = decode(buf, n);
-  EXPECT_EQ(d.head().CmdTag, 255);
+  EXPECT_EQ(copy(d.head().CmdTag), 255);
   TjmwLoginFields back;
   TjmwPackFromCenter::Unpack_LoginSuccess(d.bytes.data(), n, back);
   EXPECT_EQ(back.UserID, f.UserID);
@@ -128,8 +134,8 @@ TEST(ServerMessages, CenterLoginSuccessRoundTripAndConfirmation) {
   EXPECT_EQ(back.UserLevel, 16);
   EXPECT_DOUBLE_EQ(back.LoginTime, 45457.5);
   TjmwPackCommon::LoginSuccess_to_LoginConfirm(d.bytes.data(), n);
-  EXPECT_EQ(d.head().CmdType, 3);
-  EXPECT_EQ(d.head().CmdID, 2);
+  EXPECT_EQ(copy(d.head().CmdType), 3);
+  EXPECT_EQ(copy(d.head().CmdID), 2);
   EXPECT_TRUE(d.head().ValidPackage());
 }
 
@@ -140,9 +146,9 @@ TEST(ServerMessages, RoutesThatNeverCompressDropTheFlag) {
   auto add = [&](const char* w, uint32_t n, uint8_t r, uint16_t c, uint32_t len) {
     auto d = decode(buf, n);
     EXPECT_FALSE(d.head().Header.DataOptions.Compare(TjmwPackageOptions::COMPRESS)) << w;
-    EXPECT_EQ(d.head().CmdType, r) << w;
-    EXPECT_EQ(d.head().CmdID, c) << w;
-    EXPECT_EQ(d.head().Header.Length, len + 15) << w;
+    EXPECT_EQ(copy(d.head().CmdType), r) << w;
+    EXPECT_EQ(copy(d.head().CmdID), c) << w;
+    EXPECT_EQ(copy(d.head().Header.Length), len + 15) << w;
   };
   add("logout", TjmwPackLocal::Logout(buf, kick, 3), 0, 10, 774);
   add("user logout", TjmwPackUserServerToDataServer::Logout(buf, kick, 3), 3, 10, 774);
@@ -161,18 +167,18 @@ TEST(ServerMessages, SqlRepliesOfTheCenterCarryTheDigestAndText) {
   std::vector<uint8_t> buf(512);
   const uint32_t n = TjmwPackFromCenter::SQL(buf, 7, 3, 4, "sp_JMW_x 1", 20240614, 93000, "abc", 2);
   auto d = decode(buf, n);
-  EXPECT_EQ(d.head().CmdTag, 7);
-  EXPECT_EQ(d.head().Header.Length, 15u + 8 + 50);
+  EXPECT_EQ(copy(d.head().CmdTag), 7);
+  EXPECT_EQ(copy(d.head().Header.Length), 15u + 8 + 50);
   const auto& r = *reinterpret_cast<const TjmwRequest_SQL2*>(d.body());  // the same head as the reply
-  EXPECT_EQ(r.WParam, 3);
-  EXPECT_EQ(r.LParam, 4);
+  EXPECT_EQ(copy(r.WParam), 3);
+  EXPECT_EQ(copy(r.LParam), 4);
   EXPECT_EQ(r.CmdID(), SQLDigest("sp_JMW_x 1"));
-  EXPECT_EQ(r.Date, 20240614u);
+  EXPECT_EQ(copy(r.Date), 20240614u);
   int32_t pos = 49;
   EXPECT_EQ(ReadIntegerLengthAnsiStringFromBuffer(d.body(), n - 15, pos), "abc");
   const uint32_t m = TjmwPackFromCenter::SQL_DEL(buf, "sp_JMW_x 1", 0);
   auto del = decode(buf, m);
-  EXPECT_EQ(del.head().CmdTag, 3);
+  EXPECT_EQ(copy(del.head().CmdTag), 3);
   EXPECT_EQ(m, 15u + 42);
   EXPECT_EQ(reinterpret_cast<const TjmwRequest_SQL*>(del.body())->CmdID(), SQLDigest("SP_jmw_X1"));
 }
@@ -195,7 +201,7 @@ TEST(ServerMessages, ListRecords) {
   const uint32_t m = TjmwPackToCenter::ServerStatus(buf, list, 0);
   EXPECT_EQ(m, 15u + 2 * 49 + 3);
   const auto& st = *reinterpret_cast<const TjmwServerStatus*>(buf.data() + 15);
-  EXPECT_EQ(st.ServerCount, 2);
+  EXPECT_EQ(copy(st.ServerCount), 2);
   EXPECT_EQ(st.ServerStatus(1)->IP(), "127.0.0.1");
   EXPECT_EQ(st.ServerStatus(1)->RunTime.ToString(), "1:02:03");
   EXPECT_EQ(st.ServerStatus(2), nullptr);
