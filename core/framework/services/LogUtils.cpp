@@ -10,14 +10,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 Q_LOGGING_CATEGORY(lcLog, "velmora.log")
 
 namespace {
 
-QString stamp(const QDateTime& t) {
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+// "yyyy-mm-dd hh:nn:ss" and "yyyymmdd.log", by hand: cheaper than a format pattern.
+template <class T>
+std::string stamp(const T& t) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                  t.Second);
+    return buf;
+}
+
+template <class T>
+std::string dayFileName(const T& t) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d.log", t.Year, t.Month, t.Day);
+    return buf;
 }
 
 std::filesystem::path makeRoot(const std::filesystem::path& base) {
@@ -54,13 +68,25 @@ void TLogSystem::SetClock(TClock Value) {
     FClock = std::move(Value);
 }
 
-QDateTime TLogSystem::Now() const {
-    return FClock ? FClock() : QDateTime::currentDateTime();
+TLogSystem::TLocalTime TLogSystem::Now() const {
+    if (FClock) {
+        QDateTime t = FClock();
+        return {t.date().year(), t.date().month(),  t.date().day(),
+                t.time().hour(), t.time().minute(), t.time().second()};
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+QDateTime TLogSystem::TLocalTime::ToDateTime() const {
+    return QDateTime(QDate(Year, Month, Day), QTime(Hour, Minute, Second));
 }
 
 std::filesystem::path TLogSystem::GetLogFileName() const {
     std::lock_guard lock(FCS);
-    return FRootPath / (Now().date().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log");
+    return FRootPath / dayFileName(Now());
 }
 
 void TLogSystem::CloseFile() {
@@ -69,9 +95,8 @@ void TLogSystem::CloseFile() {
     FOpenedFile.clear();
 }
 
-bool TLogSystem::EnsureFile(const QDateTime& ANow) {
-    std::filesystem::path name =
-        FRootPath / (ANow.date().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log");
+bool TLogSystem::EnsureFile(const TLocalTime& ANow) {
+    std::filesystem::path name = FRootPath / dayFileName(ANow);
     if (FLogFile >= 0 && name == FOpenedFile) return true;
     CloseFile();
     std::error_code ec;
@@ -110,16 +135,16 @@ bool TLogSystem::WriteBytes(const std::string& ABytes) {
 void TLogSystem::AddLog(const QString& AInfo, bool ASaveTime, bool ANewLine, bool ANotCallOnLog) {
     try {
         std::lock_guard lock(FCS);
-        QDateTime now = Now();
-        QString text = ASaveTime ? stamp(now) + u'\t' + AInfo : AInfo;
+        TLocalTime now = Now();
+        std::string prefix = ASaveTime ? stamp(now) + '\t' : std::string();
         if (EnsureFile(now)) {
-            std::string bytes = platform::utf8ToGbk(text.toStdString());
+            std::string bytes = prefix + platform::utf8ToGbk(AInfo.toStdString());
             if (ANewLine) bytes += "\r\n";
             WriteBytes(bytes);
         }
         if ((FDebugMode || !ANotCallOnLog) && FOnAddLog) {
             try {
-                FOnAddLog(this, -1, now, text);
+                FOnAddLog(this, -1, now.ToDateTime(), QString::fromLatin1(prefix) + AInfo);
             } catch (...) {
                 qCWarning(lcLog) << "add-log handler failed";
             }
@@ -163,7 +188,7 @@ void TLogSystem::AddEof() {
 }
 
 void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
-    QDateTime now;
+    TLocalTime now{};
     TAddLogEvent handler;
     try {
         std::lock_guard lock(FCS);
@@ -173,14 +198,14 @@ void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
             std::string bytes(4, '\0');
             auto id = static_cast<std::uint32_t>(TypeID);
             for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((id >> (8 * i)) & 0xFF);
-            bytes += platform::utf8ToGbk((stamp(now) + QStringLiteral(" | ") + Info).toStdString());
+            bytes += stamp(now) + " | " + platform::utf8ToGbk(Info.toStdString());
             bytes += "\r\n";
             WriteBytes(bytes);
         }
     } catch (const std::exception& e) {
         qCWarning(lcLog) << "log entry lost:" << e.what();
     }
-    if (handler) handler(this, TypeID, now, Info);
+    if (handler) handler(this, TypeID, now.ToDateTime(), Info);
 }
 
 std::int64_t TLogSystem::GetLogSize() {

@@ -58,10 +58,17 @@ public:
     const std::filesystem::path& RootPath() const { return FRootPath; }
 
 private:
-    bool EnsureFile(const QDateTime& ANow);  // under FCS
+    // Local time as the log writes it: broken down, since QDateTime's local time reads the zone
+    // file on every call and would cost more than the write.
+    struct TLocalTime {
+        int Year, Month, Day, Hour, Minute, Second;
+        QDateTime ToDateTime() const;
+    };
+
+    bool EnsureFile(const TLocalTime& ANow);  // under FCS
     bool WriteBytes(const std::string& ABytes);
     void CloseFile();
-    QDateTime Now() const;
+    TLocalTime Now() const;
 
     const bool FExclusiveMode;
     const std::filesystem::path FRootPath;
