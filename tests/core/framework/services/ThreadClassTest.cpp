@@ -85,7 +85,11 @@ TEST_P(TThreadTimerSlices, WaitsIntervalDiv50PlusOneSlicesBetweenPasses) {
 INSTANTIATE_TEST_SUITE_P(Intervals, TThreadTimerSlices,
                          ::testing::Values(SliceCase{0, 1}, SliceCase{1, 1}, SliceCase{49, 1},
                                            SliceCase{50, 2}, SliceCase{99, 2}, SliceCase{100, 3},
-                                           SliceCase{10000, 201}, SliceCase{-49, 1}, SliceCase{-50, 0}));
+                                           SliceCase{10000, 201}, SliceCase{-49, 1}, SliceCase{-50, 0}),
+                         [](const ::testing::TestParamInfo<SliceCase>& info) {
+                             int ms = info.param.interval;
+                             return (ms < 0 ? "minus" + std::to_string(-ms) : std::to_string(ms)) + "ms";
+                         });
 
 TEST(TThreadTimer, FailingHandlerIsLoggedAndStillWaitsItsInterval) {
     MessageCapture capture("velmora.thread.timer");
