@@ -240,50 +240,71 @@ private:
     std::vector<std::unique_ptr<T>> FItems;
 };
 
-// A string list whose _Safe operations hold one re-entrant lock for the whole operation.
-class TThreadSafeStringList : public TStringList {
+// The locked operations shared by both locked string lists: each holds the list's lock for the
+// whole of the unlocked operation of the same name; lookups take TReadLock, everything else (saving
+// included) the exclusive lock.
+template <class TMutex, template <class> class TReadLock>
+class TLockedStringList : public TStringList {
 public:
-    void Lock() { FCS.lock(); }
-    void Unlock() { FCS.unlock(); }
+    int Add_Safe(const QString& S) {
+        return Write([&] { return Add(S); });
+    }
+    int AddObject_Safe(const QString& S, void* AObject) {
+        return Write([&] { return AddObject(S, AObject); });
+    }
+    void AddStrings_Safe(const TStringList& Strings) {
+        Write([&] { AddStrings(Strings); });
+    }
+    void Insert_Safe(int Index, const QString& S) {
+        Write([&] { Insert(Index, S); });
+    }
+    void InsertObject_Safe(int Index, const QString& S, void* AObject) {
+        Write([&] { InsertObject(Index, S, AObject); });
+    }
+    void Delete_Safe(int Index) {
+        Write([&] { Delete(Index); });
+    }
+    void Exchange_Safe(int Index1, int Index2) {
+        Write([&] { Exchange(Index1, Index2); });
+    }
+    int IndexOf_Safe(const QString& S) {
+        TReadLock<TMutex> lock(FLock);
+        return IndexOf(S);
+    }
+    int IndexOfName_Safe(const QString& Name) {
+        TReadLock<TMutex> lock(FLock);
+        return IndexOfName(Name);
+    }
+    void SaveToFile_Safe(const std::filesystem::path& FileName) {
+        Write([&] { SaveToFile(FileName); });
+    }
+    void SaveToFile_Safe(const std::filesystem::path& FileName, TTextEncoding Encoding) {
+        Write([&] { SaveToFile(FileName, Encoding); });
+    }
 
-    int Add_Safe(const QString& S);
-    int AddObject_Safe(const QString& S, void* AObject);
-    void AddStrings_Safe(const TStringList& Strings);
-    void Insert_Safe(int Index, const QString& S);
-    void InsertObject_Safe(int Index, const QString& S, void* AObject);
-    void Delete_Safe(int Index);
-    void Exchange_Safe(int Index1, int Index2);
-    int IndexOf_Safe(const QString& S);
-    int IndexOfName_Safe(const QString& Name);
-    void SaveToFile_Safe(const std::filesystem::path& FileName);
-    void SaveToFile_Safe(const std::filesystem::path& FileName, TTextEncoding Encoding);
+protected:
+    template <class F>
+    auto Write(F&& AOperation) {
+        std::unique_lock lock(FLock);
+        return AOperation();
+    }
 
-private:
-    std::recursive_mutex FCS;
+    TMutex FLock;
 };
 
-// A string list under a many-readers, one-writer lock: lookups take the read lock, changes and
-// saving the write lock. The lock is not re-entrant: a thread holding LockRead or LockWrite
-// uses the unlocked operations, not the _Safe ones.
-class TMREWStringList : public TStringList {
+// A string list under one re-entrant lock: a locked operation may be called inside Lock.
+class TThreadSafeStringList : public TLockedStringList<std::recursive_mutex, std::unique_lock> {
 public:
-    void LockRead() { FMREW.lock_shared(); }
-    void UnlockRead() { FMREW.unlock_shared(); }
-    void LockWrite() { FMREW.lock(); }
-    void UnlockWrite() { FMREW.unlock(); }
+    void Lock() { FLock.lock(); }
+    void Unlock() { FLock.unlock(); }
+};
 
-    int Add_Safe(const QString& S);
-    int AddObject_Safe(const QString& S, void* AObject);
-    void AddStrings_Safe(const TStringList& Strings);
-    void Insert_Safe(int Index, const QString& S);
-    void InsertObject_Safe(int Index, const QString& S, void* AObject);
-    void Delete_Safe(int Index);
-    void Exchange_Safe(int Index1, int Index2);
-    int IndexOf_Safe(const QString& S);
-    int IndexOfName_Safe(const QString& Name);
-    void SaveToFile_Safe(const std::filesystem::path& FileName);
-    void SaveToFile_Safe(const std::filesystem::path& FileName, TTextEncoding Encoding);
-
-private:
-    std::shared_mutex FMREW;
+// A string list under a many-readers, one-writer lock. The lock is not re-entrant: a thread
+// holding LockRead or LockWrite uses the unlocked operations, not the _Safe ones.
+class TMREWStringList : public TLockedStringList<std::shared_mutex, std::shared_lock> {
+public:
+    void LockRead() { FLock.lock_shared(); }
+    void UnlockRead() { FLock.unlock_shared(); }
+    void LockWrite() { FLock.lock(); }
+    void UnlockWrite() { FLock.unlock(); }
 };

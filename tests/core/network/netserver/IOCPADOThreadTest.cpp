@@ -66,10 +66,7 @@ private:
 class TIOCPADOThreadPoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmora-ado-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestDir("velmora-ado-");
         // The managers' set-up: one thread of their own class, timeouts of their choosing.
         options.PrevOptions.ThreadClass = &IOCPThreadClass<RowWriterThread>;
         options.PrevOptions.ThreadCount = 1;

@@ -71,6 +71,12 @@ struct PoolFixture {
         pool = std::make_unique<TIOCPThreadPool>(&journal, &options, TIOCPThreadPool::OptionsLength());
         return *pool;
     }
+    TIOCPThreadPool& start(int threads) {
+        make(threads);
+        EXPECT_TRUE(pool->Init());
+        EXPECT_TRUE(pool->Start());
+        return *pool;
+    }
 };
 
 }  // namespace
@@ -154,9 +160,7 @@ TEST(TIOCPThreadPool, FailingItemsGoToOnExceptAndTheWorkerGoesOn) {
 TEST(TIOCPThreadPool, WithoutOnExceptAFailingItemIsLogged) {
     IOCPLogCapture log;
     PoolFixture f;
-    TIOCPThreadPool& pool = f.make(1);
-    ASSERT_TRUE(pool.Init());
-    ASSERT_TRUE(pool.Start());
+    TIOCPThreadPool& pool = f.start(1);
     pool.IOCP()->PostQueuedCompletionStatus(0, 21, nullptr);
     pool.IOCP()->PostQueuedCompletionStatus(0, 30, nullptr);
     ASSERT_TRUE(eventually([&] { return f.journal.done.load() == 2; }));
@@ -212,9 +216,7 @@ TEST(TIOCPThreadPool, StartStopsAtTheFirstThreadNotReady) {
 
 TEST(TIOCPThreadPool, QuitFlagEndsOneWorkerAndASecondStaysQueued) {
     PoolFixture f;
-    TIOCPThreadPool& pool = f.make(1);
-    ASSERT_TRUE(pool.Init());
-    ASSERT_TRUE(pool.Start());
+    TIOCPThreadPool& pool = f.start(1);
     pool.IOCP()->PostThreadQuitFlag();
     pool.IOCP()->PostThreadQuitFlag();
     pool.Threads(0)->WaitFor();
@@ -231,9 +233,7 @@ TEST(TIOCPThreadPool, QuitFlagEndsOneWorkerAndASecondStaysQueued) {
 
 TEST(TIOCPThreadPool, ShutdownEndsTheWaitingWorkers) {
     PoolFixture f;
-    TIOCPThreadPool& pool = f.make(3);
-    ASSERT_TRUE(pool.Init());
-    ASSERT_TRUE(pool.Start());
+    TIOCPThreadPool& pool = f.start(3);
     ASSERT_TRUE(eventually([&] { return pool.IOCP()->QueueThreadSize() == 3; }));
     pool.Shutdown();
     for (int i = 0; i < 3; ++i) {
@@ -247,9 +247,7 @@ TEST(TIOCPThreadPool, ShutdownEndsTheWaitingWorkers) {
 // operation (the peer closed) is not handed to DoProcMethod and the worker stays.
 TEST(TIOCPThreadPool, SocketCompletionsReachTheWorkersOfThePort) {
     PoolFixture f;
-    TIOCPThreadPool& pool = f.make(2);
-    ASSERT_TRUE(pool.Init());
-    ASSERT_TRUE(pool.Start());
+    TIOCPThreadPool& pool = f.start(2);
     asio::local::stream_protocol::socket ours(pool.IOCP()->Context()), peer(pool.IOCP()->Context());
     asio::local::connect_pair(ours, peer);
     char buffer[64];
@@ -277,9 +275,7 @@ TEST(TIOCPThreadPool, SocketCompletionsReachTheWorkersOfThePort) {
 TEST(TIOCPThreadPool, DestroyingRightAfterStartEndsEveryWorker) {
     for (int round = 0; round < 300; ++round) {
         PoolFixture f;
-        TIOCPThreadPool& pool = f.make(2 + round % 3);
-        ASSERT_TRUE(pool.Init());
-        ASSERT_TRUE(pool.Start());
+        TIOCPThreadPool& pool = f.start(2 + round % 3);
         for (int i = 0; i < round % 4; ++i) pool.IOCP()->PostQueuedCompletionStatus(0, 10, nullptr);
         f.pool.reset();
         ASSERT_EQ(f.journal.finalised.size(), f.journal.initialised.size());

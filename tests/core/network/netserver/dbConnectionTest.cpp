@@ -1,5 +1,7 @@
 #include "dbConnection.h"
 
+#include "netserverTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,10 +14,7 @@ namespace fs = std::filesystem;
 class TDBQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmora-db-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestDir("velmora-db-");
         db.ConnectionString = (dir / "test.db").string();
         db.ExecuteDirect("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, price REAL, raw BLOB)");
     }

@@ -3,7 +3,11 @@
 // diagnostics.
 #include "IOCPDefine.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +22,16 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::second
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// An empty folder of its own for the running test.
+inline std::filesystem::path freshTestDir(const char* prefix) {
+    auto dir = std::filesystem::temp_directory_path() /
+               (std::string(prefix) + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 class IOCPLogCapture {
