@@ -142,7 +142,12 @@ bool TIOCPThreadPool::Start() {
     IOCPLog(TIOCPLogKind::ikEnterMethod, "TIOCPThreadPool.Start");
     for (auto& thread : FThreads) {
         if (thread->Started()) continue;
-        if (!thread->Ready()) {
+        bool ready = false;
+        try {
+            ready = thread->Ready();
+        } catch (...) {
+        }
+        if (!ready) {
             IOCPLog(TIOCPLogKind::ikError, "FThreads[i].Ready");
             return false;
         }
