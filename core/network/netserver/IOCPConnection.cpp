@@ -72,6 +72,7 @@ void TIOCPConnection::Reset() {
   SendingBytesCount = 0;
   FDisconnected = false;
   FSending = false;
+  FCloseWhenSent = false;
   FRemotePort = 0;
   FLocalPort = 0;
   FCurrentSequenceNo = 0;
@@ -291,6 +292,13 @@ bool TIOCPConnection::SendBuffer(PIOCPPerIOData ABuf) {
   return true;
 }
 
+bool TIOCPConnection::SendLastBuffer(PIOCPPerIOData ABuf) {
+  std::lock_guard<std::recursive_mutex> g(FCS);
+  if (!SendBuffer(ABuf)) return false;
+  FCloseWhenSent = true;
+  return true;
+}
+
 void TIOCPConnection::StartNextSend() {
   if (FSendQueue.empty()) {
     FSending = false;
@@ -324,6 +332,7 @@ void TIOCPConnection::SendCompleted(PIOCPPerIOData buf, const std::error_code& e
     AddErrorCount();
   }
   pool->GetBufferPool()->RecycleBuffer_Safe(buf);
+  bool close = false;
   {
     std::lock_guard<std::recursive_mutex> g(FCS);
     if (ec || FDisconnected || !FSocket || !FSocket->is_open()) {
@@ -331,9 +340,10 @@ void TIOCPConnection::SendCompleted(PIOCPPerIOData buf, const std::error_code& e
       FSending = false;
     } else {
       StartNextSend();
+      close = !FSending && FCloseWhenSent;
     }
   }
-  if (ec && !FDisconnected) pool->CloseConnection(nullptr, this);
+  if ((ec && !FDisconnected) || close) pool->CloseConnection(nullptr, this);
   _Ref_Sending.fetch_sub(1);
   pool->CompletionDone(this);
 }

@@ -99,6 +99,9 @@ public:
   // (buffer given back) when the connection is closed, the buffer is too short for its length,
   // or the throttle disconnects a client that cannot keep up.
   bool SendBuffer(PIOCPPerIOData ABuf);
+  // As SendBuffer, and the connection is closed once everything queued has gone out (a refusal
+  // or a kick-off that the client must still read).
+  bool SendLastBuffer(PIOCPPerIOData ABuf);
 
   asio::ip::tcp::socket* Socket() { return FSocket ? &*FSocket : nullptr; }
   TIOCPBufferToPackage& B2P() { return FB2P; }
@@ -137,6 +140,7 @@ protected:
   std::atomic<int32_t> _Ref_Receiving{0}, _Ref_Sending{0};
   std::deque<PIOCPPerIOData> FSendQueue;  // under FCS
   bool FSending = false;                  // under FCS
+  bool FCloseWhenSent = false;            // under FCS
   bool FRecycled = false;  // under FCS
   TIOCPBufferToPackage FB2P;
 };
