@@ -26,12 +26,6 @@ static_assert(sizeof(TstkDayRec) == 4 + 6 * 4);
 static_assert(sizeof(TstkMinuteDetail) == 2 + 6 * 4);
 static_assert(sizeof(TstkPlateDetail) == 6 + 7 * 4);
 
-double nowDateTime() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return static_cast<double>(t + tm.tm_gmtoff) / 86400.0 + 25569.0;
-}
 
 void info(const std::string& text) { ServerIOLog(ServerIOLogLevel::Info, text); }
 
@@ -151,7 +145,7 @@ private:
     f.Version = version;
     f.A = static_cast<uint32_t>(conn.sessionId());
     f.UserLevel = static_cast<uint16_t>(out.level);
-    f.LoginTime = nowDateTime();
+    f.LoginTime = IOCPNow();
     f.Text = platform::utf8ToGbk(store().db().setting("login_message").value_or("登录成功"));
     if (f.Text.empty()) f.Text = " ";
     if (cmd == TCmdID::LoginNew) {
@@ -165,7 +159,7 @@ private:
     TjmwServerStatus::TServerStatus s = zeroed<TjmwServerStatus::TServerStatus>();
     s.IP_Addr = conn.GetLocalIP_Addr();
     s.ConnCount = server.stats().connections;
-    s.SHTime = nowDateTime();
+    s.SHTime = IOCPNow();
     s.SZTime = s.SHTime;
     s.RunTime.Assign(conn.GetConnectTimeText());
     server.send(conn, [&](std::span<uint8_t> o) { return TjmwPackToClient::ServerStatus(o, std::span(&s, 1), kReply); },

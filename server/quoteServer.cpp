@@ -26,20 +26,30 @@ thread_local ThreadDb t_db;
 
 thread_local std::vector<uint8_t> t_scratch;
 
-double nowDateTime() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return static_cast<double>(t + tm.tm_gmtoff) / 86400.0 + 25569.0;
-}
 
 void log(const std::string& text) { ServerIOLog(ServerIOLogLevel::Info, text); }
 
 }  // namespace
 
-QuoteServer::QuoteServer(ServerOptions options) : FOptions(std::move(options)) {}
+QuoteServer::QuoteServer(ServerOptions options) : FOptions(std::move(options)) {
+  FPoolOptions.Name = "quote-server";
+  FPoolOptions.ThreadCount = FOptions.threads > 0 ? FOptions.threads : 1;
+  FPool = std::make_unique<TIOCPThreadPool>(this, &FPoolOptions, TIOCPThreadPool::OptionsLength());
+  FPort_ = TIOCP::Attach(FPool->IOCP());
+  FPushTimer = std::make_unique<asio::steady_timer>(io());
+  FSweepTimer = std::make_unique<asio::steady_timer>(io());
+}
 
-QuoteServer::~QuoteServer() { stop(); }
+QuoteServer::~QuoteServer() {
+  stop();
+  // Everything made on the port's context goes before the port.
+  FAcceptor.reset();
+  FPushTimer.reset();
+  FSweepTimer.reset();
+  FConnections.reset();
+  FBuffers.reset();
+  if (FPort_) FPort_->Free();
+}
 
 QuoteStore& QuoteServer::store() {
   if (t_db.owner != this || !t_db.db) {
@@ -67,18 +77,16 @@ void QuoteServer::start() {
     if (!ok || !c->ReadyToRecv()) c->GetOwner()->CloseConnection(nullptr, c);
   });
   asio::ip::tcp::endpoint ep(asio::ip::make_address(FOptions.host), FOptions.port);
-  FAcceptor = std::make_unique<asio::ip::tcp::acceptor>(FIo);
+  FAcceptor = std::make_unique<asio::ip::tcp::acceptor>(io());
   FAcceptor->open(ep.protocol());
   FAcceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true));
   FAcceptor->bind(ep);
   FAcceptor->listen(asio::socket_base::max_listen_connections);
   FPort = FAcceptor->local_endpoint().port();
-  FWork.emplace(FIo.get_executor());
   accept();
   schedulePush();
   scheduleSweep();
-  const int n = FOptions.threads > 0 ? FOptions.threads : 1;
-  for (int i = 0; i < n; ++i) FThreads.emplace_back([this] { FIo.run(); });
+  if (!FPool->Init() || !FPool->Start()) throw std::runtime_error("the worker pool did not start");
   FStarted = true;
 }
 
@@ -88,23 +96,20 @@ void QuoteServer::stop() {
     return;
   }
   if (FStarted) {
-    asio::post(FIo, [this] {
+    asio::post(io(), [this] {
       std::error_code ec;
       if (FAcceptor) FAcceptor->close(ec);
-      FPushTimer.cancel();
-      FSweepTimer.cancel();
+      FPushTimer->cancel();
+      FSweepTimer->cancel();
       closeAll();
     });
-    // Let the closes complete before the pools go: every connection back, no buffer out.
+    // Let the closes complete before the workers go: every connection back, no buffer out.
     for (int i = 0; i < 2000; ++i) {
       if (FConnections->GetFullCount() == FConnections->GetValidCount()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    FWork.reset();
-    FIo.stop();
-    for (auto& t : FThreads) t.join();
-    FThreads.clear();
   }
+  FPool.reset();
   {
     std::lock_guard<std::mutex> g(FStopLock);
     FStopRequested = true;
@@ -122,7 +127,7 @@ void QuoteServer::accept() {
     if (ec) {
       if (ec == asio::error::operation_aborted || FStopping) return;
       // Out of descriptors and the like: try again shortly rather than spin.
-      auto retry = std::make_shared<asio::steady_timer>(FIo, std::chrono::milliseconds(50));
+      auto retry = std::make_shared<asio::steady_timer>(io(), std::chrono::milliseconds(50));
       retry->async_wait([this, retry](const std::error_code&) {
         if (!FStopping) accept();
       });
@@ -198,19 +203,19 @@ void QuoteServer::control(const ControlCommand& command, std::ostream* out) {
   using K = ControlCommand::Kind;
   switch (command.kind) {
     case K::Drop:
-      asio::post(FIo, [this, user = command.user] { closeUser(user, false); });
+      asio::post(io(), [this, user = command.user] { closeUser(user, false); });
       break;
     case K::Kick:
-      asio::post(FIo, [this, user = command.user] { closeUser(user, true); });
+      asio::post(io(), [this, user = command.user] { closeUser(user, true); });
       break;
     case K::DropAll:
-      asio::post(FIo, [this] { closeAll(); });
+      asio::post(io(), [this] { closeAll(); });
       break;
     case K::Delay:
       FDelayMillis = command.millis;
       break;
     case K::Push:
-      asio::post(FIo, [this] { pushQuotes(); });
+      asio::post(io(), [this] { pushQuotes(); });
       break;
     case K::Stats:
       if (out) {
@@ -255,27 +260,27 @@ void QuoteServer::send(QuoteConnection& conn, const Builder& build, size_t sizeH
       size *= 2;
     }
   }
-  PIOCPPerIOData io = nullptr;
-  if (!FBuffers->AllocBuffer_Safe(io, n)) return;
-  std::memcpy(io->GetData(), t_scratch.data(), n);
-  io->SetDataLen(n);
+  PIOCPPerIOData buf = nullptr;
+  if (!FBuffers->AllocBuffer_Safe(buf, n)) return;
+  std::memcpy(buf->GetData(), t_scratch.data(), n);
+  buf->SetDataLen(n);
   const int64_t delay = FDelayMillis.load();
   if (delay <= 0) {
-    if (last) conn.SendLastBuffer(io);
-    else conn.SendBuffer(io);
+    if (last) conn.SendLastBuffer(buf);
+    else conn.SendBuffer(buf);
     return;
   }
   // Held back: sent only to the same session, which may have ended meanwhile.
-  auto timer = std::make_shared<asio::steady_timer>(FIo, std::chrono::milliseconds(delay));
+  auto timer = std::make_shared<asio::steady_timer>(io(), std::chrono::milliseconds(delay));
   const uint64_t id = conn.sessionId();
   QuoteConnection* target = &conn;
-  timer->async_wait([this, timer, target, id, io, last](const std::error_code& ec) {
+  timer->async_wait([this, timer, target, id, buf, last](const std::error_code& ec) {
     if (ec || target->sessionId() != id || target->Disconnected()) {
-      FBuffers->RecycleBuffer_Safe(io);
+      FBuffers->RecycleBuffer_Safe(buf);
       return;
     }
-    if (last) target->SendLastBuffer(io);
-    else target->SendBuffer(io);
+    if (last) target->SendLastBuffer(buf);
+    else target->SendBuffer(buf);
   });
 }
 
@@ -304,8 +309,8 @@ void QuoteServer::sendQuotes(QuoteConnection& conn, const std::vector<std::pair<
 
 void QuoteServer::schedulePush() {
   if (FOptions.pushMillis <= 0) return;
-  FPushTimer.expires_after(std::chrono::milliseconds(FOptions.pushMillis));
-  FPushTimer.async_wait([this](const std::error_code& ec) {
+  FPushTimer->expires_after(std::chrono::milliseconds(FOptions.pushMillis));
+  FPushTimer->async_wait([this](const std::error_code& ec) {
     if (ec || FStopping) return;
     pushQuotes();
     schedulePush();
@@ -327,8 +332,8 @@ void QuoteServer::pushQuotes() {
 
 void QuoteServer::scheduleSweep() {
   if (FOptions.idleSeconds <= 0) return;
-  FSweepTimer.expires_after(std::chrono::seconds(std::min(5, FOptions.idleSeconds)));
-  FSweepTimer.async_wait([this](const std::error_code& ec) {
+  FSweepTimer->expires_after(std::chrono::seconds(std::min(5, FOptions.idleSeconds)));
+  FSweepTimer->async_wait([this](const std::error_code& ec) {
     if (ec || FStopping) return;
     sweepIdle();
     scheduleSweep();
@@ -336,7 +341,7 @@ void QuoteServer::scheduleSweep() {
 }
 
 void QuoteServer::sweepIdle() {
-  const double limit = nowDateTime() - FOptions.idleSeconds / 86400.0;
+  const double limit = IOCPNow() - FOptions.idleSeconds / 86400.0;
   for (auto* c : FConnections->UsedConnections()) {
     if (c->GetLastReceiveTime() < limit) {
       log("connection closed: silent too long");

@@ -23,6 +23,7 @@
 
 #include "IOCPConnection.h"
 #include "IOCPPerIOData.h"
+#include "IOCPThread.h"
 #include "JMW_Protocol_V2.h"
 #include "quoteStore.h"
 #include "serverControl.h"
@@ -99,15 +100,20 @@ private:
   void closeAll();
   void sendQuotes(QuoteConnection& conn, const std::vector<std::pair<uint8_t, std::string>>& list);
 
+  asio::io_context& io() { return FPort_->Context(); }
+
   ServerOptions FOptions;
-  asio::io_context FIo;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> FWork;
-  std::vector<std::thread> FThreads;
+  // The worker pool runs every socket, timer and request of the server on the context of its
+  // completion port; the server holds the port a little longer than the pool, until everything
+  // made on its context is gone.
+  TIOCPThreadPool::TOptions FPoolOptions;
+  std::unique_ptr<TIOCPThreadPool> FPool;
+  TIOCP* FPort_ = nullptr;
   std::unique_ptr<TIOCPPerIODataPool> FBuffers;
   std::unique_ptr<TIOCPConnectionPool> FConnections;
   std::unique_ptr<asio::ip::tcp::acceptor> FAcceptor;
-  asio::steady_timer FPushTimer{FIo};
-  asio::steady_timer FSweepTimer{FIo};
+  std::unique_ptr<asio::steady_timer> FPushTimer;
+  std::unique_ptr<asio::steady_timer> FSweepTimer;
   uint16_t FPort = 0;
   std::atomic<uint64_t> FNextSession{1};
   std::atomic<int64_t> FDelayMillis{0};

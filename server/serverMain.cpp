@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "IOCPDefine.h"
 #include "quoteServer.h"
 #include "serverControl.h"
 #include "serverioLog.h"
@@ -45,6 +46,15 @@ std::string timestamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
+}
+
+// The worker pool's diagnostics go to the server's log.
+void poolLog(TIOCPLogKind kind, const std::string& text) {
+  switch (kind) {
+    case TIOCPLogKind::ikError: ServerIOLog(ServerIOLogLevel::Error, text); break;
+    case TIOCPLogKind::ikMessage: ServerIOLog(ServerIOLogLevel::Trace, text); break;
+    default: break;
+  }
 }
 
 }  // namespace
@@ -117,6 +127,8 @@ int main(int argc, char** argv) {
     const std::string line = timestamp() + "\t" + std::string(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   });
+
+  SetIOCPLogProc(&poolLog);
 
   // Signals are taken by one thread; every other thread starts with them blocked.
   sigset_t stopSignals;

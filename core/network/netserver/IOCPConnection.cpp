@@ -6,18 +6,6 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
-
-// Local date and time as days since 30 December 1899 with the fraction of the day.
-double nowDateTime() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return static_cast<double>(t + tm.tm_gmtoff) / 86400.0 + 25569.0;
-}
-
-}  // namespace
-
 // ---- TIOCPConnection ----
 
 TIOCPConnection::TIOCPConnection(TIOCPPoolBasic* AOwner)
@@ -30,7 +18,7 @@ TIOCPConnection::TIOCPConnection(TIOCPPoolBasic* AOwner)
   FPerIOData = TIOCPPerIOData::Make(kRecvBufferLength);
   if (!FPerIOData) throw std::bad_alloc();
   FPerIOData->SetType(OP_Recv);
-  FLastReceiveTime = nowDateTime();
+  FLastReceiveTime = IOCPNow();
 }
 
 TIOCPConnection::~TIOCPConnection() {
@@ -62,7 +50,7 @@ void TIOCPConnection::Reset() {
   _LocalAddrIn.reset();
   _RemoteAddrIn.reset();
   FB2P.Reset();
-  FLastReceiveTime = nowDateTime();
+  FLastReceiveTime = IOCPNow();
   FReceivedBytesCount = 0;
   FSentBytesCount = 0;
   FReceiveFrequency = 0;
@@ -247,7 +235,7 @@ void TIOCPConnection::RecvCompleted(const std::error_code& ec, size_t bytes) {
   bool ok = !ec && bytes > 0;
   if (ok) {
     AddRecvBytesCount(static_cast<uint32_t>(bytes));
-    SetLastReceiveTime(nowDateTime());
+    SetLastReceiveTime(IOCPNow());
     if (!FB2P.PushBuff(FPerIOData->GetData(), static_cast<uint32_t>(bytes))) {
       // Bytes that are no packet of ours: the connection is given up, the others go on.
       AddErrorCount();

@@ -5,19 +5,8 @@
 
 #include "IOCPConnection.h"
 
-namespace {
-
-double nowDateTime() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return static_cast<double>(t + tm.tm_gmtoff) / 86400.0 + 25569.0;
-}
-
-}  // namespace
-
 TIOCPWorkData::TIOCPWorkData(TIOCPPoolBasic* AOwner, std::string AFile)
-    : TIOCPPoolableObject(AOwner), FFileName(std::move(AFile)), FAllocateTime(nowDateTime()) {}
+    : TIOCPPoolableObject(AOwner), FFileName(std::move(AFile)), FAllocateTime(IOCPNow()) {}
 
 void TIOCPWorkData::Reset() {
   if (FConnection) FConnection->RemoveWorkData(this);
@@ -87,7 +76,7 @@ bool TIOCPWorkDataPool::AllocBuffer_Safe(TIOCPWorkData*& p, uint32_t ALength) {
   TIOCPPoolableObject* obj = nullptr;
   if (!TIOCPPoolBasicWithList::AllocBuffer_Safe(obj)) return false;
   auto* item = static_cast<TIOCPWorkData*>(obj);
-  item->FAllocateTime = nowDateTime();
+  item->FAllocateTime = IOCPNow();
   if (FBufferPool) {
     PIOCPPerIOData buf = nullptr;
     if (!FBufferPool->AllocBuffer_Safe(buf, ALength)) {
@@ -107,7 +96,7 @@ bool TIOCPWorkDataPool::AllocBuffer_Safe(TIOCPWorkData*& p, PIOCPPerIOData AIODa
   TIOCPPoolableObject* obj = nullptr;
   if (!TIOCPPoolBasicWithList::AllocBuffer_Safe(obj)) return false;
   auto* item = static_cast<TIOCPWorkData*>(obj);
-  item->FAllocateTime = nowDateTime();
+  item->FAllocateTime = IOCPNow();
   item->BindPerIOData(AIOData);
   item->FBufferPool = FBufferPool;
   p = item;

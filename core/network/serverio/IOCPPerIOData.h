@@ -64,6 +64,8 @@ struct TIOCPPerIOData {
 using PIOCPPerIOData = TIOCPPerIOData*;
 
 uint32_t IOCPTickCount();
+// Local date and time as days since 30 December 1899 with the fraction of the day.
+double IOCPNow();
 
 // A list pool of buffers of one length.
 class TIOCPBufferPool : public TIOCPAbstractPool<PIOCPPerIOData> {
