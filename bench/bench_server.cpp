@@ -56,8 +56,9 @@ struct Fixture {
     o.stocksPerMarket = 10;
     o.tradingDays = 60;
     sample::generateSample(db, o);
-    quoteserver::QuoteDatabase d(db, quoteserver::QuoteDatabase::Mode::ReadWrite);
-    d.setSetting("free_login", "1");  // every load connection is an account of its own
+    TDBConnection d;
+    quoteserver::openQuoteDatabase(d, db, false);
+    quoteserver::setSetting(d, "free_login", "1");  // every load connection is an account of its own
   }
   ~Fixture() {
     server.reset();

@@ -4,18 +4,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "quoteDatabase.h"
 #include "userStore.h"
 
 namespace sample {
 
-using quoteserver::QuoteDatabase;
-using quoteserver::Statement;
 
 namespace {
 
@@ -40,6 +41,64 @@ public:
 
 private:
   uint64_t FState;
+};
+
+// Rows of one table written with multi-row INSERTs of bound values.
+class Inserter {
+public:
+  using Value = std::variant<int64_t, double, std::string>;
+  Inserter(TDBConnection& db, std::string table, std::string columns, int columnCount)
+      : FDb(db), FTable(std::move(table)), FColumns(std::move(columns)), FCount(columnCount) {}
+  // Rows still held are written, unless an exception is on its way (then they are dropped with
+  // the transaction).
+  ~Inserter() noexcept(false) {
+    if (std::uncaught_exceptions() == 0) flush();
+  }
+  Inserter(const Inserter&) = delete;
+  Inserter& operator=(const Inserter&) = delete;
+
+  template <class... T>
+  void add(const T&... values) {
+    static_assert(sizeof...(T) > 0);
+    (FValues.push_back(value(values)), ...);
+    if (FValues.size() >= kRowsPerStatement * static_cast<size_t>(FCount)) flush();
+  }
+
+  void flush() {
+    if (FValues.empty()) return;
+    const size_t rows = FValues.size() / static_cast<size_t>(FCount);
+    std::string sql = "INSERT INTO " + FTable + "(" + FColumns + ") VALUES";
+    for (size_t r = 0; r < rows; ++r) {
+      sql += r ? ",(" : "(";
+      for (int c = 0; c < FCount; ++c) sql += c ? ",?" : "?";
+      sql += ")";
+    }
+    TDBQuery q(&FDb);
+    q.SQL = sql;
+    for (size_t i = 0; i < FValues.size(); ++i) {
+      const int n = static_cast<int>(i) + 1;
+      if (auto* v = std::get_if<int64_t>(&FValues[i])) q.SetParam(n, *v);
+      else if (auto* d = std::get_if<double>(&FValues[i])) q.SetParam(n, *d);
+      else q.SetParam(n, std::get<std::string>(FValues[i]));
+    }
+    q.ExecSQL();
+    FValues.clear();
+  }
+
+private:
+  static constexpr size_t kRowsPerStatement = 50;
+  static Value value(double v) { return v; }
+  static Value value(const std::string& v) { return v; }
+  static Value value(const char* v) { return std::string(v); }
+  template <class I>
+  static Value value(I v) requires std::is_integral_v<I> {
+    return static_cast<int64_t>(v);
+  }
+
+  TDBConnection& FDb;
+  std::string FTable, FColumns;
+  int FCount;
+  std::vector<Value> FValues;
 };
 
 struct Word {
@@ -171,10 +230,11 @@ public:
       makeBars(s);
       s.minutes = makeMinutes(s.bars.back());
     }
-    QuoteDatabase db(path, QuoteDatabase::Mode::Create);
-    db.exec("PRAGMA journal_mode=WAL");
-    db.exec("PRAGMA synchronous=NORMAL");
-    db.createSchema();
+    TDBConnection db;
+    quoteserver::openQuoteDatabase(db, path, false);
+    db.ExecuteDirect("PRAGMA journal_mode=WAL");
+    db.ExecuteDirect("PRAGMA synchronous=NORMAL");
+    quoteserver::createSchema(db);
     quoteserver::Transaction tx(db);
     writeSettings(db);
     for (const auto& s : FStocks) writeStock(db, s);
@@ -299,60 +359,39 @@ private:
     }
   }
 
-  void writeSettings(QuoteDatabase& db) {
+  void writeSettings(TDBConnection& db) {
     char today[16];
     std::snprintf(today, sizeof today, "%u", FOpt.today);
-    db.setSetting("schema_version", "1");
-    db.setSetting("sample_seed", std::to_string(FOpt.seed));
-    db.setSetting("free_login", "0");
-    db.setSetting("free_login_level", "16");
-    db.setSetting("min_version", "");
-    db.setSetting("min_update_version", "");
-    db.setSetting("bsp_check", today);
-    db.setSetting("score_check", today);
-    auto st = db.prepare(
-        "INSERT INTO markets(market, name, trade_date, trade_time, closed, codes_date, codes_time) "
-        "VALUES(?1, ?2, ?3, 150000, 1, ?3, 91500)");
-    st.bind(1, 1).bind(2, "上海").bind(3, FOpt.today).run();
-    st.reset();
-    st.bind(1, 2).bind(2, "深圳").bind(3, FOpt.today).run();
+    quoteserver::setSetting(db, "schema_version", "1");
+    quoteserver::setSetting(db, "sample_seed", std::to_string(FOpt.seed));
+    quoteserver::setSetting(db, "free_login", "0");
+    quoteserver::setSetting(db, "free_login_level", "16");
+    quoteserver::setSetting(db, "min_version", "");
+    quoteserver::setSetting(db, "min_update_version", "");
+    quoteserver::setSetting(db, "bsp_check", today);
+    quoteserver::setSetting(db, "score_check", today);
+    Inserter markets(db, "markets", "market, name, trade_date, trade_time, closed, codes_date, codes_time", 7);
+    markets.add(1, "上海", FOpt.today, 150000, 1, FOpt.today, 91500);
+    markets.add(2, "深圳", FOpt.today, 150000, 1, FOpt.today, 91500);
   }
 
-  void writeStock(QuoteDatabase& db, const Stock& s) {
-    db.prepare("INSERT INTO stocks(market, code, name, simp_code, is_index, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
-        .bind(1, s.market)
-        .bind(2, s.code)
-        .bind(3, s.name)
-        .bind(4, s.initials)
-        .bind(5, s.isIndex ? 1 : 0)
-        .bind(6, FSeq[s.market]++)
-        .run();
-    auto day = db.prepare(
-        "INSERT INTO day_bars(market, code, date, open, high, low, close, volume, amount) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  void writeStock(TDBConnection& db, const Stock& s) {
+    Inserter(db, "stocks", "market, code, name, simp_code, is_index, seq", 6)
+        .add(s.market, s.code, s.name, s.initials, s.isIndex ? 1 : 0, FSeq[s.market]++);
+    Inserter day(db, "day_bars", "market, code, date, open, high, low, close, volume, amount", 9);
     const auto& bars = s.bars;
     const double yclose = bars.size() > 1 ? bars[bars.size() - 2].close : bars.back().open;
     for (const auto& b : bars) {
-      day.bind(1, s.market).bind(2, s.code).bind(3, b.date).bind(4, b.open).bind(5, b.high).bind(6, b.low);
-      day.bind(7, b.close).bind(8, b.volume).bind(9, b.amount).run();
-      day.reset();
+      day.add(s.market, s.code, b.date, b.open, b.high, b.low, b.close, b.volume, b.amount);
     }
-    auto min = db.prepare(
-        "INSERT INTO minutes(market, code, hour_minute, open, high, low, close, volume, amount) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    Inserter min(db, "minutes", "market, code, hour_minute, open, high, low, close, volume, amount", 9);
     for (const auto& m : s.minutes) {
-      min.bind(1, s.market).bind(2, s.code).bind(3, static_cast<int>(m.date)).bind(4, m.open).bind(5, m.high);
-      min.bind(6, m.low).bind(7, m.close).bind(8, m.volume).bind(9, m.amount).run();
-      min.reset();
+      min.add(s.market, s.code, m.date, m.open, m.high, m.low, m.close, m.volume, m.amount);
     }
     writeQuote(db, s, bars.back(), yclose);
-    auto cq = db.prepare(
-        "INSERT INTO ex_rights(market, code, date, dividend, bonus, extension, issue, issue_price) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    Inserter cq(db, "ex_rights", "market, code, date, dividend, bonus, extension, issue, issue_price", 8);
     for (const auto& e : s.exRights) {
-      cq.bind(1, s.market).bind(2, s.code).bind(3, e.date).bind(4, e.dividend).bind(5, e.bonus);
-      cq.bind(6, e.extension).bind(7, e.issue).bind(8, e.issuePrice).run();
-      cq.reset();
+      cq.add(s.market, s.code, e.date, e.dividend, e.bonus, e.extension, e.issue, e.issuePrice);
     }
     if (!s.isIndex) {
       writePoints(db, s);
@@ -399,29 +438,38 @@ private:
     return out;
   }
 
-  void writeQuote(QuoteDatabase& db, const Stock& s, const Bar& b, double yclose) {
-    auto q = db.prepare(
-        "INSERT INTO quotes(market, code, yclose, open, high, low, close, volume, amount, "
-        "b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, "
-        "inner_vol, outer_vol) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
-        "?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
-    q.bind(1, s.market).bind(2, s.code).bind(3, yclose).bind(4, b.open).bind(5, b.high).bind(6, b.low);
-    q.bind(7, b.close).bind(8, b.volume).bind(9, b.amount);
+  void writeQuote(TDBConnection& db, const Stock& s, const Bar& b, double yclose) {
+    std::vector<double> v = {yclose, b.open, b.high, b.low, b.close, b.volume, b.amount};
+    std::vector<double> asks;
     for (int level = 0; level < 5; ++level) {
       const double bid = s.isIndex ? 0.0 : round2(b.close - 0.01 * (level + 1));
       const double ask = s.isIndex ? 0.0 : round2(b.close + 0.01 * level);
       const double bidVol = s.isIndex ? 0.0 : std::round(FRng.range(5, 900));
       const double askVol = s.isIndex ? 0.0 : std::round(FRng.range(5, 900));
-      q.bind(10 + 2 * level, bid).bind(11 + 2 * level, bidVol);
-      q.bind(20 + 2 * level, ask).bind(21 + 2 * level, askVol);
+      v.push_back(bid);
+      v.push_back(bidVol);
+      asks.push_back(ask);
+      asks.push_back(askVol);
     }
+    v.insert(v.end(), asks.begin(), asks.end());
     const double inner = std::round(b.volume * FRng.range(0.35, 0.65));
-    q.bind(30, inner).bind(31, b.volume - inner).run();
+    v.push_back(inner);
+    v.push_back(b.volume - inner);
+    TDBQuery q(&db);
+    q.SQL =
+        "INSERT INTO quotes(market, code, yclose, open, high, low, close, volume, amount, "
+        "b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, "
+        "inner_vol, outer_vol) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?)";
+    q.SetParam(1, static_cast<int64_t>(s.market));
+    q.SetParam(2, s.code);
+    for (size_t i = 0; i < v.size(); ++i) q.SetParam(static_cast<int>(i) + 3, v[i]);
+    q.ExecSQL();
   }
 
   // Buy and sell signals where the close crosses its ten-day average.
-  void writePoints(QuoteDatabase& db, const Stock& s) {
-    auto st = db.prepare("INSERT INTO bs_points(market, code, date, ztype) VALUES(?1, ?2, ?3, ?4)");
+  void writePoints(TDBConnection& db, const Stock& s) {
+    Inserter st(db, "bs_points", "market, code, date, ztype", 4);
     double sum = 0;
     int prevSide = 0;
     for (size_t t = 0; t < s.bars.size(); ++t) {
@@ -433,8 +481,7 @@ private:
       if (prevSide != 0 && side != prevSide) {
         const bool strong = std::fabs(s.bars[t].close / ma - 1.0) > 0.01;
         const int ztype = side > 0 ? (strong ? 1 : 3) : (strong ? 2 : 4);
-        st.bind(1, s.market).bind(2, s.code).bind(3, s.bars[t].date).bind(4, ztype).run();
-        st.reset();
+        st.add(s.market, s.code, s.bars[t].date, ztype);
       }
       prevSide = side;
     }
@@ -442,8 +489,8 @@ private:
 
   // A daily score over the last 120 trading days from the 20-day momentum; train counts the
   // days the score has risen in a row.
-  void writeScores(QuoteDatabase& db, const Stock& s) {
-    auto st = db.prepare("INSERT INTO score_days(market, code, date, score, train) VALUES(?1, ?2, ?3, ?4, ?5)");
+  void writeScores(TDBConnection& db, const Stock& s) {
+    Inserter st(db, "score_days", "market, code, date, score, train", 5);
     const size_t n = s.bars.size();
     const size_t from = n > 120 ? n - 120 : 20;
     double prev = -1;
@@ -453,30 +500,25 @@ private:
       double score = 50.0 + 40.0 * std::tanh(momentum * 6.0) + 3.0 * FRng.normal();
       score = std::round(std::clamp(score, 0.0, 100.0) * 10.0) / 10.0;
       train = prev >= 0 && score > prev ? train + 1 : 0;
-      st.bind(1, s.market).bind(2, s.code).bind(3, s.bars[t].date).bind(4, score).bind(5, train).run();
-      st.reset();
+      st.add(s.market, s.code, s.bars[t].date, score, train);
       prev = score;
     }
   }
 
-  void writeSectors(QuoteDatabase& db) {
-    auto sec = db.prepare("INSERT INTO sectors(code, name, simp_code, seq) VALUES(?1, ?2, ?3, ?4)");
-    auto mem = db.prepare("INSERT INTO sector_members(sector_code, idx, market, code) VALUES(?1, ?2, ?3, ?4)");
-    auto quo = db.prepare(
-        "INSERT INTO sector_quotes(code, open, high, low, close, yclose, volume, amount) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  void writeSectors(TDBConnection& db) {
+    Inserter sec(db, "sectors", "code, name, simp_code, seq", 4);
+    Inserter mem(db, "sector_members", "sector_code, idx, market, code", 4);
+    Inserter quo(db, "sector_quotes", "code, open, high, low, close, yclose, volume, amount", 8);
     for (int k = 0; k < static_cast<int>(std::size(kSectors)); ++k) {
       char code[16];
       std::snprintf(code, sizeof code, "%06d", 880301 + k);
-      sec.bind(1, code).bind(2, kSectors[k].text).bind(3, kSectors[k].initials).bind(4, k).run();
-      sec.reset();
+      sec.add(std::string(code), kSectors[k].text, kSectors[k].initials, k);
       // The sector's index moves with the average change of its members.
       double chgOpen = 0, chgHigh = 0, chgLow = 0, chgClose = 0, volume = 0, amount = 0;
       int idx = 0;
       for (const auto& s : FStocks) {
         if (s.sector != k || s.bars.size() < 2) continue;
-        mem.bind(1, code).bind(2, idx++).bind(3, s.market).bind(4, s.code).run();
-        mem.reset();
+        mem.add(std::string(code), idx++, s.market, s.code);
         const Bar& t = s.bars.back();
         const double y = s.bars[s.bars.size() - 2].close;
         chgOpen += t.open / y;
@@ -488,16 +530,14 @@ private:
       }
       const double yclose = round2(1000.0 + 37.0 * k);
       const double m = idx > 0 ? 1.0 / idx : 0.0;
-      quo.bind(1, code);
-      quo.bind(2, idx ? round2(yclose * chgOpen * m) : yclose).bind(3, idx ? round2(yclose * chgHigh * m) : yclose);
-      quo.bind(4, idx ? round2(yclose * chgLow * m) : yclose).bind(5, idx ? round2(yclose * chgClose * m) : yclose);
-      quo.bind(6, yclose).bind(7, volume).bind(8, amount).run();
-      quo.reset();
+      quo.add(std::string(code), idx ? round2(yclose * chgOpen * m) : yclose, idx ? round2(yclose * chgHigh * m) : yclose,
+              idx ? round2(yclose * chgLow * m) : yclose, idx ? round2(yclose * chgClose * m) : yclose, yclose, volume,
+              amount);
     }
   }
 
-  void writePool(QuoteDatabase& db) {
-    auto st = db.prepare("INSERT INTO pool_members(idx, market, code, date) VALUES(?1, ?2, ?3, ?4)");
+  void writePool(TDBConnection& db) {
+    Inserter st(db, "pool_members", "idx, market, code, date", 4);
     std::set<size_t> chosen;
     while (chosen.size() < 12) {
       const size_t i = static_cast<size_t>(FRng.below(static_cast<int>(FStocks.size())));
@@ -507,8 +547,7 @@ private:
     for (size_t i : chosen) {
       const auto& s = FStocks[i];
       const uint32_t date = FCalendar[FCalendar.size() - 1 - static_cast<size_t>(FRng.below(20))];
-      st.bind(1, idx++).bind(2, s.market).bind(3, s.code).bind(4, date).run();
-      st.reset();
+      st.add(idx++, s.market, s.code, date);
     }
   }
 

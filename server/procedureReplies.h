@@ -6,7 +6,7 @@
 #include <string>
 
 #include "procedureCall.h"
-#include "quoteDatabase.h"
+#include "dbConnection.h"
 
 namespace quoteserver {
 
@@ -19,6 +19,6 @@ struct ProcedureReply {
 // Nothing when the procedure is not in sp_procedures. The rows are those stored for the call's
 // whole normalised argument list, else for its longest leading part that has rows (down to the
 // empty list); a known procedure without rows answers an empty text.
-std::optional<ProcedureReply> answerProcedure(QuoteDatabase& db, const ProcedureCall& call);
+std::optional<ProcedureReply> answerProcedure(TDBConnection& db, const ProcedureCall& call);
 
 }  // namespace quoteserver

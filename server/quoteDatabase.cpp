@@ -1,5 +1,7 @@
 #include "quoteDatabase.h"
 
+#include <cstdio>
+
 namespace quoteserver {
 
 namespace {
@@ -112,56 +114,42 @@ CREATE TABLE IF NOT EXISTS sp_reply_rows(
   PRIMARY KEY(name, args, row_no));
 )SQL";
 
+std::string fileUri(const std::string& path) {
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '?' || c == '#' || c == '%') {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-QuoteDatabase::~QuoteDatabase() { close(); }
-
-void QuoteDatabase::open(const std::string& path, Mode mode) {
-  close();
-  int flags = SQLITE_OPEN_NOMUTEX;
-  switch (mode) {
-    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-  }
-  sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close(db);
-    throw DatabaseError("cannot open database " + path + ": " + msg);
-  }
-  FDb = db;
-  sqlite3_busy_timeout(FDb, 5000);
+void openQuoteDatabase(TDBConnection& db, const std::string& path, bool readOnly) {
+  db.Close();
+  db.ConnectionString = readOnly ? fileUri(path) + "?mode=ro" : path;
+  db.ConnectionTimeout = 5;
+  db.Open();
 }
 
-void QuoteDatabase::close() {
-  if (FDb) {
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
-  }
+void createSchema(TDBConnection& db) { db.ExecuteDirect(kSchema); }
+
+std::optional<std::string> setting(TDBConnection& db, std::string_view key) {
+  TDBQuery q(&db);
+  q.SQL = "SELECT value FROM settings WHERE key = ?1";
+  q.SetParam(1, key);
+  q.Open();
+  if (q.Eof()) return std::nullopt;
+  return q.AsString(0);
 }
 
-void QuoteDatabase::exec(const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(FDb, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string msg = err ? err : "unknown error";
-    sqlite3_free(err);
-    throw DatabaseError(msg);
-  }
-}
-
-Statement QuoteDatabase::prepare(std::string_view sql) { return Statement(FDb, sql); }
-
-std::optional<std::string> QuoteDatabase::setting(std::string_view key) {
-  Statement st(FDb, "SELECT value FROM settings WHERE key = ?1");
-  st.bind(1, key);
-  if (!st.step()) return std::nullopt;
-  return st.getText(0);
-}
-
-int64_t QuoteDatabase::settingInt(std::string_view key, int64_t fallback) {
-  auto v = setting(key);
+int64_t settingInt(TDBConnection& db, std::string_view key, int64_t fallback) {
+  auto v = setting(db, key);
   if (!v) return fallback;
   try {
     size_t used = 0;
@@ -172,67 +160,19 @@ int64_t QuoteDatabase::settingInt(std::string_view key, int64_t fallback) {
   }
 }
 
-void QuoteDatabase::setSetting(std::string_view key, std::string_view value) {
-  Statement st(FDb, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2");
-  st.bind(1, key).bind(2, value).run();
+void setSetting(TDBConnection& db, std::string_view key, std::string_view value) {
+  TDBQuery q(&db);
+  q.SQL = "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2";
+  q.SetParam(1, key);
+  q.SetParam(2, value);
+  q.ExecSQL();
 }
 
-void QuoteDatabase::createSchema() { exec(kSchema); }
-
-// ---- Statement ----
-
-Statement::Statement(sqlite3* db, std::string_view sql) : FDb(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &FStmt, nullptr) != SQLITE_OK)
-    throw DatabaseError(std::string("prepare failed: ") + sqlite3_errmsg(db));
-}
-
-Statement::~Statement() { sqlite3_finalize(FStmt); }
-
-Statement& Statement::bind(int index, int64_t value) {
-  sqlite3_bind_int64(FStmt, index, value);
-  return *this;
-}
-
-Statement& Statement::bind(int index, double value) {
-  sqlite3_bind_double(FStmt, index, value);
-  return *this;
-}
-
-Statement& Statement::bind(int index, std::string_view text) {
-  sqlite3_bind_text(FStmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-
-Statement& Statement::bindBlob(int index, const void* data, size_t size) {
-  sqlite3_bind_blob(FStmt, index, data, static_cast<int>(size), SQLITE_TRANSIENT);
-  return *this;
-}
-
-Statement& Statement::bindNull(int index) {
-  sqlite3_bind_null(FStmt, index);
-  return *this;
-}
-
-bool Statement::step() {
-  const int rc = sqlite3_step(FStmt);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  throw DatabaseError(std::string("step failed: ") + sqlite3_errmsg(FDb));
-}
-
-void Statement::reset() {
-  sqlite3_reset(FStmt);
-  sqlite3_clear_bindings(FStmt);
-}
-
-std::string Statement::getText(int col) const {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, col));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(FStmt, col))) : std::string();
-}
-
-std::string Statement::getBlob(int col) const {
-  const auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, col));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(FStmt, col))) : std::string();
+int64_t scalar(TDBConnection& db, const std::string& sql, int64_t fallback) {
+  TDBQuery q(&db);
+  q.SQL = sql;
+  q.Open();
+  return q.Eof() ? fallback : q.AsInteger(0);
 }
 
 }  // namespace quoteserver

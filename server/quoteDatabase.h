@@ -1,112 +1,52 @@
 #pragma once
-// The quote server's SQLite database: its schema and a thin RAII layer over sqlite3 with
-// prepared statements and bound parameters (no text from a client ever becomes SQL).
-#include <sqlite3.h>
-
+// The quote server's SQLite database: its schema, its settings table, and how the server and
+// its tools open it. Access goes through the database connection and queries of the server
+// framework (TDBConnection, TDBQuery), whose values are always bound, never spliced into SQL.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "dbConnection.h"
+
 namespace quoteserver {
 
-class DatabaseError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+// Points the connection at the file; read-only through a URI so that a missing file is an error,
+// not a new empty database. Opens it at once (EDBError on failure).
+void openQuoteDatabase(TDBConnection& db, const std::string& path, bool readOnly);
 
-class Statement;
+// Creates every table and index when missing.
+void createSchema(TDBConnection& db);
 
-class QuoteDatabase {
-public:
-  enum class Mode { ReadOnly, ReadWrite, Create };
+// The settings table.
+std::optional<std::string> setting(TDBConnection& db, std::string_view key);
+int64_t settingInt(TDBConnection& db, std::string_view key, int64_t fallback);
+void setSetting(TDBConnection& db, std::string_view key, std::string_view value);
 
-  QuoteDatabase() = default;
-  QuoteDatabase(const std::string& path, Mode mode) { open(path, mode); }
-  ~QuoteDatabase();
-  QuoteDatabase(const QuoteDatabase&) = delete;
-  QuoteDatabase& operator=(const QuoteDatabase&) = delete;
-  QuoteDatabase(QuoteDatabase&& other) noexcept : FDb(other.FDb) { other.FDb = nullptr; }
+// The first column of the first row, or fallback without rows.
+int64_t scalar(TDBConnection& db, const std::string& sql, int64_t fallback = -1);
 
-  // Throws DatabaseError when the file cannot be opened (ReadOnly/ReadWrite need an existing file).
-  void open(const std::string& path, Mode mode);
-  void close();
-  bool isOpen() const { return FDb != nullptr; }
-  sqlite3* handle() const { return FDb; }
-
-  // Runs statements of our own (schema, pragmas, transactions); throws DatabaseError.
-  void exec(const char* sql);
-  Statement prepare(std::string_view sql);
-
-  // The settings table.
-  std::optional<std::string> setting(std::string_view key);
-  int64_t settingInt(std::string_view key, int64_t fallback);
-  void setSetting(std::string_view key, std::string_view value);
-
-  // Creates every table and index when missing.
-  void createSchema();
-
-private:
-  sqlite3* FDb = nullptr;
-};
-
-class Statement {
-public:
-  Statement(sqlite3* db, std::string_view sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  Statement(Statement&& other) noexcept : FStmt(other.FStmt), FDb(other.FDb) { other.FStmt = nullptr; }
-
-  Statement& bind(int index, int64_t value);
-  Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
-  Statement& bind(int index, unsigned value) { return bind(index, static_cast<int64_t>(value)); }
-  Statement& bind(int index, double value);
-  Statement& bind(int index, std::string_view text);
-  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-  Statement& bindBlob(int index, const void* data, size_t size);
-  Statement& bindNull(int index);
-
-  // True while a row is available; throws DatabaseError on failure.
-  bool step();
-  void run() {
-    while (step()) {
-    }
-  }
-  void reset();
-
-  int64_t getInt(int col) const { return sqlite3_column_int64(FStmt, col); }
-  double getDouble(int col) const { return sqlite3_column_double(FStmt, col); }
-  std::string getText(int col) const;
-  std::string getBlob(int col) const;
-  bool isNull(int col) const { return sqlite3_column_type(FStmt, col) == SQLITE_NULL; }
-  int columns() const { return sqlite3_column_count(FStmt); }
-
-private:
-  sqlite3_stmt* FStmt = nullptr;
-  sqlite3* FDb;
-};
-
-// RAII transaction of our own statements.
+// A transaction of our own statements, rolled back unless committed.
 class Transaction {
 public:
-  explicit Transaction(QuoteDatabase& db) : FDb(db) { FDb.exec("BEGIN IMMEDIATE"); }
+  explicit Transaction(TDBConnection& db) : FDb(db) { FDb.ExecuteDirect("BEGIN IMMEDIATE"); }
   ~Transaction() {
     if (!FDone) {
       try {
-        FDb.exec("ROLLBACK");
+        FDb.ExecuteDirect("ROLLBACK");
       } catch (...) {
       }
     }
   }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
   void commit() {
-    FDb.exec("COMMIT");
+    FDb.ExecuteDirect("COMMIT");
     FDone = true;
   }
 
 private:
-  QuoteDatabase& FDb;
+  TDBConnection& FDb;
   bool FDone = false;
 };
 

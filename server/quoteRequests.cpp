@@ -10,6 +10,7 @@
 #include "MemRW.h"
 #include "gbkText.h"
 #include "procedureReplies.h"
+#include "quoteDatabase.h"
 #include "quoteConnection.h"
 #include "quoteServer.h"
 #include "serverioLog.h"
@@ -146,7 +147,7 @@ private:
     f.A = static_cast<uint32_t>(conn.sessionId());
     f.UserLevel = static_cast<uint16_t>(out.level);
     f.LoginTime = IOCPNow();
-    f.Text = platform::utf8ToGbk(store().db().setting("login_message").value_or("登录成功"));
+    f.Text = platform::utf8ToGbk(setting(store().db(), "login_message").value_or("登录成功"));
     if (f.Text.empty()) f.Text = " ";
     if (cmd == TCmdID::LoginNew) {
       server.send(conn, [&](std::span<uint8_t> o) { return TjmwPackToClient::LoginSuccessNew(o, {}, f, kReply); }, 512);
@@ -399,7 +400,7 @@ private:
     if (!validMarket(r.MarketID)) return;
     const std::string code = r.Code.ToString();
     const auto rows = store().points(r.MarketID, code);
-    const auto check = static_cast<uint32_t>(store().db().settingInt("bsp_check", 0));
+    const auto check = static_cast<uint32_t>(settingInt(store().db(), "bsp_check", 0));
     const int32_t from = r.CheckDate == check ? QuoteRequests::continueFrom(rows, r.Count, r.LastDate) : 0;
     std::vector<TstkBuySellPointRec> list;
     for (size_t i = static_cast<size_t>(from); i < rows.size(); ++i) {
@@ -448,7 +449,7 @@ private:
       d.Train = s.train;
       days.push_back(d);
     }
-    const auto check = static_cast<uint32_t>(store().db().settingInt("score_check", 0));
+    const auto check = static_cast<uint32_t>(settingInt(store().db(), "score_check", 0));
     server.send(conn,
                 [&](std::span<uint8_t> o) {
                   return TjmwPackToClient::ScoreDayData(o, r.MarketID, code, check, 0, days, kReply);

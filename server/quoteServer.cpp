@@ -10,6 +10,7 @@
 #include "JMW_Protocol_V2_Server.h"
 #include "MemRW.h"
 #include "quoteConnection.h"
+#include "quoteDatabase.h"
 #include "quoteRequests.h"
 
 namespace quoteserver {
@@ -19,7 +20,7 @@ namespace {
 // One read-only database connection per worker thread, for the server that thread serves.
 struct ThreadDb {
   const QuoteServer* owner = nullptr;
-  std::unique_ptr<QuoteDatabase> db;
+  std::unique_ptr<TDBConnection> db;
   std::unique_ptr<QuoteStore> store;
 };
 thread_local ThreadDb t_db;
@@ -54,7 +55,8 @@ QuoteServer::~QuoteServer() {
 QuoteStore& QuoteServer::store() {
   if (t_db.owner != this || !t_db.db) {
     t_db.store.reset();
-    t_db.db = std::make_unique<QuoteDatabase>(FOptions.dbPath, QuoteDatabase::Mode::ReadOnly);
+    t_db.db = std::make_unique<TDBConnection>();
+    openQuoteDatabase(*t_db.db, FOptions.dbPath, true);
     t_db.store = std::make_unique<QuoteStore>(*t_db.db);
     t_db.owner = this;
   }
@@ -64,10 +66,11 @@ QuoteStore& QuoteServer::store() {
 void QuoteServer::start() {
   {
     // A database that cannot be read stops the start here rather than at the first request.
-    QuoteDatabase check(FOptions.dbPath, QuoteDatabase::Mode::ReadOnly);
+    TDBConnection check;
+    openQuoteDatabase(check, FOptions.dbPath, true);
     QuoteStore s(check);
-    if (!s.market(1) || !s.market(2)) throw DatabaseError("the database has no markets table rows: " + FOptions.dbPath);
-    if (auto key = check.setting("packet_key"); key && !key->empty()) SetPackageKey(*key);
+    if (!s.market(1) || !s.market(2)) throw EDBError("the database has no markets table rows: " + FOptions.dbPath);
+    if (auto key = setting(check, "packet_key"); key && !key->empty()) SetPackageKey(*key);
   }
   FBuffers = std::make_unique<TIOCPPerIODataPool>(this);
   FConnections = std::make_unique<TIOCPConnectionPool>(this, FBuffers.get(), poolableClass<QuoteConnection>(),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quoteDatabase.h"
+#include "dbConnection.h"
 
 namespace quoteserver {
 
@@ -78,7 +78,7 @@ struct PoolRow {
 
 class QuoteStore {
 public:
-  explicit QuoteStore(QuoteDatabase& db) : FDb(db) {}
+  explicit QuoteStore(TDBConnection& db) : FDb(db) {}
 
   std::optional<MarketInfo> market(int market);
   std::vector<StockRow> codeTable(int market);
@@ -94,10 +94,10 @@ public:
   std::vector<SectorRow> sectors(bool withMembers);
   std::vector<PoolRow> pool();
 
-  QuoteDatabase& db() { return FDb; }
+  TDBConnection& db() { return FDb; }
 
 private:
-  QuoteDatabase& FDb;
+  TDBConnection& FDb;
 };
 
 }  // namespace quoteserver

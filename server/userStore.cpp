@@ -16,33 +16,34 @@ std::vector<unsigned char> derive(std::string_view password, const std::vector<u
   std::vector<unsigned char> out(kHashLength);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
                         iterations, EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1)
-    throw DatabaseError("password digest failed");
+    throw EDBError("password digest failed");
   return out;
 }
 
-std::vector<unsigned char> blob(const Statement& st, int col) {
-  std::string s = st.getBlob(col);
+std::vector<unsigned char> blob(const TDBQuery& q, int col) {
+  const std::string s = q.AsString(col);
   return std::vector<unsigned char>(s.begin(), s.end());
 }
 
 }  // namespace
 
-void putUser(QuoteDatabase& db, std::string_view userId, std::string_view userName, std::string_view password,
+void putUser(TDBConnection& db, std::string_view userId, std::string_view userName, std::string_view password,
              int level, int iterations) {
   std::vector<unsigned char> salt(16);
-  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw DatabaseError("no random salt");
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw EDBError("no random salt");
   const auto hash = derive(password, salt, iterations);
-  db.prepare(
-        "INSERT INTO users(user_id, user_name, salt, iterations, pw_hash, level, enabled) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, 1) ON CONFLICT(user_id) DO UPDATE SET "
-        "user_name = ?2, salt = ?3, iterations = ?4, pw_hash = ?5, level = ?6, enabled = 1")
-      .bind(1, userId)
-      .bind(2, userName)
-      .bindBlob(3, salt.data(), salt.size())
-      .bind(4, iterations)
-      .bindBlob(5, hash.data(), hash.size())
-      .bind(6, level)
-      .run();
+  TDBQuery q(&db);
+  q.SQL =
+      "INSERT INTO users(user_id, user_name, salt, iterations, pw_hash, level, enabled) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, 1) ON CONFLICT(user_id) DO UPDATE SET "
+      "user_name = ?2, salt = ?3, iterations = ?4, pw_hash = ?5, level = ?6, enabled = 1";
+  q.SetParam(1, userId);
+  q.SetParam(2, userName);
+  q.SetParamBlob(3, salt.data(), salt.size());
+  q.SetParam(4, static_cast<int64_t>(iterations));
+  q.SetParamBlob(5, hash.data(), hash.size());
+  q.SetParam(6, static_cast<int64_t>(level));
+  q.ExecSQL();
 }
 
 int compareVersions(std::string_view a, std::string_view b) {
@@ -61,34 +62,36 @@ int compareVersions(std::string_view a, std::string_view b) {
   return 0;
 }
 
-LoginOutcome checkLogin(QuoteDatabase& db, std::string_view userId, std::string_view password,
+LoginOutcome checkLogin(TDBConnection& db, std::string_view userId, std::string_view password,
                         std::string_view version) {
   LoginOutcome out;
-  auto st = db.prepare("SELECT salt, iterations, pw_hash, level, user_name FROM users WHERE user_id = ?1 AND enabled = 1");
-  st.bind(1, userId);
-  if (st.step()) {
+  TDBQuery st(&db);
+  st.SQL = "SELECT salt, iterations, pw_hash, level, user_name FROM users WHERE user_id = ?1 AND enabled = 1";
+  st.SetParam(1, userId);
+  st.Open();
+  if (!st.Eof()) {
     const auto salt = blob(st, 0);
-    const int iterations = static_cast<int>(st.getInt(1));
+    const int iterations = static_cast<int>(st.AsInteger(1));
     const auto stored = blob(st, 2);
     const auto given = derive(password, salt, iterations > 0 ? iterations : 1);
     if (stored.size() != given.size() || CRYPTO_memcmp(stored.data(), given.data(), given.size()) != 0) {
       out.result = lrWrongPassword;
       return out;
     }
-    out.level = static_cast<int>(st.getInt(3));
-    out.userName = st.getText(4);
-  } else if (db.settingInt("free_login", 0) == 1) {
-    out.level = static_cast<int>(db.settingInt("free_login_level", 16));
+    out.level = static_cast<int>(st.AsInteger(3));
+    out.userName = st.AsString(4);
+  } else if (settingInt(db, "free_login", 0) == 1) {
+    out.level = static_cast<int>(settingInt(db, "free_login_level", 16));
     out.userName = std::string(userId);
   } else {
     out.result = lrNoSuchUser;
     return out;
   }
-  if (auto v = db.setting("min_update_version"); v && !v->empty() && compareVersions(version, *v) < 0) {
+  if (auto v = setting(db, "min_update_version"); v && !v->empty() && compareVersions(version, *v) < 0) {
     out.result = lrVersionTooOld;
     return out;
   }
-  if (auto v = db.setting("min_version"); v && !v->empty() && compareVersions(version, *v) < 0) {
+  if (auto v = setting(db, "min_version"); v && !v->empty() && compareVersions(version, *v) < 0) {
     out.result = lrVersionRefused;
     return out;
   }

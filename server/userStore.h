@@ -26,13 +26,13 @@ struct LoginOutcome {
 };
 
 // Adds or replaces an account.
-void putUser(QuoteDatabase& db, std::string_view userId, std::string_view userName, std::string_view password,
+void putUser(TDBConnection& db, std::string_view userId, std::string_view userName, std::string_view password,
              int level, int iterations = 10000);
 
 // Checks the account, its password and the program version against the settings
 // "min_update_version" (older: lrVersionTooOld) and "min_version" (older: lrVersionRefused).
 // With the setting "free_login" 1 an unknown account is accepted at "free_login_level".
-LoginOutcome checkLogin(QuoteDatabase& db, std::string_view userId, std::string_view password,
+LoginOutcome checkLogin(TDBConnection& db, std::string_view userId, std::string_view password,
                         std::string_view version);
 
 // Dotted version numbers compared part by part as numbers ("1.10" is newer than "1.9");

@@ -9,30 +9,42 @@
 #include "../server/serverTestDb.h"
 #include "gbkText.h"
 #include "quoteDatabase.h"
+#include <memory>
 #include "userStore.h"
 
 using namespace quoteserver;
 
+
 namespace {
 
 // Every row of the market tables as one text, for comparing two databases.
-std::string dumpRows(QuoteDatabase& db) {
+std::string dumpRows(TDBConnection& db) {
   std::string out;
   for (const char* table : {"markets", "stocks", "quotes", "day_bars", "minutes", "ex_rights", "bs_points",
                             "score_days", "sectors", "sector_quotes", "sector_members", "pool_members"}) {
-    auto st = db.prepare(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3");
-    while (st.step()) {
-      for (int c = 0; c < st.columns(); ++c) out += st.getText(c) + "|";
+    TDBQuery st(&db);
+    st.SQL = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3";
+    for (st.Open(); !st.Eof(); st.Next()) {
+      for (int c = 0; c < st.FieldCount(); ++c) out += st.AsString(c) + "|";
       out += "\n";
     }
   }
   return out;
 }
 
-int64_t scalar(QuoteDatabase& db, const std::string& sql) {
-  auto st = db.prepare(sql);
-  return st.step() ? st.getInt(0) : -1;
+std::unique_ptr<TDBConnection> openRead(const std::string& path) {
+  auto db = std::make_unique<TDBConnection>();
+  openQuoteDatabase(*db, path, true);
+  return db;
 }
+
+// A query opened on its first row.
+struct Rows : TDBQuery {
+  Rows(TDBConnection& db, const std::string& sql) : TDBQuery(&db) {
+    SQL = sql;
+    Open();
+  }
+};
 
 class SampleTest : public ::testing::Test {
 protected:
@@ -40,17 +52,17 @@ protected:
     dir = new servertest::TempDir();
     sample::SampleOptions o;
     sample::generateSample(dir->file("a.db"), o);
-    db = new QuoteDatabase(dir->file("a.db"), QuoteDatabase::Mode::ReadOnly);
+    db = openRead(dir->file("a.db")).release();
   }
   static void TearDownTestSuite() {
     delete db;
     delete dir;
   }
   static servertest::TempDir* dir;
-  static QuoteDatabase* db;
+  static TDBConnection* db;
 };
 servertest::TempDir* SampleTest::dir = nullptr;
-QuoteDatabase* SampleTest::db = nullptr;
+TDBConnection* SampleTest::db = nullptr;
 
 }  // namespace
 
@@ -82,13 +94,11 @@ TEST(SampleGenerator, SameSeedSameRowsOtherSeedOtherRows) {
   sample::generateSample(dir.file("b.db"), o);
   o.seed += 1;
   sample::generateSample(dir.file("c.db"), o);
-  QuoteDatabase a(dir.file("a.db"), QuoteDatabase::Mode::ReadOnly);
-  QuoteDatabase b(dir.file("b.db"), QuoteDatabase::Mode::ReadOnly);
-  QuoteDatabase c(dir.file("c.db"), QuoteDatabase::Mode::ReadOnly);
-  const std::string da = dumpRows(a);
+  auto a = openRead(dir.file("a.db")), b = openRead(dir.file("b.db")), c = openRead(dir.file("c.db"));
+  const std::string da = dumpRows(*a);
   EXPECT_GT(da.size(), 10000u);
-  EXPECT_EQ(da, dumpRows(b));
-  EXPECT_NE(da, dumpRows(c));
+  EXPECT_EQ(da, dumpRows(*b));
+  EXPECT_NE(da, dumpRows(*c));
 }
 
 TEST(SampleGenerator, RefusesBadOptions) {
@@ -111,12 +121,12 @@ TEST_F(SampleTest, AFewHundredStocksAndIndexesOfBothMarkets) {
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM stocks WHERE market = 1 AND is_index = 0 AND code NOT LIKE '60%'"), 0);
   EXPECT_EQ(scalar(*db, "SELECT count(DISTINCT name) FROM stocks"), 306);
   // Names fit the 8-byte name field in GBK; the pinyin initials are upper-case letters and digits.
-  auto st = db->prepare("SELECT name, simp_code FROM stocks");
-  while (st.step()) {
-    const std::string gbk = platform::utf8ToGbk(st.getText(0));
-    EXPECT_LE(gbk.size(), 8u) << st.getText(0);
-    EXPECT_EQ(gbk.find('?'), std::string::npos) << st.getText(0);
-    const std::string simp = st.getText(1);
+  Rows st(*db, "SELECT name, simp_code FROM stocks");
+  for (; !st.Eof(); st.Next()) {
+    const std::string gbk = platform::utf8ToGbk(st.AsString(0));
+    EXPECT_LE(gbk.size(), 8u) << st.AsString(0);
+    EXPECT_EQ(gbk.find('?'), std::string::npos) << st.AsString(0);
+    const std::string simp = st.AsString(1);
     EXPECT_LE(simp.size(), 8u);
     for (char c : simp) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << simp;
   }
@@ -139,7 +149,7 @@ TEST_F(SampleTest, DayBarsAreConsistent) {
 }
 
 TEST_F(SampleTest, TodaysMinutesMakeTodaysBarAndQuote) {
-  auto st = db->prepare(
+  Rows st(*db, 
       "SELECT d.open, d.high, d.low, d.close, d.volume, m.o, m.h, m.l, m.c, m.v, m.n, q.close, q.volume, q.open "
       "FROM day_bars d JOIN (SELECT market, code, max(high) h, min(low) l, sum(volume) v, count(*) n, "
       "  (SELECT open FROM minutes x WHERE x.market = y.market AND x.code = y.code AND hour_minute = 931) o, "
@@ -147,17 +157,17 @@ TEST_F(SampleTest, TodaysMinutesMakeTodaysBarAndQuote) {
       "  FROM minutes y GROUP BY market, code) m ON m.market = d.market AND m.code = d.code "
       "JOIN quotes q ON q.market = d.market AND q.code = d.code WHERE d.date = 20240614");
   int rows = 0;
-  while (st.step()) {
+  for (; !st.Eof(); st.Next()) {
     ++rows;
-    EXPECT_DOUBLE_EQ(st.getDouble(0), st.getDouble(5));
-    EXPECT_DOUBLE_EQ(st.getDouble(1), st.getDouble(6));
-    EXPECT_DOUBLE_EQ(st.getDouble(2), st.getDouble(7));
-    EXPECT_DOUBLE_EQ(st.getDouble(3), st.getDouble(8));
-    EXPECT_DOUBLE_EQ(st.getDouble(4), st.getDouble(9));
-    EXPECT_EQ(st.getInt(10), 240);
-    EXPECT_DOUBLE_EQ(st.getDouble(11), st.getDouble(3));
-    EXPECT_DOUBLE_EQ(st.getDouble(12), st.getDouble(4));
-    EXPECT_DOUBLE_EQ(st.getDouble(13), st.getDouble(0));
+    EXPECT_DOUBLE_EQ(st.AsFloat(0), st.AsFloat(5));
+    EXPECT_DOUBLE_EQ(st.AsFloat(1), st.AsFloat(6));
+    EXPECT_DOUBLE_EQ(st.AsFloat(2), st.AsFloat(7));
+    EXPECT_DOUBLE_EQ(st.AsFloat(3), st.AsFloat(8));
+    EXPECT_DOUBLE_EQ(st.AsFloat(4), st.AsFloat(9));
+    EXPECT_EQ(st.AsInteger(10), 240);
+    EXPECT_DOUBLE_EQ(st.AsFloat(11), st.AsFloat(3));
+    EXPECT_DOUBLE_EQ(st.AsFloat(12), st.AsFloat(4));
+    EXPECT_DOUBLE_EQ(st.AsFloat(13), st.AsFloat(0));
   }
   EXPECT_EQ(rows, 306);
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM minutes WHERE hour_minute IN (1131, 1200, 1300, 930)"), 0);
@@ -169,18 +179,18 @@ TEST_F(SampleTest, ExRightsEventsOfEachKindGapThePrice) {
   EXPECT_GT(scalar(*db, "SELECT count(*) FROM ex_rights WHERE dividend > 0 AND bonus = 0 AND extension = 0"), 0);
   EXPECT_GT(scalar(*db, "SELECT count(*) FROM ex_rights WHERE extension > 0"), 0);
   // The day before an event closes near the event's reference price times the share factor.
-  auto st = db->prepare(
+  Rows st(*db, 
       "SELECT e.dividend, e.bonus, e.extension, e.issue, e.issue_price, "
       "  (SELECT close FROM day_bars p WHERE p.market = e.market AND p.code = e.code AND p.date < e.date "
       "   ORDER BY date DESC LIMIT 1), "
       "  (SELECT open FROM day_bars t WHERE t.market = e.market AND t.code = e.code AND t.date = e.date) "
       "FROM ex_rights e");
   int checked = 0;
-  while (st.step()) {
-    if (st.isNull(5) || st.isNull(6)) continue;
-    const double ref = (st.getDouble(5) - st.getDouble(0) + st.getDouble(3) * st.getDouble(4)) /
-                       (1 + st.getDouble(1) + st.getDouble(2) + st.getDouble(3));
-    EXPECT_NEAR(st.getDouble(6) / std::max(ref, 0.5), 1.0, 0.15);
+  for (; !st.Eof(); st.Next()) {
+    if (st.IsNull(5) || st.IsNull(6)) continue;
+    const double ref = (st.AsFloat(5) - st.AsFloat(0) + st.AsFloat(3) * st.AsFloat(4)) /
+                       (1 + st.AsFloat(1) + st.AsFloat(2) + st.AsFloat(3));
+    EXPECT_NEAR(st.AsFloat(6) / std::max(ref, 0.5), 1.0, 0.15);
     ++checked;
   }
   EXPECT_GT(checked, 50);

@@ -16,7 +16,7 @@ const std::string kR = "\xA6\xA5";
 class ProcedureReplies : public ::testing::Test {
 protected:
   void SetUp() override {
-    t.db.exec(
+    t.exec(
         "INSERT INTO sp_procedures(name, data_date, data_time) VALUES('选股器', 20240614, 93000), ('Free', 0, 0);"
         "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
         " ('选股器', '9,16,''600000''', 1, json_array('强势', 12.5)),"
@@ -78,11 +78,9 @@ TEST_F(ProcedureReplies, KnownProcedureWithoutRowsAnswersEmptyUnknownNothing) {
 
 TEST_F(ProcedureReplies, ArgumentsNeverReachTheStatementAsSql) {
   // A text argument holding SQL is only a value compared with the args column.
-  t.db.exec("INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES('Free', '''x'''' OR 1=1 --''', 1, json_array('hit'))");
+  t.exec("INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES('Free', '''x'''' OR 1=1 --''', 1, json_array('hit'))");
   auto r = ask("sp_jmw_Free 'x'' OR 1=1 --'");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->text, "hit" + kF + kR);
-  auto st = t.db.prepare("SELECT count(*) FROM sp_reply_rows");
-  ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.getInt(0), 7);
+  EXPECT_EQ(t.scalar("SELECT count(*) FROM sp_reply_rows"), 7);
 }

@@ -8,16 +8,21 @@ using namespace quoteserver;
 
 TEST(QuoteStore, ExRightsComeInDatedBatchesOfAtMostFifty) {
   servertest::SchemaDb t;
-  auto ins = t.db.prepare("INSERT INTO ex_rights(market, code, date, dividend) VALUES(?1, ?2, ?3, 0.1)");
+  auto add = [&](int market, const std::string& code, int64_t date) {
+    TDBQuery ins(&t.db);
+    ins.SQL = "INSERT INTO ex_rights(market, code, date, dividend) VALUES(?1, ?2, ?3, 0.1)";
+    ins.SetParam(1, static_cast<int64_t>(market));
+    ins.SetParam(2, code);
+    ins.SetParam(3, date);
+    ins.ExecSQL();
+  };
   for (int i = 0; i < 120; ++i) {
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%06d", 600000 + i);
-    ins.bind(1, 1).bind(2, code).bind(3, 20240105).run();
-    ins.reset();
+    add(1, code, 20240105);
   }
-  ins.bind(1, 2).bind(2, "000001").bind(3, 20230301).run();
-  ins.reset();
-  ins.bind(1, 2).bind(2, "000002").bind(3, 20240301).run();
+  add(2, "000001", 20230301);
+  add(2, "000002", 20240301);
   QuoteStore store(t.db);
   auto batches = store.exRightBatches();
   ASSERT_EQ(batches.size(), 5u);
@@ -33,7 +38,7 @@ TEST(QuoteStore, ExRightsComeInDatedBatchesOfAtMostFifty) {
 
 TEST(QuoteStore, CodeTableInTableOrderWithGbkNames) {
   servertest::SchemaDb t;
-  t.db.exec(
+  t.exec(
       "INSERT INTO stocks VALUES(1, '600001', '乙公司', 'YGS', 0, 2), (1, '000001', '上证指数', 'SZZS', 1, 0),"
       " (1, '600000', '甲', 'J', 0, 1), (2, '000001', '深甲', 'SJ', 0, 0)");
   QuoteStore store(t.db);

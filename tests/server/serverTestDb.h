@@ -29,8 +29,13 @@ private:
 struct SchemaDb {
   TempDir dir;
   std::string path = dir.file("quotes.db");
-  quoteserver::QuoteDatabase db{path, quoteserver::QuoteDatabase::Mode::Create};
-  SchemaDb() { db.createSchema(); }
+  TDBConnection db;
+  SchemaDb() {
+    quoteserver::openQuoteDatabase(db, path, false);
+    quoteserver::createSchema(db);
+  }
+  void exec(const std::string& sql) { db.ExecuteDirect(sql); }
+  int64_t scalar(const std::string& sql) { return quoteserver::scalar(db, sql); }
 };
 
 }  // namespace servertest

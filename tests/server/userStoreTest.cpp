@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quoteDatabase.h"
 #include "serverTestDb.h"
 
 using namespace quoteserver;
@@ -10,9 +11,9 @@ TEST(UserStore, LoginResults) {
   servertest::SchemaDb t;
   putUser(t.db, "alice", "Alice", "s3cret", 8, 1000);
   putUser(t.db, "bob", "Bob", "pw", 16, 1000);
-  t.db.exec("UPDATE users SET enabled = 0 WHERE user_id = 'bob'");
-  t.db.setSetting("min_update_version", "2.0");
-  t.db.setSetting("min_version", "2.5.0");
+  t.exec("UPDATE users SET enabled = 0 WHERE user_id = 'bob'");
+  setSetting(t.db, "min_update_version", "2.0");
+  setSetting(t.db, "min_version", "2.5.0");
   struct Case {
     const char* user;
     const char* password;
@@ -42,23 +43,23 @@ TEST(UserStore, LoginResults) {
 TEST(UserStore, PasswordIsNotStoredInClear) {
   servertest::SchemaDb t;
   putUser(t.db, "carol", "", "plain-password", 16, 1000);
-  auto st = t.db.prepare("SELECT salt, pw_hash FROM users WHERE user_id = 'carol'");
-  ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.getBlob(0).size(), 16u);
-  EXPECT_EQ(st.getBlob(1).size(), 32u);
-  EXPECT_EQ(st.getBlob(1).find("plain-password"), std::string::npos);
+  TDBQuery st(&t.db);
+  st.SQL = "SELECT salt, pw_hash FROM users WHERE user_id = 'carol'";
+  st.Open();
+  ASSERT_FALSE(st.Eof());
+  EXPECT_EQ(st.AsString(0).size(), 16u);
+  EXPECT_EQ(st.AsString(1).size(), 32u);
+  EXPECT_EQ(st.AsString(1).find("plain-password"), std::string::npos);
   // A second account with the same password gets another salt and digest.
   putUser(t.db, "dave", "", "plain-password", 16, 1000);
-  auto st2 = t.db.prepare("SELECT count(DISTINCT pw_hash) FROM users");
-  ASSERT_TRUE(st2.step());
-  EXPECT_EQ(st2.getInt(0), 2);
+  EXPECT_EQ(t.scalar("SELECT count(DISTINCT pw_hash) FROM users"), 2);
 }
 
 TEST(UserStore, FreeLoginIsAnExplicitSetting) {
   servertest::SchemaDb t;
   EXPECT_EQ(checkLogin(t.db, "001122334455", "", "1.0").result, lrNoSuchUser);
-  t.db.setSetting("free_login", "1");
-  t.db.setSetting("free_login_level", "4");
+  setSetting(t.db, "free_login", "1");
+  setSetting(t.db, "free_login_level", "4");
   auto out = checkLogin(t.db, "001122334455", "", "1.0");
   EXPECT_EQ(out.result, lrAccepted);
   EXPECT_EQ(out.level, 4);
