@@ -104,9 +104,9 @@ std::optional<QuoteRow> QuoteStore::quote(int market, const std::string& code) {
 }
 
 std::vector<QuoteRow> QuoteStore::quotes(int market) {
-  Query q(FDb, std::string("SELECT q.") + kQuoteColumns +
-                   " FROM quotes q LEFT JOIN stocks s ON s.market = q.market AND s.code = q.code "
-                   "WHERE q.market = ?1 ORDER BY s.seq, q.code");
+  Query q(FDb, std::string("SELECT ") + kQuoteColumns +
+                   " FROM quotes q WHERE market = ?1 "
+                   "ORDER BY (SELECT seq FROM stocks s WHERE s.market = q.market AND s.code = q.code), code");
   std::vector<QuoteRow> out;
   for (q.market(market).open(); !q.Eof(); q.Next()) out.push_back(readQuote(q));
   return out;

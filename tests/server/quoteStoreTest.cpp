@@ -52,3 +52,20 @@ TEST(QuoteStore, CodeTableInTableOrderWithGbkNames) {
   EXPECT_FALSE(store.stock(1, "999999"));
   EXPECT_EQ(store.stock(2, "000001")->simpCode, "SJ");
 }
+
+TEST(QuoteStore, QuotesOfAMarketInTableOrder) {
+  servertest::SchemaDb t;
+  t.exec(
+      "INSERT INTO stocks VALUES(1, '600001', 'B', 'B', 0, 2), (1, '000001', 'I', 'I', 1, 0), (1, '600000', 'A', 'A', 0, 1);"
+      "INSERT INTO quotes(market, code, close) VALUES(1, '600001', 2.5), (1, '600000', 1.5), (1, '000001', 3000),"
+      " (2, '000001', 9)");
+  QuoteStore store(t.db);
+  const auto q = store.quotes(1);
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[0].code, "000001");
+  EXPECT_EQ(q[1].code, "600000");
+  EXPECT_DOUBLE_EQ(q[1].v[4], 1.5);  // Close
+  EXPECT_EQ(q[2].code, "600001");
+  EXPECT_FALSE(store.quote(1, "999999"));
+  EXPECT_DOUBLE_EQ(store.quote(2, "000001")->v[4], 9.0);
+}
