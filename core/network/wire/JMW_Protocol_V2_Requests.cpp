@@ -129,8 +129,8 @@ bool activityDays(std::span<uint8_t> Buff, uint16_t CmdID, TstkMarket Market, st
     return true;
 }
 
-void copyText(char* Field, size_t Room, std::string_view Text) {
-    std::memcpy(Field, Text.data(), std::min(Room, Text.size()));
+void copyBytes(void* Field, size_t Room, const void* Data, size_t Size) {
+    if (Size) std::memcpy(Field, Data, std::min(Room, Size));
 }
 
 }  // namespace
@@ -216,10 +216,10 @@ uint32_t TjmwPackFromClient::ConnectionType(Buffer Buff, uint8_t Kind, std::stri
                                             std::string_view Version, std::span<const uint8_t> ExtData,
                                             Options AOptions) {
     auto& r = bodyAs<TjmwRequest_ConnectionType>(Buff);
-    copyText(r.UserID, 255, UserID);
-    copyText(r.Version, 100, Version);
-    std::memcpy(reinterpret_cast<uint8_t*>(&r) + offsetof(TjmwRequest_ConnectionType, TransHQ), ExtData.data(),
-                std::min<size_t>(155, ExtData.size()));
+    copyBytes(r.UserID, 255, UserID.data(), UserID.size());
+    copyBytes(r.Version, 100, Version.data(), Version.size());
+    copyBytes(reinterpret_cast<uint8_t*>(&r) + offsetof(TjmwRequest_ConnectionType, TransHQ), 155, ExtData.data(),
+              ExtData.size());
     return finish(Buff, TCmdID::ConnectionType, Kind, sizeof r, AOptions);
 }
 

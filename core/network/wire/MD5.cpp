@@ -63,7 +63,7 @@ std::array<uint8_t, 16> MD5Digest(std::string_view Data) {
 
     uint8_t tail[128] = {};
     size_t rest = n - full;
-    std::memcpy(tail, p + full, rest);
+    if (rest) std::memcpy(tail, p + full, rest);
     tail[rest] = 0x80;
     size_t tailLen = rest < 56 ? 64 : 128;
     uint64_t bits = static_cast<uint64_t>(n) * 8;

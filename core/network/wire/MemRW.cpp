@@ -38,6 +38,7 @@ int32_t writeField(void* Buffer, T Value, int32_t Pos) {
 
 // Text of a length-prefixed string: up to the first zero byte, never more than L bytes.
 std::string lengthText(const uint8_t* p, uint32_t L) {
+    if (L == 0) return {};
     const void* nul = std::memchr(p, 0, L);
     size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : L;
     return std::string(reinterpret_cast<const char*>(p), n);

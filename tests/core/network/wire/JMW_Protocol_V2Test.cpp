@@ -13,6 +13,13 @@
 
 namespace {
 
+// Packed fields are copied before a check binds a reference to them.
+template <class T>
+T val(T x) {
+    return x;
+}
+
+
 using Bytes = std::vector<uint8_t>;
 
 // Restores the packet key setting when a test has changed it.
@@ -23,7 +30,7 @@ struct KeyGuard {
 // Finishes a packet with the given body; the buffer keeps room for the whole packet.
 Bytes finish(uint8_t type, uint16_t id, uint8_t tag, const Bytes& body, TjmwPackageOptions options) {
     Bytes buf(C_PACKAGE_HEAD_SIZE + body.size(), 0xCC);
-    std::memcpy(buf.data() + C_PACKAGE_HEAD_SIZE, body.data(), body.size());
+    if (!body.empty()) std::memcpy(buf.data() + C_PACKAGE_HEAD_SIZE, body.data(), body.size());
     uint32_t n = TjmwPackCommon::CmdHeader(buf.data(), type, id, tag, static_cast<uint32_t>(body.size()), options);
     buf.resize(n);
     return buf;
@@ -70,9 +77,9 @@ TEST(PackageFrame, LoginProvesTheShortKeyScheduleBeyondElevenBytes) {
     EXPECT_EQ(clear.size(), 30u);
     EXPECT_EQ(clear[6], 1) << "ENCRYPT is cleared once deciphered";
     const TjmwFullHead h = headOf(clear);
-    EXPECT_EQ(h.CmdType, 1);
-    EXPECT_EQ(h.CmdID, 11);
-    EXPECT_EQ(h.CheckResult, 12u);
+    EXPECT_EQ(val(h.CmdType), 1);
+    EXPECT_EQ(val(h.CmdID), 11);
+    EXPECT_EQ(val(h.CheckResult), 12u);
     EXPECT_TRUE(h.ValidPackage());
     EXPECT_EQ(Bytes(clear.begin() + 15, clear.end()), kLoginBody);
 }
@@ -101,8 +108,8 @@ TEST(PackageFrame, RouteOneOptionsTable) {
         const Bytes p = finish(TCmdType::FromClient, TCmdID::SQL2, 1, body, c.options);
         ASSERT_EQ(p.size(), 315u) << int(c.options);
         const TjmwFullHead h = headOf(p);
-        EXPECT_EQ(h.Header.PackageTag, 0xF0F0);
-        EXPECT_EQ(h.Header.Length, 315u);
+        EXPECT_EQ(val(h.Header.PackageTag), 0xF0F0);
+        EXPECT_EQ(val(h.Header.Length), 315u);
         EXPECT_EQ(h.Header.DataOptions.Value, c.wireOptions);
         const bool clear = h.CmdID == 93 && h.CmdTag == 1 && h.CheckResult == 95 &&
                            std::all_of(p.begin() + 15, p.end(), [](uint8_t b) { return b == 0; });
@@ -118,7 +125,7 @@ TEST(PackageFrame, CommandFieldsAndHashCode) {
     EXPECT_EQ(big.HashCode(), "002710FF");
     const Bytes p = finish(TCmdType::ToClient, 0xFFFF, 0xFF, {}, 0);
     TjmwFullHead h = headOf(p);
-    EXPECT_EQ(h.CheckResult, 2u + 0xFFFF + 0xFF) << "the sum is 32-bit, not cut to a byte or word";
+    EXPECT_EQ(val(h.CheckResult), 2u + 0xFFFF + 0xFF) << "the sum is 32-bit, not cut to a byte or word";
     h.CmdTag = 0;
     EXPECT_FALSE(h.ValidPackage());
     h.CalcCheckResult();
@@ -150,12 +157,12 @@ uint32_t checkRouteTwo(const Bytes& body) {
     const TjmwFullHead h = headOf(sent);
     if (C <= 36) {
         EXPECT_EQ(sent.size(), C + 24) << "C = " << C;
-        EXPECT_EQ(h.CmdType, 2);
-        EXPECT_EQ(h.CmdID, 10000);
-        EXPECT_EQ(h.CmdTag, 0);
-        EXPECT_EQ(h.CheckResult, 10002u);
+        EXPECT_EQ(val(h.CmdType), 2);
+        EXPECT_EQ(val(h.CmdID), 10000);
+        EXPECT_EQ(val(h.CmdTag), 0);
+        EXPECT_EQ(val(h.CheckResult), 10002u);
         EXPECT_EQ(h.Header.DataOptions.Value, 0) << "the wrapper goes in clear";
-        EXPECT_EQ(h.Header.Length, C + 24);
+        EXPECT_EQ(val(h.Header.Length), C + 24);
         int32_t pos = 15;
         EXPECT_EQ(ReadLongwordFromBuffer(sent.data(), sent.size(), pos), 100u);
         EXPECT_EQ(ReadLongwordFromBuffer(sent.data(), sent.size(), pos), C);

@@ -12,6 +12,13 @@
 
 namespace {
 
+// Packed fields are copied before a check binds a reference to them.
+template <class T>
+T val(T x) {
+    return x;
+}
+
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes unhex(std::string_view h) {
@@ -177,7 +184,7 @@ Bytes packetOf(const Bytes& b, uint16_t cmd, uint8_t tag) {
     p[11] = 2;
     std::memcpy(&p[12], &cmd, 2);
     p[14] = tag;
-    std::memcpy(p.data() + 15, b.data(), b.size());
+    if (!b.empty()) std::memcpy(p.data() + 15, b.data(), b.size());
     return p;
 }
 
@@ -300,10 +307,10 @@ TEST(Replies, CountsBeyondTheBodyAreRefused) {
 TEST(Replies, CodeTable) {
     const Bytes b = body("CodeName");
     const auto& r = ReadReply<TjmwResponse_CodeName>(b.data(), static_cast<uint32_t>(b.size()));
-    EXPECT_EQ(r.MarketID, 1);
-    EXPECT_EQ(r.Date, 20240105u);
-    EXPECT_EQ(r.Time, 150000u);
-    ASSERT_EQ(r.StockCount, 2);
+    EXPECT_EQ(val(r.MarketID), 1);
+    EXPECT_EQ(val(r.Date), 20240105u);
+    EXPECT_EQ(val(r.Time), 150000u);
+    ASSERT_EQ(val(r.StockCount), 2);
     EXPECT_EQ(r.GetCodeNames(1)->Code.ToString(), "600036");
     EXPECT_EQ(r.GetCodeNames(1)->Name.ToUtf8(), "招商银行");
     EXPECT_EQ(r.GetCodeNames(0)->SimpCode.ToString(), "PFYH");
@@ -312,29 +319,29 @@ TEST(Replies, CodeTable) {
 
     // An empty code table is 11 bytes.
     const uint8_t empty[11] = {2, 0xE9, 0xD6, 0x34, 0x01, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(ReadReply<TjmwResponse_CodeName>(empty, 11).StockCount, 0);
+    EXPECT_EQ(val(ReadReply<TjmwResponse_CodeName>(empty, 11).StockCount), 0);
     EXPECT_THROW(ReadReply<TjmwResponse_CodeName>(empty, 10), EWireError);
 }
 
 TEST(Replies, QuotesAndPoolQuotes) {
     const Bytes b = body("FullHQ");
     const auto& r = ReadReply<TjmwResponse_FullHQ>(b.data(), static_cast<uint32_t>(b.size()));
-    EXPECT_EQ(r.MarketID, 2);
-    EXPECT_TRUE(r.MarketClosed);
-    EXPECT_EQ(r.Time, 150003u);
+    EXPECT_EQ(val(r.MarketID), 2);
+    EXPECT_TRUE(val(r.MarketClosed));
+    EXPECT_EQ(val(r.Time), 150003u);
     const TstkDetailRec* d = r.GetStockDetail(0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Code.ToString(), "000001");
     EXPECT_EQ(float(d->YClose), 10.5f);
     EXPECT_EQ(float(d->S5Vol), 10.5f + 26 * 0.5f);
-    EXPECT_EQ(d->InnerMarket, 10.5f + 27 * 0.5f);
-    EXPECT_EQ(d->OuterMarket, 10.5f + 28 * 0.5f);
+    EXPECT_EQ(val(d->InnerMarket), 10.5f + 27 * 0.5f);
+    EXPECT_EQ(val(d->OuterMarket), 10.5f + 28 * 0.5f);
     EXPECT_EQ(r.GetStockDetail(1), nullptr);
 
     const Bytes pool = body("Drune_HQ");
     const auto& q = ReadReply<TjmwResponse_Drune_HQ>(pool.data(), static_cast<uint32_t>(pool.size()));
-    EXPECT_EQ(q.Time_SZ, 150003u);
-    EXPECT_EQ(q.GetRecords(1)->Market, 2);
+    EXPECT_EQ(val(q.Time_SZ), 150003u);
+    EXPECT_EQ(val(q.GetRecords(1)->Market), 2);
     EXPECT_EQ(q.GetRecords(1)->Detail.Code.ToString(), "000001");
     EXPECT_EQ(float(q.GetRecords(0)->Detail.Open), 7.5f);
 
@@ -352,19 +359,19 @@ TEST(Replies, DayBarsAndMinutes) {
     const Bytes b = body("DayData");
     const auto& r = ReadReply<TjmwResponse_DayData>(b.data(), static_cast<uint32_t>(b.size()));
     EXPECT_EQ(r.Code.ToString(), "600000");
-    EXPECT_EQ(r.Date, 20240105u);
-    EXPECT_FLOAT_EQ(r.Close, 7.2f);
-    EXPECT_EQ(r.StartIndex, 100);
-    ASSERT_EQ(r.DayCount, 2);
-    EXPECT_EQ(r.GetDayData(1)->FDate, 20240104u);
+    EXPECT_EQ(val(r.Date), 20240105u);
+    EXPECT_FLOAT_EQ(val(r.Close), 7.2f);
+    EXPECT_EQ(val(r.StartIndex), 100);
+    ASSERT_EQ(val(r.DayCount), 2);
+    EXPECT_EQ(val(r.GetDayData(1)->FDate), 20240104u);
     EXPECT_FLOAT_EQ(float(r.GetDayData(1)->High), 8.1f);
 
     const Bytes m = body("DayDetail");
     const auto& today = ReadReply<TjmwResponse_DayDetail>(m.data(), static_cast<uint32_t>(m.size()));
-    EXPECT_FALSE(today.IsIndex);
-    EXPECT_FLOAT_EQ(today.PrvClose, 7.05f);
-    EXPECT_EQ(today.Details(1)->HourMinute, 932);
-    EXPECT_FLOAT_EQ(today.Details(1)->Price, 7.15f);
+    EXPECT_FALSE(val(today.IsIndex));
+    EXPECT_FLOAT_EQ(val(today.PrvClose), 7.05f);
+    EXPECT_EQ(val(today.Details(1)->HourMinute), 932);
+    EXPECT_FLOAT_EQ(val(today.Details(1)->Price), 7.15f);
     EXPECT_EQ(today.Details(2), nullptr);
     EXPECT_EQ(today.Details(-1), nullptr);
 }
@@ -372,8 +379,8 @@ TEST(Replies, DayBarsAndMinutes) {
 TEST(Replies, BigOrders) {
     const Bytes b = body("IlvoRealtime");
     const auto& r = ReadReply<TjmwResponse_IlvoRealtime>(b.data(), static_cast<uint32_t>(b.size()));
-    EXPECT_EQ(r.Record().Date, 20240105u);
-    EXPECT_EQ(r.Record().Time, 100500u);
+    EXPECT_EQ(val(r.Record().Date), 20240105u);
+    EXPECT_EQ(val(r.Record().Time), 100500u);
     EXPECT_EQ(r.Record().Code.ToString(), "000001");
     EXPECT_EQ(float(r.Record().AllSell), 4e6f);
 
@@ -402,7 +409,7 @@ TEST(Replies, SectorsAndTheirRangeErrors) {
 
     const Bytes s = body("PlateStock");
     const auto& stocks = ReadReply<TjmwResponse_PlateStock>(s.data(), static_cast<uint32_t>(s.size()));
-    EXPECT_EQ(stocks.GetRecords(0)->Count, 2);
+    EXPECT_EQ(val(stocks.GetRecords(0)->Count), 2);
     EXPECT_EQ(stocks.GetRecords(0)->StockCodes[0].ToString(), "SH600000");
     try {
         stocks.GetRecords(-1);
@@ -415,23 +422,23 @@ TEST(Replies, SectorsAndTheirRangeErrors) {
 TEST(Replies, PointsScoresAndExRights) {
     const Bytes p = body("BSPoint");
     const auto& points = ReadReply<TjmwResponse_BSPoint>(p.data(), static_cast<uint32_t>(p.size()));
-    EXPECT_EQ(points.StartIndex, 5);
-    EXPECT_EQ(points.CheckDate, 20240104u);
-    EXPECT_EQ(points.GetDayData(1)->Date, 20240103u);
-    EXPECT_EQ(points.GetDayData(1)->ZType, 2);
+    EXPECT_EQ(val(points.StartIndex), 5);
+    EXPECT_EQ(val(points.CheckDate), 20240104u);
+    EXPECT_EQ(val(points.GetDayData(1)->Date), 20240103u);
+    EXPECT_EQ(val(points.GetDayData(1)->ZType), 2);
 
     const Bytes s = body("ScoreDayData");
     const auto& scores = ReadReply<TjmwResponse_ScoreDayData>(s.data(), static_cast<uint32_t>(s.size()));
-    EXPECT_EQ(scores.Index, 3);
-    EXPECT_EQ(scores.GetDayData(0)->Score, 75.5f);
-    EXPECT_EQ(scores.GetDayData(1)->Train, 4);
+    EXPECT_EQ(val(scores.Index), 3);
+    EXPECT_EQ(val(scores.GetDayData(0)->Score), 75.5f);
+    EXPECT_EQ(val(scores.GetDayData(1)->Train), 4);
 
     const Bytes c = body("CQ");
     const auto& cq = ReadReply<TjmwResponse_CQ>(c.data(), static_cast<uint32_t>(c.size()));
-    EXPECT_EQ(cq.Index, 41);
+    EXPECT_EQ(val(cq.Index), 41);
     EXPECT_EQ(cq.GetRecords(1)->Code.ToString(), "000001");
-    EXPECT_EQ(cq.GetRecords(1)->Market, 2);
-    EXPECT_EQ(cq.GetRecords(1)->Dividend, 0.25f);
+    EXPECT_EQ(val(cq.GetRecords(1)->Market), 2);
+    EXPECT_EQ(val(cq.GetRecords(1)->Dividend), 0.25f);
     try {
         cq.GetRecords(cq.Count);
         ADD_FAILURE();
@@ -444,11 +451,11 @@ TEST(Replies, PointsScoresAndExRights) {
 TEST(Replies, SqlReplyText) {
     const Bytes b = body("SQL2");
     const auto& r = ReadReply<TjmwResponse_SQL2>(b.data(), static_cast<uint32_t>(b.size()));
-    EXPECT_EQ(r.WParam, 4);
-    EXPECT_EQ(r.LParam, 9);
+    EXPECT_EQ(val(r.WParam), 4);
+    EXPECT_EQ(val(r.LParam), 9);
     EXPECT_EQ(r.MD5(), "0d0e2c89da35ec2581d004675eae1255");
-    EXPECT_EQ(r.Date, 20240105u);
-    EXPECT_EQ(r.Time, 93000u);
+    EXPECT_EQ(val(r.Date), 20240105u);
+    EXPECT_EQ(val(r.Time), 93000u);
     EXPECT_EQ(r.ReadData(), "\xBC\xD7\xA7\xA4\xD2\xD2\xA7\xA4\xA6\xA5");  // 甲Г乙ГΕ in GBK
 
     // A text whose zero byte comes early stops there; one without stops at its length.
@@ -493,7 +500,7 @@ TEST(Replies, LoginReplies) {
     EXPECT_EQ(t, 45296.5);
     const auto& modules = ReadReplyPackage<TjmwResponse_LoginNew>(loginNew.data(), static_cast<uint32_t>(loginNew.size()));
     EXPECT_EQ(std::string(modules.GetModules(1)->Name), "Vosk");
-    EXPECT_EQ(modules.GetModules(1)->Date, 20250630u);
+    EXPECT_EQ(val(modules.GetModules(1)->Date), 20250630u);
     EXPECT_EQ(modules.GetModules(2), nullptr);
     EXPECT_EQ(modules.GetExtData(), loginNew.data() + 15 + 2 + 48);
 

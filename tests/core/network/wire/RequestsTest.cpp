@@ -13,6 +13,13 @@
 
 namespace {
 
+// Packed fields are copied before a check binds a reference to them.
+template <class T>
+T val(T x) {
+    return x;
+}
+
+
 using Bytes = std::vector<uint8_t>;
 
 std::string hex(const uint8_t* p, size_t n) {
@@ -155,7 +162,7 @@ TEST(Requests, EmptySQL2IsSeventyBytes) {
     Bytes buf(100, 0xCC);
     ASSERT_EQ(C::SQL2(buf, 0, 0, 0, 0, "", 0), 70u);
     const auto& r = *reinterpret_cast<const TjmwRequest_SQL2*>(buf.data() + 15);
-    EXPECT_EQ(r.SQLLength, 1);
+    EXPECT_EQ(val(r.SQLLength), 1);
     EXPECT_EQ(buf[15 + 51], 0);
     EXPECT_EQ(r.CmdID(), "d41d8cd98f00b204e9800998ecf8427e");
 }
