@@ -67,9 +67,9 @@ TEST(stkTypeLayout, HeaderMatchesIndependentPacking) {
     // And read back from the bytes.
     TstkDataHeaderFull back;
     std::memcpy(&back, expected.data(), sizeof back);
-    EXPECT_EQ(back.Count, 2u);
-    EXPECT_EQ(back.HQDateTime, 45296.5);
-    EXPECT_EQ(back.Time, 150000u);
+    EXPECT_EQ(+back.Count, 2u);  // copies: a reference to a packed field would be misaligned
+    EXPECT_EQ(+back.HQDateTime, 45296.5);
+    EXPECT_EQ(+back.Time, 150000u);
     EXPECT_TRUE(back.HQIsClosed);
 }
 

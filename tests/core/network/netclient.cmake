@@ -1,0 +1,8 @@
+# The socket client against real proxies (microsocks, Dante, the npm socks4 server, tinyproxy,
+# ncat) and a small echo server, all started by the tests on 127.0.0.1.
+if(VELMORA_WITH_QT AND TARGET netclient)
+  file(GLOB netclient_tests CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/netclient/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/netclient/*.h)
+  velmora_add_gtest(test_netclient SOURCES ${netclient_tests} LIBS netclient Qt6::Network)
+  target_include_directories(test_netclient PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/netclient)
+endif()
