@@ -18,7 +18,9 @@ void refuse(const char* Name, uint64_t Needed, uint32_t BodyLen) {
     throw EWireError(msg);
 }
 
-void outOfRange(const char* Text) { throw std::out_of_range(Text); }
+void outOfRange(const char* Text) {
+    throw std::out_of_range(Text);
+}
 
 }  // namespace jmwreply
 
@@ -42,12 +44,24 @@ void writeDigest(T& r, std::string_view SQL) {
 
 }  // namespace
 
-std::string TjmwResponse_SQL::ReadData() const { return textOf(*this); }
-void TjmwResponse_SQL::WriteData(std::string_view Text) { writeText(*this, Text); }
-void TjmwResponse_SQL::WriteMD5(std::string_view SQL) { writeDigest(*this, SQL); }
-std::string TjmwResponse_SQL2::ReadData() const { return textOf(*this); }
-void TjmwResponse_SQL2::WriteData(std::string_view Text) { writeText(*this, Text); }
-void TjmwResponse_SQL2::WriteMD5(std::string_view SQL) { writeDigest(*this, SQL); }
+std::string TjmwResponse_SQL::ReadData() const {
+    return textOf(*this);
+}
+void TjmwResponse_SQL::WriteData(std::string_view Text) {
+    writeText(*this, Text);
+}
+void TjmwResponse_SQL::WriteMD5(std::string_view SQL) {
+    writeDigest(*this, SQL);
+}
+std::string TjmwResponse_SQL2::ReadData() const {
+    return textOf(*this);
+}
+void TjmwResponse_SQL2::WriteData(std::string_view Text) {
+    writeText(*this, Text);
+}
+void TjmwResponse_SQL2::WriteMD5(std::string_view SQL) {
+    writeDigest(*this, SQL);
+}
 
 void TjmwResponse_FullHQ::Add(const TstkDetailRec& Detail) {
     std::memcpy(reinterpret_cast<uint8_t*>(this) + GetLength(), &Detail, sizeof Detail);

@@ -124,7 +124,9 @@ struct TjmwResponse_FullHQ {
     uint32_t Time;
     uint16_t StockCount;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), StockCount, sizeof(TstkDetailRec)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), StockCount, sizeof(TstkDetailRec));
+    }
     const TstkDetailRec* GetStockDetail(int Index) const {
         return Index >= 0 && Index < StockCount ? JMW_ENTRY(TstkDetailRec, 12, Index) : nullptr;
     }
@@ -141,7 +143,9 @@ struct TjmwResponse_CodeName {
     uint32_t Time;
     uint16_t StockCount;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), StockCount, sizeof(TstkCodeNameEx)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), StockCount, sizeof(TstkCodeNameEx));
+    }
     const TstkCodeNameEx* GetCodeNames(int Index) const {
         return Index >= 0 && Index < StockCount ? JMW_ENTRY(TstkCodeNameEx, 11, Index) : nullptr;
     }
@@ -207,7 +211,9 @@ struct TjmwResponse_DayDetail {
     float Open, High, Low, PrvClose;
     uint16_t Count;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), Count, sizeof(TjmwDayDetailItem)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), Count, sizeof(TjmwDayDetailItem));
+    }
     const TjmwDayDetailItem* Details(int Index) const {
         return Index >= 0 && Index < Count ? JMW_ENTRY(TjmwDayDetailItem, 30, Index) : nullptr;
     }
@@ -240,7 +246,9 @@ struct TjmwResponse_IlvoDayData {
     int32_t StartIndex;
     int32_t DayCount;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), DayCount, sizeof(TstkIlvoDataDay)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), DayCount, sizeof(TstkIlvoDataDay));
+    }
     const TstkIlvoDataDay* GetDayData(int Index) const { return JMW_ENTRY(TstkIlvoDataDay, 39, Index); }
 };
 
@@ -281,7 +289,9 @@ struct TjmwResponse_PlateCodeName {
     uint32_t Time;
     uint16_t Count;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), Count, sizeof(TstkPlateCodeName)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), Count, sizeof(TstkPlateCodeName));
+    }
     const TstkPlateCodeName* GetRecords(int Index) const {
         return Index >= 0 && Index < Count ? JMW_ENTRY(TstkPlateCodeName, 10, Index) : nullptr;
     }
@@ -307,7 +317,9 @@ struct TjmwResponse_PlateIlvoSingleHQ {
     uint32_t Time;
     uint16_t Count;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), Count, sizeof(TstkPlateIlvoDetail)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), Count, sizeof(TstkPlateIlvoDetail));
+    }
     const TstkPlateIlvoDetail* GetRecords(int Index) const {
         return Index >= 0 && Index < Count ? JMW_ENTRY(TstkPlateIlvoDetail, 10, Index) : nullptr;
     }
@@ -349,8 +361,12 @@ struct TjmwResponse_BSPoint {
     int32_t Count;
     uint32_t CheckDate;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), Count, sizeof(TstkBuySellPointRec)); }
-    const TstkBuySellPointRec* GetDayData(int Index) const { return JMW_ENTRY(TstkBuySellPointRec, 19, Index); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), Count, sizeof(TstkBuySellPointRec));
+    }
+    const TstkBuySellPointRec* GetDayData(int Index) const {
+        return JMW_ENTRY(TstkBuySellPointRec, 19, Index);
+    }
 };
 
 // Command 170.
@@ -387,7 +403,9 @@ struct TjmwResponse_ScoreDayData {
     int32_t Index;
     int32_t DayCount;
 
-    uint64_t RequiredLength() const { return jmwreply::need(sizeof(*this), DayCount, sizeof(TstkScoreDayRec)); }
+    uint64_t RequiredLength() const {
+        return jmwreply::need(sizeof(*this), DayCount, sizeof(TstkScoreDayRec));
+    }
     const TstkScoreDayRec* GetDayData(int AIndex) const { return JMW_ENTRY(TstkScoreDayRec, 19, AIndex); }
 };
 
@@ -439,31 +457,39 @@ static_assert(offsetof(TjmwResponse_SQL2, Date) == 41 && offsetof(TjmwResponse_S
 static_assert(offsetof(TjmwResponse_SQLCacheTime, DateTime) == 33 && sizeof(TjmwResponse_SQLCacheTime) == 41);
 static_assert(offsetof(TjmwResponse_FullHQ, Date) == 2 && offsetof(TjmwResponse_FullHQ, Time) == 6 &&
               offsetof(TjmwResponse_FullHQ, StockCount) == 10 && sizeof(TjmwResponse_FullHQ) == 12);
-static_assert(offsetof(TjmwResponse_CodeName, Time) == 5 && offsetof(TjmwResponse_CodeName, StockCount) == 9 &&
-              sizeof(TjmwResponse_CodeName) == 11);
+static_assert(offsetof(TjmwResponse_CodeName, Time) == 5 &&
+              offsetof(TjmwResponse_CodeName, StockCount) == 9 && sizeof(TjmwResponse_CodeName) == 11);
 static_assert(offsetof(TjmwResponse_Drune_HQ, StockCount) == 16 && sizeof(TjmwResponse_Drune_HQ) == 18 &&
               sizeof(TjmwResponse_Drune_HQ::TData) == 127);
 static_assert(sizeof(TjmwResponse_Drune) == 8);
 static_assert(offsetof(TjmwResponse_DayData, Date) == 11 && offsetof(TjmwResponse_DayData, Open) == 15 &&
-              offsetof(TjmwResponse_DayData, Amount) == 35 && offsetof(TjmwResponse_DayData, StartIndex) == 39 &&
+              offsetof(TjmwResponse_DayData, Amount) == 35 &&
+              offsetof(TjmwResponse_DayData, StartIndex) == 39 &&
               offsetof(TjmwResponse_DayData, DayCount) == 43 && sizeof(TjmwResponse_DayData) == 47);
 static_assert(sizeof(TjmwDayDetailItem) == 14);
 static_assert(offsetof(TjmwResponse_DayDetail, Code) == 2 && offsetof(TjmwResponse_DayDetail, Open) == 12 &&
-              offsetof(TjmwResponse_DayDetail, PrvClose) == 24 && offsetof(TjmwResponse_DayDetail, Count) == 28 &&
-              sizeof(TjmwResponse_DayDetail) == 30 && sizeof(TjmwResponse_DayDetail2) == 30);
+              offsetof(TjmwResponse_DayDetail, PrvClose) == 24 &&
+              offsetof(TjmwResponse_DayDetail, Count) == 28 && sizeof(TjmwResponse_DayDetail) == 30 &&
+              sizeof(TjmwResponse_DayDetail2) == 30);
 static_assert(offsetof(TjmwResponse_MinuteData, Count) == 11 && sizeof(TjmwResponse_MinuteData) == 15);
-static_assert(offsetof(TjmwResponse_IlvoDayData, LastDay) == 11 && offsetof(TjmwResponse_IlvoDayData, StartIndex) == 31 &&
+static_assert(offsetof(TjmwResponse_IlvoDayData, LastDay) == 11 &&
+              offsetof(TjmwResponse_IlvoDayData, StartIndex) == 31 &&
               offsetof(TjmwResponse_IlvoDayData, DayCount) == 35 && sizeof(TjmwResponse_IlvoDayData) == 39);
-static_assert(offsetof(TjmwResponse_IlvoRealtime, Code) == 9 && offsetof(TjmwResponse_IlvoRealtime, BigBuySum) == 19 &&
+static_assert(offsetof(TjmwResponse_IlvoRealtime, Code) == 9 &&
+              offsetof(TjmwResponse_IlvoRealtime, BigBuySum) == 19 &&
               offsetof(TjmwResponse_IlvoRealtime, Sells) == 31 && sizeof(TjmwResponse_IlvoRealtime) == 35);
-static_assert(offsetof(TjmwResponse_IlvoDetaill_Full, Count) == 1 && offsetof(TjmwResponse_IlvoDetaill_Full, Date) == 5 &&
-              offsetof(TjmwResponse_IlvoDetaill_Full, Time) == 9 && sizeof(TjmwResponse_IlvoDetaill_Full) == 13);
+static_assert(offsetof(TjmwResponse_IlvoDetaill_Full, Count) == 1 &&
+              offsetof(TjmwResponse_IlvoDetaill_Full, Date) == 5 &&
+              offsetof(TjmwResponse_IlvoDetaill_Full, Time) == 9 &&
+              sizeof(TjmwResponse_IlvoDetaill_Full) == 13);
 static_assert(offsetof(TjmwResponse_PlateCodeName, Count) == 8 && sizeof(TjmwResponse_PlateCodeName) == 10);
 static_assert(sizeof(TjmwResponse_PlateSingleHQ) == 10 && sizeof(TjmwResponse_PlateIlvoSingleHQ) == 10 &&
               sizeof(TjmwResponse_PlateStock) == 10);
-static_assert(offsetof(TjmwResponse_PlateStockDetail, Code) == 8 && offsetof(TjmwResponse_PlateStockDetail, Count) == 14 &&
+static_assert(offsetof(TjmwResponse_PlateStockDetail, Code) == 8 &&
+              offsetof(TjmwResponse_PlateStockDetail, Count) == 14 &&
               sizeof(TjmwResponse_PlateStockDetail) == 16);
-static_assert(offsetof(TjmwResponse_BSPoint, StartIndex) == 7 && offsetof(TjmwResponse_BSPoint, Count) == 11 &&
+static_assert(offsetof(TjmwResponse_BSPoint, StartIndex) == 7 &&
+              offsetof(TjmwResponse_BSPoint, Count) == 11 &&
               offsetof(TjmwResponse_BSPoint, CheckDate) == 15 && sizeof(TjmwResponse_BSPoint) == 19);
 static_assert(offsetof(TjmwResponse_Score, Market) == 10 && offsetof(TjmwResponse_Score, Score) == 11 &&
               offsetof(TjmwResponse_Score, Train) == 15 && offsetof(TjmwResponse_Score, YScore) == 17 &&
@@ -471,11 +497,13 @@ static_assert(offsetof(TjmwResponse_Score, Market) == 10 && offsetof(TjmwRespons
               sizeof(TjmwResponse_Score) == 25);
 static_assert(offsetof(TjmwUpdate_Score, Date) == 2 && offsetof(TjmwUpdate_Score, Time) == 6 &&
               sizeof(TjmwUpdate_Score) == 10);
-static_assert(offsetof(TjmwResponse_ScoreDayData, CheckDate) == 7 && offsetof(TjmwResponse_ScoreDayData, Index) == 11 &&
+static_assert(offsetof(TjmwResponse_ScoreDayData, CheckDate) == 7 &&
+              offsetof(TjmwResponse_ScoreDayData, Index) == 11 &&
               offsetof(TjmwResponse_ScoreDayData, DayCount) == 15 && sizeof(TjmwResponse_ScoreDayData) == 19);
 static_assert(offsetof(TjmwResponse_CQ, Index) == 4 && offsetof(TjmwResponse_CQ, Count) == 8 &&
               sizeof(TjmwResponse_CQ) == 9);
-static_assert(offsetof(TjmwResponse_MActDay, StartIndex) == 7 && offsetof(TjmwResponse_MActDay, DayCount) == 11 &&
+static_assert(offsetof(TjmwResponse_MActDay, StartIndex) == 7 &&
+              offsetof(TjmwResponse_MActDay, DayCount) == 11 &&
               offsetof(TjmwResponse_MActDay, CheckVal) == 15 && sizeof(TjmwResponse_MActDay) == 19 &&
               sizeof(TjmwResponse_PEDay) == 19);
 static_assert(offsetof(TjmwResponse_MActRealtime, Data) == 7 && sizeof(TjmwResponse_MActRealtime) == 39);

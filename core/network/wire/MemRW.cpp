@@ -110,15 +110,33 @@ const uint8_t* ReadBuffFromBuffer(const void* Buffer, uint32_t Size, int32_t& Po
     return p;
 }
 
-int32_t WriteByteToBuffer(void* Buffer, uint8_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteByteToBuffer(void* Buffer, char Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteWordToBuffer(void* Buffer, uint16_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteWordToBuffer(void* Buffer, char16_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteIntegerToBuffer(void* Buffer, int32_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteLongWordToBuffer(void* Buffer, uint32_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteInt64ToBuffer(void* Buffer, int64_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteSingleToBuffer(void* Buffer, float Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteDoubleToBuffer(void* Buffer, double Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
+int32_t WriteByteToBuffer(void* Buffer, uint8_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteByteToBuffer(void* Buffer, char Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteWordToBuffer(void* Buffer, uint16_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteWordToBuffer(void* Buffer, char16_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteIntegerToBuffer(void* Buffer, int32_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteLongWordToBuffer(void* Buffer, uint32_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteInt64ToBuffer(void* Buffer, int64_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteSingleToBuffer(void* Buffer, float Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteDoubleToBuffer(void* Buffer, double Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
 
 int32_t WriteBuffToBuff(void* Buffer, const void* Source, uint32_t Len, int32_t Pos) {
     if (Len) std::memmove(static_cast<uint8_t*>(Buffer) + Pos, Source, Len);

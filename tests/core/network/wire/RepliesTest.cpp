@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,12 +18,12 @@ T val(T x) {
     return x;
 }
 
-
 using Bytes = std::vector<uint8_t>;
 
 Bytes unhex(std::string_view h) {
     Bytes b;
-    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+    for (size_t i = 0; i + 1 < h.size(); i += 2)
+        b.push_back(static_cast<uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
     return b;
 }
 
@@ -44,7 +44,8 @@ const std::map<std::string, std::string> kBodies = {
     {"DayDetail",
      "0100363030303030000000003333e3409a99e9400000e0409a99e1400200a3030ad7e3400000fa4300805e45a403cdcc"
      "e4400000fa4300705f45"},
-    {"DayDetail2", "0201333939303031000000009a991141cdcc144100001041cdcc10410100a303333313410000fa4300c08f45"},
+    {"DayDetail2",
+     "0201333939303031000000009a991141cdcc144100001041cdcc10410100a303333313410000fa4300c08f45"},
     {"IlvoRealtime", "02e9d634019488010030303030303100000000002474490024f449001b374a0024744a"},
     {"IlvoDetaill_Full",
      "0102000000e9d63401888a01003630303030300000000000002041000030410000404100005041363030303336000000"
@@ -173,7 +174,9 @@ const std::map<std::string, std::string> kBodies = {
     {"Login", "030075310003007077000400312e300007000000050000000000101ee64005000000bbb6d3ad00"},
 };
 
-Bytes body(const std::string& name) { return unhex(kBodies.at(name)); }
+Bytes body(const std::string& name) {
+    return unhex(kBodies.at(name));
+}
 
 // A decoded packet around a body, for the readers that take a packet.
 Bytes packetOf(const Bytes& b, uint16_t cmd, uint8_t tag) {
@@ -206,32 +209,74 @@ Reader reader(Each each) {
 }
 
 const std::map<std::string, Reader> kReaders = {
-    {"CodeName", reader<TjmwResponse_CodeName>([](auto& r) { for (int i = 0; i < r.StockCount; ++i) touch(r.GetCodeNames(i)); })},
-    {"FullHQ", reader<TjmwResponse_FullHQ>([](auto& r) { for (int i = 0; i < r.StockCount; ++i) touch(r.GetStockDetail(i)); })},
-    {"DayData", reader<TjmwResponse_DayData>([](auto& r) { for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i)); })},
-    {"DayDetail", reader<TjmwResponse_DayDetail>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.Details(i)); })},
-    {"DayDetail2", reader<TjmwResponse_DayDetail2>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.Details(i)); })},
+    {"CodeName", reader<TjmwResponse_CodeName>([](auto& r) {
+         for (int i = 0; i < r.StockCount; ++i) touch(r.GetCodeNames(i));
+     })},
+    {"FullHQ", reader<TjmwResponse_FullHQ>([](auto& r) {
+         for (int i = 0; i < r.StockCount; ++i) touch(r.GetStockDetail(i));
+     })},
+    {"DayData", reader<TjmwResponse_DayData>([](auto& r) {
+         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
+     })},
+    {"DayDetail", reader<TjmwResponse_DayDetail>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.Details(i));
+     })},
+    {"DayDetail2", reader<TjmwResponse_DayDetail2>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.Details(i));
+     })},
     {"IlvoRealtime", reader<TjmwResponse_IlvoRealtime>([](auto& r) { touch(&r.Record()); })},
-    {"IlvoDetaill_Full", reader<TjmwResponse_IlvoDetaill_Full>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"PlateCodeName", reader<TjmwResponse_PlateCodeName>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"PlateStockDetail", reader<TjmwResponse_PlateStockDetail>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"BSPoint", reader<TjmwResponse_BSPoint>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetDayData(i)); })},
-    {"ScoreDayData", reader<TjmwResponse_ScoreDayData>([](auto& r) { for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i)); })},
-    {"CQ", reader<TjmwResponse_CQ>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"Drune_HQ", reader<TjmwResponse_Drune_HQ>([](auto& r) { for (int i = 0; i < r.StockCount; ++i) touch(r.GetRecords(i)); })},
-    {"Drune", reader<TjmwResponse_Drune>([](auto& r) { for (int i = 0; i < r.DayCount; ++i) touch(r.GetRecords(i)); })},
+    {"IlvoDetaill_Full", reader<TjmwResponse_IlvoDetaill_Full>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"PlateCodeName", reader<TjmwResponse_PlateCodeName>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"PlateStockDetail", reader<TjmwResponse_PlateStockDetail>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"BSPoint", reader<TjmwResponse_BSPoint>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetDayData(i));
+     })},
+    {"ScoreDayData", reader<TjmwResponse_ScoreDayData>([](auto& r) {
+         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
+     })},
+    {"CQ", reader<TjmwResponse_CQ>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"Drune_HQ", reader<TjmwResponse_Drune_HQ>([](auto& r) {
+         for (int i = 0; i < r.StockCount; ++i) touch(r.GetRecords(i));
+     })},
+    {"Drune", reader<TjmwResponse_Drune>([](auto& r) {
+         for (int i = 0; i < r.DayCount; ++i) touch(r.GetRecords(i));
+     })},
     {"SQL", reader<TjmwResponse_SQL>([](auto& r) { r.ReadData(); })},
     {"SQL2", reader<TjmwResponse_SQL2>([](auto& r) { r.ReadData(); })},
     {"SQLCacheTime", reader<TjmwResponse_SQLCacheTime>([](auto& r) { touch(&r); })},
-    {"MinuteData", reader<TjmwResponse_MinuteData>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.Details(i)); })},
-    {"IlvoDayData", reader<TjmwResponse_IlvoDayData>([](auto& r) { for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i)); })},
-    {"PlateSingleHQ", reader<TjmwResponse_PlateSingleHQ>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"PlateIlvoSingleHQ", reader<TjmwResponse_PlateIlvoSingleHQ>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"PlateStock", reader<TjmwResponse_PlateStock>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
+    {"MinuteData", reader<TjmwResponse_MinuteData>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.Details(i));
+     })},
+    {"IlvoDayData", reader<TjmwResponse_IlvoDayData>([](auto& r) {
+         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
+     })},
+    {"PlateSingleHQ", reader<TjmwResponse_PlateSingleHQ>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"PlateIlvoSingleHQ", reader<TjmwResponse_PlateIlvoSingleHQ>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"PlateStock", reader<TjmwResponse_PlateStock>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
     {"Score", reader<TjmwResponse_Score>([](auto& r) { touch(&r); })},
-    {"UpdateScore", reader<TjmwUpdate_Score>([](auto& r) { for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i)); })},
-    {"MActDay", reader<TjmwResponse_MActDay>([](auto& r) { for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i)); })},
-    {"PEDay", reader<TjmwResponse_PEDay>([](auto& r) { for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i)); })},
+    {"UpdateScore", reader<TjmwUpdate_Score>([](auto& r) {
+         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
+     })},
+    {"MActDay", reader<TjmwResponse_MActDay>([](auto& r) {
+         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
+     })},
+    {"PEDay", reader<TjmwResponse_PEDay>([](auto& r) {
+         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
+     })},
     {"MActRealtime", reader<TjmwResponse_MActRealtime>([](auto& r) { touch(&r); })},
     {"LoginNew",
      [](const uint8_t* b, uint32_t n) {
@@ -278,11 +323,25 @@ TEST(Replies, CountsBeyondTheBodyAreRefused) {
         int countWidth;
     };
     const Case cases[] = {
-        {"CodeName", 9, 2},      {"FullHQ", 10, 2},           {"DayData", 43, 4},       {"DayDetail", 28, 2},
-        {"IlvoDetaill_Full", 1, 4}, {"PlateCodeName", 8, 2},  {"PlateStockDetail", 14, 2}, {"BSPoint", 11, 4},
-        {"ScoreDayData", 15, 4}, {"CQ", 8, 1},               {"Drune_HQ", 16, 2},      {"SQL", 41, 4},
-        {"SQL2", 49, 4},         {"MinuteData", 11, 4},       {"IlvoDayData", 35, 4},   {"PlateStock", 8, 2},
-        {"UpdateScore", 0, 2},   {"Drune", 4, 4},             {"MActDay", 11, 4},
+        {"CodeName", 9, 2},
+        {"FullHQ", 10, 2},
+        {"DayData", 43, 4},
+        {"DayDetail", 28, 2},
+        {"IlvoDetaill_Full", 1, 4},
+        {"PlateCodeName", 8, 2},
+        {"PlateStockDetail", 14, 2},
+        {"BSPoint", 11, 4},
+        {"ScoreDayData", 15, 4},
+        {"CQ", 8, 1},
+        {"Drune_HQ", 16, 2},
+        {"SQL", 41, 4},
+        {"SQL2", 49, 4},
+        {"MinuteData", 11, 4},
+        {"IlvoDayData", 35, 4},
+        {"PlateStock", 8, 2},
+        {"UpdateScore", 0, 2},
+        {"Drune", 4, 4},
+        {"MActDay", 11, 4},
     };
     for (const auto& c : cases) {
         Bytes b = body(c.name);
@@ -299,7 +358,8 @@ TEST(Replies, CountsBeyondTheBodyAreRefused) {
         if (c.countWidth == 4) {
             const int32_t negative = -1;
             std::memcpy(&b[c.countOffset], &negative, 4);
-            EXPECT_THROW(kReaders.at(c.name)(b.data(), static_cast<uint32_t>(b.size())), EWireError) << c.name;
+            EXPECT_THROW(kReaders.at(c.name)(b.data(), static_cast<uint32_t>(b.size())), EWireError)
+                << c.name;
         }
     }
 }
@@ -461,10 +521,13 @@ TEST(Replies, SqlReplyText) {
     // A text whose zero byte comes early stops there; one without stops at its length.
     Bytes early = b;
     early[53 + 2] = 0;
-    EXPECT_EQ(ReadReply<TjmwResponse_SQL2>(early.data(), static_cast<uint32_t>(early.size())).ReadData(), "\xBC\xD7");
+    EXPECT_EQ(ReadReply<TjmwResponse_SQL2>(early.data(), static_cast<uint32_t>(early.size())).ReadData(),
+              "\xBC\xD7");
     Bytes noZero = b;
     noZero.back() = 'x';
-    EXPECT_EQ(ReadReply<TjmwResponse_SQL2>(noZero.data(), static_cast<uint32_t>(noZero.size())).ReadData().size(), 11u);
+    EXPECT_EQ(
+        ReadReply<TjmwResponse_SQL2>(noZero.data(), static_cast<uint32_t>(noZero.size())).ReadData().size(),
+        11u);
 
     // Server side: the same body written from its parts.
     Bytes out(b.size(), 0xCC);
@@ -498,7 +561,8 @@ TEST(Replies, LoginReplies) {
     EXPECT_EQ(a, 7u);
     EXPECT_EQ(level, 5);
     EXPECT_EQ(t, 45296.5);
-    const auto& modules = ReadReplyPackage<TjmwResponse_LoginNew>(loginNew.data(), static_cast<uint32_t>(loginNew.size()));
+    const auto& modules =
+        ReadReplyPackage<TjmwResponse_LoginNew>(loginNew.data(), static_cast<uint32_t>(loginNew.size()));
     EXPECT_EQ(std::string(modules.GetModules(1)->Name), "Vosk");
     EXPECT_EQ(val(modules.GetModules(1)->Date), 20250630u);
     EXPECT_EQ(modules.GetModules(2), nullptr);
