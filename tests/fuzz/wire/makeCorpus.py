@@ -122,9 +122,10 @@ B['MActRealtime'] = b'\x01' + fx('600000', 6) + mact(20240105)
 B['LoginNew'] = struct.pack('<H', 2) + fx('Drune', 20) + struct.pack('<I', 20241231) + fx('Vosk', 20) + struct.pack('<I', 20250630) + wls(b'u1') + wls(b'pw') + wls(b'1.0') + struct.pack('<IHd', 7, 5, 45296.5)
 B['Login'] = wls(b'u1') + wls(b'pw') + wls(b'1.0') + struct.pack('<IHd', 7, 5, 45296.5) + ils('欢迎'.encode('gbk'))
 
-READERS = ['CodeName', 'FullHQ', 'DayData', 'DayDetail', 'DayDetail2', 'IlvoRealtime', 'IlvoDetaill_Full', 'PlateCodeName', 'PlateStockDetail', 'BSPoint', 'ScoreDayData', 'CQ', 'Drune_HQ', 'Drune', 'SQL', 'SQL2', 'SQLCacheTime', 'MinuteData', 'IlvoDayData', 'PlateSingleHQ', 'PlateIlvoSingleHQ', 'PlateStock', 'Score', 'UpdateScore', 'MActDay', 'MActRealtime', 'LoginNew', 'Login']
+# In the order of replywalk::kWalkers (tests/core/network/wire/replyWalkers.h).
+READERS = ["CodeName", "FullHQ", "DayData", "DayDetail", "DayDetail2", "IlvoRealtime", "IlvoDetaill_Full",
+           "PlateCodeName", "PlateStockDetail", "BSPoint", "ScoreDayData", "CQ", "Drune_HQ", "Drune", "SQL", "SQL2",
+           "SQLCacheTime", "MinuteData", "IlvoDayData", "PlateSingleHQ", "PlateIlvoSingleHQ", "PlateStock", "Score",
+           "UpdateScore", "MActDay", "PEDay", "MActRealtime", "LoginNew", "Login"]
 for index, name in enumerate(READERS):
-    if name == "LoginNew":
-        # the harness reads LoginNew both as a record (26) and from a packet (28)
-        write("fuzz_wire_replies", "LoginNew_packet", bytes([28]) + B[name])
     write("fuzz_wire_replies", name, bytes([index]) + B[name])

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "replyWalkers.h"
+
 namespace {
 
 // Packed fields are copied before a check binds a reference to them.
@@ -179,129 +181,25 @@ Bytes body(const std::string& name) {
 }
 
 // A decoded packet around a body, for the readers that take a packet.
-Bytes packetOf(const Bytes& b, uint16_t cmd, uint8_t tag) {
-    Bytes p(15 + b.size());
-    p[0] = p[1] = 0xF0;
-    const uint32_t len = static_cast<uint32_t>(p.size());
-    std::memcpy(&p[2], &len, 4);
-    p[11] = 2;
-    std::memcpy(&p[12], &cmd, 2);
-    p[14] = tag;
-    if (!b.empty()) std::memcpy(p.data() + 15, b.data(), b.size());
-    return p;
+Bytes packetOf(const std::string& name, uint16_t cmd) {
+    const Bytes b = body(name);
+    const std::string p = replywalk::packetOf(b.data(), static_cast<uint32_t>(b.size()), cmd);
+    return Bytes(p.begin(), p.end());
 }
 
-// Copies every entry the counts announce, so that a read past the body shows under ASan.
-volatile uint8_t g_sink;
+using Reader = void (*)(const uint8_t*, uint32_t);
 
-template <class T>
-void touch(const T* p) {
-    uint8_t copy[sizeof(T)];
-    std::memcpy(copy, p, sizeof copy);
-    g_sink = copy[sizeof(T) - 1];
+Reader readerOf(const std::string& name) {
+    for (const auto& w : replywalk::kWalkers)
+        if (name == w.name) return w.walk;
+    throw std::invalid_argument(name);
 }
-
-using Reader = std::function<void(const uint8_t*, uint32_t)>;
-
-template <class T, class Each>
-Reader reader(Each each) {
-    return [each](const uint8_t* b, uint32_t n) { each(ReadReply<T>(b, n)); };
-}
-
-const std::map<std::string, Reader> kReaders = {
-    {"CodeName", reader<TjmwResponse_CodeName>([](auto& r) {
-         for (int i = 0; i < r.StockCount; ++i) touch(r.GetCodeNames(i));
-     })},
-    {"FullHQ", reader<TjmwResponse_FullHQ>([](auto& r) {
-         for (int i = 0; i < r.StockCount; ++i) touch(r.GetStockDetail(i));
-     })},
-    {"DayData", reader<TjmwResponse_DayData>([](auto& r) {
-         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
-     })},
-    {"DayDetail", reader<TjmwResponse_DayDetail>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.Details(i));
-     })},
-    {"DayDetail2", reader<TjmwResponse_DayDetail2>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.Details(i));
-     })},
-    {"IlvoRealtime", reader<TjmwResponse_IlvoRealtime>([](auto& r) { touch(&r.Record()); })},
-    {"IlvoDetaill_Full", reader<TjmwResponse_IlvoDetaill_Full>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"PlateCodeName", reader<TjmwResponse_PlateCodeName>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"PlateStockDetail", reader<TjmwResponse_PlateStockDetail>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"BSPoint", reader<TjmwResponse_BSPoint>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetDayData(i));
-     })},
-    {"ScoreDayData", reader<TjmwResponse_ScoreDayData>([](auto& r) {
-         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
-     })},
-    {"CQ", reader<TjmwResponse_CQ>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"Drune_HQ", reader<TjmwResponse_Drune_HQ>([](auto& r) {
-         for (int i = 0; i < r.StockCount; ++i) touch(r.GetRecords(i));
-     })},
-    {"Drune", reader<TjmwResponse_Drune>([](auto& r) {
-         for (int i = 0; i < r.DayCount; ++i) touch(r.GetRecords(i));
-     })},
-    {"SQL", reader<TjmwResponse_SQL>([](auto& r) { r.ReadData(); })},
-    {"SQL2", reader<TjmwResponse_SQL2>([](auto& r) { r.ReadData(); })},
-    {"SQLCacheTime", reader<TjmwResponse_SQLCacheTime>([](auto& r) { touch(&r); })},
-    {"MinuteData", reader<TjmwResponse_MinuteData>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.Details(i));
-     })},
-    {"IlvoDayData", reader<TjmwResponse_IlvoDayData>([](auto& r) {
-         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
-     })},
-    {"PlateSingleHQ", reader<TjmwResponse_PlateSingleHQ>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"PlateIlvoSingleHQ", reader<TjmwResponse_PlateIlvoSingleHQ>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"PlateStock", reader<TjmwResponse_PlateStock>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"Score", reader<TjmwResponse_Score>([](auto& r) { touch(&r); })},
-    {"UpdateScore", reader<TjmwUpdate_Score>([](auto& r) {
-         for (int i = 0; i < r.Count; ++i) touch(r.GetRecords(i));
-     })},
-    {"MActDay", reader<TjmwResponse_MActDay>([](auto& r) {
-         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
-     })},
-    {"PEDay", reader<TjmwResponse_PEDay>([](auto& r) {
-         for (int i = 0; i < r.DayCount; ++i) touch(r.GetDayData(i));
-     })},
-    {"MActRealtime", reader<TjmwResponse_MActRealtime>([](auto& r) { touch(&r); })},
-    {"LoginNew",
-     [](const uint8_t* b, uint32_t n) {
-         const Bytes p = packetOf(Bytes(b, b + n), 7, 255);
-         uint32_t a;
-         int32_t level;
-         TDateTime t;
-         TjmwPackToClient::Unpack_Login_New(p.data(), static_cast<uint32_t>(p.size()), a, level, t);
-     }},
-    {"Login",
-     [](const uint8_t* b, uint32_t n) {
-         const Bytes p = packetOf(Bytes(b, b + n), 1, 255);
-         uint32_t a;
-         int32_t level;
-         TDateTime t;
-         std::string text;
-         TjmwPackToClient::Unpack_Login(p.data(), static_cast<uint32_t>(p.size()), a, level, t, text);
-     }},
-};
 
 // Every reader accepts its exact body and refuses every shorter one; each body is copied into
 // a buffer of exactly its size, so a read beyond it would show under AddressSanitizer.
 TEST(Replies, EveryReaderRefusesEveryTruncatedBody) {
-    ASSERT_EQ(kReaders.size(), kBodies.size());
-    for (const auto& [name, read] : kReaders) {
+    ASSERT_EQ(std::size(replywalk::kWalkers), kBodies.size());
+    for (const auto& [name, read] : replywalk::kWalkers) {
         const Bytes full = body(name);
         {
             Bytes exact(full);
@@ -350,7 +248,7 @@ TEST(Replies, CountsBeyondTheBodyAreRefused) {
         ++count;
         std::memcpy(&b[c.countOffset], &count, c.countWidth);
         try {
-            kReaders.at(c.name)(b.data(), static_cast<uint32_t>(b.size()));
+            readerOf(c.name)(b.data(), static_cast<uint32_t>(b.size()));
             ADD_FAILURE() << c.name << ": one entry too many was accepted";
         } catch (const EWireError& e) {
             EXPECT_NE(std::string(e.what()).find("need"), std::string::npos) << e.what();
@@ -358,8 +256,7 @@ TEST(Replies, CountsBeyondTheBodyAreRefused) {
         if (c.countWidth == 4) {
             const int32_t negative = -1;
             std::memcpy(&b[c.countOffset], &negative, 4);
-            EXPECT_THROW(kReaders.at(c.name)(b.data(), static_cast<uint32_t>(b.size())), EWireError)
-                << c.name;
+            EXPECT_THROW(readerOf(c.name)(b.data(), static_cast<uint32_t>(b.size())), EWireError) << c.name;
         }
     }
 }
@@ -542,7 +439,7 @@ TEST(Replies, SqlReplyText) {
 }
 
 TEST(Replies, LoginReplies) {
-    const Bytes login = packetOf(body("Login"), 1, 255);
+    const Bytes login = packetOf("Login", TCmdID::Login);
     uint32_t a = 0;
     int32_t level = 0;
     TDateTime t = 0;
@@ -553,7 +450,7 @@ TEST(Replies, LoginReplies) {
     EXPECT_EQ(t, 45296.5);
     EXPECT_EQ(text, "\xBB\xB6\xD3\xAD");  // 欢迎
 
-    const Bytes loginNew = packetOf(body("LoginNew"), 7, 255);
+    const Bytes loginNew = packetOf("LoginNew", TCmdID::LoginNew);
     a = 0;
     level = 0;
     t = 0;
