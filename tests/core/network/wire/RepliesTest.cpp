@@ -421,7 +421,7 @@ TEST(Replies, SqlReplyText) {
     EXPECT_EQ(ReadReply<TjmwResponse_SQL2>(early.data(), static_cast<uint32_t>(early.size())).ReadData(),
               "\xBC\xD7");
     Bytes noZero = b;
-    noZero.back() = 'x';
+    noZero.at(noZero.size() - 1) = 'x';
     EXPECT_EQ(
         ReadReply<TjmwResponse_SQL2>(noZero.data(), static_cast<uint32_t>(noZero.size())).ReadData().size(),
         11u);
