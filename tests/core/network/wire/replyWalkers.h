@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "JMW_Protocol_V2_Replies.h"
 
@@ -19,10 +20,18 @@ void touch(const T* p) {
     sink = copy[sizeof(T) - 1];
 }
 
+// A member pointer forgets that its field is packed: the count is copied out byte-wise.
+template <class T, class Count>
+int64_t countOf(const T& r, Count count) {
+    std::remove_cvref_t<decltype(r.*count)> v;
+    std::memcpy(&v, &(r.*count), sizeof v);
+    return v;
+}
+
 template <class T, class Count, class Entry>
 void entries(const uint8_t* b, uint32_t n, Count count, Entry entry) {
     const T& r = ReadReply<T>(b, n);
-    for (int i = 0; i < int(r.*count); ++i) touch((r.*entry)(i));
+    for (int i = 0; i < countOf(r, count); ++i) touch((r.*entry)(i));
 }
 
 template <class T>
