@@ -1,5 +1,7 @@
 #include "JMW_Protocol_V2_Requests.h"
 
+#include "gbkText.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -136,19 +138,12 @@ void copyBytes(void* Field, size_t Room, const void* Data, size_t Size) {
 }  // namespace
 
 std::string SQLDigest(std::string_view SQL) {
+    // A blank is never a GBK trail byte, so blanks can go before the case is folded.
     std::string text;
     text.reserve(SQL.size());
-    for (size_t i = 0; i < SQL.size(); ++i) {
-        const auto c = static_cast<uint8_t>(SQL[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < SQL.size()) {
-            // A GBK character: its trail byte may look like an ASCII letter but is not one.
-            text += SQL[i];
-            text += SQL[++i];
-        } else if (c != ' ') {
-            text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
-        }
-    }
-    return MD5Hex(text);
+    for (char c : SQL)
+        if (c != ' ') text += c;
+    return MD5Hex(platform::gbkUpper(text));
 }
 
 template <class TEntry>
