@@ -6,6 +6,7 @@
 
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
+#include "JMW_Protocol_V2_Replies.h"
 #include "JMW_Protocol_V2_Server.h"
 #include "MemRW.h"
 #include "gbkText.h"
@@ -490,13 +491,13 @@ private:
     uint16_t count;
     std::memcpy(&count, b, 2);
     if (n < 2u + count * sizeof(TjmwRequest_Drune_HQ::THQ)) throw QuoteRequests::Refused("pool request shorter than its count");
-    std::vector<TjmwDruneHQEntry> entries;
+    std::vector<TjmwResponse_Drune_HQ::TData> entries;
     for (uint16_t i = 0; i < count; ++i) {
       TjmwRequest_Drune_HQ::THQ e;
       std::memcpy(&e, b + 2 + i * sizeof e, sizeof e);
       if (!validMarket(e.Market)) continue;
       if (const auto q = store().quote(e.Market, codeOf(e.Code)); q) {
-        auto entry = zeroed<TjmwDruneHQEntry>();
+        auto entry = zeroed<TjmwResponse_Drune_HQ::TData>();
         entry.Market = e.Market;
         entry.Detail = QuoteRequests::detail(*q);
         entries.push_back(entry);
@@ -508,7 +509,7 @@ private:
                   return TjmwPackToClient::Drune_HQ(o, sh ? sh->tradeDate : 0, sh ? sh->tradeTime : 0,
                                                     sz ? sz->tradeDate : 0, sz ? sz->tradeTime : 0, entries, kReply);
                 },
-                entries.size() * sizeof(TjmwDruneHQEntry) + 64);
+                entries.size() * sizeof(TjmwResponse_Drune_HQ::TData) + 64);
   }
 
   QuoteServer& server;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "JMW_Protocol_V2_Server.h"
+#include "JMW_Protocol_V2_Replies.h"
 #include "MemRW.h"
 #include "quoteConnection.h"
 #include "quoteDatabase.h"

@@ -1,5 +1,7 @@
 #include "JMW_Protocol_V2_Server.h"
 
+#include "JMW_Protocol_V2_Replies.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -633,7 +635,7 @@ uint32_t TjmwPackToClient::LoginResult(TjmwBuffer Buff, uint8_t Tag, Options AOp
   return finish(Buff, kToClient, TCmdID::Login, Tag, 0, AOptions);
 }
 
-uint32_t TjmwPackToClient::LoginSuccessNew(TjmwBuffer Buff, std::span<const TjmwLoginModule> Modules,
+uint32_t TjmwPackToClient::LoginSuccessNew(TjmwBuffer Buff, std::span<const TjmwResponse_LoginNew::TModuleType> Modules,
                                            const TjmwLoginFields& Fields, Options AOptions) {
   const uint16_t m = wordCount(Modules.size(), "a module list");
   const uint32_t fields = Fields.Size(false);
@@ -884,7 +886,7 @@ uint32_t TjmwPackToClient::Drune(TjmwBuffer Buff, int32_t StartIndex, std::span<
 }
 
 uint32_t TjmwPackToClient::Drune_HQ(TjmwBuffer Buff, uint32_t Date_SH, uint32_t Time_SH, uint32_t Date_SZ,
-                                    uint32_t Time_SZ, std::span<const TjmwDruneHQEntry> Entries, Options AOptions) {
+                                    uint32_t Time_SZ, std::span<const TjmwResponse_Drune_HQ::TData> Entries, Options AOptions) {
   // The length counts whole 127-byte entries (market and quote), so that a reader checking the
   // count against the body accepts every entry.
   uint8_t head[16];

@@ -6,8 +6,8 @@
 // send; a buffer too small for the packet is refused with EWireError before anything is
 // written. Bytes a length counts beyond the written body are zero.
 //
-// The replies to clients (route 2, TjmwPackToClient) and the local messages of TjmwPackCommon
-// are declared with those structs; their bodies are in JMW_Protocol_V2_Server.cpp too.
+// The replies to clients (route 2, TjmwPackToClient in JMW_Protocol_V2_Replies.h) and the local
+// messages of TjmwPackCommon are declared with those structs; their bodies are here too.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -353,107 +353,4 @@ struct TjmwPackLocal {
   static uint32_t Update_DTypeRec(TjmwBuffer Buff, const TjmwLocal_DType& Rec, std::span<const uint8_t> Data,
                                   TjmwPackageOptions Options);
   static uint32_t UpdateFullSQL(TjmwBuffer Buff, const TjmwRequest_FullSQL& Rec, TjmwPackageOptions Options);
-};
-
-// An entry of the pool-quote reply (command 202): the market, then the quote.
-#pragma pack(push, 1)
-struct TjmwDruneHQEntry {
-  TstkMarket Market;
-  TstkDetailRec Detail;
-};
-// A module of the login reply with module list (command 7).
-struct TjmwLoginModule {
-  char Name[20];
-  uint32_t Date;
-};
-#pragma pack(pop)
-static_assert(sizeof(TjmwDruneHQEntry) == 127 && sizeof(TjmwLoginModule) == 24);
-
-// Replies of the server to a client (route 2). The lists of the replies are given whole.
-struct TjmwPackToClient {
-  using Options = TjmwPackageOptions;
-
-  static uint32_t HeartBeat(TjmwBuffer Buff, Options AOptions);
-  // Command 1, tag 255; the final string only when Fields.Text is not empty.
-  static uint32_t LoginSuccess(TjmwBuffer Buff, const TjmwLoginFields& Fields, Options AOptions);
-  // Command 1 with the tag of a center login packet and its body without the address prefix
-  // (options 0).
-  static uint32_t LoginResult(TjmwBuffer Buff, const uint8_t* CenterPacket, uint32_t Len);
-  // Command 1 with a result code and no body (a refusal or a kick-off).
-  static uint32_t LoginResult(TjmwBuffer Buff, uint8_t Tag, Options AOptions);
-  // Command 7, tag 255: the modules, then the login fields without the final string.
-  static uint32_t LoginSuccessNew(TjmwBuffer Buff, std::span<const TjmwLoginModule> Modules,
-                                  const TjmwLoginFields& Fields, Options AOptions);
-  static uint32_t ServerStatus(TjmwBuffer Buff, std::span<const TjmwServerStatus::TServerStatus> Status,
-                               Options AOptions);
-  static uint32_t SQL(TjmwBuffer Buff, uint8_t Tag, int32_t WParam, int32_t LParam, std::string_view ASQL,
-                      std::string_view Text, Options AOptions);
-  // Command 93 (the SQL2 reply): the digest of the request's text, the data's date and time.
-  static uint32_t SQL2(TjmwBuffer Buff, int32_t WParam, int32_t LParam, std::string_view ASQL, uint32_t Date,
-                       uint32_t Time, std::string_view Text, Options AOptions);
-  static uint32_t SQLCacheTime(TjmwBuffer Buff, std::string_view ASQL, TDateTime DateTime, Options AOptions);
-  static uint32_t FullHQ(TjmwBuffer Buff, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
-                         std::span<const TstkDetailRec> Details, Options AOptions);
-  static uint32_t CodeName(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
-                           std::span<const TstkCodeNameEx> Codes, Options AOptions);
-  static uint32_t CodeName2(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
-                            std::span<const TstkCodeNameEx> Codes, Options AOptions);
-  // Command 102 (the single-quote and registration reply).
-  static uint32_t SingleHQ(TjmwBuffer Buff, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
-                           std::span<const TstkDetailRec> Details, Options AOptions);
-  // Command 104: Current is the day so far, then the bars from StartIndex.
-  static uint32_t DayData(TjmwBuffer Buff, uint8_t Tag, TstkMarket Market, std::string_view Code,
-                          const TstkDayRec& Current, int32_t StartIndex, std::span<const TstkDayRec> Days,
-                          Options AOptions);
-  // Commands 105 and 109: one entry (hhnn, close, volume, amount) per minute whose hhnn is not 0.
-  static uint32_t DayDetail(TjmwBuffer Buff, TstkMarket Market, bool IsIndex, std::string_view Code, float Open,
-                            float High, float Low, float PrvClose, std::span<const TstkMinuteDetail> Minutes,
-                            Options AOptions);
-  static uint32_t DayDetail2(TjmwBuffer Buff, TstkMarket Market, bool IsIndex, std::string_view Code, float Open,
-                             float High, float Low, float PrvClose, std::span<const TstkMinuteDetail> Minutes,
-                             Options AOptions);
-  // Command 106: the minutes whose first word is not 0.
-  static uint32_t MinuteData(TjmwBuffer Buff, TstkMarket Market, std::string_view Code,
-                             std::span<const TstkMinuteDetail> Minutes, Options AOptions);
-  static uint32_t IlvoDayData(TjmwBuffer Buff, uint8_t Tag, TstkMarket Market, std::string_view Code,
-                              const TstkIlvoDataDay& LastDay, int32_t StartIndex,
-                              std::span<const TstkIlvoDataDay> Days, Options AOptions);
-  static uint32_t IlvoDetailData(TjmwBuffer Buff, TstkMarket Market, const TstkIlvoRealtime& Rec, Options AOptions);
-  // Command 127 as the registration reply (no pad) and as the full list (one pad byte).
-  static uint32_t SingleIlvoHQ(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
-                               std::span<const TstkIlvoDetail> Details, Options AOptions);
-  static uint32_t IlvoDetailFull(TjmwBuffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
-                                 std::span<const TstkIlvoDetail> Details, Options AOptions);
-  static uint32_t PlateCodeName(TjmwBuffer Buff, uint32_t Date, uint32_t Time,
-                                std::span<const TstkPlateCodeName> Codes, Options AOptions);
-  static uint32_t PlateFullHQ(TjmwBuffer Buff, uint32_t Date, uint32_t Time, std::span<const TstkPlateDetail> Details,
-                              Options AOptions);
-  static uint32_t PlateIlvoFullHQ(TjmwBuffer Buff, uint32_t Date, uint32_t Time,
-                                  std::span<const TstkPlateIlvoDetail> Details, Options AOptions);
-  static uint32_t PlateStock(TjmwBuffer Buff, uint32_t Date, uint32_t Time, std::span<const TstkPlateStock> Plates,
-                             Options AOptions);
-  static uint32_t PlateStockDetail(TjmwBuffer Buff, uint32_t Date, uint32_t Time, std::string_view PlateCode,
-                                   std::span<const TstkMktCode> Members, Options AOptions);
-  static uint32_t BuySellPoint(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
-                               uint32_t CheckDate, std::span<const TstkBuySellPointRec> Points, Options AOptions);
-  static uint32_t Score(TjmwBuffer Buff, const TstkScore& Rec, uint16_t FullCount, Options AOptions);
-  static uint32_t ScoreFull(TjmwBuffer Buff, uint32_t Date, uint32_t Time, std::span<const TstkScore> Scores,
-                            Options AOptions);
-  static uint32_t ScoreDayData(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, uint32_t CheckDate,
-                               int32_t Index, std::span<const TstkScoreDayRec> Days, Options AOptions);
-  // At most 255 events (the count is a byte).
-  static uint32_t CQ(TjmwBuffer Buff, uint32_t Date, int32_t Index, std::span<const TstkCQRec2> Events,
-                     Options AOptions);
-  static uint32_t Drune(TjmwBuffer Buff, int32_t StartIndex, std::span<const TstkMktCode> Stocks, Options AOptions);
-  static uint32_t Drune_HQ(TjmwBuffer Buff, uint32_t Date_SH, uint32_t Time_SH, uint32_t Date_SZ, uint32_t Time_SZ,
-                           std::span<const TjmwDruneHQEntry> Entries, Options AOptions);
-  // Commands 210 and 220: DayCount records of raw bytes. An empty buffer only reports success
-  // (OutLen the packet's size); a buffer smaller than the data + 36 bytes gives false.
-  static bool MActDay(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex, int32_t DayCount,
-                      uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen, Options AOptions);
-  static bool PEDay(TjmwBuffer Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex, int32_t DayCount,
-                    uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen, Options AOptions);
-  // A received packet sent back: route 2, its check value recomputed, enciphered again when its
-  // options ask for it.
-  static uint32_t Echo(TjmwBuffer Buff, const uint8_t* Packet, uint32_t Len);
 };
