@@ -622,9 +622,11 @@ uint32_t TjmwPackToClient::LoginSuccess(TjmwBuffer Buff, const TjmwLoginFields& 
 }
 
 uint32_t TjmwPackToClient::LoginResult(TjmwBuffer Buff, const uint8_t* CenterPacket, uint32_t Len) {
-  if (Len < H + 6) throw EWireError("short center login packet");
+  if (Len < H) throw EWireError("short center login packet");
   const auto& head = *reinterpret_cast<const TjmwFullHead*>(CenterPacket);
-  const uint32_t n = std::min(Len, head.Header.Length) - H - 6;
+  const uint32_t total = std::min<uint32_t>(Len, uint32_t{head.Header.Length});
+  if (total < H + 6) throw EWireError("short center login packet");
+  const uint32_t n = total - H - 6;
   uint8_t* p = room(Buff, n);
   std::memcpy(p + H, CenterPacket + H + 6, n);
   return finish(Buff, kToClient, TCmdID::Login, head.CmdTag, n, TjmwPackageOptions::NONE);
@@ -912,7 +914,7 @@ bool TjmwPackToClient::PEDay(TjmwBuffer Buff, TstkMarket Market, std::string_vie
 uint32_t TjmwPackToClient::Echo(TjmwBuffer Buff, const uint8_t* Packet, uint32_t Len) {
   if (Len < H) throw EWireError("short packet: nothing to echo");
   const auto& in = *reinterpret_cast<const TjmwFullHead*>(Packet);
-  const uint32_t n = std::min(Len, in.Header.Length);
+  const uint32_t n = std::min<uint32_t>(Len, uint32_t{in.Header.Length});
   if (n < H) throw EWireError("short packet: nothing to echo");
   if (Buff.size() < n) throw EWireError("echo does not fit its buffer");
   std::memcpy(Buff.data(), Packet, n);

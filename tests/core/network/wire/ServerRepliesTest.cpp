@@ -301,3 +301,21 @@ TEST(ServerReplies, TooSmallBuffersAreRefusedAndEchoTurnsARequestAround) {
   EXPECT_TRUE(reinterpret_cast<const TjmwFullHead*>(back.data())->ValidPackage());
   EXPECT_EQ(std::vector<uint8_t>(back.begin() + 15, back.end()), std::vector<uint8_t>(req.begin() + 15, req.end()));
 }
+
+TEST(ServerReplies, LoginResultCopiesACenterLoginWithoutItsAddress) {
+  TjmwLoginFields f;
+  f.UserID = "u";
+  f.UserLevel = 8;
+  std::vector<uint8_t> center(256);
+  const uint32_t n = TjmwPackFromCenter::LoginSuccess(center, 0x0100007F, 80, f, 0);
+  Built r([&](std::span<uint8_t> b) { return TjmwPackToClient::LoginResult(b, center.data(), n); });
+  EXPECT_EQ(r.tag(), 255);
+  EXPECT_EQ(r.packet[6], 0);  // options 0
+  EXPECT_EQ(std::vector<uint8_t>(r.packet.begin() + 15, r.packet.end()),
+            std::vector<uint8_t>(center.begin() + 15 + 6, center.begin() + n));
+  // A header that claims less than the address prefix is refused, not read backwards.
+  center[2] = 16;
+  center[3] = center[4] = center[5] = 0;
+  std::vector<uint8_t> out(256);
+  EXPECT_THROW(TjmwPackToClient::LoginResult(out, center.data(), n), EWireError);
+}
