@@ -92,6 +92,17 @@ uint32_t fixedRecord(TjmwBuffer Buff, uint8_t Route, uint16_t Cmd, uint8_t Tag, 
   return finish(Buff, Route, Cmd, Tag, sizeof(T), Options);
 }
 
+// A fixed record, then data bytes, then Pad counted bytes.
+template <class T>
+uint32_t recordWithData(TjmwBuffer Buff, uint8_t Route, uint16_t Cmd, const T& Rec, std::span<const uint8_t> Data,
+                        uint32_t Pad, TjmwPackageOptions Options) {
+  const auto n = static_cast<uint32_t>(Data.size());
+  uint8_t* p = room(Buff, uint64_t{n} + sizeof(T) + Pad);
+  std::memcpy(p + H, &Rec, sizeof Rec);
+  if (n) std::memcpy(p + H + sizeof Rec, Data.data(), n);
+  return finish(Buff, Route, Cmd, 0, n + sizeof(T) + Pad, Options);
+}
+
 std::string readWordString(const uint8_t* Packet, uint32_t Len, int32_t& Pos) {
   return ReadWordLengthAnsiStringFromBuffer(Packet, Len, Pos);
 }
@@ -334,11 +345,7 @@ uint32_t TjmwPackFromCenter::BuySellPoint(TjmwBuffer Buff, TstkMarket Market, st
 
 uint32_t TjmwPackFromCenter::TransFile(TjmwBuffer Buff, const TjmwTrans_HQFile& File, std::span<const uint8_t> Data,
                                        TjmwPackageOptions Options) {
-  const auto n = static_cast<uint32_t>(Data.size());
-  uint8_t* p = room(Buff, uint64_t{n} + 1029);
-  std::memcpy(p + H, &File, sizeof File);
-  if (n) std::memcpy(p + H + sizeof File, Data.data(), n);
-  return finish(Buff, TCmdType::FromCenter, TCmdID::TransFile, 0, n + 1029, Options - kEncrypt);
+  return recordWithData(Buff, TCmdType::FromCenter, TCmdID::TransFile, File, Data, 1, Options - kEncrypt);
 }
 
 void TjmwPackFromCenter::Unpack_Login(const uint8_t* Packet, uint32_t Len, std::string& UserID, std::string& Password,
@@ -375,11 +382,7 @@ uint32_t TjmwPackNotifierToCenter::SQL2(TjmwBuffer Buff, int32_t WParam, int32_t
 
 uint32_t TjmwPackNotifierToCenter::DataChanged(TjmwBuffer Buff, const TjmwNotify_DataChanged& Change,
                                                std::span<const uint8_t> Extra, TjmwPackageOptions Options) {
-  const auto n = static_cast<uint32_t>(Extra.size());
-  uint8_t* p = room(Buff, uint64_t{n} + sizeof Change);
-  std::memcpy(p + H, &Change, sizeof Change);
-  if (n) std::memcpy(p + H + sizeof Change, Extra.data(), n);
-  return finish(Buff, TCmdType::NotifierToCenter, TCmdID::DataChanged, 0, n + sizeof Change, Options - kCompress);
+  return recordWithData(Buff, TCmdType::NotifierToCenter, TCmdID::DataChanged, Change, Extra, 0, Options - kCompress);
 }
 
 uint32_t TjmwPackDataServerToCenterServer::ServerLogin(TjmwBuffer Buff, const TjmwRequest_ServerLogin& Login,
@@ -419,11 +422,8 @@ uint32_t TjmwPackCenterServerToDataServer::SQL2(TjmwBuffer Buff, int32_t WParam,
 
 uint32_t TjmwPackCenterServerToDataServer::TransFile(TjmwBuffer Buff, const TjmwTransFile& File,
                                                      std::span<const uint8_t> Data, TjmwPackageOptions Options) {
-  const auto n = static_cast<uint32_t>(Data.size());
-  uint8_t* p = room(Buff, uint64_t{n} + 75);
-  std::memcpy(p + H, &File, sizeof File);
-  if (n) std::memcpy(p + H + sizeof File, Data.data(), n);
-  return finish(Buff, TCmdType::CenterServerToDataServer, TCmdID::TransHQFile, 0, n + 75, Options - kCompress);
+  return recordWithData(Buff, TCmdType::CenterServerToDataServer, TCmdID::TransHQFile, File, Data, 1,
+                        Options - kCompress);
 }
 
 // ---- route 0 ----
@@ -434,11 +434,7 @@ uint32_t TjmwPackLocal::Logout(TjmwBuffer Buff, const TjmwResponse_Kick& User, T
 
 uint32_t TjmwPackLocal::Update_DTypeRec(TjmwBuffer Buff, const TjmwLocal_DType& Rec, std::span<const uint8_t> Data,
                                         TjmwPackageOptions Options) {
-  const auto n = static_cast<uint32_t>(Data.size());
-  uint8_t* p = room(Buff, uint64_t{n} + 38);
-  std::memcpy(p + H, &Rec, sizeof Rec);
-  if (n) std::memcpy(p + H + sizeof Rec, Data.data(), n);
-  return finish(Buff, TCmdType::Local, TCmdID::DTypeRecUpdate, 0, n + 38, Options - kCompress);
+  return recordWithData(Buff, TCmdType::Local, TCmdID::DTypeRecUpdate, Rec, Data, 1, Options - kCompress);
 }
 
 uint32_t TjmwPackLocal::UpdateFullSQL(TjmwBuffer Buff, const TjmwRequest_FullSQL& Rec, TjmwPackageOptions Options) {

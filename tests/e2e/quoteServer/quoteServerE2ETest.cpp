@@ -28,31 +28,16 @@
 #include "quoteServerProcess.h"
 #include "sampleGenerator.h"
 #include "socketClient.h"
+#include "testPeers.h"
 
 using namespace quoteserver;
+
+using testpeers::app;
+using testpeers::waitUntil;
 
 namespace {
 
 constexpr int kWaitMs = 5000;  // every wait for the server is bounded
-
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_e2e_quote_server";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* instance = new QCoreApplication(argc, argv);
-  return *instance;
-}
-
-bool waitUntil(const std::function<bool()>& cond, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() >= ms) return cond();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 template <class T>
 T at(const std::vector<uint8_t>& p, size_t off) {

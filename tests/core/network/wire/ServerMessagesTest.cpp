@@ -10,20 +10,12 @@
 #include "JMW_Protocol_V2_Requests.h"
 #include "JMW_Protocol_V2_Server.h"
 #include "MemRW.h"
+#include "serverTestSupport.h"
+
+using servertest::copy;
+using servertest::hex;
 
 namespace {
-
-std::vector<uint8_t> hex(const char* h) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; h[i] && h[i + 1]; i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(h + i, 2), nullptr, 16)));
-  return out;
-}
-
-// A packed field by value, so that no reference binds to a misaligned address.
-template <class T>
-T copy(T v) {
-  return v;
-}
 
 struct Decoded {
   std::vector<uint8_t> bytes;

@@ -12,19 +12,12 @@
 #include "JMW_Protocol_V2_Requests.h"
 #include "JMW_Protocol_V2_Server.h"
 #include "MemRW.h"
+#include "serverTestSupport.h"
+
+using servertest::copy;
+using servertest::hex;
 
 namespace {
-
-std::vector<uint8_t> hex(const std::string& h) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-template <class T>
-T copy(T v) {
-  return v;
-}
 
 // A reply built into a buffer of the given room, decoded as the terminal decodes it.
 struct Built {
