@@ -363,6 +363,7 @@ TEST(SocketClientProxy, ProxyThatFallsSilentAtAnyStepIsGivenUp) {
          {QByteArray("\x05\x00", 2), QByteArray("\x05\x00\x00\x01\x7f\x00", 6)}, TProxy::psConnHost,
          {up, methods}},
     };
+    EXPECT_GT(TSocketClient().ProxyTimeout(), 0) << "by default a silent proxy must be given up too";
     constexpr int kTimeout = 300;
     for (const Case& c : cases) {
         ThroughScripted t(c.type, c.expect, c.reply);
@@ -383,6 +384,44 @@ TEST(SocketClientProxy, ProxyThatFallsSilentAtAnyStepIsGivenUp) {
         expected.push_back("proxy error 代理服务器应答超时!");
         EXPECT_EQ(rec.events, expected) << c.name;
         EXPECT_EQ(rec.proxyErrorStates, (std::vector<TProxy::TProxyState>{c.state})) << c.name;
+        EXPECT_FALSE(client.Connected()) << c.name;
+        EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect) << c.name;
+    }
+}
+
+// Replies no real proxy gives, from the scripted listener: each is a proxy error with its text,
+// the socket is released, and nothing reaches OnConnect or OnReceive.
+TEST(SocketClientProxy, OddRepliesAreProxyErrorsAndReleaseTheSocket) {
+    const std::string up = "proxy event 代理服务器连接成功!";
+    const std::string methods = "proxy event 获取 Socks5 支持的认证方式!";
+    const std::string gone = "代理服务器未能连接目标服务器!";
+    struct Case {
+        const char* name;
+        TProxy::TProxyType type;
+        int expect;
+        QByteArray reply;
+        bool closeAfter;
+        Events events;
+    } cases[] = {
+        {"socks5, wrong version", TProxy::ptSocks5, 3, QByteArray("\x04\x00server", 8), false,
+         {up, methods, "proxy error Socks5 不支持提供的认证方法!"}},
+        {"socks5, no acceptable method", TProxy::ptSocks5, 3, "\x05\xff", false,
+         {up, methods, "proxy error Socks5 不支持提供的认证方法!"}},
+        {"socks5, one byte and a hang-up", TProxy::ptSocks5, 3, "\x05", true,
+         {up, "proxy event " + gone, "proxy error " + gone}},
+        {"socks4, one byte and a hang-up", TProxy::ptSocks4, 9, QByteArray("\x00", 1), true,
+         {up, "proxy event " + gone, "proxy error " + gone}},
+        {"http, a reply without HTTP/", TProxy::ptHTTP11, 1, "SSH-2.0-OpenSSH_9.2\r\n\r\nserver", false,
+         {up, "proxy error 代理服务器应答无效!"}},
+    };
+    for (const Case& c : cases) {
+        ThroughScripted t(c.type, c.expect, {c.reply}, c.closeAfter);
+        auto& [fake, client, rec] = t;
+        t.connect();
+        ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors > 0; })) << c.name << ": " << rec.trace();
+        spin(50);  // nothing follows the error
+        EXPECT_EQ(rec.events, c.events) << c.name;
+        EXPECT_TRUE(rec.received.isEmpty()) << c.name;
         EXPECT_FALSE(client.Connected()) << c.name;
         EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect) << c.name;
     }
