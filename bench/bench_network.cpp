@@ -337,7 +337,7 @@ void registerAll() {
 }  // namespace
 
 // Our own main (it takes the place of benchmark_main's): the proxies are stopped and the ratios
-// printed once every benchmark has run.
+// printed once every benchmark has run (on stderr, so that a JSON report on stdout stays whole).
 int main(int argc, char** argv) {
     app();
     registerAll();
@@ -346,9 +346,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gMeans.size() > 1 && gMeans.front().first == "direct") {
-        std::printf("\nconnect and first byte, mean over the run (ratio to direct):\n");
+        std::fprintf(stderr, "\nconnect and first byte, mean over the run (ratio to direct):\n");
         for (const auto& [name, seconds] : gMeans)
-            std::printf("  %-28s %9.1f us  x%.2f\n", name.c_str(), seconds * 1e6, seconds / gMeans.front().second);
+            std::fprintf(stderr, "  %-28s %9.1f us  x%.2f\n", name.c_str(), seconds * 1e6,
+                         seconds / gMeans.front().second);
     }
     gPeers.clear();
     return 0;

@@ -59,9 +59,12 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
     ASSERT_NE(proxyPort, 0);
     QString why;
     switch (startProxyPeer(peer, c.peer, proxyPort, why)) {
-        case PeerStart::Started: break;
-        case PeerStart::Unavailable: GTEST_SKIP() << peerName(c.peer) << ": " << why.toStdString();
-        case PeerStart::Failed: FAIL() << peerName(c.peer) << ": " << why.toStdString();
+        case PeerStart::Started:
+            break;
+        case PeerStart::Unavailable:
+            GTEST_SKIP() << peerName(c.peer) << ": " << why.toStdString();
+        case PeerStart::Failed:
+            FAIL() << peerName(c.peer) << ": " << why.toStdString();
     }
 
     EchoServer echo("HELLO\n");

@@ -11,7 +11,7 @@ namespace testpeers {
 namespace {
 
 const char* kUser = "trader";
-const char* kPass = "s3cret:pw";     // a colon in the password goes through Basic unharmed
+const char* kPass = "s3cret:pw";      // a colon in the password goes through Basic unharmed
 const char* kPlainPass = "s3cretPW";  // tinyproxy's config and chpasswd take no colon
 
 bool writeFile(const QString& path, const QString& text) {
@@ -60,13 +60,15 @@ PeerStart makeAccount(PeerProcess& p, const ProxyLogin& login, QString& why) {
     }
     QString ignored;
     runTool("userdel", {login.user}, {}, ignored);  // a leftover of a process with the same pid
-    if (!runTool("useradd", {"-M", "-N", "-d", "/nonexistent", "-s", "/usr/sbin/nologin", login.user}, {}, why))
+    if (!runTool("useradd", {"-M", "-N", "-d", "/nonexistent", "-s", "/usr/sbin/nologin", login.user}, {},
+                 why))
         return PeerStart::Failed;
     p.atStop([user = login.user] {
         QString unused;
         runTool("userdel", {user}, {}, unused);
     });
-    if (!runTool("chpasswd", {}, (login.user + ":" + login.pass + "\n").toUtf8(), why)) return PeerStart::Failed;
+    if (!runTool("chpasswd", {}, (login.user + ":" + login.pass + "\n").toUtf8(), why))
+        return PeerStart::Failed;
     return PeerStart::Started;
 }
 
@@ -74,15 +76,24 @@ PeerStart makeAccount(PeerProcess& p, const ProxyLogin& login, QString& why) {
 
 const char* peerName(ProxyPeer peer) {
     switch (peer) {
-        case ProxyPeer::Microsocks: return "microsocks";
-        case ProxyPeer::MicrosocksAuth: return "microsocks (user/password)";
-        case ProxyPeer::Dante: return "dante";
-        case ProxyPeer::DanteAuth: return "dante (user/password)";
-        case ProxyPeer::NodeSocks4: return "npm socks4";
-        case ProxyPeer::Tinyproxy: return "tinyproxy";
-        case ProxyPeer::TinyproxyAuth: return "tinyproxy (Basic)";
-        case ProxyPeer::Ncat: return "ncat";
-        case ProxyPeer::NcatAuth: return "ncat (Basic)";
+        case ProxyPeer::Microsocks:
+            return "microsocks";
+        case ProxyPeer::MicrosocksAuth:
+            return "microsocks (user/password)";
+        case ProxyPeer::Dante:
+            return "dante";
+        case ProxyPeer::DanteAuth:
+            return "dante (user/password)";
+        case ProxyPeer::NodeSocks4:
+            return "npm socks4";
+        case ProxyPeer::Tinyproxy:
+            return "tinyproxy";
+        case ProxyPeer::TinyproxyAuth:
+            return "tinyproxy (Basic)";
+        case ProxyPeer::Ncat:
+            return "ncat";
+        case ProxyPeer::NcatAuth:
+            return "ncat (Basic)";
     }
     return "?";
 }
@@ -90,10 +101,14 @@ const char* peerName(ProxyPeer peer) {
 ProxyLogin peerLogin(ProxyPeer peer) {
     switch (peer) {
         case ProxyPeer::MicrosocksAuth:
-        case ProxyPeer::NcatAuth: return {kUser, kPass};
-        case ProxyPeer::TinyproxyAuth: return {kUser, kPlainPass};
-        case ProxyPeer::DanteAuth: return {throwAwayAccount(), kPlainPass};
-        default: return {};
+        case ProxyPeer::NcatAuth:
+            return {kUser, kPass};
+        case ProxyPeer::TinyproxyAuth:
+            return {kUser, kPlainPass};
+        case ProxyPeer::DanteAuth:
+            return {throwAwayAccount(), kPlainPass};
+        default:
+            return {};
     }
 }
 
@@ -160,7 +175,8 @@ PeerStart startProxyPeer(PeerProcess& p, ProxyPeer peer, quint16 port, QString& 
                                "Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
                                "PidFile \"%2/tp.pid\"\nLogFile \"%2/tp.log\"\n")
                                .arg(portText, p.dir());
-            if (peer == ProxyPeer::TinyproxyAuth) conf += QString("BasicAuth %1 %2\n").arg(login.user, login.pass);
+            if (peer == ProxyPeer::TinyproxyAuth)
+                conf += QString("BasicAuth %1 %2\n").arg(login.user, login.pass);
             if (!writeFile(p.dir() + "/tp.conf", conf)) {
                 why = "cannot write " + p.dir() + "/tp.conf";
                 return PeerStart::Failed;
