@@ -257,6 +257,10 @@ void useProxy(TSocketClient& c, TProxy::TProxyType type, quint16 port) {
     c.Proxy().FProxyPort = port;
 }
 
+// Recorded progress events common to the handshakes.
+const std::string up = "proxy event 代理服务器连接成功!";
+const std::string methods = "proxy event 获取 Socks5 支持的认证方式!";
+
 // A client of the given proxy type pointed at a scripted proxy, its events recorded.
 struct ThroughScripted {
     ThroughScripted(TProxy::TProxyType type, int expect, QList<QByteArray> reply, bool closeAfter = false)
@@ -333,8 +337,6 @@ TEST(SocketClientProxy, HangUpInMidReplyIsAnErrorAtOnce) {
 // A proxy that accepts and then says nothing, or stops in mid-reply, at each step of each
 // handshake: the client gives up with an error once the timeout has passed, never earlier.
 TEST(SocketClientProxy, ProxyThatFallsSilentAtAnyStepIsGivenUp) {
-    const std::string up = "proxy event 代理服务器连接成功!";
-    const std::string methods = "proxy event 获取 Socks5 支持的认证方式!";
     const std::string login = "proxy event Socks5 登录认证成功!";
     struct Case {
         const char* name;
@@ -421,8 +423,6 @@ TEST(SocketClientProxy, ProxyThatFallsSilentAtAnyStepIsGivenUp) {
 // Replies no real proxy gives, from the scripted listener: each is a proxy error with its text,
 // the socket is released, and nothing reaches OnConnect or OnReceive.
 TEST(SocketClientProxy, OddRepliesAreProxyErrorsAndReleaseTheSocket) {
-    const std::string up = "proxy event 代理服务器连接成功!";
-    const std::string methods = "proxy event 获取 Socks5 支持的认证方式!";
     const std::string gone = "代理服务器未能连接目标服务器!";
     struct Case {
         const char* name;
