@@ -93,6 +93,17 @@ void fillStandard(QStandardItemModel& model, const std::vector<TBenchRow>& rows)
     }
 }
 
+// Our source under a table view, as a grid window holds it.
+struct TBenchGrid {
+    TBenchSource source;
+    QTableView view;
+    TTableViewHelper helper{&view};
+    TBenchGrid() {
+        source.Fill(benchRows());
+        helper.SetDataSource(&source);
+    }
+};
+
 // ---- fill ------------------------------------------------------------------------------------
 
 void BM_Fill_DataSource(benchmark::State& state) {
@@ -112,18 +123,14 @@ BENCHMARK(BM_Fill_DataSource)->Unit(benchmark::kMillisecond);
 // A refill of a source that a sorted grid shows (what a reply does to an open window).
 void BM_Fill_DataSourceIntoSortedGrid(benchmark::State& state) {
     const auto& rows = benchRows();
-    TBenchSource source;
-    QTableView view;
-    TTableViewHelper helper(&view);
-    helper.SetDataSource(&source);
-    source.Fill(rows);
-    helper.SortProxy()->sort(kSortColumn);
+    TBenchGrid grid;
+    grid.helper.SortProxy()->sort(kSortColumn);
     std::vector<TBenchRow> other(rows.rbegin(), rows.rend());
     bool flip = false;
     for (auto _ : state) {
-        source.Fill(flip ? rows : other);
+        grid.source.Fill(flip ? rows : other);
         flip = !flip;
-        benchmark::DoNotOptimize(view.model()->rowCount());
+        benchmark::DoNotOptimize(grid.view.model()->rowCount());
     }
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }
@@ -148,12 +155,8 @@ BENCHMARK(BM_Fill_QStandardItemModel)->Unit(benchmark::kMillisecond);
 // under a table view, as a grid's model does.
 
 void BM_Sort_DataSource(benchmark::State& state) {
-    TBenchSource source;
-    source.Fill(benchRows());
-    QTableView view;
-    TTableViewHelper helper(&view);
-    helper.SetDataSource(&source);
-    QSortFilterProxyModel* proxy = helper.SortProxy();
+    TBenchGrid grid;
+    QSortFilterProxyModel* proxy = grid.helper.SortProxy();
     for (auto _ : state) {
         state.PauseTiming();
         proxy->sort(kShuffleColumn);
@@ -196,34 +199,26 @@ void paintView(benchmark::State& state, QTableView& view) {
 }
 
 void BM_Repaint_DataSource(benchmark::State& state) {
-    TBenchSource source;
-    source.Fill(benchRows());
-    QTableView view;
-    TTableViewHelper helper(&view);
-    helper.SetDataSource(&source);
-    helper.SortProxy()->sort(kSortColumn);
-    paintView(state, view);
+    TBenchGrid grid;
+    grid.helper.SortProxy()->sort(kSortColumn);
+    paintView(state, grid.view);
 }
 BENCHMARK(BM_Repaint_DataSource)->Unit(benchmark::kMillisecond);
 
 // With per-cell styles chosen by the window (a rise/fall colour per row).
 void BM_Repaint_DataSourceStyled(benchmark::State& state) {
-    TBenchSource source;
-    source.Fill(benchRows());
-    QTableView view;
-    TTableViewHelper helper(&view);
-    helper.SetDataSource(&source);
-    helper.SortProxy()->sort(kSortColumn);
+    TBenchGrid grid;
+    grid.helper.SortProxy()->sort(kSortColumn);
     TGridStyle rise, fall;
     rise.Color = QColor(0x30, 0, 0);
     rise.TextColor = QColor(0xFF, 0x54, 0x54);
     fall.Color = QColor(0, 0x28, 0x28);
     fall.TextColor = QColor(0, 0xFF, 0xFF);
-    helper.SetGetStyle([&](QObject*, int, int record, TGridStyle*& out) {
+    grid.helper.SetGetStyle([&](QObject*, int, int record, TGridStyle*& out) {
         out = benchRows()[static_cast<size_t>(record)].Numbers[1] >= 0 ? &rise : &fall;
         return true;
     });
-    paintView(state, view);
+    paintView(state, grid.view);
 }
 BENCHMARK(BM_Repaint_DataSourceStyled)->Unit(benchmark::kMillisecond);
 

@@ -33,10 +33,12 @@ bool TGridCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
                                   const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !FView->FOptions.CellHints || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    int row = FView->RowAt(event->pos());
-    QRect cell = FView->CellRect(index.row(), row);
-    QString text = FView->CellText(index.row(), row);
-    if (row >= 0 && !text.isEmpty() && FView->fontMetrics().horizontalAdvance(text) > cell.width() - 2 * kTextMargin) {
+    const int row = FView->RowAt(event->pos());
+    const std::vector<TCardRow> rows = FView->ShownRows();
+    const QRect cell = FView->CellRect(index.row(), row);
+    const QString text = FView->CellText(index.row(), row);
+    const QFontMetrics fm(row >= 0 ? fontOf(FView->RowStyle(rows[static_cast<size_t>(row)]), FView->font()) : FView->font());
+    if (row >= 0 && !text.isEmpty() && fm.horizontalAdvance(text) > cell.width() - 2 * kTextMargin) {
         QToolTip::showText(event->globalPos(), text, FView->viewport(), cell);
     } else {
         QToolTip::hideText();
@@ -198,10 +200,21 @@ int TGridCardView::RowAt(const QPoint& APos) const {
 
 QString TGridCardView::CellText(int ARecord, int ARow) const {
     std::vector<TCardRow> rows = ShownRows();
-    if (!FSource || ARow < 0 || ARow >= static_cast<int>(rows.size())) return {};
-    const TCardRow& r = rows[static_cast<size_t>(ARow)];
-    if (r.Kind == crCategory) return r.Caption;
-    int column = FSource->ColumnOfTag(r.Tag);
+    if (ARow < 0 || ARow >= static_cast<int>(rows.size())) return {};
+    return ValueText(ARecord, rows[static_cast<size_t>(ARow)]);
+}
+
+TGridStyle* TGridCardView::RowStyle(const TCardRow& ARow) const {
+    switch (ARow.Kind) {
+    case crCaption: return FCaptionRowStyle;
+    case crCategory: return FCategoryRowStyle;
+    default: return FContentStyle;
+    }
+}
+
+QString TGridCardView::ValueText(int ARecord, const TCardRow& ARow) const {
+    if (ARow.Kind == crCategory) return ARow.Caption;
+    int column = FSource ? FSource->ColumnOfTag(ARow.Tag) : -1;
     if (column < 0) return {};
     QVariant v = FSource->data(FSource->index(ARecord, column), Qt::DisplayRole);
     return v.isValid() ? FDelegate->displayText(v, locale()) : QString();
@@ -253,10 +266,10 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
         QRect row(inner.left(), inner.top() + static_cast<int>(i) * rowHeight, inner.width(), rowHeight);
         switch (r.Kind) {
         case crCategory:
-            paintCell(row, r.Caption, FCategoryRowStyle, Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
+            paintCell(row, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
             break;
         case crCaption:
-            paintCell(row, CellText(ARecord, static_cast<int>(i)), FCaptionRowStyle, r.Alignment, r.Tag, true);
+            paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
             break;
         case crData:
             if (r.ShowCaption) {
@@ -266,7 +279,7 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
                           Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
                 row.setLeft(row.left() + captionWidth);
             }
-            paintCell(row, CellText(ARecord, static_cast<int>(i)), FContentStyle, r.Alignment, r.Tag, true);
+            paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
             break;
         }
     }

@@ -110,6 +110,8 @@ private:
     std::vector<TCardRow> ShownRows() const;
     int CaptionWidth(const std::vector<TCardRow>& ARows) const;
     QRect CardRectIn(const QRect& AItem) const;
+    QString ValueText(int ARecord, const TCardRow& ARow) const;
+    TGridStyle* RowStyle(const TCardRow& ARow) const;  // of the row's value (or category caption)
     QColor LineColour() const;
     void Relayout();
 

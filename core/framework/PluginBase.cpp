@@ -284,28 +284,33 @@ void applyHeaderStyle(QHeaderView* header, const TGridStyle* style) {
 
 }  // namespace
 
+namespace {
+
+// What table and banded views share: their options, the content and the caption styles.
+// Returns the caption style (null when the scheme has none).
+TGridStyle* applyTableStyles(QTableView* grid, bool useGridOptions) {
+    if (!useGridOptions) {
+        grid->setShowGrid(false);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    }
+    if (TGridStyle* content = TPluginBase::GetStyleByName(QStringLiteral("Table默认"))) applyContentStyle(grid, content);
+    TGridStyle* header = TPluginBase::GetStyleByName(QStringLiteral("Table标题1"));
+    if (header) applyHeaderStyle(grid->horizontalHeader(), header);
+    return header;
+}
+
+}  // namespace
+
 void TPluginBase::InitStyles(QTableView* AGrid, bool UseGridOptions) {
     if (!AGrid) return;
-    if (!UseGridOptions) {
-        AGrid->setShowGrid(false);
-        AGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    }
-    if (TGridStyle* content = GetStyleByName(QStringLiteral("Table默认"))) applyContentStyle(AGrid, content);
-    if (TGridStyle* header = GetStyleByName(QStringLiteral("Table标题1"))) applyHeaderStyle(AGrid->horizontalHeader(), header);
+    applyTableStyles(AGrid, UseGridOptions);
     if (TGridStyle* lines = GetStyleByName(QStringLiteral("Table分隔线")); lines && lines->Color.isValid())
         AGrid->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(lines->Color.name()));
 }
 
 void TPluginBase::InitStyles(TGridBandedTableView* AGrid, bool UseGridOptions) {
     if (!AGrid) return;
-    if (!UseGridOptions) {
-        AGrid->setShowGrid(false);
-        AGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    }
-    if (TGridStyle* content = GetStyleByName(QStringLiteral("Table默认"))) applyContentStyle(AGrid, content);
-    TGridStyle* header = GetStyleByName(QStringLiteral("Table标题1"));
-    if (header) applyHeaderStyle(AGrid->horizontalHeader(), header);
-    AGrid->BandedHeader()->SetBandStyle(header);
+    AGrid->BandedHeader()->SetBandStyle(applyTableStyles(AGrid, UseGridOptions));
 }
 
 void TPluginBase::InitStyles(TGridCardView* AGrid, int StyleID, bool) {

@@ -308,6 +308,7 @@ public:
     }
 
     void setSourceModel(QAbstractItemModel* source) override {
+        if (source == sourceModel()) return;  // the watch must stay ahead of the base class's handlers
         for (const auto& c : FSourceWatch) QObject::disconnect(c);
         FSourceWatch.clear();
         FKeys.Drop();
