@@ -1,6 +1,8 @@
 #include "PluginBase.h"
 
 #include "FrameworkLog.h"
+#include "GridBandedTableView.h"
+#include "GridCardView.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
 #include "programPath.h"
@@ -282,16 +284,57 @@ void applyHeaderStyle(QHeaderView* header, const TGridStyle* style) {
 
 }  // namespace
 
+namespace {
+
+// What table and banded views share: their options, the content and the caption styles.
+// Returns the caption style (null when the scheme has none).
+TGridStyle* applyTableStyles(QTableView* grid, bool useGridOptions) {
+    if (!useGridOptions) {
+        grid->setShowGrid(false);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    }
+    if (TGridStyle* content = TPluginBase::GetStyleByName(QStringLiteral("Table默认"))) applyContentStyle(grid, content);
+    TGridStyle* header = TPluginBase::GetStyleByName(QStringLiteral("Table标题1"));
+    if (header) applyHeaderStyle(grid->horizontalHeader(), header);
+    return header;
+}
+
+}  // namespace
+
 void TPluginBase::InitStyles(QTableView* AGrid, bool UseGridOptions) {
     if (!AGrid) return;
-    if (!UseGridOptions) {
-        AGrid->setShowGrid(false);
-        AGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    }
-    if (TGridStyle* content = GetStyleByName(QStringLiteral("Table默认"))) applyContentStyle(AGrid, content);
-    if (TGridStyle* header = GetStyleByName(QStringLiteral("Table标题1"))) applyHeaderStyle(AGrid->horizontalHeader(), header);
+    applyTableStyles(AGrid, UseGridOptions);
     if (TGridStyle* lines = GetStyleByName(QStringLiteral("Table分隔线")); lines && lines->Color.isValid())
         AGrid->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(lines->Color.name()));
+}
+
+void TPluginBase::InitStyles(TGridBandedTableView* AGrid, bool UseGridOptions) {
+    if (!AGrid) return;
+    AGrid->BandedHeader()->SetBandStyle(applyTableStyles(AGrid, UseGridOptions));
+}
+
+void TPluginBase::InitStyles(TGridCardView* AGrid, int StyleID, bool) {
+    if (!AGrid || StyleID < 0 || StyleID > 2) return;
+    TGridStyle* content = GetStyleByName(QStringLiteral("Table默认"));
+    TGridStyle* titles = StyleID == 2 ? content : GetStyleByName(QStringLiteral("Table标题2"));
+    AGrid->SetContentStyle(content);
+    AGrid->SetCaptionRowStyle(titles);
+    AGrid->SetCategoryRowStyle(titles);
+    AGrid->SetRowCaptionStyle(titles);
+    if (StyleID == 1) {
+        // Detail cards: as wide as the view, thin borders and silver separators, the selection
+        // and focus frame hidden, hints for cut-off cells, captions without a separator.
+        TCardViewOptions options = AGrid->Options();
+        options.CellHints = true;
+        options.HideSelection = true;
+        options.CardAutoWidth = true;
+        options.CardBorderWidth = 1;
+        options.CardIndent = 0;
+        options.FocusRect = false;
+        options.SeparatorColor = QColor(0xC0, 0xC0, 0xC0);
+        options.CaptionSeparator = QChar();
+        AGrid->SetOptions(options);
+    }
 }
 
 void TPluginBase::InitStyles(TPluginStockFormBase* AForm) {

@@ -30,6 +30,8 @@
 
 class QTabWidget;
 class QTableView;
+class TGridBandedTableView;
+class TGridCardView;
 class TPluginBase;
 class TPluginStockFormBase;
 
@@ -160,6 +162,13 @@ public:
     // Shared styles: content "Table默认", header "Table标题1", grid lines from "Table分隔线";
     // unless UseGridOptions also no grid lines and whole-row selection.
     static void InitStyles(QTableView* AGrid, bool UseGridOptions);
+    // Banded view: content "Table默认", column and band captions "Table标题1"; unless
+    // UseGridOptions also no grid lines and whole-row selection.
+    static void InitStyles(TGridBandedTableView* AGrid, bool UseGridOptions);
+    // Card view by StyleID: 0 values "Table默认", caption rows, category rows and row captions
+    // "Table标题2"; 1 the same and the detail-card options; 2 all four "Table默认"; any other
+    // value changes nothing. UseGridOptions is not consulted.
+    static void InitStyles(TGridCardView* AGrid, int StyleID, bool UseGridOptions);
     // Fills the form's style table.
     static void InitStyles(TPluginStockFormBase* AForm);
 

@@ -192,6 +192,8 @@ void TPluginForm::SortColumn(QTableView* AView, int AColumn) {
 }
 
 bool TPluginForm::LoadDefaultStyleSheet(QTableView*) { return true; }
+bool TPluginForm::LoadDefaultStyleSheet(TGridCardView*) { return true; }
+void TPluginForm::LoadDefaultStyleSheet(TGridBandedTableView*) {}
 
 void TPluginForm::ManualDock(QWidget* ASite) {
     if (!ASite) return;

@@ -14,6 +14,8 @@
 
 class QAbstractScrollArea;
 class QTableView;
+class TGridBandedTableView;
+class TGridCardView;
 class TWindowList;
 
 class TPluginForm : public QWidget, public virtual IPluginForm {
@@ -51,7 +53,10 @@ public:
     // Header-click cycle of a grid column: a column sorted descending becomes unsorted and its
     // sorting is switched off; otherwise a column whose sorting is off gets it switched on.
     static void SortColumn(QTableView* AView, int AColumn);
+    // The views keep the look the styles gave them; the table and card forms report true.
     bool LoadDefaultStyleSheet(QTableView* AView);
+    bool LoadDefaultStyleSheet(TGridCardView* AView);
+    void LoadDefaultStyleSheet(TGridBandedTableView* AView);
 
     // Puts the window into ASite, filling it: a page of a QTabWidget (which then shows it),
     // the widget of a QDockWidget, or the only child of a plain widget.

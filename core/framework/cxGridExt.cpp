@@ -1,5 +1,6 @@
 #include "cxGridExt.h"
 
+#include "GridCardView.h"
 #include "IniFiles.h"
 #include "gbkText.h"
 #include "programPath.h"
@@ -70,6 +71,13 @@ void TCustomDataSourceBase::EndRecordCountChange() {
     }
 }
 
+QModelIndex TCustomDataSourceBase::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= GetRecordCount() ||
+        column >= static_cast<int>(FColumns.size()))
+        return {};
+    return createIndex(row, column);
+}
+
 int TCustomDataSourceBase::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(0, GetRecordCount());
 }
@@ -78,30 +86,74 @@ int TCustomDataSourceBase::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
 }
 
-QVariant TCustomDataSourceBase::data(const QModelIndex& index, int role) const {
-    // A grid may still ask for a record that went away before DataChanged told it so.
-    if (!index.isValid() || index.row() >= GetRecordCount() || index.column() >= columnCount()) return {};
-    switch (role) {
-    case Qt::DisplayRole: {
-        QVariant v = DoGetValue(index.row(), ColumnTag(index.column()));
-        if (v.typeId() == QMetaType::QByteArray) {
-            QByteArray b = v.toByteArray();
-            return QString::fromStdString(platform::gbkToUtf8(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
-        }
-        return v;
+namespace {
+
+// What the grid shows of a value: 8-bit text converted from GBK, everything else as is.
+QVariant displayOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) {
+        QByteArray b = v.toByteArray();
+        return QString::fromStdString(platform::gbkToUtf8(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
     }
+    return v;
+}
+
+// Numbers stand right-aligned.
+QVariant alignmentOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Float: case QMetaType::Double:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+bool TCustomDataSourceBase::IsCellIndex(const QModelIndex& index) const {
+    // A grid may still ask for a record that went away before DataChanged told it so.
+    return index.isValid() && index.model() == this && index.row() < GetRecordCount() && index.column() < columnCount();
+}
+
+QVariant TCustomDataSourceBase::data(const QModelIndex& index, int role) const {
+    if (!IsCellIndex(index)) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayOf(DoGetValue(index.row(), ColumnTag(index.column())));
     case ValueRole:
         return DoGetValue(index.row(), ColumnTag(index.column()));
     case RecordIndexRole:
         return index.row();
-    case Qt::TextAlignmentRole: {
-        QVariant v = DoGetValue(index.row(), ColumnTag(index.column()));
-        bool numeric = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ||
-                       v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
-        return numeric ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-    }
+    case Qt::TextAlignmentRole:
+        return alignmentOf(DoGetValue(index.row(), ColumnTag(index.column())));
     default:
         return {};
+    }
+}
+
+void TCustomDataSourceBase::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const bool cell = IsCellIndex(index);
+    QVariant value;
+    bool fetched = false;
+    auto get = [&]() -> const QVariant& {
+        if (!fetched) {
+            value = DoGetValue(index.row(), ColumnTag(index.column()));
+            fetched = true;
+        }
+        return value;
+    };
+    for (QModelRoleData& d : roleDataSpan) {
+        if (!cell) {
+            d.clearData();
+            continue;
+        }
+        switch (d.role()) {
+        case Qt::DisplayRole: d.setData(displayOf(get())); break;
+        case ValueRole: d.setData(get()); break;
+        case RecordIndexRole: d.setData(index.row()); break;
+        case Qt::TextAlignmentRole: d.setData(alignmentOf(get())); break;
+        default: d.clearData();
+        }
     }
 }
 
@@ -114,9 +166,127 @@ QVariant TCustomDataSourceBase::headerData(int section, Qt::Orientation orientat
 }
 
 // ---------------------------------------------------------------------------------------------
+// TStockCodeList
+
+TStockCodeList::TStockCodeList(QObject* parent) : TCustomDynAryDataSource<TstkCodeNameEx>(parent) {}
+
+TStockCodeList::~TStockCodeList() = default;
+
+void TStockCodeList::DataChanged() {
+    const size_t count = Records_SH.size() + Records_SZ.size();
+    const bool resized = count != FRecordArray.size();
+    if (resized) BeginRecordCountChange();
+    FRecordArray.resize(count);
+    std::copy(Records_SH.begin(), Records_SH.end(), FRecordArray.begin());
+    std::copy(Records_SZ.begin(), Records_SZ.end(), FRecordArray.begin() + static_cast<ptrdiff_t>(Records_SH.size()));
+    FShownSH = Records_SH.size();
+    if (resized)
+        EndRecordCountChange();
+    else
+        TCustomDataSourceBase::DataChanged();
+}
+
+QVariant TStockCodeList::DoGetValue(int ARecordIndex, int AColumnTag) const {
+    if (ARecordIndex < 0 || static_cast<size_t>(ARecordIndex) >= FRecordArray.size()) return {};
+    const TstkCodeNameEx& r = FRecordArray[static_cast<size_t>(ARecordIndex)];
+    switch (AColumnTag) {
+    case tagMarketCode:
+        return QByteArray::fromStdString((static_cast<size_t>(ARecordIndex) < FShownSH ? "SH" : "SZ") + r.Code.ToString());
+    case tagName:
+        return QByteArray::fromStdString(r.Name.ToString());
+    case tagSimpCode:
+        return QByteArray::fromStdString(r.SimpCode.ToString());
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sorting proxy: the grid's own sorting of the source's rows, with a sorting option per column.
 
 namespace {
+
+// Sort keys of one column, read once per sort instead of twice per comparison. Numbers and
+// texts compare as the proxy's own comparison does (a missing value last); a column holding
+// other kinds of values is left to that comparison.
+class TSortKeys {
+public:
+    // Keys are dropped whenever the source changes and before every sort of the whole list
+    // (which is also what a new sort role or case rule starts).
+    bool Valid(int column) const { return FBuilt && column == FColumn; }
+    void Drop() { FBuilt = false; }
+
+    void Build(const QAbstractItemModel* model, int column, int role, Qt::CaseSensitivity cs, bool localeAware) {
+        const int rows = model->rowCount();
+        FBuilt = true;
+        FColumn = column;
+        FCase = cs;
+        FLocaleAware = localeAware;
+        FKind = kNone;
+        FPresent.assign(static_cast<size_t>(rows), 0);
+        FNumbers.clear();
+        FTexts.clear();
+        std::vector<QVariant> values(static_cast<size_t>(rows));
+        bool numbers = true, texts = true;
+        for (int r = 0; r < rows; ++r) {
+            QVariant& v = values[static_cast<size_t>(r)];
+            v = model->data(model->index(r, column), role);
+            if (!v.isValid()) continue;
+            FPresent[static_cast<size_t>(r)] = 1;
+            switch (v.typeId()) {
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+            case QMetaType::Float: case QMetaType::Double:
+                texts = false;
+                break;
+            case QMetaType::QString:
+                numbers = false;
+                break;
+            default:
+                numbers = texts = false;
+            }
+            if (!numbers && !texts) return;
+        }
+        if (numbers) {
+            FKind = kNumbers;
+            FNumbers.resize(static_cast<size_t>(rows));
+            for (int r = 0; r < rows; ++r) FNumbers[static_cast<size_t>(r)] = values[static_cast<size_t>(r)].toDouble();
+        } else {
+            FKind = kTexts;
+            FTexts.resize(static_cast<size_t>(rows));
+            for (int r = 0; r < rows; ++r) FTexts[static_cast<size_t>(r)] = values[static_cast<size_t>(r)].toString();
+        }
+    }
+
+    // Whether Less can answer for rows a and b.
+    bool Usable(int a, int b) const {
+        return FKind != kNone && a >= 0 && b >= 0 && a < static_cast<int>(FPresent.size()) &&
+               b < static_cast<int>(FPresent.size());
+    }
+    bool Less(int a, int b) const {
+        if (!FPresent[static_cast<size_t>(a)]) return false;
+        if (!FPresent[static_cast<size_t>(b)]) return true;
+        if (FKind == kNumbers) {
+            // NaN goes first, so that the order stays a strict weak one.
+            double x = FNumbers[static_cast<size_t>(a)], y = FNumbers[static_cast<size_t>(b)];
+            if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && !std::isnan(y);
+            return x < y;
+        }
+        const QString& x = FTexts[static_cast<size_t>(a)];
+        const QString& y = FTexts[static_cast<size_t>(b)];
+        return (FLocaleAware ? x.localeAwareCompare(y) : x.compare(y, FCase)) < 0;
+    }
+
+private:
+    enum TKind { kNone, kNumbers, kTexts };
+    bool FBuilt = false;
+    int FColumn = -1;
+    Qt::CaseSensitivity FCase = Qt::CaseSensitive;
+    bool FLocaleAware = false;
+    TKind FKind = kNone;
+    std::vector<char> FPresent;
+    std::vector<double> FNumbers;
+    std::vector<QString> FTexts;
+};
 
 class TGridSortProxy : public QSortFilterProxyModel {
 public:
@@ -133,6 +303,44 @@ public:
                 (sortColumn() == column && sortOrder() == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
             SortBy(view, column, order);
         });
+        // Every sort of the whole list (sort, invalidate, a new sort role) starts here.
+        QObject::connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { FKeys.Drop(); });
+    }
+
+    void setSourceModel(QAbstractItemModel* source) override {
+        if (source == sourceModel()) return;  // the watch must stay ahead of the base class's handlers
+        for (const auto& c : FSourceWatch) QObject::disconnect(c);
+        FSourceWatch.clear();
+        FKeys.Drop();
+        // Keys are kept by row, which only a table's rows are.
+        FTableSource = qobject_cast<TCustomDataSourceBase*>(source) != nullptr;
+        if (source) {
+            // Connected before the base class connects its own handlers: the keys are gone
+            // before any re-sort that a change of the source starts.
+            auto drop = [this] { FKeys.Drop(); };
+            FSourceWatch = {
+                QObject::connect(source, &QAbstractItemModel::dataChanged, this, drop),
+                QObject::connect(source, &QAbstractItemModel::modelReset, this, drop),
+                QObject::connect(source, &QAbstractItemModel::layoutChanged, this, drop),
+                QObject::connect(source, &QAbstractItemModel::rowsInserted, this, drop),
+                QObject::connect(source, &QAbstractItemModel::rowsRemoved, this, drop),
+                QObject::connect(source, &QAbstractItemModel::rowsMoved, this, drop),
+                QObject::connect(source, &QAbstractItemModel::columnsInserted, this, drop),
+                QObject::connect(source, &QAbstractItemModel::columnsRemoved, this, drop),
+                QObject::connect(source, &QAbstractItemModel::columnsMoved, this, drop),
+            };
+        }
+        QSortFilterProxyModel::setSourceModel(source);
+    }
+
+    // All roles of a cell in one request to the source, which reads the record once.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override {
+        QModelIndex source = mapToSource(index);
+        if (sourceModel() && source.isValid()) {
+            sourceModel()->multiData(source, roleDataSpan);
+        } else {
+            for (QModelRoleData& d : roleDataSpan) d.clearData();
+        }
     }
 
     bool SortingOn(int column) const { return FSortingOff.count(column) == 0; }
@@ -150,11 +358,24 @@ public:
         if (column >= 0) header->setSortIndicator(column, order);
     }
 
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        if (FTableSource && left.column() == right.column()) {
+            if (!FKeys.Valid(left.column()))
+                FKeys.Build(sourceModel(), left.column(), sortRole(), sortCaseSensitivity(), isSortLocaleAware());
+            if (FKeys.Usable(left.row(), right.row())) return FKeys.Less(left.row(), right.row());
+        }
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
+
 private:
     std::set<int> FSortingOff;
+    mutable TSortKeys FKeys;
+    bool FTableSource = false;
+    std::vector<QMetaObject::Connection> FSourceWatch;
 };
 
-TGridSortProxy* sortProxyOf(const QTableView* view) {
+TGridSortProxy* sortProxyOf(const QAbstractItemView* view) {
     return view ? dynamic_cast<TGridSortProxy*>(view->model()) : nullptr;
 }
 
@@ -179,12 +400,25 @@ void TGridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
 // ---------------------------------------------------------------------------------------------
 // TTableViewHelper
 
+QTableView* TTableViewHelper::Table() const { return qobject_cast<QTableView*>(FView); }
+
+TGridCardView* TTableViewHelper::Cards() const { return qobject_cast<TGridCardView*>(FView); }
+
 void TTableViewHelper::SetDataSource(TCustomDataSourceBase* ASource) {
+    if (TGridCardView* cards = Cards()) {
+        cards->SetDataSource(ASource);
+        return;
+    }
+    QTableView* table = Table();
+    if (!table) {
+        FView->setModel(ASource);
+        return;
+    }
     TGridSortProxy* proxy = sortProxyOf(FView);
     if (!proxy) {
-        proxy = new TGridSortProxy(FView);
+        proxy = new TGridSortProxy(table);
         proxy->setSourceModel(ASource);
-        FView->setModel(proxy);
+        table->setModel(proxy);
     } else {
         proxy->setSourceModel(ASource);
     }
@@ -221,6 +455,10 @@ void TTableViewHelper::DefaultDraw(QObject* Sender, QStyleOptionViewItem& AOptio
 }
 
 void TTableViewHelper::SetGetStyle(TGetStyleEvent AGetStyle) {
+    if (TGridCardView* cards = Cards()) {
+        cards->SetGetStyle(std::move(AGetStyle));
+        return;
+    }
     QAbstractItemDelegate* old = FView->itemDelegate();
     FView->setItemDelegate(new TGridStyleDelegate(FView, std::move(AGetStyle), FView));
     if (old && old->parent() == FView) old->deleteLater();
@@ -241,20 +479,19 @@ int TTableViewHelper::GetRecordIndex() const {
 QVariant TTableViewHelper::GetValue(int AIndex) const {
     TCustomDataSourceBase* source = DataSource();
     int record = GetRecordIndex();
-    if (!source || record < 0 || record >= source->GetRecordCount() || AIndex < 0 || AIndex >= source->columnCount())
-        return {};
+    if (!source || record < 0 || record >= source->GetRecordCount() || AIndex < 0) return {};
+    if (TGridCardView* cards = Cards()) {
+        std::vector<TCardRow> rows = cards->Rows();
+        if (AIndex >= static_cast<int>(rows.size()) || source->ColumnOfTag(rows[static_cast<size_t>(AIndex)].Tag) < 0) return {};
+        return source->DoGetValue(record, rows[static_cast<size_t>(AIndex)].Tag);
+    }
+    if (AIndex >= source->columnCount()) return {};
     return source->DoGetValue(record, source->ColumnTag(AIndex));
 }
 
 namespace {
 
-QString variantText(const QVariant& v) {
-    if (v.typeId() == QMetaType::QByteArray) {
-        QByteArray b = v.toByteArray();
-        return QString::fromStdString(platform::gbkToUtf8(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
-    }
-    return v.toString();
-}
+QString variantText(const QVariant& v) { return displayOf(v).toString(); }
 
 bool isFloating(const QVariant& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
 
@@ -319,7 +556,7 @@ fs::path configFolder(TModuleHandle handle) {
     if (handle != 0) {
         QString module = ModuleFileName(handle);
         if (module.isEmpty()) throw std::invalid_argument("grid settings: unknown module");
-        relative += "/" + module.toStdString();
+        relative.append(1, '/').append(module.toStdString());
     }
     return platform::resolvePath(platform::programDir(), relative);
 }
@@ -363,26 +600,17 @@ QString TTableViewHelper::DefaultConfigFileName() const {
     return QString::fromLatin1(digest.toHex()) + ".ini";
 }
 
-void TTableViewHelper::LoadConfig(TModuleHandle AHandle, const QString& PluginVer, QString AFile) {
-    if (AFile.isEmpty()) AFile = DefaultConfigFileName();
-    std::string name = checkedFileName(AFile);
-    fs::path file = platform::resolvePath(configFolder(AHandle), name);
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return;
+namespace {
 
-    TMemIniFile versions(platform::resolvePath(platform::programDir(), kVersionFile));
-    std::string version = gbk(PluginVer);
-    if (versions.ReadString(kVersionSection, gbk(AFile), version) != version) return;
-
-    TMemIniFile ini(file);
-    TCustomDataSourceBase* source = DataSource();
-    TGridSortProxy* proxy = sortProxyOf(FView);
-    if (!source) return;
-    QHeaderView* header = FView->horizontalHeader();
+// Table layout: per column (by tag) its place, width, visibility and sorting option, and the
+// sorted column. Columns missing from the file keep their present layout.
+void loadTableLayout(QTableView* view, TCustomDataSourceBase* source, const TMemIniFile& ini) {
+    TGridSortProxy* proxy = sortProxyOf(view);
+    QHeaderView* header = view->horizontalHeader();
     std::vector<std::pair<int, int>> positions;  // (stored position, column)
     for (int column = 0; column < source->columnCount(); ++column) {
         std::string section = columnSection(source->ColumnTag(column));
-        if (!ini.SectionExists(section)) continue;  // keeps its present layout
+        if (!ini.SectionExists(section)) continue;
         int width = ini.ReadInteger(section, "Width", 0);
         if (width > 0) header->resizeSection(column, width);
         header->setSectionHidden(column, !ini.ReadBool(section, "Visible", true));
@@ -400,10 +628,84 @@ void TTableViewHelper::LoadConfig(TModuleHandle AHandle, const QString& PluginVe
         Qt::SortOrder order = ini.ReadString("Grid", "SortOrder", "Ascending") == "Descending" ? Qt::DescendingOrder
                                                                                               : Qt::AscendingOrder;
         if (sortColumn >= 0 && proxy->SortingOn(sortColumn))
-            proxy->SortBy(FView, sortColumn, order);
+            proxy->SortBy(view, sortColumn, order);
         else
-            proxy->SortBy(FView, -1, Qt::AscendingOrder);
+            proxy->SortBy(view, -1, Qt::AscendingOrder);
     }
+}
+
+void saveTableLayout(QTableView* view, TCustomDataSourceBase* source, TMemIniFile& ini) {
+    QHeaderView* header = view->horizontalHeader();
+    TGridSortProxy* proxy = sortProxyOf(view);
+    for (int column = 0; column < source->columnCount(); ++column) {
+        std::string section = columnSection(source->ColumnTag(column));
+        ini.WriteInteger(section, "Position", header->visualIndex(column));
+        ini.WriteInteger(section, "Width", header->sectionSize(column));
+        ini.WriteBool(section, "Visible", !header->isSectionHidden(column));
+        ini.WriteBool(section, "Sorting", proxy ? proxy->SortingOn(column) : true);
+    }
+    if (proxy && proxy->sortColumn() >= 0 && proxy->sortColumn() < source->columnCount()) {
+        ini.WriteInteger("Grid", "SortTag", source->ColumnTag(proxy->sortColumn()));
+        ini.WriteString("Grid", "SortOrder", proxy->sortOrder() == Qt::DescendingOrder ? "Descending" : "Ascending");
+    }
+}
+
+// Card layout: per card row (by tag; a tag shared by several rows stands for the first) its
+// place and visibility. Rows missing from the file keep their present layout.
+std::string cardRowSection(int tag) { return "Row." + std::to_string(tag); }
+
+void loadCardLayout(TGridCardView* view, const TMemIniFile& ini) {
+    std::vector<TCardRow> rows = view->Rows();
+    std::vector<std::pair<int, int>> positions;  // (stored position, tag)
+    std::set<int> seen;
+    for (TCardRow& row : rows) {
+        if (!seen.insert(row.Tag).second) continue;
+        std::string section = cardRowSection(row.Tag);
+        if (!ini.SectionExists(section)) continue;
+        row.Visible = ini.ReadBool(section, "Visible", true);
+        int position = ini.ReadInteger(section, "Position", -1);
+        if (position >= 0) positions.emplace_back(position, row.Tag);
+    }
+    std::sort(positions.begin(), positions.end());
+    for (auto [position, tag] : positions) {
+        auto from = std::find_if(rows.begin(), rows.end(), [tag = tag](const TCardRow& r) { return r.Tag == tag; });
+        TCardRow row = *from;
+        rows.erase(from);
+        rows.insert(rows.begin() + std::min<ptrdiff_t>(position, static_cast<ptrdiff_t>(rows.size())), row);
+    }
+    view->SetRows(std::move(rows));
+}
+
+void saveCardLayout(TGridCardView* view, TMemIniFile& ini) {
+    std::vector<TCardRow> rows = view->Rows();
+    std::set<int> seen;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!seen.insert(rows[i].Tag).second) continue;
+        std::string section = cardRowSection(rows[i].Tag);
+        ini.WriteInteger(section, "Position", static_cast<int>(i));
+        ini.WriteBool(section, "Visible", rows[i].Visible);
+    }
+}
+
+}  // namespace
+
+void TTableViewHelper::LoadConfig(TModuleHandle AHandle, const QString& PluginVer, QString AFile) {
+    if (AFile.isEmpty()) AFile = DefaultConfigFileName();
+    std::string name = checkedFileName(AFile);
+    fs::path file = platform::resolvePath(configFolder(AHandle), name);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return;
+
+    TMemIniFile versions(platform::resolvePath(platform::programDir(), kVersionFile));
+    std::string version = gbk(PluginVer);
+    if (versions.ReadString(kVersionSection, gbk(AFile), version) != version) return;
+
+    TMemIniFile ini(file);
+    TCustomDataSourceBase* source = DataSource();
+    if (TGridCardView* cards = Cards())
+        loadCardLayout(cards, ini);
+    else if (QTableView* table = Table(); table && source)
+        loadTableLayout(table, source, ini);
 }
 
 void TTableViewHelper::SaveConfig(TModuleHandle AHandle, const QString& PluginVer, QString AFile) {
@@ -414,21 +716,11 @@ void TTableViewHelper::SaveConfig(TModuleHandle AHandle, const QString& PluginVe
 
     TMemIniFile ini;
     ini.SetFileName(platform::resolvePath(folder, name));
-    if (TCustomDataSourceBase* source = DataSource()) {
-        QHeaderView* header = FView->horizontalHeader();
-        TGridSortProxy* proxy = sortProxyOf(FView);
-        for (int column = 0; column < source->columnCount(); ++column) {
-            std::string section = columnSection(source->ColumnTag(column));
-            ini.WriteInteger(section, "Position", header->visualIndex(column));
-            ini.WriteInteger(section, "Width", header->sectionSize(column));
-            ini.WriteBool(section, "Visible", !header->isSectionHidden(column));
-            ini.WriteBool(section, "Sorting", proxy ? proxy->SortingOn(column) : true);
-        }
-        if (proxy && proxy->sortColumn() >= 0 && proxy->sortColumn() < source->columnCount()) {
-            ini.WriteInteger("Grid", "SortTag", source->ColumnTag(proxy->sortColumn()));
-            ini.WriteString("Grid", "SortOrder", proxy->sortOrder() == Qt::DescendingOrder ? "Descending" : "Ascending");
-        }
-    }
+    TCustomDataSourceBase* source = DataSource();
+    if (TGridCardView* cards = Cards())
+        saveCardLayout(cards, ini);
+    else if (QTableView* table = Table(); table && source)
+        saveTableLayout(table, source, ini);
     ini.UpdateFile();
 
     TMemIniFile versions(platform::resolvePath(platform::programDir(), kVersionFile));

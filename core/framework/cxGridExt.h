@@ -3,11 +3,14 @@
 // ask for each cell by record index and column tag, per-cell styles chosen by the window, and
 // saving and restoring a grid's layout per plug-in library and plug-in version.
 //
-// A grid is a QTableView over a TCustomDataSourceBase. TTableViewHelper puts a sorting proxy
-// between the two (the grid sorts by the values itself), so a row of the view and a record of
-// the source differ once the user sorts: GetRowIndex is the view's, GetRecordIndex the source's.
+// A grid is a QTableView (or a banded table view) over a TCustomDataSourceBase.
+// TTableViewHelper puts a sorting proxy between the two (the grid sorts by the values itself),
+// so a row of the view and a record of the source differ once the user sorts: GetRowIndex is
+// the view's, GetRecordIndex the source's. A card view (GridCardView.h) shows the source as it
+// is, one card per record; its items are its card rows.
 #include "PluginBaseIntf.h"
 #include "StyleRepository.h"
+#include "stkType.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -17,7 +20,9 @@
 #include <stdexcept>
 #include <vector>
 
+class QAbstractItemView;
 class QTableView;
+class TGridCardView;
 class QSortFilterProxyModel;
 
 // Asks the window for the style of one cell; ColIndex is the column's tag. AStyle starts null.
@@ -47,14 +52,18 @@ public:
 
     // Tells the grids that the records changed. The same record count keeps each grid's
     // focused row and sorting; another count resets the grids.
-    void DataChanged();
+    virtual void DataChanged();
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The roles of one cell with a single DoGetValue.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
+    bool IsCellIndex(const QModelIndex& index) const;
     // Wraps a change of the record count so that grids never ask for a record that is gone.
     void BeginRecordCountChange();
     void EndRecordCountChange();
@@ -86,6 +95,37 @@ public:
 
 protected:
     std::vector<T> FRecordArray;
+};
+
+// The code list of both markets (the key wizard's rows): Shanghai records first, then
+// Shenzhen. Callers resize Records_SH / Records_SZ, copy the 22-byte records in and call
+// DataChanged, which is when the grids see the new list.
+class TStockCodeList : public TCustomDynAryDataSource<TstkCodeNameEx> {
+    Q_OBJECT
+public:
+    enum : int { tagMarketCode = 1, tagName = 2, tagSimpCode = 3 };
+
+    explicit TStockCodeList(QObject* parent = nullptr);
+    ~TStockCodeList() override;
+
+    int GetCount_SH() const { return static_cast<int>(Records_SH.size()); }
+    int GetCount_SZ() const { return static_cast<int>(Records_SZ.size()); }
+    void SetCount_SH(int Value) { Records_SH.resize(Value > 0 ? static_cast<size_t>(Value) : 0); }
+    void SetCount_SZ(int Value) { Records_SZ.resize(Value > 0 ? static_cast<size_t>(Value) : 0); }
+
+    // Shows all Shanghai records followed by all Shenzhen records.
+    void DataChanged() override;
+    // GBK text: tag 1 "SH"/"SZ" + code, tag 2 the name, tag 3 the pinyin initials; no value for
+    // other tags and for a record index out of range.
+    QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
+
+    std::vector<TstkCodeNameEx> Records_SH;
+    std::vector<TstkCodeNameEx> Records_SZ;
+
+private:
+    // Shanghai records in the list the grids see; the market prefix follows that list even
+    // while Records_SH was resized and DataChanged has not run yet.
+    size_t FShownSH = 0;
 };
 
 // Rows held as separately allocated records. Instantiated by plug-in libraries for their own
@@ -140,15 +180,16 @@ private:
     TGetStyleEvent FGetStyle;
 };
 
-// The grid operations every plug-in window uses, on any QTableView. Holds no state of its own:
-// what it needs to remember lives in the view's sorting proxy.
+// The grid operations every plug-in window uses, on a table view or a card view. Holds no
+// state of its own: what it needs to remember lives in the view (a table's sorting proxy).
 class TTableViewHelper {
 public:
-    explicit TTableViewHelper(QTableView* AView) : FView(AView) {}
-    QTableView* View() const { return FView; }
+    explicit TTableViewHelper(QAbstractItemView* AView) : FView(AView) {}
+    QAbstractItemView* View() const { return FView; }
 
-    // Shows ASource in the view through a sorting proxy owned by the view; clicking a column
-    // header sorts by it (ascending, then descending) when the column's sorting is on.
+    // Table views show ASource through a sorting proxy owned by the view; clicking a column
+    // header sorts by it (ascending, then descending) when the column's sorting is on. Card
+    // views show it unsorted.
     void SetDataSource(TCustomDataSourceBase* ASource);
     TCustomDataSourceBase* DataSource() const;
     QSortFilterProxyModel* SortProxy() const;
@@ -161,12 +202,13 @@ public:
     // colour and, when the style has one, the font. AGetStyle's result is not consulted.
     static void DefaultDraw(QObject* Sender, QStyleOptionViewItem& AOption, int AColumnTag, int ARecordIndex,
                             const TGetStyleEvent& AGetStyle);
-    // Installs a delegate that calls DefaultDraw for every cell.
+    // Installs a delegate that calls DefaultDraw for every cell (card views: for every value).
     void SetGetStyle(TGetStyleEvent AGetStyle);
 
     int GetRowIndex() const;     // focused row of the view, -1 when none
     int GetRecordIndex() const;  // its record in the source, -1 when none
-    // Value of source column AIndex in the focused row; invalid when there is none.
+    // Value of item AIndex in the focused row (a table's source column, a card view's row);
+    // invalid when there is none.
     QVariant GetValue(int AIndex) const;
     QByteArray GetValueAsAnsiString(int AIndex) const;
     bool GetValueAsBoolean(int AIndex) const;
@@ -190,7 +232,9 @@ public:
     void SaveConfig(TModuleHandle AHandle, const QString& PluginVer, QString AFile = QString());
 
 private:
-    QTableView* FView;
+    QTableView* Table() const;
+    TGridCardView* Cards() const;
+    QAbstractItemView* FView;
 };
 
 // The load address of the module holding `address` (use any function or variable of the

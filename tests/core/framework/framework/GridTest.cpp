@@ -1,4 +1,5 @@
 // Grid data sources, the table-view helper, per-cell styles and the grid settings files.
+#include "GridCardView.h"
 #include "IniFiles.h"
 #include "PluginBase.h"
 #include "TestSupport.h"
@@ -422,6 +423,42 @@ TEST_F(GridSettings, ViewsShareFilesByNameAndEntriesOfOthersSurvive) {
     TMemIniFile versions(config() / "PluginsVersion.ini");
     EXPECT_EQ(versions.ReadString("Plugins", "e5b6eab43e693fd539b7dad60a8ac07c.ini", ""), "1.0");
     EXPECT_EQ(versions.ReadString("Plugins", platform::utf8ToGbk("行情.ini"), ""), "1.1");
+}
+
+TEST_F(GridSettings, CardRowsComeBackUnderTheSameVersion) {
+    TQuoteSource source;
+    source.fillSample();
+    auto tags = [](const TGridCardView& view) {
+        std::vector<std::pair<int, bool>> out;
+        for (const TCardRow& r : view.Rows()) out.emplace_back(r.Tag, r.Visible);
+        return out;
+    };
+    TGridCardView saved;
+    TTableViewHelper(&saved).SetDataSource(&source);
+    std::vector<TCardRow> rows = saved.Rows();  // every column: tags 1 to 5
+    std::rotate(rows.begin(), rows.begin() + 3, rows.end());
+    rows[1].Visible = false;
+    saved.SetRows(rows);
+    TTableViewHelper(&saved).SaveConfig(0, "1.0", "cards.ini");
+    const std::vector<std::pair<int, bool>> stored = {{4, true}, {5, false}, {1, true}, {2, true}, {3, true}};
+    ASSERT_EQ(tags(saved), stored);
+
+    // A later design with one more row: the stored rows take their places, the new one stays.
+    TGridCardView restored;
+    TTableViewHelper helper(&restored);
+    helper.SetDataSource(&source);
+    std::vector<TCardRow> design = restored.Rows();
+    design.push_back(TCardRow{tagFlag, QStringLiteral("标记")});
+    restored.SetRows(design);
+    helper.LoadConfig(0, "1.0", "cards.ini");
+    std::vector<std::pair<int, bool>> expected = stored;
+    expected.emplace_back(tagFlag, true);
+    EXPECT_EQ(tags(restored), expected);
+
+    TGridCardView other;
+    TTableViewHelper(&other).SetDataSource(&source);
+    TTableViewHelper(&other).LoadConfig(0, "1.1", "cards.ini");
+    EXPECT_EQ(tags(other), (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}, {4, true}, {5, true}}));
 }
 
 TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Class names decide the place in the window lists.
@@ -43,6 +44,12 @@ public:
 
 private:
     int FExtra = 0;
+};
+// Not the home page: class names compare exactly.
+class TFMHOME : public TPluginForm {
+    Q_OBJECT
+public:
+    using TPluginForm::TPluginForm;
 };
 // A window that is not a plug-in window.
 class TfmPlain : public QWidget {
@@ -194,6 +201,52 @@ TEST_F(PluginForms, MDIChildrenTakeTheirPlaceInBothLists) {
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(sub.isNull());
     EXPECT_EQ(texts(list1), (QStringList{QStringLiteral("诊股"), QStringLiteral("首页"), QStringLiteral("行情")}));
+}
+
+TEST_F(PluginForms, WindowListRules) {
+    // Where a new window goes in both lists, by its class and by what the lists hold already.
+    TFMHOME* upper = nullptr;
+    struct Case {
+        const char* cls;
+        int existing;  // entries in the lists before
+        int at;        // where the window lands
+        std::function<QWidget*()> open;
+    } cases[] = {
+        {"TfmHome", 0, 0, [&] { return CreateMDIChild<TfmHome>(home, &list1, &list2); }},
+        {"TfmHome", 3, 0, [&] { return CreateMDIChild<TfmHome>(home, &list1, &list2); }},
+        {"TfmVoskList", 0, 0, [&] { return CreateMDIChild<TfmVoskList>(vosk, &list1, &list2); }},
+        {"TfmVoskList", 2, 0, [&] { return CreateMDIChild<TfmVoskList>(vosk, &list1, &list2); }},
+        {"TfmDruneList3", 0, 0, [&] { return CreateMDIChild<TfmDruneList3>(drune, &list1, &list2); }},
+        {"TfmDruneList3", 1, 1, [&] { return CreateMDIChild<TfmDruneList3>(drune, &list1, &list2); }},
+        {"TfmDruneList3", 3, 1, [&] { return CreateMDIChild<TfmDruneList3>(drune, &list1, &list2); }},
+        {"TfmQuotes", 0, 0, [&] { return CreateMDIChild<TfmQuotes>(quotes, &list1, &list2); }},
+        {"TfmQuotes", 3, 3, [&] { return CreateMDIChild<TfmQuotes>(quotes, &list1, &list2); }},
+        {"TFMHOME", 2, 2, [&] { return CreateMDIChild<TFMHOME>(upper, &list1, &list2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cls << " after " << c.existing);
+        QStringList before;
+        for (int i = 0; i < c.existing; ++i) {
+            before << QStringLiteral("窗口%1").arg(i);
+            list1.AddObject(before.back(), nullptr);
+            list2.AddObject(before.back(), nullptr);
+        }
+        QPointer<QWidget> form = c.open();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(list1.IndexOfObject(form), c.at);
+        EXPECT_EQ(list2.IndexOfObject(form), c.at);
+        EXPECT_EQ(list1.Count(), c.existing + 1);
+        EXPECT_EQ(list1.Strings(c.at), QStringLiteral("PluginForm"));
+        // Closing takes it out of both lists again, and clears the variable.
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(texts(list1), before);
+        EXPECT_EQ(texts(list2), before);
+        EXPECT_TRUE(!home && !vosk && !drune && !quotes && !upper);
+        list1.Clear();
+        list2.Clear();
+    }
 }
 
 TEST_F(PluginForms, ShortListsAndWindowsThatAreNoPluginWindows) {

@@ -193,6 +193,48 @@ TEST_F(PluginLib, UnknownClassGivesAnEntryWithoutPlugin) {
     EXPECT_FALSE(isMapped("libTestPlugin.so"));
 }
 
+TEST_F(PluginLib, LibraryThatRegistersNothing) {
+    ASSERT_FALSE(isMapped("libTestPluginEmpty.so"));
+    TPluginLib* empty = load("TestPluginEmpty", "TPluginEmpty");
+    ASSERT_NE(empty, nullptr) << "the library loads; only its class is missing";
+    EXPECT_TRUE(isMapped("libTestPluginEmpty.so"));
+    EXPECT_EQ(ModuleFileName(empty->Handle), "libTestPluginEmpty.so");
+    EXPECT_EQ(empty->PluginClass, nullptr);
+    EXPECT_EQ(empty->Plugin(), nullptr);
+    EXPECT_EQ(GetPluginClass("TPluginEmpty"), nullptr);
+    EXPECT_EQ(Plugins->FindPlugin("TPluginEmpty"), nullptr);
+    EXPECT_EQ(CheckPluginLoaded("testpluginempty"), empty);
+
+    void* self = ::dlopen(libPath("libTestPluginEmpty.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(self, nullptr);
+    auto setJournal = reinterpret_cast<void (*)(TJournalProc)>(::dlsym(self, "TestPluginEmpty_SetJournal"));
+    ::dlclose(self);
+    ASSERT_NE(setJournal, nullptr);
+    setJournal(&journalAdd);
+
+    // Routing tags count every entry, with or without a plug-in.
+    TPluginLib* test = load("TestPlugin", "TPluginTest");
+    ASSERT_NE(test, nullptr);
+    test->Plugin()->CallCmd(C_CMD_SET_JOURNAL, reinterpret_cast<void*>(&journalAdd), 0);
+    EXPECT_EQ(test->Plugin()->CallCmd(C_CMD_GET_INDEX, nullptr, 0), 2);
+
+    // A name differing in case finds the same file: a second load holds it once more, and the
+    // file goes with its last holder.
+    auto again = TPluginLib::Create("testpluginempty", "TPluginEmpty");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Handle, empty->Handle);
+    again.reset();
+    EXPECT_TRUE(isMapped("libTestPluginEmpty.so"));
+    EXPECT_TRUE(journalLines().empty());
+
+    // Entries go in list order, each plug-in before its library.
+    Plugins->Clear();
+    EXPECT_EQ(journalLines(),
+              (std::vector<std::string>{"empty library finalised", "plugin destroyed", "library finalised"}));
+    EXPECT_FALSE(isMapped("libTestPluginEmpty.so"));
+    EXPECT_FALSE(isMapped("libTestPlugin.so"));
+}
+
 TEST_F(PluginLib, LibraryThatStaysMappedStillForgetsAndRegainsItsClasses) {
     LogCapture log;
     TPluginLib* test = load("TestPlugin", "TPluginTest");
