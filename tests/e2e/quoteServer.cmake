@@ -1,11 +1,9 @@
 # quote-server end to end: started on 127.0.0.1 over a sample database, driven by terminals on
-# the project's socket client (with the socket client tests' event-loop helpers).
-if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET samplegen)
+# the project's socket client (event loop waits of the network tests' netpeers).
+if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET samplegen AND TARGET netpeers)
   velmora_add_gtest(test_e2e_quote_server
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/quoteServerE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/core/network/netclient/testPeers.cpp
-    LIBS netclient samplegen quoteserverprocess wire Qt6::Network)
-  target_include_directories(test_e2e_quote_server PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/network/netclient)
+    LIBS netclient netpeers samplegen quoteserverprocess wire Qt6::Network)
   target_compile_definitions(test_e2e_quote_server PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
   add_dependencies(test_e2e_quote_server quote-server)
 endif()

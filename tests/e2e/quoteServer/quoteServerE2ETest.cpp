@@ -28,7 +28,7 @@
 #include "quoteServerProcess.h"
 #include "sampleGenerator.h"
 #include "socketClient.h"
-#include "testPeers.h"
+#include "peerProcess.h"
 
 using namespace quoteserver;
 
