@@ -364,8 +364,8 @@ private:
     std::snprintf(today, sizeof today, "%u", FOpt.today);
     quoteserver::setSetting(db, "schema_version", "1");
     quoteserver::setSetting(db, "sample_seed", std::to_string(FOpt.seed));
-    quoteserver::setSetting(db, "free_login", "0");
-    quoteserver::setSetting(db, "free_login_level", "16");
+    quoteserver::setSetting(db, "free_login", FOpt.freeLoginLevel > 0 ? "1" : "0");
+    quoteserver::setSetting(db, "free_login_level", std::to_string(FOpt.freeLoginLevel > 0 ? FOpt.freeLoginLevel : 16));
     quoteserver::setSetting(db, "min_version", "");
     quoteserver::setSetting(db, "min_update_version", "");
     quoteserver::setSetting(db, "bsp_check", today);
@@ -539,7 +539,8 @@ private:
   void writePool(TDBConnection& db) {
     Inserter st(db, "pool_members", "idx, market, code, date", 4);
     std::set<size_t> chosen;
-    while (chosen.size() < 12) {
+    const size_t stocks = static_cast<size_t>(std::count_if(FStocks.begin(), FStocks.end(), [](const Stock& s) { return !s.isIndex; }));
+    while (chosen.size() < std::min<size_t>(12, stocks)) {
       const size_t i = static_cast<size_t>(FRng.below(static_cast<int>(FStocks.size())));
       if (!FStocks[i].isIndex) chosen.insert(i);
     }

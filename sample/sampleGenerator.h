@@ -22,6 +22,9 @@ struct SampleOptions {
   int tradingDays = 485;      // about two years
   uint32_t today = 20240614;  // yyyymmdd, a weekday; the last trading day of the history
   std::vector<SampleUser> users{{"demo", "demo", 16}};
+  // Above 0: any account the database does not know is accepted at this level (for terminals
+  // whose account is made from their network adapter's address). 0: unknown accounts are refused.
+  int freeLoginLevel = 0;
 };
 
 // Creates (or replaces) the database at path. Throws std::runtime_error on failure.

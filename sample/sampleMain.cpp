@@ -1,5 +1,6 @@
 // sample-gen: writes the quote server's sample database.
 //   sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd] [--user ID:PASSWORD[:LEVEL]]...
+//              [--free-login LEVEL]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd]\n"
-               "                  [--user ID:PASSWORD[:LEVEL]]...\n");
+               "                  [--user ID:PASSWORD[:LEVEL]]... [--free-login LEVEL]\n");
 }
 
 bool parseNumber(const char* text, unsigned long long& out) {
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--today" && hasValue && parseNumber(argv[i + 1], n)) {
       opt.today = static_cast<uint32_t>(n);
+      ++i;
+    } else if (a == "--free-login" && hasValue && parseNumber(argv[i + 1], n) && n > 0 && n < 65536) {
+      opt.freeLoginLevel = static_cast<int>(n);
       ++i;
     } else if (a == "--user" && hasValue) {
       const std::string spec = argv[++i];

@@ -101,6 +101,22 @@ TEST(SampleGenerator, SameSeedSameRowsOtherSeedOtherRows) {
   EXPECT_NE(da, dumpRows(*c));
 }
 
+TEST(SampleGenerator, FreeLoginIsOffUnlessAsked) {
+  servertest::TempDir dir;
+  sample::SampleOptions o;
+  o.stocksPerMarket = 2;
+  o.tradingDays = 60;
+  sample::generateSample(dir.file("a.db"), o);
+  o.freeLoginLevel = 12;
+  sample::generateSample(dir.file("b.db"), o);
+  auto a = openRead(dir.file("a.db")), b = openRead(dir.file("b.db"));
+  EXPECT_EQ(checkLogin(*a, "0011223344AA", "", "1.0").result, lrNoSuchUser);
+  const auto out = checkLogin(*b, "0011223344AA", "", "1.0");
+  EXPECT_EQ(out.result, lrAccepted);
+  EXPECT_EQ(out.level, 12);
+  EXPECT_EQ(checkLogin(*b, "demo", "wrong", "1.0").result, lrWrongPassword);
+}
+
 TEST(SampleGenerator, RefusesBadOptions) {
   servertest::TempDir dir;
   sample::SampleOptions o;
