@@ -134,7 +134,7 @@ private:
     if (intPart.empty()) intPart = "0";
     a.value.assign(intPart);
     if (!fracPart.empty()) a.value.append(".").append(fracPart);
-    if (negative && a.value.find_first_not_of("0.") != std::string::npos) a.value.insert(0, "-");
+    if (negative && a.value.find_first_not_of("0.") != std::string::npos) a.value = "-" + a.value;
     return true;
   }
 

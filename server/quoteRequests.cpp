@@ -148,8 +148,9 @@ private:
     f.A = static_cast<uint32_t>(conn.sessionId());
     f.UserLevel = static_cast<uint16_t>(out.level);
     f.LoginTime = IOCPNow();
-    f.Text = platform::utf8ToGbk(setting(store().db(), "login_message").value_or("登录成功"));
-    if (f.Text.empty()) f.Text = " ";
+    const auto message = setting(store().db(), "login_message");
+    f.Text = platform::utf8ToGbk(message ? *message : std::string("登录成功"));
+    if (f.Text.empty()) f.Text.push_back(' ');  // the terminal reads the final string whatever it holds
     if (cmd == TCmdID::LoginNew) {
       server.send(conn, [&](std::span<uint8_t> o) { return TjmwPackToClient::LoginSuccessNew(o, {}, f, kReply); }, 512);
     } else {
