@@ -35,8 +35,9 @@ bool IsMd5Hex(std::string_view text) {
 TUpdateList ParseUpdateList(std::string_view bytes) {
     pugi::xml_document doc;
     pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
-    if (!r) throw EUpdateListError(r.description());
     TUpdateList list;
+    if (r.status == pugi::status_no_document_element) return list;
+    if (!r) throw EUpdateListError(r.description());
     pugi::xml_node root = doc.document_element();
     if (!root) return list;
     list.hasRoot = true;
