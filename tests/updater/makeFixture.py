@@ -50,9 +50,10 @@ def main():
     # A small stream that inflates to 64 MiB of zeros.
     compressed("bomb.bin", bytes(64 << 20), 9)
     if big_mb:
-        # Compressible but not trivial: repeated pseudo-random blocks.
-        block = bytes((i * 7919 + (i >> 8) * 31) & 0xFF for i in range(1 << 16))
-        data = block * (big_mb * 16)
+        # About half compressible, like program files: random and zero runs in turn.
+        import random
+        rnd = random.Random(7)
+        data = b"".join(rnd.randbytes(2048) + bytes(2048) for _ in range(big_mb * 256))
         plain("big.bin", data)
         compressed("bigz.bin", data, 6)
     with open(os.path.join(out, "manifest.txt"), "w") as f:

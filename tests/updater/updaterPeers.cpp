@@ -166,13 +166,16 @@ bool startProxy(Peer& p, ProxyKind kind) {
     return false;
 }
 
+bool makeFixture(const QString& dir, int bigMb) {
+    QProcess py;
+    py.start(program("python3"),
+             {QString(UPDATER_TEST_SOURCE) + "/makeFixture.py", dir, QString::number(bigMb)});
+    return py.waitForFinished(300000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
+}
+
 QString fixtureDir() {
     static QTemporaryDir dir;
-    static bool made = [] {
-        QProcess py;
-        py.start(program("python3"), {QString(UPDATER_TEST_SOURCE) + "/makeFixture.py", dir.path()});
-        return py.waitForFinished(120000) && py.exitCode() == 0;
-    }();
+    static bool made = makeFixture(dir.path(), 0);
     return made ? dir.path() : QString();
 }
 

@@ -58,8 +58,10 @@ struct Payload {
     QString servedMd5;   // of the served bytes
     bool compressed = false;
 };
-// The fixture folder (files/ below it) and its manifest.
+// The fixture folder (files/ below it) and its manifest, made once per test program.
 QString fixtureDir();
+// Runs makeFixture.py into `dir`, with a big file of `bigMb` MiB when not 0.
+bool makeFixture(const QString& dir, int bigMb);
 const std::map<QString, Payload>& payloads();
 
 }  // namespace updpeers
