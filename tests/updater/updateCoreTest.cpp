@@ -497,20 +497,20 @@ TEST_F(VersionLibraryCalls, LoadedByPathFromTheProgramFolderOnly) {
     EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), lib.string(), binDir), "V3.0a");
     TProxyCfg cfg;
     ASSERT_TRUE(GetProxyCfg(lib.string(), (dir / "UserData" / "LoginInfo.xml").string(), cfg, binDir));
-    EXPECT_EQ(cfg.Type, 1);
-    EXPECT_EQ(cfg.Host, "127.0.0.1");
-    EXPECT_EQ(cfg.Port, 3128);
-    EXPECT_TRUE(cfg.Auth);
-    EXPECT_EQ(cfg.Pass, "pw");
+    EXPECT_EQ(cfg.ProxyType, 1);
+    EXPECT_EQ(cfg.ProxyHost, "127.0.0.1");
+    EXPECT_EQ(cfg.ProxyPort, 3128);
+    EXPECT_TRUE(cfg.ProxyAuth);
+    EXPECT_EQ(cfg.ProxyPassword, "pw");
 
     // A copy of the library outside the program folder is not loaded.
     fs::copy_file(lib, dir / "libQuillon.so");
     EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), (dir / "libQuillon.so").string(), binDir), "");
     TProxyCfg untouched;
-    untouched.Type = 9;
+    untouched.ProxyType = 9;
     EXPECT_FALSE(GetProxyCfg((dir / "libQuillon.so").string(), (dir / "UserData" / "LoginInfo.xml").string(),
                              untouched, binDir));
-    EXPECT_EQ(untouched.Type, 9);
+    EXPECT_EQ(untouched.ProxyType, 9);
     // Missing library, missing file: empty and false.
     EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), (binDir / "libNone.so").string(), binDir), "");
     EXPECT_EQ(GetAppVer((dir / "none.xml").string(), lib.string(), binDir), "");

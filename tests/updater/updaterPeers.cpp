@@ -17,6 +17,14 @@ namespace updpeers {
 const char* kProxyUser = "updater";
 const char* kProxyPass = "s3cretPW";
 
+void isolateUserFolders() {
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool waitFor(const std::function<bool()>& cond, int ms) {
     QElapsedTimer t;
     t.start();

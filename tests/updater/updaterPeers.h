@@ -12,6 +12,10 @@
 
 namespace updpeers {
 
+// Points the user's configuration and runtime folders (password key, local sockets, the
+// single-instance lock) at a private temporary folder for the whole test program.
+void isolateUserFolders();
+
 // Runs the event loop until cond() holds or ms pass.
 bool waitFor(const std::function<bool()>& cond, int ms);
 quint16 freePort();

@@ -53,11 +53,7 @@ QApplication& app() {
 class Env : public ::testing::Environment {
 public:
     void SetUp() override {
-        static QTemporaryDir home;
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-        QDir().mkpath(home.path() + "/run");
-        ::chmod((home.path() + "/run").toUtf8().constData(), 0700);
+        isolateUserFolders();
         app();
     }
 };

@@ -242,20 +242,20 @@ void TfmHttpDown::ApplyProxy() {
     if (!GetProxyCfg(FSettings.UpdateDll.toStdString(), FSettings.ProxyFile.toStdString(), cfg,
                      FSettings.ProgramDir.toStdString()))
         return;
-    FSettings.ProxyType = cfg.Type;
-    FSettings.ProxyHost = QString::fromStdString(platform::gbkToUtf8(cfg.Host));
-    FSettings.ProxyPort = cfg.Port;
-    FSettings.ProxyAuth = cfg.Auth;
-    FSettings.ProxyUser = QString::fromStdString(platform::gbkToUtf8(cfg.User));
-    FSettings.ProxyPassword = QString::fromStdString(platform::gbkToUtf8(cfg.Pass));
+    FSettings.ProxyType = cfg.ProxyType;
+    FSettings.ProxyHost = QString::fromStdString(platform::gbkToUtf8(cfg.ProxyHost));
+    FSettings.ProxyPort = cfg.ProxyPort;
+    FSettings.ProxyAuth = cfg.ProxyAuth;
+    FSettings.ProxyUser = QString::fromStdString(platform::gbkToUtf8(cfg.ProxyUser));
+    FSettings.ProxyPassword = QString::fromStdString(platform::gbkToUtf8(cfg.ProxyPassword));
     TProxy& p = FHttp->Proxy();
-    p.FProxyType = cfg.Type >= TProxy::ptNone && cfg.Type <= TProxy::ptSocks5 ? TProxy::TProxyType(cfg.Type)
+    p.FProxyType = cfg.ProxyType >= TProxy::ptNone && cfg.ProxyType <= TProxy::ptSocks5 ? TProxy::TProxyType(cfg.ProxyType)
                                                                               : TProxy::ptNone;
-    p.FProxyHost = cfg.Host;
-    p.FProxyPort = cfg.Port;
-    p.FProxyAuth = cfg.Auth;
-    p.FProxyUser = cfg.User;
-    p.FProxyPass = cfg.Pass;
+    p.FProxyHost = cfg.ProxyHost;
+    p.FProxyPort = cfg.ProxyPort;
+    p.FProxyAuth = cfg.ProxyAuth;
+    p.FProxyUser = cfg.ProxyUser;
+    p.FProxyPass = cfg.ProxyPassword;
 }
 
 void TfmHttpDown::RequestList() {

@@ -179,12 +179,12 @@ bool GetProxyCfg(const std::string& ADll, const std::string& AFile, TProxyCfg& o
         bool auth = false;
         char host[256] = {}, user[256] = {}, pass[256] = {};
         if (!fn(platform::utf8ToGbk(AFile).c_str(), &type, host, 255, &port, &auth, user, 255, pass, 255)) return false;
-        out.Type = type;
-        out.Port = port;
-        out.Auth = auth;
-        out.Host.assign(host, strnlen(host, sizeof host));
-        out.User.assign(user, strnlen(user, sizeof user));
-        out.Pass.assign(pass, strnlen(pass, sizeof pass));
+        out.ProxyType = type;
+        out.ProxyPort = port;
+        out.ProxyAuth = auth;
+        out.ProxyHost.assign(host, strnlen(host, sizeof host));
+        out.ProxyUser.assign(user, strnlen(user, sizeof user));
+        out.ProxyPassword.assign(pass, strnlen(pass, sizeof pass));
         std::memset(pass, 0, sizeof pass);
         return true;
     } catch (...) {

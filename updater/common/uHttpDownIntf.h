@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "VersionFile.h"
+
 #pragma pack(push, 1)
 struct TGUID {
     uint32_t D1;
@@ -72,14 +74,8 @@ bool IsInFolder(const std::filesystem::path& file, const std::filesystem::path& 
 std::string GetAppVer(const std::string& AVerFile, const std::string& ADll,
                       const std::filesystem::path& libraryFolder);
 
-struct TProxyCfg {
-    int32_t Type = 0;
-    std::string Host;
-    uint16_t Port = 0;
-    bool Auth = false;
-    std::string User;
-    std::string Pass;
-};
+// Texts as the library gives them (GBK).
+using TProxyCfg = versionfile::TProxyConfig;
 // The proxy settings through HD_GetProxyConfig; false on every failure, `out` then unchanged.
 bool GetProxyCfg(const std::string& ADll, const std::string& AFile, TProxyCfg& out,
                  const std::filesystem::path& libraryFolder);
