@@ -159,7 +159,6 @@ protected:
     }
     QString rowState(int i) const { return form->lstJob->topLevelItem(i)->text(TfmHttpDown::jcState); }
     QString version() const {
-        char buf[256] = {};
         return QString::fromStdString(GetAppVer((inst + "/config/Version.xml").toStdString(),
                                                 (inst + "/libQuillon.so").toStdString(), inst.toStdString()));
     }
@@ -232,10 +231,6 @@ TEST_F(Updater, BaseVersionsAreComparedWithoutRegardToCase) {
     EXPECT_EQ(md5Of(inst + "/readme.txt"), payloads().at("readme.txt").md5);
     EXPECT_EQ(version(), "V3.1");
 
-    QTemporaryDir other;
-    ini("", list("<UpdateInfo><a><BaseVersion>V2.0</BaseVersion></a><b/></UpdateInfo><UpdateFiles>" +
-                 entry("readme.txt") + "</UpdateFiles>",
-                 "V3.2"));
     form.reset();
     run(list("<UpdateInfo><a><BaseVersion>V2.0</BaseVersion></a><b/></UpdateInfo><UpdateFiles>" + entry("empty.dat") +
              "</UpdateFiles>",
@@ -397,7 +392,9 @@ TEST_P(UpdaterProxy, UpdateThroughTheProxyOfTheLoginFile) {
     EXPECT_EQ(form->Http()->Proxy().FProxyType, c.type);
     EXPECT_EQ(md5Of(inst + "/bin/Marrowby.dat"), payloads().at("bin/Marrowby.dat").md5) << lastLog().toStdString();
     EXPECT_EQ(version(), "V3.1");
-    if (c.kind == ProxyKind::Tinyproxy) EXPECT_NE(readText(proxy.dir() + "/tp.log").indexOf("CONNECT"), -1);
+    if (c.kind == ProxyKind::Tinyproxy) {
+        EXPECT_NE(readText(proxy.dir() + "/tp.log").indexOf("CONNECT"), -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, UpdaterProxy,
@@ -450,7 +447,9 @@ TEST_F(UpdaterFaults, ResponsesThatStillReadWellInstall) {
         EXPECT_EQ(md5Of(inst + "/readme.txt"), payloads().at("readme.txt").md5) << mode.toStdString();
         EXPECT_EQ(version(), "V3.1") << mode.toStdString();
         // A server that closes after each response gets a new connection for the next request.
-        if (mode == "closeafter") EXPECT_EQ(connections() - before, 2);
+        if (mode == "closeafter") {
+            EXPECT_EQ(connections() - before, 2);
+        }
     }
 }
 
