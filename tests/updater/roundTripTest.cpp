@@ -169,6 +169,7 @@ TEST_F(RoundTrip, AgreementEndsTheMainProgramAndInstalls) {
 
 TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     ASSERT_TRUE(startStub(stub, 778, "refuse"));
+    EXPECT_FALSE(updateipc::UpdaterRunning());
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.start(inst + "/update", commandLine(778));
     ASSERT_TRUE(updater.waitForStarted(5000));
@@ -179,6 +180,7 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     EXPECT_FALSE(QFile::exists(inst + "/update.tmp"));
     EXPECT_EQ(stub.state(), QProcess::Running);
     EXPECT_EQ(updater.state(), QProcess::Running);
+    EXPECT_TRUE(updateipc::UpdaterRunning());
     // The checked downloads wait in the update folder.
     EXPECT_EQ(md5Of(inst + "/Update/readme.txt"), payloads().at("readme.txt").md5);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 
 #include <sys/socket.h>
@@ -62,6 +63,15 @@ QString MainWindowServerName(uint32_t appHandle) {
 QString UpdaterLockFile() {
     QString d = RuntimeFolder();
     return d.isEmpty() ? QString() : d + "/HttpDown.lock";
+}
+
+bool UpdaterRunning() {
+    const QString name = UpdaterLockFile();
+    if (name.isEmpty()) return false;
+    QLockFile lock(name);
+    if (!lock.tryLock(0)) return lock.error() == QLockFile::LockFailedError;
+    lock.unlock();
+    return false;
 }
 
 TPeerCred PeerCredentials(qintptr fd) {

@@ -43,6 +43,10 @@ QString MainWindowServerName(uint32_t appHandle);
 // The single-instance lock of the update program (the named mutex "HttpDown").
 QString UpdaterLockFile();
 
+// Whether an update program of this user is running (it holds its lock): the main program then
+// sends it an update request instead of starting another one.
+bool UpdaterRunning();
+
 struct TSendResult {
     bool sent = false;       // an answer came back
     int32_t result = 0;
