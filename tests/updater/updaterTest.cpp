@@ -279,6 +279,9 @@ TEST_F(Updater, ListProblemsAreReported) {
     writeText(fixtureDir() + "/lists/noroot.xml", "<?xml version=\"1.0\"?>");
     const Case cases[] = {
         {nginxUrl("lists/none.xml"), "ResponseCode = 404"},
+        {"https://127.0.0.1/list.xml", QString::fromUtf8("网络发生错误 SocketError: 2003")},
+        {list("<UpdateFiles><f dest=\"a.txt\" src=\"ftp://127.0.0.1/a.txt\"/></UpdateFiles>"),
+         QString::fromUtf8("网络发生错误 SocketError: 2003")},
         {nginxUrl("lists/broken.xml"), QString::fromUtf8("更新列表文件异常, 更新取消! (")},
         {nginxUrl("lists/noroot.xml"), QString::fromUtf8("列表文件不可用!")},
     };

@@ -42,7 +42,9 @@ void TKelvHttpClient::Get(const QString& AURL, const QString& AFile, const QStri
     const std::string url = AURL.toStdString();
     std::string path;
     if (!SplitUrl(url, m->Host, m->Port, path)) {
-        Failed(kBadUrl, "bad URL: " + AURL);
+        // Reported even with nothing queued: the caller is waiting for this request.
+        CodeSiteHelper::SafeSend("bad URL: " + AURL);
+        if (FOnGetFail) FOnGetFail(this, kBadUrl, "bad URL: " + AURL);
         return;
     }
     m->ExtPtr = AExtPtr;

@@ -29,7 +29,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "../../versionlib/Quillon.h"
+#include "Quillon.h"
 
 namespace fs = std::filesystem;
 
@@ -271,8 +271,8 @@ void TfmHttpDown::actUpdateExecute() {
         return;
     }
     FSettings.Updating = true;
-    RequestList();
     AddLogRow(QString::fromUtf8("请求更新列表..."), lpInfo);
+    RequestList();
 }
 
 int32_t TfmHttpDown::HandleWindowMessage(const updateipc::TWindowMessage& m) {
@@ -353,6 +353,12 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
     }
 
     if (Header.ID == kListID || Header.ID == kSignatureID) {
+        if (Header.BodyLength > kMaxListSize) {
+            AObj.reset();
+            ReportError(QString::fromUtf8("更新列表文件异常, 更新取消! (") + QString::number(Header.BodyLength) +
+                        " bytes)");
+            return;
+        }
         if (!last) return;
         const QString file = sink->File.fileName();
         AObj.reset();

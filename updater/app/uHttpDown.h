@@ -45,6 +45,8 @@ public:
     static constexpr int kMaxLogRows = 100;
     static constexpr int kListID = -1;
     static constexpr int kSignatureID = -2;
+    // An update list (or its signature) larger than this is refused before it is kept.
+    static constexpr uint64_t kMaxListSize = 16 << 20;
 
     // Reads update.ini from `programDir` (FormCreate). The prompt is owned when given.
     explicit TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt = nullptr, QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "uHttpDownIntf.h"
 
-#include "../../versionlib/Quillon.h"
+#include "Quillon.h"
 #include "gbkText.h"
 
 #include <dlfcn.h>
