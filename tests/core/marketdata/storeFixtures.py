@@ -26,8 +26,8 @@ def day(date, base):  # TstkDayRec: date, open, high, low, close, volume, amount
 out = {}
 # Quote file header after WriteHead(20240105, 150000, 45296.625, True) of two quotes, Shenzhen.
 out["clientDetailHead"] = head(1, 3, 2 * 135, 149, 2, 45296.625, 2, 1, 20240105, 150000)
-# Code table header after WriteHead(20240105, 93000, 45296.375, False) of three records, Shanghai.
-out["codeNameHead"] = head(1, 2, 3 * 22, 149, 1, 45296.375, 3, 0, 20240105, 93000)
+# Code table header after WriteHead(20240105, 93000, 45296.375, False) of four records, Shanghai.
+out["codeNameHead"] = head(1, 2, 4 * 22, 149, 1, 45296.375, 4, 0, 20240105, 93000)
 # Day file after Append of five bars (dates 20240102..20240108, prices 10.5 + i) to a new file.
 bars = [day(20240102 + i, 10.5 + i) for i in range(5)]
 out["dayFile5"] = head(1, 4, 5 * 28, 149, 1, 0.0, 5, 0, 20240106, 0) + b"".join(bars)
