@@ -8,9 +8,9 @@ static_assert(TstkFileLargeDayData::GetBlockSize() == 7168);
 template class TstkBlockIndexFileStream<TstkDayIndexRec, TstkDayRec>;
 
 void TstkFileLargeDayData::DoCopyCodeToBuff(std::string_view ACode, TstkDayIndexRec& AIndex) {
-    const size_t n = std::min(ACode.size(), sizeof AIndex.StockCode);
-    std::memcpy(AIndex.StockCode, ACode.data(), n);
-    if (n < sizeof AIndex.StockCode) AIndex.StockCode[n] = '\0';
+    // NUL-padded, as the other text fields of the store.
+    std::memset(AIndex.StockCode, 0, sizeof AIndex.StockCode);
+    std::memcpy(AIndex.StockCode, ACode.data(), std::min(ACode.size(), sizeof AIndex.StockCode));
 }
 
 std::string TstkFileLargeDayData::DoGetCodeFromIndex(const TstkDayIndexRec& AIndex) {
