@@ -49,6 +49,34 @@ void ensureParentDir(const std::string& AFile);
 std::string codeText(const TstkLCode& ACode);
 std::string codeText(const TstkCode& ACode);
 
+// The quick-index key of a code text (TstkQuickIndex::CodeToKey), with the common short codes
+// parsed inline: by-code reads are the store's hottest path.
+inline bool codeKey(std::string_view ACode, uint32_t& AKey) noexcept {
+    if (ACode.size() == 6) {
+        // Six digits at once: every byte within '0'..'9', then pairs, then the three pairs.
+        uint32_t head;
+        uint16_t tail;
+        std::memcpy(&head, ACode.data(), 4);  // two loads into registers: no store-forwarding stall
+        std::memcpy(&tail, ACode.data() + 4, 2);
+        const uint64_t v = head | (uint64_t(tail) << 32);
+        constexpr uint64_t lo = 0x303030303030, high = 0x808080808080;
+        if (((v + 0x464646464646) | (v - lo) | v) & high) return false;
+        const uint64_t d = v - lo;
+        const uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FF;
+        AKey = uint32_t((pairs & 0xFF) * 10000 + ((pairs >> 16) & 0xFF) * 100 + ((pairs >> 32) & 0xFF));
+        return true;
+    }
+    if (ACode.empty() || ACode.size() > 9) return TstkQuickIndex::CodeToKey(ACode, AKey);
+    uint32_t v = 0;
+    for (char c : ACode) {
+        const unsigned d = static_cast<unsigned char>(c) - unsigned('0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    AKey = v;
+    return true;
+}
+
 [[noreturn]] void throwInitFailed(const std::string& AFile);
 [[noreturn]] void throwReadFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize);
 [[noreturn]] void throwWriteFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize);
@@ -72,7 +100,7 @@ public:
 
     // The market's shared quick index; assigned by the owner before BuildIndex, not owned.
     TstkQuickIndex* Index() const noexcept { return FIndex; }
-    void SetIndex(TstkQuickIndex* AIndex) noexcept { FIndex = AIndex; }
+    virtual void SetIndex(TstkQuickIndex* AIndex) noexcept { FIndex = AIndex; }
 
     int RecordCount() const noexcept { return static_cast<int>(FBuff.size()); }
     static constexpr uint32_t SizeTRec() noexcept { return sizeof(T); }
@@ -247,6 +275,11 @@ public:
     using Base::ResetBuffer;
     using Base::WriteBuffer;
 
+    void SetIndex(TstkQuickIndex* AIndex) noexcept override {
+        this->FIndex = AIndex;
+        FIndexField = GetIndexPointer();
+    }
+
     bool NeedRebuildIndex() const noexcept { return FNeedRebuildIndex; }
     uint8_t MarketID() const noexcept { return FMarketID; }
     const std::string& IndexFile() const noexcept { return FIndexFile; }
@@ -309,7 +342,7 @@ public:
                 T* rec = this->GetRecords(i);
                 if (!rec) break;  // the rest lies past the view too
                 uint32_t n;
-                if (!TstkQuickIndex::CodeToKey(GetCodeByIndex(i), n) || n >= slots) continue;
+                if (!bufferfile::codeKey(GetCodeByIndex(i), n) || n >= slots) continue;
                 if (PQuickIndexRec e = this->FIndex->SlotOrAdd(n)) e->Set(f, rec);
             }
         }
@@ -377,10 +410,10 @@ public:
 protected:
     // The kind's record of ACode through the quick index, when it lies inside this file's view.
     T* RecordOfCode(std::string_view ACode) const {
-        const int field = GetIndexPointer();
+        const int field = FIndexField;
         if (!this->FIndex || field == NoIndexField) return nullptr;
         uint32_t n;
-        if (!TstkQuickIndex::CodeToKey(ACode, n)) return nullptr;
+        if (!bufferfile::codeKey(ACode, n)) return nullptr;
         const PQuickIndexRec e = this->FIndex->Slot(n);
         if (!e) return nullptr;
         auto* p = static_cast<uint8_t*>(e->Get(static_cast<TQuickIndexField>(field)));
@@ -408,6 +441,7 @@ protected:
     }
 
     bool FNeedRebuildIndex = true;
+    int FIndexField = NoIndexField;  // GetIndexPointer(), kept by SetIndex
     uint8_t FMarketID = 0;
     std::string FIndexFile;  // declared, always empty
 };

@@ -1,7 +1,12 @@
 #include "stkDayFiles.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileStream.h"
 #include "programPath.h"
@@ -42,33 +47,123 @@ uint64_t storedRecords(const TstkDataHeaderFull& h, uint64_t fileSize, uint32_t 
     return trusted ? h.Count : present;
 }
 
+// One per-stock file, open for the length of one call. Between processes the opens keep the
+// sharing rules of these files with flock: a writer excludes every other open, readers share.
+// The exact name is tried first; only when it is missing is the folder searched for the same
+// name in another spelling (a file written by an older program), so a new file never gets a
+// second spelling beside an old one.
+class StockFile {
+public:
+    StockFile(const StockFile&) = delete;
+    StockFile& operator=(const StockFile&) = delete;
+    ~StockFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // For reading: False when the file is missing, is not a regular file or cannot be opened.
+    static bool openRead(const std::string& AFolder, const std::string& AName, StockFile& AFile) {
+        return AFile.open(AFolder, AName, false);
+    }
+    // For writing, created when missing. EFOpenError / EFCreateError when that fails.
+    StockFile(const std::string& AFolder, const std::string& AName) { open(AFolder, AName, true); }
+    StockFile() = default;
+
+    int64_t size() const noexcept { return size_; }
+    const std::string& path() const noexcept { return path_; }
+
+    // All of ALen bytes, or False.
+    bool readAt(int64_t APos, void* ABuf, size_t ALen) const noexcept {
+        auto* p = static_cast<uint8_t*>(ABuf);
+        while (ALen > 0) {
+            const ssize_t n = ::pread(fd_, p, ALen, APos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            APos += n;
+            ALen -= size_t(n);
+        }
+        return true;
+    }
+    void mustReadAt(int64_t APos, void* ABuf, size_t ALen) const {
+        if (!readAt(APos, ABuf, ALen)) throw EReadError("Stream read error");
+    }
+    void writeAt(int64_t APos, const void* ABuf, size_t ALen) {
+        const auto* p = static_cast<const uint8_t*>(ABuf);
+        while (ALen > 0) {
+            const ssize_t n = ::pwrite(fd_, p, ALen, APos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw EWriteError("Stream write error");
+            p += n;
+            APos += n;
+            ALen -= size_t(n);
+        }
+        if (APos > size_) size_ = APos;
+    }
+    void truncate(int64_t ASize) {
+        if (::ftruncate(fd_, ASize) != 0) throw EWriteError("Stream write error");
+        size_ = ASize;
+    }
+
+private:
+    bool open(const std::string& AFolder, const std::string& AName, bool AWrite) {
+        path_ = AFolder + AName;
+        const int mode = (AWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        fd_ = ::open(path_.c_str(), mode);
+        if (fd_ < 0 && errno == ENOENT) {
+            const std::string other = platform::resolvePath(AFolder, AName).string();
+            if (other != path_) {
+                path_ = other;
+                fd_ = ::open(path_.c_str(), mode);
+            } else if (AWrite) {
+                fd_ = ::open(path_.c_str(), mode | O_CREAT, 0644);
+            }
+        }
+        if (fd_ < 0) return fail(AWrite, errno);
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail(AWrite, EISDIR);
+        size_ = st.st_size;
+        int rc;
+        do rc = ::flock(fd_, (AWrite ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) return fail(AWrite, errno);
+        return true;
+    }
+    bool fail(bool AWrite, int AErr) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!AWrite) return false;
+        const std::string why = AErr == EWOULDBLOCK ? "The file is in use by another open" : std::strerror(AErr);
+        throw EFOpenError("Cannot open file \"" + path_ + "\". " + why);
+    }
+
+    int fd_ = -1;
+    int64_t size_ = 0;
+    std::string path_;
+};
+
 // The append of both kinds. AIndex -1: after the last record, replacing it when the first new
 // record has its date, refusing (False) an older one. The header then says Count = first
 // written position + ACount, and the file ends there.
-bool appendRecords(const std::string& AFile, uint8_t AMarket, const uint8_t* AData, uint32_t ARecSize, int AIndex,
-                   int ACount) {
-    CreateEmptyFile(AFile);
-    TFileStream f(AFile, fmOpenReadWrite | fmShareDenyWrite);
-    const int64_t size = f.Size();
+bool appendRecords(const std::string& AFolder, const std::string& AName, uint8_t AMarket, const uint8_t* AData,
+                   uint32_t ARecSize, int AIndex, int ACount) {
+    StockFile f(AFolder, AName);
+    const int64_t size = f.size();
 
     TstkDataHeaderFull h{};
-    if (size >= kHead) {
-        f.SetPosition(0);
-        f.ReadBuffer(&h, kHead);
-    } else {
-        f.SetPosition(0);
-        f.WriteBuffer(&h, kHead);
-    }
+    if (size >= kHead)
+        f.mustReadAt(0, &h, kHead);
+    else
+        f.writeAt(0, &h, kHead);
     const uint64_t stored = size >= kHead ? storedRecords(h, uint64_t(size), ARecSize) : 0;
 
     uint64_t pos;
     if (AIndex >= 0) {
         pos = uint64_t(AIndex);
     } else if (stored > 0) {
-        std::vector<uint8_t> last(ARecSize);
-        f.SetPosition(int64_t(kHead + (stored - 1) * ARecSize));
-        f.ReadBuffer(last.data(), ARecSize);
-        const uint32_t lastDate = dateOf(last.data()), firstDate = dateOf(AData);
+        uint8_t last[64];
+        static_assert(sizeof(TstkDayRec) <= sizeof last && sizeof(TstkIlvoDataDay) <= sizeof last);
+        f.mustReadAt(int64_t(kHead + (stored - 1) * ARecSize), last, ARecSize);
+        const uint32_t lastDate = dateOf(last), firstDate = dateOf(AData);
         if (firstDate < lastDate) return false;
         pos = firstDate == lastDate ? stored - 1 : stored;
     } else {
@@ -77,8 +172,7 @@ bool appendRecords(const std::string& AFile, uint8_t AMarket, const uint8_t* ADa
     const uint64_t count = pos + uint64_t(ACount);
     if (count > uint64_t(MAX_STOCK_FILE_RECORDS)) return false;
 
-    f.SetPosition(int64_t(kHead + pos * ARecSize));
-    f.WriteBuffer(AData, size_t(ACount) * ARecSize);
+    f.writeAt(int64_t(kHead + pos * ARecSize), AData, size_t(ACount) * ARecSize);
 
     h.Version = 1;
     h.FileType = 4;
@@ -87,28 +181,18 @@ bool appendRecords(const std::string& AFile, uint8_t AMarket, const uint8_t* ADa
     h.Date = dateOf(AData + size_t(ACount - 1) * ARecSize);
     h.Count = static_cast<uint32_t>(count);
     h.Len = static_cast<uint32_t>(count * ARecSize);
-    f.SetPosition(0);
-    f.WriteBuffer(&h, kHead);
+    f.writeAt(0, &h, kHead);
 
     // Records after the new end were dropped by this write: the file ends with its content.
     const int64_t end = int64_t(kHead + count * ARecSize);
-    if (f.Size() > end) f.SetSize(end);
+    if (f.size() > end) f.truncate(end);
     return true;
 }
 
 // Opens a stock's file for reading and reads its header; False when it is missing, cannot be
 // opened or is shorter than a header.
-bool openWithHeader(const std::string& AFile, std::unique_ptr<TFileStream>& AStream, TstkDataHeaderFull& AHead,
-                    int64_t& ASize) {
-    try {
-        AStream = std::make_unique<TFileStream>(AFile, fmOpenRead | fmShareDenyWrite);
-    } catch (const EStreamError&) {
-        return false;
-    }
-    ASize = AStream->Size();
-    if (ASize < kHead) return false;
-    AStream->SetPosition(0);
-    return AStream->Read(&AHead, kHead) == kHead;
+bool openWithHeader(const std::string& AFolder, const std::string& AName, StockFile& AFile, TstkDataHeaderFull& AHead) {
+    return StockFile::openRead(AFolder, AName, AFile) && AFile.size() >= kHead && AFile.readAt(0, &AHead, kHead);
 }
 
 std::string folderOf(const std::string& ADayPath) {
@@ -139,14 +223,18 @@ bool IsPlainStockCode(std::string_view ACode) noexcept {
 
 TCachedFileManager::TCachedFileManager(const std::string& ADayPath) : FCachePath(folderOf(ADayPath)) {}
 
-std::string TCachedFileManager::StockFileName(std::string_view ACode, std::string_view AExt) const {
+std::string TCachedFileManager::checkedName(std::string_view ACode, std::string_view AExt) {
     if (!IsPlainStockCode(ACode)) {
         std::string shown;
         for (char c : ACode.substr(0, 32)) shown += (c >= ' ' && c < 0x7F) ? c : '?';
         throw EInvalidStockCode("股票代码无效: \"" + shown + "\"");
     }
     if (!isPlainExtension(AExt)) throw std::invalid_argument("invalid file extension");
-    return platform::resolvePath(FCachePath, std::string(ACode) + std::string(AExt)).string();
+    return std::string(ACode) + std::string(AExt);
+}
+
+std::string TCachedFileManager::StockFileName(std::string_view ACode, std::string_view AExt) const {
+    return platform::resolvePath(FCachePath, checkedName(ACode, AExt)).string();
 }
 
 bool TCachedFileManager::ReadFile(std::string_view AName, std::vector<uint8_t>& ABytes) {
@@ -155,16 +243,14 @@ bool TCachedFileManager::ReadFile(std::string_view AName, std::vector<uint8_t>& 
     if (dot == std::string_view::npos || !IsPlainStockCode(AName.substr(0, dot)) || !isPlainExtension(AName.substr(dot)))
         return false;
     TReadLock<TCachedFileManager> lock(*this);
-    try {
-        TFileStream f(StockFileName(AName.substr(0, dot), AName.substr(dot)), fmOpenRead | fmShareDenyWrite);
-        const int64_t size = f.Size();
-        ABytes.resize(size_t(size));
-        if (size > 0) f.ReadBuffer(ABytes.data(), size_t(size));
-        return true;
-    } catch (const std::exception&) {
+    StockFile f;
+    if (!StockFile::openRead(FCachePath, std::string(AName), f)) return false;
+    ABytes.resize(size_t(f.size()));
+    if (!f.readAt(0, ABytes.data(), ABytes.size())) {
         ABytes.clear();
         return false;
     }
+    return true;
 }
 
 // ---- TCachedFile_DayData ---------------------------------------------------------------------
@@ -197,9 +283,10 @@ bool TCachedFile_DayData::Append(std::string_view ACode, uint8_t AMarket, const 
     if (ACount < 0 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS) return false;
     const TstkDayRec& first = ADayData[0];
     if (first.Open == 0 || first.High == 0 || first.Low == 0 || first.Close == 0) return false;
+    const std::string name = checkedName(ACode, ".day");
     TWriteLock<TCachedFileManager> lock(*this);
-    return appendRecords(StockFileName(ACode, ".day"), AMarket, reinterpret_cast<const uint8_t*>(ADayData),
-                         sizeof(TstkDayRec), AIndex, ACount);
+    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData), sizeof(TstkDayRec),
+                         AIndex, ACount);
 }
 
 bool TCachedFile_DayData::Append(const TstkDetailRec& ADetail, uint32_t ADate, uint8_t AMarket) {
@@ -225,24 +312,22 @@ bool TCachedFile_DayData::GetLastDate(std::string_view ACode, uint32_t& ADate, u
 bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& AHead) {
     if (!IsPlainStockCode(ACode)) return false;
     TReadLock<TCachedFileManager> lock(*this);
-    std::unique_ptr<TFileStream> f;
-    int64_t size = 0;
-    return openWithHeader(StockFileName(ACode, ".day"), f, AHead, size);
+    StockFile f;
+    return openWithHeader(FCachePath, std::string(ACode) + ".day", f, AHead);
 }
 
 bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkDayRec>& ABuffer) {
     ABuffer.clear();
     if (!IsPlainStockCode(ACode)) return false;
     TReadLock<TCachedFileManager> lock(*this);
-    std::unique_ptr<TFileStream> f;
-    int64_t size = 0;
-    if (!openWithHeader(StockFileName(ACode, ".day"), f, AHead, size)) return false;
+    StockFile f;
+    if (!openWithHeader(FCachePath, std::string(ACode) + ".day", f, AHead)) return false;
+    const int64_t size = f.size();
     const uint64_t len = AHead.Len, bars = AHead.Count;
     if (len > bars * sizeof(TstkDayRec) || kHead + len > uint64_t(size) || bars > uint64_t(MAX_STOCK_FILE_RECORDS))
         return false;
     ABuffer.resize(size_t(bars));
-    f->SetPosition(kHead);
-    if (len != 0 && f->Read(ABuffer.data(), size_t(len)) != len) {
+    if (len != 0 && !f.readAt(kHead, ABuffer.data(), size_t(len))) {
         ABuffer.clear();
         return false;
     }
@@ -271,9 +356,10 @@ bool TCachedFile_IlvoDataDay::Append(std::string_view ACode, uint8_t AMarket, co
     // The count is checked before the first record is looked at: with none there is nothing to read.
     if (ACount < 1 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS) return false;
     if (ADayData[0].Buys == 0) return false;
+    const std::string name = checkedName(ACode, ".ivd");
     TWriteLock<TCachedFileManager> lock(*this);
-    return appendRecords(StockFileName(ACode, ".ivd"), AMarket, reinterpret_cast<const uint8_t*>(ADayData),
-                         sizeof(TstkIlvoDataDay), AIndex, ACount);
+    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData), sizeof(TstkIlvoDataDay),
+                         AIndex, ACount);
 }
 
 bool TCachedFile_IlvoDataDay::Append(const TstkIlvoDataMinuteDatas& ADetail, uint32_t ADate, uint8_t AMarket,
@@ -301,9 +387,8 @@ bool TCachedFile_IlvoDataDay::GetLastDate(std::string_view ACode, uint32_t& ADat
 bool TCachedFile_IlvoDataDay::ReadByCode(std::string_view ACode, TstkDataHeaderFull& AHead) {
     if (!IsPlainStockCode(ACode)) return false;
     TReadLock<TCachedFileManager> lock(*this);
-    std::unique_ptr<TFileStream> f;
-    int64_t size = 0;
-    return openWithHeader(StockFileName(ACode, ".ivd"), f, AHead, size);
+    StockFile f;
+    return openWithHeader(FCachePath, std::string(ACode) + ".ivd", f, AHead);
 }
 
 bool TCachedFile_IlvoDataDay::ReadByCode(std::string_view ACode, TstkDataHeaderFull& AHead,
@@ -311,14 +396,13 @@ bool TCachedFile_IlvoDataDay::ReadByCode(std::string_view ACode, TstkDataHeaderF
     ABuff.clear();
     if (!IsPlainStockCode(ACode)) return false;
     TReadLock<TCachedFileManager> lock(*this);
-    std::unique_ptr<TFileStream> f;
-    int64_t size = 0;
-    if (!openWithHeader(StockFileName(ACode, ".ivd"), f, AHead, size)) return false;
+    StockFile f;
+    if (!openWithHeader(FCachePath, std::string(ACode) + ".ivd", f, AHead)) return false;
+    const int64_t size = f.size();
     const uint64_t len = uint64_t(AHead.Count) * sizeof(TstkIlvoDataDay);
     // Checked before anything is allocated: a damaged Count must not size the buffer.
     if (kHead + len > uint64_t(size)) throw EReadError("Stream read error");
     ABuff.resize(AHead.Count);
-    f->SetPosition(kHead);
-    if (len != 0) f->ReadBuffer(ABuff.data(), size_t(len));
+    if (len != 0) f.mustReadAt(kHead, ABuff.data(), size_t(len));
     return true;
 }

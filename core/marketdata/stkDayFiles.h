@@ -65,6 +65,9 @@ public:
     std::string StockFileName(std::string_view ACode, std::string_view AExt) const;
 
 protected:
+    // code + AExt after the checks of StockFileName.
+    static std::string checkedName(std::string_view ACode, std::string_view AExt);
+
     std::string FCachePath;
     TMultiReadExclusiveWriteSynchronizer FMREW;
 };

@@ -179,7 +179,7 @@ TEST(MinuteFile, OpeningLoadsTheRecordsWhateverLenSays) {
     f.BuildIndex(true);
     EXPECT_TRUE(readByCode(f, "600000", m));
     // The record read back by position.
-    TstkMinuteDatas byPos;
+    TstkMinuteDatas byPos{};
     EXPECT_TRUE(f.ReadBuffer(0, byPos));
     EXPECT_EQ(float(byPos.Data[3].Close), 7.5f);
     EXPECT_FALSE(f.ReadBuffer(1, byPos));
