@@ -13,7 +13,8 @@
 // its read lock around by-code reads and direct use of Data/Head. BuildIndex takes the quick
 // index's write lock inside the file's (the only order). ReadBuffer(APos, ...) alone locks itself.
 //
-// The quick index must outlive every file that indexes into it.
+// The quick index must outlive every file that indexes into it: a file clears its pointers in
+// the index when it is destroyed.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -270,6 +271,8 @@ public:
     static constexpr int NoIndexField = -1;
 
     TBufferFileHQ(uint8_t AMarketID, const std::string& AFile) : Base(AFile), FMarketID(AMarketID) {}
+    // The view goes with the file: its entries' pointers go first.
+    ~TBufferFileHQ() override { ClearIndexField(); }
 
     using Base::ReadBuffer;
     using Base::ResetBuffer;
@@ -332,10 +335,9 @@ public:
     // entries are cleared first, so a code that left the file keeps no pointer into it.
     virtual bool BuildIndex(bool ABulidNow) {
         if (!ABulidNow && !(FNeedRebuildIndex && this->MappedSize() != 0)) return false;
-        const int field = GetIndexPointer();
-        if (this->FIndex && field != NoIndexField) {
+        if (this->FIndex && FIndexField != NoIndexField) {
             TWriteLock<TstkQuickIndex> lock(*this->FIndex);
-            const auto f = static_cast<TQuickIndexField>(field);
+            const auto f = static_cast<TQuickIndexField>(FIndexField);
             this->FIndex->ClearField(f);
             const uint32_t slots = this->FIndex->SlotCount();
             for (int i = 0; i < this->RecordCount(); ++i) {
@@ -432,12 +434,15 @@ protected:
 
     // The view goes: no entry may keep pointing into it.
     void ViewDropping() override {
-        const int field = GetIndexPointer();
-        if (this->FIndex && field != NoIndexField) {
-            TWriteLock<TstkQuickIndex> lock(*this->FIndex);
-            this->FIndex->ClearField(static_cast<TQuickIndexField>(field));
-        }
+        ClearIndexField();
         FNeedRebuildIndex = true;
+    }
+
+    void ClearIndexField() {
+        if (this->FIndex && FIndexField != NoIndexField) {
+            TWriteLock<TstkQuickIndex> lock(*this->FIndex);
+            this->FIndex->ClearField(static_cast<TQuickIndexField>(FIndexField));
+        }
     }
 
     bool FNeedRebuildIndex = true;

@@ -447,3 +447,22 @@ TEST(BufferFile, ReadersNeverMeetAStaleViewWhileTheWriterResizes) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(hits, 0);
 }
+
+TEST(BufferFile, ADestroyedFileLeavesNoPointerBehind) {
+    QuoteStore s;
+    writeQuotes(s, {"000001", "300750"});
+    TBufferFile_CodeNameEx names(2, s.dir.file("data/sz/CodeNameEx.dat"));
+    names.SetIndex(&s.index);
+    names.Init(0);
+    {
+        TWriteLock<TBufferFile_CodeNameEx> lock(names);
+        names.SetRecordCount(1);
+        names.Buff(0) = codeName("300750");
+        names.WriteBuffer();
+    }
+    ASSERT_NE(s.index.Slot(300750)->Detail, nullptr);
+    s.f.reset();
+    EXPECT_EQ(s.index.Slot(300750)->Detail, nullptr);
+    EXPECT_EQ(s.index.Slot(1)->Detail, nullptr);
+    EXPECT_NE(s.index.Slot(300750)->CodeName, nullptr) << "the other kinds keep theirs";
+}
