@@ -58,11 +58,11 @@ TEST(BlockStream, RecordsFillBlocksOf256) {
     ASSERT_TRUE(b.f.AddStock("600004", 0));
     for (int i = 0; i < 256; ++i) ASSERT_EQ(b.f.AddStockData("600000", i, rec(i)), 1);
     EXPECT_EQ(b.f.GetLastBlockNo(), 2);
-    EXPECT_EQ(b.f.GetLastData("600000").FDate, rec(255).FDate);
+    EXPECT_EQ(+b.f.GetLastData("600000").FDate, +rec(255).FDate);
     ASSERT_EQ(b.f.AddStockData("600000", 256, rec(256)), 1);
     EXPECT_EQ(b.f.GetLastBlockNo(), 3) << "257 records need a second block";
-    EXPECT_EQ(b.f.StockHeader("600000")->Records[1], 2);
-    EXPECT_EQ(b.f.StockHeader("600000")->DayCount, 257);
+    EXPECT_EQ(+b.f.StockHeader("600000")->Records[1], 2);
+    EXPECT_EQ(+b.f.StockHeader("600000")->DayCount, 257);
 
     // Index checks of AddStockData.
     EXPECT_EQ(b.f.AddStockData("600008", 0, rec(0)), -1);
@@ -88,13 +88,13 @@ TEST(BlockStream, RecordsFillBlocksOf256) {
     ASSERT_TRUE(again.ReadStockData("600000", out.data(), int64_t(out.size() * 28), count, length));
     EXPECT_EQ(count, 257);
     EXPECT_EQ(length, 257 * 28);
-    for (int i = 0; i < 257; ++i) EXPECT_EQ(out[size_t(i)].FDate, rec(i == 5 ? 500 : i).FDate) << i;
+    for (int i = 0; i < 257; ++i) EXPECT_EQ(+out[size_t(i)].FDate, +rec(i == 5 ? 500 : i).FDate) << i;
     EXPECT_FALSE(again.ReadStockData("600000", out.data(), 257 * 28 - 1, count, length)) << "buffer too short";
     EXPECT_FALSE(again.ReadStockData("600009", out.data(), int64_t(out.size() * 28), count, length));
     ASSERT_TRUE(again.ReadStockData("600004", out.data(), 0, count, length));
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(again.GetLastData("600004").FDate, 0u) << "no records: a zero record";
-    EXPECT_EQ(again.GetLastData("600009").FDate, 0u);
+    EXPECT_EQ(+again.GetLastData("600004").FDate, 0u) << "no records: a zero record";
+    EXPECT_EQ(+again.GetLastData("600009").FDate, 0u);
     EXPECT_THROW(again.AddStock("600009", 0), EBlockFileError) << "opened for reading only";
     EXPECT_THROW(again.AddStockData("600000", 257, rec(0)), EBlockFileError);
 }

@@ -108,9 +108,9 @@ TEST(DayFile, AppendOfFiveBarsToANewFile) {
     EXPECT_TRUE(s.day->Append("600000", 1, five.data(), -1, 5));
     EXPECT_EQ(hexOf(readBytes(s.file("600000"))), kDayFile5);
     const auto h = s.head("600000");
-    EXPECT_EQ(h.Count, 5u);
-    EXPECT_EQ(h.Len, 140u);
-    EXPECT_EQ(h.Date, 20240106u);
+    EXPECT_EQ(+h.Count, 5u);
+    EXPECT_EQ(+h.Len, 140u);
+    EXPECT_EQ(+h.Date, 20240106u);
     uint32_t d = 0, n = 0;
     EXPECT_TRUE(s.day->GetLastDate("600000", d, n));
     EXPECT_EQ(d, 20240106u);
@@ -129,8 +129,8 @@ TEST(DayFile, AppendAfterTheLastBar) {
 
     const TstkDayRec later = bar(20240108, 20);
     EXPECT_TRUE(s.day->Append("600000", 1, &later, -1, 1));
-    EXPECT_EQ(s.head("600000").Count, 6u);
-    EXPECT_EQ(s.head("600000").Date, 20240108u);
+    EXPECT_EQ(+s.head("600000").Count, 6u);
+    EXPECT_EQ(+s.head("600000").Date, 20240108u);
 
     const TstkDayRec sameDay = bar(20240108, 30);
     EXPECT_TRUE(s.day->Append("600000", 1, &sameDay, -1, 1));
@@ -166,18 +166,18 @@ TEST(DayFile, AppendAtAnIndex) {
     const auto three = bars(20240301, 3, 50);
     EXPECT_TRUE(s.day->Append("600000", 1, three.data(), 10, 3));
     const auto h = s.head("600000");
-    EXPECT_EQ(h.Count, 13u);
-    EXPECT_EQ(h.Len, 13u * 28);
-    EXPECT_EQ(h.Date, 20240303u);
+    EXPECT_EQ(+h.Count, 13u);
+    EXPECT_EQ(+h.Len, 13u * 28);
+    EXPECT_EQ(+h.Date, 20240303u);
     EXPECT_EQ(fs::file_size(s.file("600000")), 149u + 13 * 28) << "the file ends with its content";
     auto v = s.read("600000");
     ASSERT_EQ(v.size(), 13u);
-    EXPECT_EQ(v[9].FDate, 20240110u);
-    EXPECT_EQ(v[10].FDate, 20240301u);
+    EXPECT_EQ(+v[9].FDate, 20240110u);
+    EXPECT_EQ(+v[10].FDate, 20240301u);
     // The next bar after the last goes to 13, not after the old tail.
     const TstkDayRec next = bar(20240304, 60);
     EXPECT_TRUE(s.day->Append("600000", 1, &next, -1, 1));
-    EXPECT_EQ(s.head("600000").Count, 14u);
+    EXPECT_EQ(+s.head("600000").Count, 14u);
 
     // Past the end: the skipped bars read as zero.
     const TstkDayRec far = bar(20240401, 70);
@@ -185,7 +185,7 @@ TEST(DayFile, AppendAtAnIndex) {
     v = s.read("600004");
     ASSERT_EQ(v.size(), 4u);
     EXPECT_TRUE(allZero(v.data(), 3 * 28));
-    EXPECT_EQ(v[3].FDate, 20240401u);
+    EXPECT_EQ(+v[3].FDate, 20240401u);
 }
 
 TEST(DayFile, AQuoteBecomesABar) {
@@ -201,7 +201,7 @@ TEST(DayFile, AQuoteBecomesABar) {
     EXPECT_TRUE(s.day->Append(q, 20240105, 1));
     auto v = s.read("600000");
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].FDate, 20240105u);
+    EXPECT_EQ(+v[0].FDate, 20240105u);
     EXPECT_EQ(float(v[0].High), 10.5f);
     EXPECT_EQ(float(v[0].Amount), 123450.0f);
     q.Code = "../x";
@@ -297,8 +297,8 @@ TEST(DayFile, DamagedFilesNeverLoseAStoredBar) {
         ASSERT_TRUE(s.day->Append("600000", 1, &later, -1, 1));
         v = s.read("600000");
         ASSERT_EQ(v.size(), c.countAfterAppend);
-        for (size_t i = 0; i + 1 < v.size(); ++i) EXPECT_EQ(v[i].FDate, 20240102u + i) << "bar " << i;
-        EXPECT_EQ(v.back().FDate, 20240110u);
+        for (size_t i = 0; i + 1 < v.size(); ++i) EXPECT_EQ(+v[i].FDate, 20240102u + i) << "bar " << i;
+        EXPECT_EQ(+v.back().FDate, 20240110u);
         EXPECT_EQ(fs::file_size(s.file("600000")), 149 + 28 * v.size());
     }
 }
@@ -360,7 +360,7 @@ TEST(BigOrderDayFile, FewerRecordsThanTheCountRaiseACatchableError) {
         TstkDataHeaderFull h;
         std::vector<TstkIlvoDataDay> v;
         EXPECT_TRUE(ivd.ReadByCode("300750", h)) << "the header alone reads";
-        EXPECT_EQ(h.Count, count);
+        EXPECT_EQ(+h.Count, count);
         EXPECT_THROW(ivd.ReadByCode("300750", h, v), EReadError);
         EXPECT_TRUE(v.empty());
     }

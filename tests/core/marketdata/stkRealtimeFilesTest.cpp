@@ -76,7 +76,7 @@ TEST(MinuteFile, PricesFoldIntoTheirMinute) {
     f.UpdateMinuteData(1, 20240105, 145930, 0, 0, 0, 20.0f, 1, 1, false);
     f.UpdateMinuteData(1, 20240105, 150300, 0, 0, 0, 21.0f, 2, 2, true);
     const TstkMinuteDetail& last = f.Buff(1).Data[254];
-    EXPECT_EQ(last.HourMinute, 1500);
+    EXPECT_EQ(+last.HourMinute, 1500);
     EXPECT_EQ(float(last.Open), 20.0f);
     EXPECT_EQ(float(last.High), 21.0f);
     EXPECT_EQ(float(last.Close), 21.0f);
@@ -111,7 +111,7 @@ TEST(MinuteFile, BigOrderMinutesAddUpAndCarryTheDayTotals) {
     const auto& r = f.Buff(0);
     EXPECT_EQ(float(r.BigBuy), 3.0f);
     EXPECT_EQ(float(r.AllSell), 12.0f);
-    EXPECT_EQ(r.Data[15].HourMinute, 931);
+    EXPECT_EQ(+r.Data[15].HourMinute, 931);
     EXPECT_EQ(float(r.Data[15].BigSell), 4.0f);
     EXPECT_EQ(float(r.Data[15].Price), 10.75f);
     EXPECT_EQ(float(r.Data[16].AllBuy), 3.0f);
@@ -123,9 +123,9 @@ TEST(MinuteFile, BigOrderMinutesAddUpAndCarryTheDayTotals) {
     ASSERT_TRUE(f.ReadRecordBufferByCode("000001", &m, sizeof m));
     EXPECT_EQ(float(m.BigBuy), 3.0f);
     EXPECT_EQ(float(m.Data[15].BigSell), 4.0f);
-    EXPECT_EQ(m.Data[16].HourMinute, 0) << "slot 16 is not written yet";
+    EXPECT_EQ(+m.Data[16].HourMinute, 0) << "slot 16 is not written yet";
     EXPECT_EQ(f.GetCurrentIndex(), 16);
-    EXPECT_EQ(f.Head()->FileType, 4u);
+    EXPECT_EQ(+f.Head()->FileType, 4u);
 }
 
 TEST(MinuteFile, WriteCodeKeepsTheSlotsOfTheSameCountAndDropsThemOnAnother) {
@@ -156,7 +156,7 @@ TEST(MinuteFile, WriteCodeKeepsTheSlotsOfTheSameCountAndDropsThemOnAnother) {
 
     writeDay({"600000", "600004", "600006"}, 20240108);
     ASSERT_TRUE(readByCode(f, "600004", m));
-    EXPECT_EQ(m.Data[45].HourMinute, 0);
+    EXPECT_EQ(+m.Data[45].HourMinute, 0);
     EXPECT_TRUE(allZero(m.Data, sizeof m.Data));
     EXPECT_TRUE(readByCode(f, "600006", m));
     EXPECT_EQ(fs::file_size(f.FileName()), 149 + 3 * sizeof(TstkMinuteDatas));
@@ -189,7 +189,7 @@ TEST(MinuteFile, OpeningLoadsTheRecordsWhateverLenSays) {
 // Each kind finds its code at its own place in raw file bytes and writes its own FileType.
 TEST(RealtimeFiles, EachKindReadsItsCodeAndWritesItsFileType) {
     testutil::TempDir dir;
-    TstkQuickIndex index;
+    TstkQuickIndex index, serverIndex;  // declared before the files: an index outlives its files
     auto raw = [](size_t recSize, size_t codeAt) {
         std::vector<uint8_t> r(recSize, 0x20);  // blanks everywhere but the code field
         std::memcpy(r.data() + codeAt, "300750\0\0\0\0", codeAt == 0 && recSize == 22 ? 6 : 10);
@@ -215,7 +215,7 @@ TEST(RealtimeFiles, EachKindReadsItsCodeAndWritesItsFileType) {
         TWriteLock<F> lock(f);
         f.WriteBuffer();
         f.WriteHead(20240105, 0, 0, false);
-        EXPECT_EQ(f.Head()->FileType, fileType) << f.FileName();
+        EXPECT_EQ(+f.Head()->FileType, fileType) << f.FileName();
     };
     TBufferFile_CodeNameEx names(1, dir.file("CodeNameEx.dat"));
     TBufferFile_ClientDetail client(1, dir.file("Detail.dat"));
@@ -229,7 +229,6 @@ TEST(RealtimeFiles, EachKindReadsItsCodeAndWritesItsFileType) {
     run(minutes, 0, 4, qiMinute);
     run(ilvo, 8, 22, qiIlvoDetail);
     run(ilvoMin, 0, 4, qiIlvoDataMinute);
-    TstkQuickIndex serverIndex;
     {
         std::vector<uint8_t> bytes = concat(header(3, 1, sizeof(TstkDetailRec)));
         const auto rec = raw(sizeof(TstkDetailRec), 0);
@@ -380,7 +379,7 @@ TEST(RealtimeFiles, AMarketThroughADayMinuteByMinute) {
         ASSERT_TRUE(readByCode(names, codes[i], n));
         TstkDetailClientRec q;
         ASSERT_TRUE(readByCode(quotes, codes[i], q));
-        EXPECT_EQ(q.Time, 93200u);
+        EXPECT_EQ(+q.Time, 93200u);
         EXPECT_EQ(float(q.Close), 10.0f + float(i) + 2.0f);
         TstkIlvoRealtime r;
         ASSERT_TRUE(readByCode(ilvo, codes[i], r));
@@ -388,10 +387,10 @@ TEST(RealtimeFiles, AMarketThroughADayMinuteByMinute) {
         TstkMinuteDatas m;
         ASSERT_TRUE(readByCode(minutes, codes[i], m));
         for (int s = 0; s < 3; ++s) {
-            EXPECT_EQ(m.Data[15 + s].HourMinute, 931 + s);
+            EXPECT_EQ(+m.Data[15 + s].HourMinute, 931 + s);
             EXPECT_EQ(float(m.Data[15 + s].Close), 10.0f + float(i) + float(s));
         }
-        EXPECT_EQ(m.Data[18].HourMinute, 0);
+        EXPECT_EQ(+m.Data[18].HourMinute, 0);
         TstkIlvoDataMinuteDatas im;
         ASSERT_TRUE(readByCode(ilvoMin, codes[i], im));
         EXPECT_EQ(im.Code.ToString(), codes[i]);
