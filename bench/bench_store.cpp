@@ -5,13 +5,13 @@
 //   open/pread/pwrite/close of the same bytes (what any per-call file access has to do).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "stkDayFiles.h"
@@ -36,7 +36,9 @@ fs::path benchDir() {
     static const fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("bench-store-" + std::to_string(::getpid()));
         fs::create_directories(d);
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-store-" + std::to_string(::getpid()))); });
+        std::atexit([] {
+            fs::remove_all(fs::temp_directory_path() / ("bench-store-" + std::to_string(::getpid())));
+        });
         return d;
     }();
     return dir;
@@ -121,7 +123,11 @@ void BM_QuoteFile_WriteWhole5000UnderLock(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kStocks * sizeof(TstkDetailClientRec));
 }
-BENCHMARK(BM_QuoteFile_WriteWhole5000UnderLock)->Arg(0)->Arg(1)->ArgName("BuildIndex")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuoteFile_WriteWhole5000UnderLock)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("BuildIndex")
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- day files -------------------------------------------------------------------------------
 
@@ -135,8 +141,8 @@ struct DayFiles {
     uint32_t rawNextDate = 0;      // and of the reference's copies
 
     DayFiles() {
-        day = std::make_unique<TCachedFile_DayData>(1, "", "", (benchDir() / "ours/Minute.dat").string(), ours.string(),
-                                                    &index);
+        day = std::make_unique<TCachedFile_DayData>(1, "", "", (benchDir() / "ours/Minute.dat").string(),
+                                                    ours.string(), &index);
         fs::create_directories(raw);
         for (int i = 0; i < kDayFiles; ++i) codes.push_back(codeOf(i));
         // Files of a year of bars each, and one stock with kBars bars.

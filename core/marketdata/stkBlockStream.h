@@ -9,6 +9,7 @@
 // It is opened for reading and writing unless asked for reading only; a damaged file (counts
 // that do not fit the file's layout) is refused when opened, and a read that meets a block the
 // file does not hold answers False.
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -78,16 +78,20 @@ public:
                 return;
             }
             int32_t head[3];
-            if (!readAt(PosStockCount, head, sizeof head)) throw EBlockFileError("block file header unreadable");
+            if (!readAt(PosStockCount, head, sizeof head))
+                throw EBlockFileError("block file header unreadable");
             const int64_t capacity = (F_POS_STOCKDATA - F_POS_STOCKINDEX) / int64_t(sizeof(TIndex));
-            if (head[1] != F_POS_STOCKDATA || head[0] < 0 || head[0] > capacity || head[2] < 0 || head[2] > NoBlock)
+            if (head[1] != F_POS_STOCKDATA || head[0] < 0 || head[0] > capacity || head[2] < 0 ||
+                head[2] > NoBlock)
                 throw EBlockFileError("block file header does not fit its layout: " + FFileName);
             FStockIndexBuffer.resize(size_t(head[0]));
-            if (head[0] > 0 && !readAt(F_POS_STOCKINDEX, FStockIndexBuffer.data(), FStockIndexBuffer.size() * sizeof(TIndex)))
+            if (head[0] > 0 && !readAt(F_POS_STOCKINDEX, FStockIndexBuffer.data(),
+                                       FStockIndexBuffer.size() * sizeof(TIndex)))
                 throw EBlockFileError("block file index unreadable: " + FFileName);
             FStockCount = head[0];
             FLastBlockNum = head[2];
-            for (int i = 0; i < FStockCount; ++i) FStockHashTable.emplace(DoGetCodeFromIndex(FStockIndexBuffer[i]), i);
+            for (int i = 0; i < FStockCount; ++i)
+                FStockHashTable.emplace(DoGetCodeFromIndex(FStockIndexBuffer[i]), i);
         } catch (...) {
             Close();
             FStockIndexBuffer.clear();
@@ -101,7 +105,9 @@ public:
     int GetLastBlockNo() const noexcept { return FLastBlockNum; }
     static constexpr int GetBlockSize() noexcept { return RecordsPerBlock * int(sizeof(TData)); }
     static constexpr int GetBlockIndex(int Index) noexcept { return Index / RecordsPerBlock; }
-    static constexpr int GetRecordOffset(int Index) noexcept { return (Index % RecordsPerBlock) * int(sizeof(TData)); }
+    static constexpr int GetRecordOffset(int Index) noexcept {
+        return (Index % RecordsPerBlock) * int(sizeof(TData));
+    }
     void GetRemainStockLength1(int Index) {}
     // Records one stock can hold: 256 for each block number of an entry.
     int MaxStockRecords() const { return DoGetBlockCapacity() * RecordsPerBlock; }
@@ -181,8 +187,8 @@ public:
     void UpdateStockIndex(int pIndex) {
         requireWritable();
         if (pIndex < 0 || size_t(pIndex) >= FStockIndexBuffer.size()) return;
-        writeAt(int64_t(F_POS_STOCKINDEX) + int64_t(pIndex) * int64_t(sizeof(TIndex)), &FStockIndexBuffer[size_t(pIndex)],
-                sizeof(TIndex));
+        writeAt(int64_t(F_POS_STOCKINDEX) + int64_t(pIndex) * int64_t(sizeof(TIndex)),
+                &FStockIndexBuffer[size_t(pIndex)], sizeof(TIndex));
     }
 
     // The stock's last record; a zero record for a code not in the index, a stock without
@@ -203,17 +209,20 @@ public:
     // Code's records into pBuf, under the read lock: False for a code not in the index, a count
     // the entry cannot hold, pBufLen below count x record size, or any read error. A block
     // number 0xFFFF ends the reading early. outCount and outLength are count and its bytes.
-    virtual bool ReadStockData(std::string_view Code, void* pBuf, int64_t pBufLen, int& outCount, int& outLength) {
+    virtual bool ReadStockData(std::string_view Code, void* pBuf, int64_t pBufLen, int& outCount,
+                               int& outLength) {
         TReadLock<TstkBlockIndexFileStream> lock(*this);
         const int pos = GetIndexByStockCode(Code);
         if (pos < 0 || !FFile) return false;
         TIndex& entry = FStockIndexBuffer[size_t(pos)];
         const int32_t count = DoGetCountFromIndex(entry);
-        if (count < 0 || count > MaxStockRecords() || pBufLen < int64_t(count) * int64_t(sizeof(TData))) return false;
+        if (count < 0 || count > MaxStockRecords() || pBufLen < int64_t(count) * int64_t(sizeof(TData)))
+            return false;
         auto* out = static_cast<uint8_t*>(pBuf);
         const int full = count / RecordsPerBlock;
         for (int b = 0; b <= full && b < DoGetBlockCapacity(); ++b) {
-            const size_t len = b < full ? size_t(GetBlockSize()) : size_t(count % RecordsPerBlock) * sizeof(TData);
+            const size_t len =
+                b < full ? size_t(GetBlockSize()) : size_t(count % RecordsPerBlock) * sizeof(TData);
             if (len == 0) break;
             const uint16_t block = DoGetBlockIDFromIndex(entry, b);
             if (block == NoBlock) break;
@@ -281,8 +290,12 @@ protected:
     std::string DoGetCodeFromIndex(const TstkDayIndexRec& AIndex) override;
     int32_t DoGetCountFromIndex(const TstkDayIndexRec& AIndex) override { return AIndex.DayCount; }
     void DoSetCountToIndex(TstkDayIndexRec& AIndex, int32_t ACount) override { AIndex.DayCount = ACount; }
-    uint16_t DoGetBlockIDFromIndex(const TstkDayIndexRec& AIndex, int ABlock) override { return AIndex.Records[ABlock]; }
-    void DoSetBlockIDToIndex(TstkDayIndexRec& AIndex, int ABlock, uint16_t AID) override { AIndex.Records[ABlock] = AID; }
+    uint16_t DoGetBlockIDFromIndex(const TstkDayIndexRec& AIndex, int ABlock) override {
+        return AIndex.Records[ABlock];
+    }
+    void DoSetBlockIDToIndex(TstkDayIndexRec& AIndex, int ABlock, uint16_t AID) override {
+        AIndex.Records[ABlock] = AID;
+    }
     int DoGetBlockCapacity() const override { return 100; }
 };
 
@@ -291,7 +304,8 @@ extern template class TstkBlockIndexFileStream<TstkDayIndexRec, TstkDayRec>;
 // An integer table (nothing fills it).
 class TstkRedirectIndex {
 public:
-    explicit TstkRedirectIndex(int ANumberDataMaxCount) : FStockArray(size_t(std::max(0, ANumberDataMaxCount))) {}
+    explicit TstkRedirectIndex(int ANumberDataMaxCount)
+        : FStockArray(size_t(std::max(0, ANumberDataMaxCount))) {}
     void InitBuffer() { std::fill(FStockArray.begin(), FStockArray.end(), -1); }
     bool Initialized() const noexcept { return FInitialized; }
     std::vector<int32_t>& StockArray() noexcept { return FStockArray; }

@@ -32,7 +32,9 @@ void ensureParentDir(const std::string& AFile) {
     if (!fs::is_directory(dir, ec)) fs::create_directories(dir);
 }
 
-std::string codeText(const TstkLCode& ACode) { return ACode.ToString(); }
+std::string codeText(const TstkLCode& ACode) {
+    return ACode.ToString();
+}
 
 std::string codeText(const TstkCode& ACode) {
     const std::string_view raw = stktext::untilNul(ACode.Data, sizeof ACode.Data);
@@ -53,7 +55,9 @@ std::string rangeText(const char* what, const std::string& file, int64_t pos, ui
 }
 }  // namespace
 
-void throwInitFailed(const std::string& AFile) { throw EBufferFileError(AFile + " 初始化文件异常"); }
+void throwInitFailed(const std::string& AFile) {
+    throw EBufferFileError(AFile + " 初始化文件异常");
+}
 
 void throwReadFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize) {
     throw EBufferFileError(rangeText("读文件异常", AFile, APos, ALen, ASize));

@@ -320,7 +320,8 @@ public:
                 const uint64_t n = std::min(count, fit);
                 this->SetRecordCount(static_cast<int>(n));
                 if (n == count && uint64_t(h->Len) == count * sizeof(T)) {
-                    if (n != 0) std::memcpy(this->FBuff.data(), this->Data() + HeadSize, size_t(n) * sizeof(T));
+                    if (n != 0)
+                        std::memcpy(this->FBuff.data(), this->Data() + HeadSize, size_t(n) * sizeof(T));
                 } else {
                     std::fill(this->FBuff.begin(), this->FBuff.end(), T{});
                     FNeedRebuildIndex = false;

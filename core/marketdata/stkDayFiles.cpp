@@ -1,12 +1,12 @@
 #include "stkDayFiles.h"
 
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include "FileStream.h"
 #include "programPath.h"
@@ -43,7 +43,8 @@ uint32_t dateOf(const uint8_t* ARecord) noexcept {
 // on the word of a damaged header.
 uint64_t storedRecords(const TstkDataHeaderFull& h, uint64_t fileSize, uint32_t recSize) noexcept {
     const uint64_t present = fileSize >= kHead ? (fileSize - kHead) / recSize : 0;
-    const bool trusted = h.DataPos == kHead && h.Count <= present && uint64_t(h.Len) == uint64_t(h.Count) * recSize;
+    const bool trusted =
+        h.DataPos == kHead && h.Count <= present && uint64_t(h.Len) == uint64_t(h.Count) * recSize;
     return trusted ? h.Count : present;
 }
 
@@ -119,7 +120,7 @@ private:
             }
         }
         if (fd_ < 0) return fail(AWrite, errno);
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail(AWrite, EISDIR);
         size_ = st.st_size;
         int rc;
@@ -132,7 +133,8 @@ private:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         if (!AWrite) return false;
-        const std::string why = AErr == EWOULDBLOCK ? "The file is in use by another open" : std::strerror(AErr);
+        const std::string why =
+            AErr == EWOULDBLOCK ? "The file is in use by another open" : std::strerror(AErr);
         throw EFOpenError("Cannot open file \"" + path_ + "\". " + why);
     }
 
@@ -144,8 +146,8 @@ private:
 // The append of both kinds. AIndex -1: after the last record, replacing it when the first new
 // record has its date, refusing (False) an older one. The header then says Count = first
 // written position + ACount, and the file ends there.
-bool appendRecords(const std::string& AFolder, const std::string& AName, uint8_t AMarket, const uint8_t* AData,
-                   uint32_t ARecSize, int AIndex, int ACount) {
+bool appendRecords(const std::string& AFolder, const std::string& AName, uint8_t AMarket,
+                   const uint8_t* AData, uint32_t ARecSize, int AIndex, int ACount) {
     StockFile f(AFolder, AName);
     const int64_t size = f.size();
 
@@ -191,8 +193,10 @@ bool appendRecords(const std::string& AFolder, const std::string& AName, uint8_t
 
 // Opens a stock's file for reading and reads its header; False when it is missing, cannot be
 // opened or is shorter than a header.
-bool openWithHeader(const std::string& AFolder, const std::string& AName, StockFile& AFile, TstkDataHeaderFull& AHead) {
-    return StockFile::openRead(AFolder, AName, AFile) && AFile.size() >= kHead && AFile.readAt(0, &AHead, kHead);
+bool openWithHeader(const std::string& AFolder, const std::string& AName, StockFile& AFile,
+                    TstkDataHeaderFull& AHead) {
+    return StockFile::openRead(AFolder, AName, AFile) && AFile.size() >= kHead &&
+           AFile.readAt(0, &AHead, kHead);
 }
 
 std::string folderOf(const std::string& ADayPath) {
@@ -240,7 +244,8 @@ std::string TCachedFileManager::StockFileName(std::string_view ACode, std::strin
 bool TCachedFileManager::ReadFile(std::string_view AName, std::vector<uint8_t>& ABytes) {
     ABytes.clear();
     const size_t dot = AName.find('.');
-    if (dot == std::string_view::npos || !IsPlainStockCode(AName.substr(0, dot)) || !isPlainExtension(AName.substr(dot)))
+    if (dot == std::string_view::npos || !IsPlainStockCode(AName.substr(0, dot)) ||
+        !isPlainExtension(AName.substr(dot)))
         return false;
     TReadLock<TCachedFileManager> lock(*this);
     StockFile f;
@@ -277,16 +282,17 @@ TCachedFile_DayData::~TCachedFile_DayData() {
     FMinutes.reset();
 }
 
-bool TCachedFile_DayData::Append(std::string_view ACode, uint8_t AMarket, const TstkDayRec* ADayData, int AIndex,
-                                 int ACount) {
+bool TCachedFile_DayData::Append(std::string_view ACode, uint8_t AMarket, const TstkDayRec* ADayData,
+                                 int AIndex, int ACount) {
     if (ACount == 0) return true;
-    if (ACount < 0 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS) return false;
+    if (ACount < 0 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS)
+        return false;
     const TstkDayRec& first = ADayData[0];
     if (first.Open == 0 || first.High == 0 || first.Low == 0 || first.Close == 0) return false;
     const std::string name = checkedName(ACode, ".day");
     TWriteLock<TCachedFileManager> lock(*this);
-    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData), sizeof(TstkDayRec),
-                         AIndex, ACount);
+    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData),
+                         sizeof(TstkDayRec), AIndex, ACount);
 }
 
 bool TCachedFile_DayData::Append(const TstkDetailRec& ADetail, uint32_t ADate, uint8_t AMarket) {
@@ -316,7 +322,8 @@ bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& A
     return openWithHeader(FCachePath, std::string(ACode) + ".day", f, AHead);
 }
 
-bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkDayRec>& ABuffer) {
+bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& AHead,
+                                   std::vector<TstkDayRec>& ABuffer) {
     ABuffer.clear();
     if (!IsPlainStockCode(ACode)) return false;
     TReadLock<TCachedFileManager> lock(*this);
@@ -324,7 +331,8 @@ bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& A
     if (!openWithHeader(FCachePath, std::string(ACode) + ".day", f, AHead)) return false;
     const int64_t size = f.size();
     const uint64_t len = AHead.Len, bars = AHead.Count;
-    if (len > bars * sizeof(TstkDayRec) || kHead + len > uint64_t(size) || bars > uint64_t(MAX_STOCK_FILE_RECORDS))
+    if (len > bars * sizeof(TstkDayRec) || kHead + len > uint64_t(size) ||
+        bars > uint64_t(MAX_STOCK_FILE_RECORDS))
         return false;
     ABuffer.resize(size_t(bars));
     if (len != 0 && !f.readAt(kHead, ABuffer.data(), size_t(len))) {
@@ -351,15 +359,17 @@ TCachedFile_IlvoDataDay::~TCachedFile_IlvoDataDay() {
     FIlvoMinutes.reset();
 }
 
-bool TCachedFile_IlvoDataDay::Append(std::string_view ACode, uint8_t AMarket, const TstkIlvoDataDay& ALastData,
-                                     const TstkIlvoDataDay* ADayData, int AIndex, int ACount) {
+bool TCachedFile_IlvoDataDay::Append(std::string_view ACode, uint8_t AMarket,
+                                     const TstkIlvoDataDay& ALastData, const TstkIlvoDataDay* ADayData,
+                                     int AIndex, int ACount) {
     // The count is checked before the first record is looked at: with none there is nothing to read.
-    if (ACount < 1 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS) return false;
+    if (ACount < 1 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS)
+        return false;
     if (ADayData[0].Buys == 0) return false;
     const std::string name = checkedName(ACode, ".ivd");
     TWriteLock<TCachedFileManager> lock(*this);
-    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData), sizeof(TstkIlvoDataDay),
-                         AIndex, ACount);
+    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData),
+                         sizeof(TstkIlvoDataDay), AIndex, ACount);
 }
 
 bool TCachedFile_IlvoDataDay::Append(const TstkIlvoDataMinuteDatas& ADetail, uint32_t ADate, uint8_t AMarket,

@@ -7,7 +7,8 @@ static_assert(offsetof(TstkCodeNameEx, Code) == 0);
 static_assert(offsetof(TstkDetailClientRec, Code) == 9);
 static_assert(offsetof(TstkDetailRec, Code) == 0);
 static_assert(offsetof(TstkMinuteDatas, Code) == 0 && offsetof(TstkMinuteDatas, Data) == 10);
-static_assert(offsetof(TstkIlvoDataMinuteDatas, Code) == 0 && offsetof(TstkIlvoDataMinuteDatas, BigBuy) == 10 &&
+static_assert(offsetof(TstkIlvoDataMinuteDatas, Code) == 0 &&
+              offsetof(TstkIlvoDataMinuteDatas, BigBuy) == 10 &&
               offsetof(TstkIlvoDataMinuteDatas, Data) == 26);
 static_assert(offsetof(TstkIlvoRealtime, Code) == 8);
 static_assert(offsetof(TstkStockInfo, Code) == 0);
@@ -50,8 +51,9 @@ uint16_t MinuteSlotHourMinute(int ASlot, uint32_t ATime) noexcept {
     return static_cast<uint16_t>(nn == 59 ? (hh + 1) * 100 : hh * 100 + nn + 1);
 }
 
-void TBufferFile_MinuteKData::UpdateMinuteData(int Index, uint32_t ADate, uint32_t ATime, float AOpen, float AHigh,
-                                               float ALow, float AClose, float AVolume, float AAmount, bool IsClosed) {
+void TBufferFile_MinuteKData::UpdateMinuteData(int Index, uint32_t ADate, uint32_t ATime, float AOpen,
+                                               float AHigh, float ALow, float AClose, float AVolume,
+                                               float AAmount, bool IsClosed) {
     uint16_t hm = 0;
     TstkMinuteDetail* s = SlotFor(Index, ATime, hm);
     if (!s) return;
@@ -99,7 +101,8 @@ void TBufferFile_IlvoDataMinute::UpdateMinuteData(int Index, uint32_t ATime, std
     s->Price = ADetailData.Price;
 }
 
-void TBufferFile_IlvoDataMinute::WriteExtras(TstkIlvoDataMinuteDatas& AMapped, const TstkIlvoDataMinuteDatas& ABuffered) {
+void TBufferFile_IlvoDataMinute::WriteExtras(TstkIlvoDataMinuteDatas& AMapped,
+                                             const TstkIlvoDataMinuteDatas& ABuffered) {
     AMapped.BigBuy = ABuffered.BigBuy;
     AMapped.BigSell = ABuffered.BigSell;
     AMapped.AllBuy = ABuffered.AllBuy;

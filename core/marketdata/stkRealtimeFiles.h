@@ -69,7 +69,8 @@ protected:
 // The terminal's quotes (code at byte 9, after date, time and the closed flag).
 class TBufferFile_ClientDetail : public TBufferFileDetailBase<TstkDetailClientRec> {
 public:
-    TBufferFile_ClientDetail(uint8_t AMarketID, const std::string& AFile) : TBufferFileDetailBase(AMarketID, AFile) {}
+    TBufferFile_ClientDetail(uint8_t AMarketID, const std::string& AFile)
+        : TBufferFileDetailBase(AMarketID, AFile) {}
     // ADayPath is not used.
     TBufferFile_ClientDetail(uint8_t AMarketID, const std::string& ADayPath, const std::string& AFile)
         : TBufferFileDetailBase(AMarketID, AFile) {}
@@ -120,7 +121,8 @@ public:
         if (ASize == 0 && !this->FBuff.empty()) {
             const uint64_t len = this->BuffLength();
             if (Base::HeadSize + len <= this->MappedSize())
-                std::memcpy(static_cast<void*>(this->FBuff.data()), this->Data() + Base::HeadSize, size_t(len));
+                std::memcpy(static_cast<void*>(this->FBuff.data()), this->Data() + Base::HeadSize,
+                            size_t(len));
         }
         return result;
     }
@@ -179,8 +181,8 @@ public:
     // Folds one price into buffered record Index (the buffer only): the first price of a minute
     // opens it (the 09:25 call auction from AOpen), later ones widen High and Low; Close, Volume
     // and Amount always take the latest. Times before 09:15 are ignored.
-    virtual void UpdateMinuteData(int Index, uint32_t ADate, uint32_t ATime, float AOpen, float AHigh, float ALow,
-                                  float AClose, float AVolume, float AAmount, bool IsClosed);
+    virtual void UpdateMinuteData(int Index, uint32_t ADate, uint32_t ATime, float AOpen, float AHigh,
+                                  float ALow, float AClose, float AVolume, float AAmount, bool IsClosed);
 };
 
 class TBufferFile_IlvoDataMinute : public TBufferFileMinuteBase<TstkIlvoDataMinuteDatas> {
@@ -192,7 +194,8 @@ public:
     int GetCurrentIndex() const noexcept;
     // Adds one minute of big-order amounts to buffered record Index: to its day totals, and to
     // the slot of ATime (replacing it when the slot holds another minute). ACode is not used.
-    void UpdateMinuteData(int Index, uint32_t ATime, std::string_view ACode, const TstkIlvoDataMinuteDetail& ADetailData);
+    void UpdateMinuteData(int Index, uint32_t ATime, std::string_view ACode,
+                          const TstkIlvoDataMinuteDetail& ADetailData);
 
 protected:
     // The day totals go out with every slot.

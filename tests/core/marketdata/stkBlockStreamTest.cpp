@@ -20,7 +20,9 @@ constexpr int kBlock = 7168;
 constexpr const char* kBlockHead = "000000000000000000000000010000009803000001000000";
 constexpr const char* kBlockEntry = "36303030303000000000000000000000";  // code, count 0, block 0; then 0xFF
 
-TstkDayRec rec(int i) { return TstkDayRec::Create(20000000u + uint32_t(i), float(i) + 1, 0, 0, 0, 0, 0); }
+TstkDayRec rec(int i) {
+    return TstkDayRec::Create(20000000u + uint32_t(i), float(i) + 1, 0, 0, 0, 0, 0);
+}
 
 struct BlockFile {
     testutil::TempDir dir;
@@ -44,7 +46,8 @@ TEST(BlockStream, ANewFileAndItsFirstStockByteForByte) {
     EXPECT_EQ(bytes.size(), size_t(kDataPos + kBlock));
     EXPECT_EQ(hexOf(bytes, 0, 24), kBlockHead);
     EXPECT_EQ(hexOf(bytes, kIndexPos, 16), kBlockEntry);
-    EXPECT_EQ(hexOf(bytes, kIndexPos + 16, kDataPos - kIndexPos - 16), std::string(2 * (kDataPos - kIndexPos - 16), 'f'));
+    EXPECT_EQ(hexOf(bytes, kIndexPos + 16, kDataPos - kIndexPos - 16),
+              std::string(2 * (kDataPos - kIndexPos - 16), 'f'));
     EXPECT_FALSE(b.f.AddStock("600000", 0)) << "a known code";
     EXPECT_EQ(b.f.StockCount(), 1);
     EXPECT_EQ(b.f.GetIndexByStockCode("600000"), 0);
@@ -89,7 +92,8 @@ TEST(BlockStream, RecordsFillBlocksOf256) {
     EXPECT_EQ(count, 257);
     EXPECT_EQ(length, 257 * 28);
     for (int i = 0; i < 257; ++i) EXPECT_EQ(+out[size_t(i)].FDate, +rec(i == 5 ? 500 : i).FDate) << i;
-    EXPECT_FALSE(again.ReadStockData("600000", out.data(), 257 * 28 - 1, count, length)) << "buffer too short";
+    EXPECT_FALSE(again.ReadStockData("600000", out.data(), 257 * 28 - 1, count, length))
+        << "buffer too short";
     EXPECT_FALSE(again.ReadStockData("600009", out.data(), int64_t(out.size() * 28), count, length));
     ASSERT_TRUE(again.ReadStockData("600004", out.data(), 0, count, length));
     EXPECT_EQ(count, 0);
@@ -154,7 +158,8 @@ TEST(BlockStream, DamagedFiles) {
             f.Open(kIndexPos, kDataPos, readOnly);
             std::vector<TstkDayRec> out(400);
             int count = 0, length = 0;
-            EXPECT_EQ(f.ReadStockData("600000", out.data(), int64_t(out.size() * 28), count, length), c.reads);
+            EXPECT_EQ(f.ReadStockData("600000", out.data(), int64_t(out.size() * 28), count, length),
+                      c.reads);
             f.GetLastData("600000");
         }
     }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <sys/stat.h>
+#include <atomic>
 #include <thread>
 
 #include "stkRealtimeFiles.h"
@@ -22,8 +22,10 @@ constexpr uint32_t kQ = sizeof(TstkDetailClientRec);  // 135
 
 // WriteHead(20240105, 150000, 45296.625, True) of two quotes of Shenzhen (storeFixtures.py).
 constexpr const char* kClientDetailHead =
-    "01000000030000000e010000950000000200000000141ee6400200000001e9d63401f04902000000000000000000000000000000000000"
-    "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "01000000030000000e010000950000000200000000141ee6400200000001e9d63401f04902000000000000000000000000000000"
+    "000000"
+    "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "000000"
     "000000000000000000000000000000000000000000000000000000000000000000000000000000";
 
 // A quote file of the given codes written the way the writer does it, under the write lock.
@@ -61,7 +63,8 @@ struct QuoteStore {
     std::vector<uint8_t> bytes() const { return readBytes(file); }
 };
 
-void writeQuotes(QuoteStore& s, std::initializer_list<const char*> codes, float close = 10.0f, bool withHead = true) {
+void writeQuotes(QuoteStore& s, std::initializer_list<const char*> codes, float close = 10.0f,
+                 bool withHead = true) {
     writeQuotes(*s.f, codes, close, withHead);
 }
 
@@ -127,11 +130,11 @@ TEST(BufferFile, WholeWriteHasTheExactSizeAndTheHeaderComesFromWriteHead) {
 TEST(BufferFile, SameCountKeepsFileAndHeaderAnotherCountRecreatesBoth) {
     QuoteStore s;
     writeQuotes(s, {"000001", "300750"});
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat(s.file.c_str(), &before), 0);
 
     writeQuotes(s, {"000001", "300750"}, 20.0f, false);  // same count, no new header
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::stat(s.file.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
     auto bytes = s.bytes();
@@ -171,18 +174,19 @@ TEST(BufferFile, ByCodeAccessChecksEveryStep) {
         bool found;
     };
     const Case cases[] = {
-        {"300750", kQ, true},   {"000001", kQ, true},  {"1", kQ, true},        // "000001" and "1" share a slot
-        {"300750", kQ - 1, false},                                             // buffer shorter than a record
-        {"30075A", kQ, false},  {"", kQ, false},       {" 300750", kQ, false}, // not a decimal integer
-        {"1000000", kQ, false},                                                // beyond the last slot
-        {"000002", kQ, false},                                                 // no entry
+        {"300750", kQ, true},      {"000001", kQ, true}, {"1", kQ, true},  // "000001" and "1" share a slot
+        {"300750", kQ - 1, false},                                         // buffer shorter than a record
+        {"30075A", kQ, false},     {"", kQ, false},      {" 300750", kQ, false},  // not a decimal integer
+        {"1000000", kQ, false},                                                   // beyond the last slot
+        {"000002", kQ, false},                                                    // no entry
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> buf(kQ + 16, 0xAB);
         TReadLock<TBufferFile_ClientDetail> lock(*s.f);
         EXPECT_EQ(s.f->ReadRecordBufferByCode(c.code, buf.data(), c.bufLen), c.found) << c.code;
         if (c.found) {
-            EXPECT_EQ(hexOf(buf, kQ, 16), "abababababababababababababababab") << "exactly one record is copied";
+            EXPECT_EQ(hexOf(buf, kQ, 16), "abababababababababababababababab")
+                << "exactly one record is copied";
         }
     }
     // The code table indexes slot 600000 too; its entry has no quote pointer for the other kind.
@@ -231,10 +235,10 @@ TEST(BufferFile, DamagedFilesOpenEmptyOrZeroedAndAreReplacedAtTheNextWrite) {
         const char* name;
         std::vector<uint8_t> bytes;
         bool mapped;
-        int records;        // buffer length after opening
-        bool loaded;        // buffer holds the file's records
+        int records;          // buffer length after opening
+        bool loaded;          // buffer holds the file's records
         int foundAfterBuild;  // codes found by code after BuildIndex(True)
-        bool readAll;       // ReadBuffer(vector) succeeds
+        bool readAll;         // ReadBuffer(vector) succeeds
     };
     std::vector<uint8_t> cut = concat(head(2, 2 * kQ), a, b);
     cut.resize(149 + kQ + 50);
@@ -292,14 +296,18 @@ TEST(BufferFile, RangedReadsAndWritesStayInsideTheView) {
     EXPECT_EQ(hexOf(buf, 149), kClientDetailHead);
     s.f->ReadBuffer(size - 10, buf, 10);
 
-    struct Case { int64_t pos; uint32_t len; };
+    struct Case {
+        int64_t pos;
+        uint32_t len;
+    };
     for (const Case c : {Case{size - 10, 11}, Case{400, 40}, Case{-1, 4}, Case{int64_t(size), 1}}) {
         try {
             s.f->ReadBuffer(c.pos, buf, c.len);
             ADD_FAILURE() << "read at " << c.pos << " did not raise";
         } catch (const EBufferFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "读文件异常 File=" + s.f->FileName() + " Pos=" + std::to_string(c.pos) +
-                                                 " Len=" + std::to_string(c.len) + " FileSize=" + std::to_string(size));
+            EXPECT_EQ(std::string(e.what()),
+                      "读文件异常 File=" + s.f->FileName() + " Pos=" + std::to_string(c.pos) +
+                          " Len=" + std::to_string(c.len) + " FileSize=" + std::to_string(size));
         }
     }
     EXPECT_THROW(s.f->WriteBuffer(size - 4, buf, 5), EBufferFileError);
@@ -322,7 +330,8 @@ TEST(BufferFile, RebuildWithAnotherCountLeavesNoPointerIntoTheOldView) {
     {
         TWriteLock<TBufferFile_CodeNameEx> lock(names);
         names.SetRecordCount(3);
-        for (int i = 0; i < 3; ++i) names.Buff(i) = codeName(i == 0 ? "000001" : i == 1 ? "000002" : "000003");
+        for (int i = 0; i < 3; ++i)
+            names.Buff(i) = codeName(i == 0 ? "000001" : i == 1 ? "000002" : "000003");
         names.WriteBuffer();
         names.BuildIndex(true);
     }

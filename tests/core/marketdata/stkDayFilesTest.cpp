@@ -18,17 +18,25 @@ namespace {
 // Five bars dated 20240102 .. 20240106 at prices 10.5 + i, appended to a new Shanghai file
 // (storeFixtures.py).
 constexpr const char* kDayFile5 =
-    "01000000040000008c000000950000000100000000000000000500000000ead634010000000000000000000000000000000000000000"
-    "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000e6d63401000028410000384100"
-    "0018410000304100a07c4400559c46e7d634010000384100004841000028410000404100e07c4400579c46e8d6340100004841000058"
-    "41000038410000504100207d4400599c46e9d634010000584100006841000048410000604100607d44005b9c46ead634010000684100"
+    "01000000040000008c000000950000000100000000000000000500000000ead63401000000000000000000000000000000000000"
+    "0000"
+    "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "0000"
+    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000e6d6340100002841000038"
+    "4100"
+    "0018410000304100a07c4400559c46e7d634010000384100004841000028410000404100e07c4400579c46e8d634010000484100"
+    "0058"
+    "41000038410000504100207d4400599c46e9d634010000584100006841000048410000604100607d44005b9c46ead63401000068"
+    "4100"
     "007841000058410000704100a07d44005d9c46";
 // Two big-order days appended to a new Shenzhen file.
 constexpr const char* kIvdFile2 =
-    "010000000400000028000000950000000200000000000000000200000000e7d634010000000000000000000000000000000000000000"
-    "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000e6d634010000c03f0000204000"
+    "010000000400000028000000950000000200000000000000000200000000e7d63401000000000000000000000000000000000000"
+    "0000"
+    "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "0000"
+    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000e6d634010000c03f000020"
+    "4000"
     "00604000009040e7d634010000204000006040000090400000b040";
 
 TstkDayRec bar(uint32_t date, float base) {
@@ -47,10 +55,13 @@ struct DayStore {
     std::unique_ptr<TCachedFile_DayData> day;
 
     DayStore() {
-        day = std::make_unique<TCachedFile_DayData>(1, "", dir.file("data/sh/Detail.dat"), dir.file("data/sh/Minute.dat"),
-                                                    dir.file("data/sh/Day"), &index);
+        day = std::make_unique<TCachedFile_DayData>(1, "", dir.file("data/sh/Detail.dat"),
+                                                    dir.file("data/sh/Minute.dat"), dir.file("data/sh/Day"),
+                                                    &index);
     }
-    fs::path file(const char* code) const { return dir.path() / "data/sh/Day" / (std::string(code) + ".day"); }
+    fs::path file(const char* code) const {
+        return dir.path() / "data/sh/Day" / (std::string(code) + ".day");
+    }
     TstkDataHeaderFull head(const char* code) {
         TstkDataHeaderFull h{};
         EXPECT_TRUE(day->ReadFile(code, h));
@@ -68,12 +79,16 @@ struct DayStore {
 
 TEST(StockCode, OnlyPlainCodesBecomeFileNames) {
     using namespace std::string_view_literals;
-    struct Case { std::string_view code; bool plain; };
+    struct Case {
+        std::string_view code;
+        bool plain;
+    };
     const Case cases[] = {
-        {"600000", true}, {"000001", true}, {"88A001", true}, {"sh6000", true},
-        {"60000", false}, {"6000000", false}, {"", false}, {"../etc", false}, {"60/000", false},
-        {"60\\000", false}, {"60.000", false}, {"600.00", false}, {"60000 ", false}, {" 60000", false},
-        {"60000\0"sv, false}, {"\xA3\xB6\xA3\xB0\xA3", false}, {"60:000", false}, {"*00000", false},
+        {"600000", true},  {"000001", true},   {"88A001", true},     {"sh6000", true},
+        {"60000", false},  {"6000000", false}, {"", false},          {"../etc", false},
+        {"60/000", false}, {"60\\000", false}, {"60.000", false},    {"600.00", false},
+        {"60000 ", false}, {" 60000", false},  {"60000\0"sv, false}, {"\xA3\xB6\xA3\xB0\xA3", false},
+        {"60:000", false}, {"*00000", false},
     };
     testutil::TempDir dir;
     TstkQuickIndex index;
@@ -98,7 +113,8 @@ TEST(StockCode, OnlyPlainCodesBecomeFileNames) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "Day"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     std::vector<uint8_t> bytes;
-    for (const char* name : {"600000", "600000.", "600000.d/y", "600000.day/x", ".day", "../600000.day", "600000..day"})
+    for (const char* name :
+         {"600000", "600000.", "600000.d/y", "600000.day/x", ".day", "../600000.day", "600000..day"})
         EXPECT_FALSE(day.ReadFile(std::string_view(name), bytes)) << name;
 }
 
@@ -155,7 +171,8 @@ TEST(DayFile, AppendAfterTheLastBar) {
     EXPECT_FALSE(fs::exists(s.file("600006")));
     EXPECT_FALSE(s.day->Append("600006", 1, &later, -1, -1));
     EXPECT_FALSE(s.day->Append("600006", 1, &later, -2, 1));
-    EXPECT_FALSE(s.day->Append("600006", 1, &later, int(MAX_STOCK_FILE_RECORDS), 1)) << "no file of a million empty bars";
+    EXPECT_FALSE(s.day->Append("600006", 1, &later, int(MAX_STOCK_FILE_RECORDS), 1))
+        << "no file of a million empty bars";
     EXPECT_FALSE(fs::exists(s.file("600006")));
 }
 
@@ -353,7 +370,8 @@ TEST(BigOrderDayFile, AppendAndRead) {
 TEST(BigOrderDayFile, FewerRecordsThanTheCountRaiseACatchableError) {
     testutil::TempDir dir;
     TstkQuickIndex index;
-    TCachedFile_IlvoDataDay ivd(2, dir.file("IlvoDetail.dat"), dir.file("IlvoMinute.dat"), dir.file("IlvoDay"), &index);
+    TCachedFile_IlvoDataDay ivd(2, dir.file("IlvoDetail.dat"), dir.file("IlvoMinute.dat"),
+                                dir.file("IlvoDay"), &index);
     const TstkIlvoDataDay r = TstkIlvoDataDay::Create(20240102, 1, 2, 3, 4);
     for (uint32_t count : {2u, 0xFFFFFFFFu}) {
         writeBytes(dir.path() / "IlvoDay/300750.ivd", concat(header(4, count, 20, 2, 20240102), r));
@@ -389,13 +407,15 @@ TEST(DayFile, ReadersBesideTheWriterSeeWholeFiles) {
                     continue;
                 }
                 ++reads;
-                if (h.Len != h.Count * 28 || v.size() != h.Count || v.empty() || v.back().FDate != h.Date) ++bad;
+                if (h.Len != h.Count * 28 || v.size() != h.Count || v.empty() || v.back().FDate != h.Date)
+                    ++bad;
                 for (size_t i = 1; i < v.size(); ++i)
                     if (v[i].FDate <= v[i - 1].FDate) {
                         ++bad;
                         break;
                     }
-                std::this_thread::sleep_for(std::chrono::microseconds(50));  // readers that never pause starve the writer
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(50));  // readers that never pause starve the writer
             }
         });
     }

@@ -34,12 +34,17 @@ TstkMinuteDatas minuteCode(const char* code) {
 }  // namespace
 
 TEST(MinuteSlots, TimesMapToSlotsFrom0915) {
-    struct Case { uint32_t time; int slot; uint16_t hm; };
+    struct Case {
+        uint32_t time;
+        int slot;
+        uint16_t hm;
+    };
     const Case cases[] = {
-        {91459, -1, 0},    {91500, 0, 916},    {91559, 0, 916},    {92500, 10, 926},   {95900, 44, 1000},
-        {112900, 134, 1130}, {112959, 134, 1130}, {113000, 134, 1130}, {120000, 134, 1130}, {125959, 134, 1130},
-        {130000, 135, 1301}, {130100, 136, 1302}, {145900, 254, 1500}, {145959, 254, 1500}, {150000, 254, 1500},
-        {150300, 254, 1500}, {160000, 254, 1500}, {0, -1, 0},
+        {91459, -1, 0},      {91500, 0, 916},     {91559, 0, 916},     {92500, 10, 926},
+        {95900, 44, 1000},   {112900, 134, 1130}, {112959, 134, 1130}, {113000, 134, 1130},
+        {120000, 134, 1130}, {125959, 134, 1130}, {130000, 135, 1301}, {130100, 136, 1302},
+        {145900, 254, 1500}, {145959, 254, 1500}, {150000, 254, 1500}, {150300, 254, 1500},
+        {160000, 254, 1500}, {0, -1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TBufferFile_MinuteKData::DateTimeToIndex(c.time), c.slot) << c.time;
@@ -86,7 +91,8 @@ TEST(MinuteFile, PricesFoldIntoTheirMinute) {
     f.UpdateMinuteData(0, 20240105, 91000, 1, 1, 1, 1, 1, 1, false);
     f.UpdateMinuteData(2, 20240105, 93000, 1, 1, 1, 1, 1, 1, false);
     f.UpdateMinuteData(-1, 20240105, 93000, 1, 1, 1, 1, 1, 1, false);
-    EXPECT_EQ(hexOf(f.Buff().data(), 2 * sizeof(TstkMinuteDatas)), hexOf(copy.data(), 2 * sizeof(TstkMinuteDatas)));
+    EXPECT_EQ(hexOf(f.Buff().data(), 2 * sizeof(TstkMinuteDatas)),
+              hexOf(copy.data(), 2 * sizeof(TstkMinuteDatas)));
 }
 
 TEST(MinuteFile, BigOrderMinutesAddUpAndCarryTheDayTotals) {
@@ -262,8 +268,10 @@ TEST(CodeTable, IndexOfAndWholeReads) {
     // (storeFixtures.py).
     const auto bytes = readBytes(f.FileName());
     EXPECT_EQ(hexOf(bytes, 0, 149),
-              "0100000002000000580000009500000001000000000c1ee6400400000000e9d63401486b01000000000000000000000000000000000000"
-              "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "0100000002000000580000009500000001000000000c1ee6400400000000e9d63401486b0100000000000000000000"
+              "0000000000000000"
+              "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "0000000000000000"
               "000000000000000000000000000000000000000000000000000000000000000000000000000000");
     TReadLock<TBufferFile_CodeNameEx> lock(f);
     EXPECT_EQ(f.IndexOf("600000"), 2);
@@ -343,10 +351,14 @@ TEST(RealtimeFiles, AMarketThroughADayMinuteByMinute) {
         f.WriteHead(date, 0, 0, false);
         if (minuteKind) f.BuildIndex(true);
     };
-    putCodes(quotes, [](auto& r, const std::string& c) { r.Code = c; }, true);
-    putCodes(minutes, [](auto& r, const std::string& c) { r.Code = c; }, true);
-    putCodes(ilvo, [](auto& r, const std::string& c) { r.Code = c; }, false);
-    putCodes(ilvoMin, [](auto& r, const std::string& c) { r.Code = c; }, false);
+    putCodes(
+        quotes, [](auto& r, const std::string& c) { r.Code = c; }, true);
+    putCodes(
+        minutes, [](auto& r, const std::string& c) { r.Code = c; }, true);
+    putCodes(
+        ilvo, [](auto& r, const std::string& c) { r.Code = c; }, false);
+    putCodes(
+        ilvoMin, [](auto& r, const std::string& c) { r.Code = c; }, false);
 
     for (uint32_t t : {93000u, 93100u, 93200u}) {
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -398,7 +410,8 @@ TEST(RealtimeFiles, AMarketThroughADayMinuteByMinute) {
     EXPECT_EQ(index.EntryCount(), int(codes.size()));
 
     // The same day's code reply again: every file keeps what it holds.
-    putCodes(quotes, [](auto& r, const std::string&) { r.Code = "999999"; }, true);
+    putCodes(
+        quotes, [](auto& r, const std::string&) { r.Code = "999999"; }, true);
     TstkDetailClientRec q;
     ASSERT_TRUE(readByCode(quotes, "600008", q));
     EXPECT_EQ(float(q.Close), 16.0f);

@@ -1,18 +1,19 @@
 // A block-structured day file as found on disk: opened for reading (every stock read), then for
 // writing (a record added to the first stock, a new stock added).
+#include <unistd.h>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
-#include <cstdlib>
 
 #include "stkBlockStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string& path = *new std::string(
-        (std::filesystem::temp_directory_path() / ("fuzz-blockfile-" + std::to_string(::getpid()) + ".dat")).string());
+        (std::filesystem::temp_directory_path() / ("fuzz-blockfile-" + std::to_string(::getpid()) + ".dat"))
+            .string());
     static const bool cleanup = (std::atexit([] { std::filesystem::remove(path); }), true);
     (void)cleanup;
     constexpr int kIndexPos = 64, kDataPos = 64 + 4 * 214;

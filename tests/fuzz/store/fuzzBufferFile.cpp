@@ -1,14 +1,14 @@
 // A buffer file of any kind as found on disk: opened, indexed, read by code, by position and
 // whole, then rewritten with another record count. The first byte picks the kind; the rest is
 // the file.
+#include <unistd.h>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
-#include <cstdlib>
 
 #include "stkRealtimeFiles.h"
 
@@ -17,7 +17,8 @@ namespace {
 const std::string& path() {
     // Allocated once and never freed, so the exit handler can still use it.
     static const std::string& p = *new std::string(
-        (std::filesystem::temp_directory_path() / ("fuzz-bufferfile-" + std::to_string(::getpid()) + ".dat")).string());
+        (std::filesystem::temp_directory_path() / ("fuzz-bufferfile-" + std::to_string(::getpid()) + ".dat"))
+            .string());
     static const bool cleanup = (std::atexit([] { std::filesystem::remove(p); }), true);
     (void)cleanup;
     return p;
@@ -77,12 +78,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     switch (kind) {
-    case 0: exercise<TBufferFile_CodeNameEx>(data, size, index); break;
-    case 1: exercise<TBufferFile_ClientDetail>(data, size, index); break;
-    case 2: exercise<TBufferFile_MinuteKData>(data, size, index); break;
-    case 3: exercise<TBufferFile_IlvoDetail>(data, size, index); break;
-    case 4: exercise<TBufferFile_IlvoDataMinute>(data, size, index); break;
-    default: exercise<TBufferFile_Detail>(data, size, index); break;
+        case 0:
+            exercise<TBufferFile_CodeNameEx>(data, size, index);
+            break;
+        case 1:
+            exercise<TBufferFile_ClientDetail>(data, size, index);
+            break;
+        case 2:
+            exercise<TBufferFile_MinuteKData>(data, size, index);
+            break;
+        case 3:
+            exercise<TBufferFile_IlvoDetail>(data, size, index);
+            break;
+        case 4:
+            exercise<TBufferFile_IlvoDataMinute>(data, size, index);
+            break;
+        default:
+            exercise<TBufferFile_Detail>(data, size, index);
+            break;
     }
     return 0;
 }

@@ -1,12 +1,12 @@
 // A stock's day file and big-order day file as found on disk: read whole and by header, then
 // appended to, after which the file must hold every whole record it had before the append's
 // position and agree with its header.
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "stkDayFiles.h"
@@ -46,11 +46,11 @@ void check(const fs::path& file, uint32_t recSize) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Kept for the whole run and never destroyed: store objects are not torn down at exit.
     static TstkQuickIndex& index = *new TstkQuickIndex(1000);
-    static TCachedFile_DayData& day =
-        *new TCachedFile_DayData(1, "", "", (root() / "Minute.dat").string(), (root() / "Day").string(), &index);
-    static TCachedFile_IlvoDataDay& ivd =
-        *new TCachedFile_IlvoDataDay(1, (root() / "IlvoDetail.dat").string(), (root() / "IlvoMinute.dat").string(),
-                                     (root() / "IlvoDay").string(), &index);
+    static TCachedFile_DayData& day = *new TCachedFile_DayData(1, "", "", (root() / "Minute.dat").string(),
+                                                               (root() / "Day").string(), &index);
+    static TCachedFile_IlvoDataDay& ivd = *new TCachedFile_IlvoDataDay(
+        1, (root() / "IlvoDetail.dat").string(), (root() / "IlvoMinute.dat").string(),
+        (root() / "IlvoDay").string(), &index);
     const fs::path dayFile = root() / "Day/600000.day", ivdFile = root() / "IlvoDay/600000.ivd";
     put(dayFile, data, size);
     put(ivdFile, data, size);
