@@ -9,9 +9,7 @@
 // It is opened for reading and writing unless asked for reading only; a damaged file (counts
 // that do not fit the file's layout) is refused when opened, and a read that meets a block the
 // file does not hold answers False.
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "stkBufferFiles.h"
 #include "stkClassBase.h"
 #include "stkType.h"
 
@@ -255,16 +254,7 @@ protected:
     }
     // All of ALen bytes at APos, or False.
     bool readAt(int64_t APos, void* ABuf, size_t ALen) const {
-        auto* p = static_cast<uint8_t*>(ABuf);
-        while (ALen > 0) {
-            const ssize_t n = ::pread(FFile->Handle(), p, ALen, APos);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            APos += n;
-            ALen -= size_t(n);
-        }
-        return true;
+        return bufferfile::preadAll(FFile->Handle(), APos, ABuf, ALen);
     }
     void writeAt(int64_t APos, const void* ABuf, size_t ALen) {
         FFile->SetPosition(APos);

@@ -1,5 +1,7 @@
 #include "stkBufferFiles.h"
 
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 
 #include "programPath.h"
@@ -44,6 +46,33 @@ std::string codeText(const TstkCode& ACode) {
     while (b < e && static_cast<unsigned char>(raw[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(raw[e - 1]) <= ' ') --e;
     return std::string(raw.substr(b, e - b));
+}
+
+namespace {
+// Repeats a positioned transfer until all of ALen bytes have moved; False at an error or the end.
+template <class Op>
+bool transferAll(Op AOp, size_t ALen) noexcept {
+    size_t done = 0;
+    while (done < ALen) {
+        const ssize_t n = AOp(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+}  // namespace
+
+bool preadAll(int AFd, int64_t APos, void* ABuf, size_t ALen) noexcept {
+    auto* p = static_cast<uint8_t*>(ABuf);
+    return transferAll([&](size_t done) { return ::pread(AFd, p + done, ALen - done, APos + int64_t(done)); },
+                       ALen);
+}
+
+bool pwriteAll(int AFd, int64_t APos, const void* ABuf, size_t ALen) noexcept {
+    const auto* p = static_cast<const uint8_t*>(ABuf);
+    return transferAll(
+        [&](size_t done) { return ::pwrite(AFd, p + done, ALen - done, APos + int64_t(done)); }, ALen);
 }
 
 namespace {

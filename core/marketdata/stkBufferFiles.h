@@ -78,6 +78,10 @@ inline bool codeKey(std::string_view ACode, uint32_t& AKey) noexcept {
     return true;
 }
 
+// All of ALen bytes at APos of the open file AFd (retrying short transfers), or False.
+bool preadAll(int AFd, int64_t APos, void* ABuf, size_t ALen) noexcept;
+bool pwriteAll(int AFd, int64_t APos, const void* ABuf, size_t ALen) noexcept;
+
 [[noreturn]] void throwInitFailed(const std::string& AFile);
 [[noreturn]] void throwReadFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize);
 [[noreturn]] void throwWriteFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize);

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -74,31 +75,14 @@ public:
 
     // All of ALen bytes, or False.
     bool readAt(int64_t APos, void* ABuf, size_t ALen) const noexcept {
-        auto* p = static_cast<uint8_t*>(ABuf);
-        while (ALen > 0) {
-            const ssize_t n = ::pread(fd_, p, ALen, APos);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            APos += n;
-            ALen -= size_t(n);
-        }
-        return true;
+        return bufferfile::preadAll(fd_, APos, ABuf, ALen);
     }
     void mustReadAt(int64_t APos, void* ABuf, size_t ALen) const {
         if (!readAt(APos, ABuf, ALen)) throw EReadError("Stream read error");
     }
     void writeAt(int64_t APos, const void* ABuf, size_t ALen) {
-        const auto* p = static_cast<const uint8_t*>(ABuf);
-        while (ALen > 0) {
-            const ssize_t n = ::pwrite(fd_, p, ALen, APos);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw EWriteError("Stream write error");
-            p += n;
-            APos += n;
-            ALen -= size_t(n);
-        }
-        if (APos > size_) size_ = APos;
+        if (!bufferfile::pwriteAll(fd_, APos, ABuf, ALen)) throw EWriteError("Stream write error");
+        size_ = std::max(size_, APos + int64_t(ALen));
     }
     void truncate(int64_t ASize) {
         if (::ftruncate(fd_, ASize) != 0) throw EWriteError("Stream write error");
@@ -258,6 +242,37 @@ bool TCachedFileManager::ReadFile(std::string_view AName, std::vector<uint8_t>& 
     return true;
 }
 
+bool TCachedFileManager::StockExists(std::string_view ACode, std::string_view AExt) const {
+    if (!IsPlainStockCode(ACode)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(StockFileName(ACode, AExt), ec);
+}
+
+bool TCachedFileManager::ReadStockHeader(std::string_view ACode, std::string_view AExt,
+                                         TstkDataHeaderFull& AHead) {
+    if (!IsPlainStockCode(ACode)) return false;
+    TReadLock<TCachedFileManager> lock(*this);
+    StockFile f;
+    return openWithHeader(FCachePath, checkedName(ACode, AExt), f, AHead);
+}
+
+bool TCachedFileManager::StockLastDate(std::string_view ACode, std::string_view AExt, uint32_t& ADate,
+                                       uint32_t& ACount) {
+    TstkDataHeaderFull h;
+    if (!ReadStockHeader(ACode, AExt, h)) return false;
+    ADate = h.Date;
+    ACount = h.Count;
+    return true;
+}
+
+bool TCachedFileManager::AppendStockRecords(std::string_view ACode, std::string_view AExt, uint8_t AMarket,
+                                            const void* AData, uint32_t ARecSize, int AIndex, int ACount) {
+    const std::string name = checkedName(ACode, AExt);
+    TWriteLock<TCachedFileManager> lock(*this);
+    return appendRecords(FCachePath, name, AMarket, static_cast<const uint8_t*>(AData), ARecSize, AIndex,
+                         ACount);
+}
+
 // ---- TCachedFile_DayData ---------------------------------------------------------------------
 
 TCachedFile_DayData::TCachedFile_DayData(uint8_t AMarket, const std::string& ADetailFile,
@@ -289,10 +304,7 @@ bool TCachedFile_DayData::Append(std::string_view ACode, uint8_t AMarket, const 
         return false;
     const TstkDayRec& first = ADayData[0];
     if (first.Open == 0 || first.High == 0 || first.Low == 0 || first.Close == 0) return false;
-    const std::string name = checkedName(ACode, ".day");
-    TWriteLock<TCachedFileManager> lock(*this);
-    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData),
-                         sizeof(TstkDayRec), AIndex, ACount);
+    return AppendStockRecords(ACode, ".day", AMarket, ADayData, sizeof(TstkDayRec), AIndex, ACount);
 }
 
 bool TCachedFile_DayData::Append(const TstkDetailRec& ADetail, uint32_t ADate, uint8_t AMarket) {
@@ -302,24 +314,15 @@ bool TCachedFile_DayData::Append(const TstkDetailRec& ADetail, uint32_t ADate, u
 }
 
 bool TCachedFile_DayData::Exists(std::string_view ACode) const {
-    if (!IsPlainStockCode(ACode)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(StockFileName(ACode, ".day"), ec);
+    return StockExists(ACode, ".day");
 }
 
 bool TCachedFile_DayData::GetLastDate(std::string_view ACode, uint32_t& ADate, uint32_t& ACount) {
-    TstkDataHeaderFull h;
-    if (!ReadFile(ACode, h)) return false;
-    ADate = h.Date;
-    ACount = h.Count;
-    return true;
+    return StockLastDate(ACode, ".day", ADate, ACount);
 }
 
 bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& AHead) {
-    if (!IsPlainStockCode(ACode)) return false;
-    TReadLock<TCachedFileManager> lock(*this);
-    StockFile f;
-    return openWithHeader(FCachePath, std::string(ACode) + ".day", f, AHead);
+    return ReadStockHeader(ACode, ".day", AHead);
 }
 
 bool TCachedFile_DayData::ReadFile(std::string_view ACode, TstkDataHeaderFull& AHead,
@@ -366,10 +369,7 @@ bool TCachedFile_IlvoDataDay::Append(std::string_view ACode, uint8_t AMarket,
     if (ACount < 1 || !ADayData || AIndex < -1 || int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS)
         return false;
     if (ADayData[0].Buys == 0) return false;
-    const std::string name = checkedName(ACode, ".ivd");
-    TWriteLock<TCachedFileManager> lock(*this);
-    return appendRecords(FCachePath, name, AMarket, reinterpret_cast<const uint8_t*>(ADayData),
-                         sizeof(TstkIlvoDataDay), AIndex, ACount);
+    return AppendStockRecords(ACode, ".ivd", AMarket, ADayData, sizeof(TstkIlvoDataDay), AIndex, ACount);
 }
 
 bool TCachedFile_IlvoDataDay::Append(const TstkIlvoDataMinuteDatas& ADetail, uint32_t ADate, uint8_t AMarket,
@@ -381,24 +381,15 @@ bool TCachedFile_IlvoDataDay::Append(const TstkIlvoDataMinuteDatas& ADetail, uin
 }
 
 bool TCachedFile_IlvoDataDay::Exists(std::string_view ACode) const {
-    if (!IsPlainStockCode(ACode)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(StockFileName(ACode, ".ivd"), ec);
+    return StockExists(ACode, ".ivd");
 }
 
 bool TCachedFile_IlvoDataDay::GetLastDate(std::string_view ACode, uint32_t& ADate, uint32_t& ACount) {
-    TstkDataHeaderFull h;
-    if (!ReadByCode(ACode, h)) return false;
-    ADate = h.Date;
-    ACount = h.Count;
-    return true;
+    return StockLastDate(ACode, ".ivd", ADate, ACount);
 }
 
 bool TCachedFile_IlvoDataDay::ReadByCode(std::string_view ACode, TstkDataHeaderFull& AHead) {
-    if (!IsPlainStockCode(ACode)) return false;
-    TReadLock<TCachedFileManager> lock(*this);
-    StockFile f;
-    return openWithHeader(FCachePath, std::string(ACode) + ".ivd", f, AHead);
+    return ReadStockHeader(ACode, ".ivd", AHead);
 }
 
 bool TCachedFile_IlvoDataDay::ReadByCode(std::string_view ACode, TstkDataHeaderFull& AHead,

@@ -68,6 +68,18 @@ protected:
     // code + AExt after the checks of StockFileName.
     static std::string checkedName(std::string_view ACode, std::string_view AExt);
 
+    // The per-stock file kinds of a folder (AExt ".day", ".ivd", ...): whether the file exists;
+    // its header under the read lock (False when missing or shorter than a header, or for a
+    // code that is not plain); the header's Date and Count.
+    bool StockExists(std::string_view ACode, std::string_view AExt) const;
+    bool ReadStockHeader(std::string_view ACode, std::string_view AExt, TstkDataHeaderFull& AHead);
+    bool StockLastDate(std::string_view ACode, std::string_view AExt, uint32_t& ADate, uint32_t& ACount);
+    // ACount records of ARecSize bytes (each beginning with its yyyymmdd date) into ACode's file
+    // under the write lock, as the day files' Append describes. EInvalidStockCode for a code
+    // that is not plain.
+    bool AppendStockRecords(std::string_view ACode, std::string_view AExt, uint8_t AMarket, const void* AData,
+                            uint32_t ARecSize, int AIndex, int ACount);
+
     std::string FCachePath;
     TMultiReadExclusiveWriteSynchronizer FMREW;
 };

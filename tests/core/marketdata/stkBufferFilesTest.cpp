@@ -63,6 +63,16 @@ struct QuoteStore {
     std::vector<uint8_t> bytes() const { return readBytes(file); }
 };
 
+// The market's code table over the same index, written and indexed whole.
+void writeNames(TBufferFile_CodeNameEx& names, std::initializer_list<const char*> codes) {
+    TWriteLock<TBufferFile_CodeNameEx> lock(names);
+    names.SetRecordCount(int(codes.size()));
+    int i = 0;
+    for (const char* c : codes) names.Buff(i++) = codeName(c);
+    names.WriteBuffer();
+    names.BuildIndex(true);
+}
+
 void writeQuotes(QuoteStore& s, std::initializer_list<const char*> codes, float close = 10.0f,
                  bool withHead = true) {
     writeQuotes(*s.f, codes, close, withHead);
@@ -193,13 +203,7 @@ TEST(BufferFile, ByCodeAccessChecksEveryStep) {
     TBufferFile_CodeNameEx names(2, s.dir.file("data/sz/CodeNameEx.dat"));
     names.SetIndex(&s.index);
     names.Init(0);
-    {
-        TWriteLock<TBufferFile_CodeNameEx> lock(names);
-        names.SetRecordCount(1);
-        names.Buff(0) = codeName("000002");
-        names.WriteBuffer();
-        names.BuildIndex(true);
-    }
+    writeNames(names, {"000002"});
     TstkDetailClientRec q;
     EXPECT_FALSE(s.read("000002", q)) << "an entry without this kind's record";
     TstkCodeNameEx n;
@@ -327,14 +331,7 @@ TEST(BufferFile, RebuildWithAnotherCountLeavesNoPointerIntoTheOldView) {
     TBufferFile_CodeNameEx names(2, s.dir.file("data/sz/CodeNameEx.dat"));
     names.SetIndex(&s.index);
     names.Init(0);
-    {
-        TWriteLock<TBufferFile_CodeNameEx> lock(names);
-        names.SetRecordCount(3);
-        for (int i = 0; i < 3; ++i)
-            names.Buff(i) = codeName(i == 0 ? "000001" : i == 1 ? "000002" : "000003");
-        names.WriteBuffer();
-        names.BuildIndex(true);
-    }
+    writeNames(names, {"000001", "000002", "000003"});
     writeQuotes(s, {"000001", "000002", "000003"});
     const uint8_t* oldView = s.f->Data();
 
@@ -463,12 +460,7 @@ TEST(BufferFile, ADestroyedFileLeavesNoPointerBehind) {
     TBufferFile_CodeNameEx names(2, s.dir.file("data/sz/CodeNameEx.dat"));
     names.SetIndex(&s.index);
     names.Init(0);
-    {
-        TWriteLock<TBufferFile_CodeNameEx> lock(names);
-        names.SetRecordCount(1);
-        names.Buff(0) = codeName("300750");
-        names.WriteBuffer();
-    }
+    writeNames(names, {"300750"});
     ASSERT_NE(s.index.Slot(300750)->Detail, nullptr);
     s.f.reset();
     EXPECT_EQ(s.index.Slot(300750)->Detail, nullptr);
