@@ -1,6 +1,7 @@
 // The store's hot paths beside their nearest outside reference, in the same run:
 // - reading quote records out of a mapped store file vs memcpy of the same bytes from the heap;
-// - by-code lookups through the quick index vs std::unordered_map<int, ...>.
+// - by-code lookups through the quick index vs std::unordered_map keyed by the code text and by int;
+// - the trading-minute index and date conversions, per call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "MemMap.h"
 #include "stkQuickIndex.h"
 #include "stkType.h"
+#include "stkUtils.h"
 
 namespace {
 
@@ -111,6 +113,7 @@ BENCHMARK(BM_WholeFile_MemcpyReference);
 struct Lookups {
     TstkQuickIndex index;
     std::unordered_map<int, TstkQuickIndex::TQuickIndexRec> map;
+    std::unordered_map<std::string, int> byText;  // the everyday alternative: code text -> row
     std::vector<std::string> codes;  // the texts looked up, in a random order
     std::vector<uint32_t> keys;
     Lookups() {
@@ -122,6 +125,7 @@ struct Lookups {
             char text[8];
             std::snprintf(text, sizeof text, "%06d", key);
             codes.emplace_back(text);
+            byText.emplace(text, i);
             keys.push_back(key);
         }
         std::mt19937 rng(42);
@@ -152,18 +156,29 @@ void BM_Lookup_UnorderedMap_ByCodeText(benchmark::State& state) {
         uint32_t key = 0;
         TstkQuickIndex::CodeToKey(l.codes[i], key);  // the same text-to-key step
         auto it = l.map.find(static_cast<int>(key));
-        benchmark::DoNotOptimize(it != l.map.end() ? it->second.Detail : nullptr);
+        benchmark::DoNotOptimize(it != l.map.end() ? it->second.Detail.load() : nullptr);
         if (++i == l.codes.size()) i = 0;
     }
 }
 BENCHMARK(BM_Lookup_UnorderedMap_ByCodeText);
+
+void BM_Lookup_UnorderedStringMap_ByCodeText(benchmark::State& state) {
+    auto& l = lookups();
+    size_t i = 0;
+    for (auto _ : state) {
+        auto it = l.byText.find(l.codes[i]);
+        benchmark::DoNotOptimize(it != l.byText.end() ? it->second : -1);
+        if (++i == l.codes.size()) i = 0;
+    }
+}
+BENCHMARK(BM_Lookup_UnorderedStringMap_ByCodeText);
 
 void BM_Lookup_QuickIndex_ByKey(benchmark::State& state) {
     auto& l = lookups();
     size_t i = 0;
     for (auto _ : state) {
         auto* e = l.index.Slot(l.keys[i]);
-        benchmark::DoNotOptimize(e ? e->Detail : nullptr);
+        benchmark::DoNotOptimize(e ? e->Detail.load() : nullptr);
         if (++i == l.keys.size()) i = 0;
     }
 }
@@ -174,10 +189,40 @@ void BM_Lookup_UnorderedMap_ByKey(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         auto it = l.map.find(static_cast<int>(l.keys[i]));
-        benchmark::DoNotOptimize(it != l.map.end() ? it->second.Detail : nullptr);
+        benchmark::DoNotOptimize(it != l.map.end() ? it->second.Detail.load() : nullptr);
         if (++i == l.keys.size()) i = 0;
     }
 }
 BENCHMARK(BM_Lookup_UnorderedMap_ByKey);
+
+// ---- conversions -----------------------------------------------------------------------------
+
+void BM_HourMinuteToIndex(benchmark::State& state) {
+    uint16_t hm = 930;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HourMinuteToIndex(hm));
+        hm = hm == 1500 ? 930 : static_cast<uint16_t>(hm % 100 == 59 ? hm + 41 : hm + 1);
+    }
+}
+BENCHMARK(BM_HourMinuteToIndex);
+
+void BM_IndexToHourMinute(benchmark::State& state) {
+    uint16_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IndexToHourMinute(i));
+        i = i == 240 ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_IndexToHourMinute);
+
+void BM_IntToDate(benchmark::State& state) {
+    uint32_t d = 20240101;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IntToDate(d));
+        d = d == 20241228 ? 20240101 : d + 1;
+        if (d % 100 > 28) d = d - d % 100 + 101;
+    }
+}
+BENCHMARK(BM_IntToDate);
 
 }  // namespace

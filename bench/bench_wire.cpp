@@ -36,7 +36,8 @@ Bytes quoteLikeBody(size_t n) {
         std::snprintf(rec, 11, "%06u", 600000u + static_cast<unsigned>(at / 126));
         const float base = 5.0f + static_cast<float>(rng() % 2000) / 100.0f;
         for (int f = 0; f < 29; ++f) {
-            float v = f % 2 ? static_cast<float>(rng() % 100000) : base + static_cast<float>(rng() % 50) / 100.0f;
+            float v =
+                f % 2 ? static_cast<float>(rng() % 100000) : base + static_cast<float>(rng() % 50) / 100.0f;
             std::memcpy(rec + 10 + 4 * f, &v, 4);
         }
         std::memcpy(b.data() + at, rec, std::min<size_t>(126, n - at));

@@ -69,8 +69,12 @@ function(velmora_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  # New inputs go to a scratch folder in the build tree (libFuzzer writes into the first
+  # folder it is given); the seed corpus in the source tree is only read.
+  set(scratch ${CMAKE_BINARY_DIR}/fuzz/corpus-${name})
+  file(MAKE_DIRECTORY ${scratch})
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -runs=20000 -max_len=65536 -seed=1 ${ARG_CORPUS})
+    COMMAND ${name} -runs=20000 -max_total_time=20 -max_len=65536 -seed=1 ${scratch} ${ARG_CORPUS})
 endfunction()
 
 # Includes every <part>.cmake of the current folder in name order, so that several

@@ -96,36 +96,31 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return pos_;
 }
 
-size_t TFileStream::Read(void* buffer, size_t count) {
+namespace {
+// Moves bytes with pread/pwrite from `pos` until done, the end of the file or an error.
+template <class Io, class Ptr>
+size_t transfer(Io io, int fd, Ptr p, size_t count, int64_t& pos) {
     size_t done = 0;
-    auto* p = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = ::pread(fd_, p + done, count - done, pos_);
+        const ssize_t n = io(fd, p + done, count - done, pos);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
-        pos_ += n;
+        pos += n;
     }
     return done;
 }
+}  // namespace
+
+size_t TFileStream::Read(void* buffer, size_t count) {
+    return transfer(::pread, fd_, static_cast<uint8_t*>(buffer), count, pos_);
+}
 
 size_t TFileStream::Write(const void* buffer, size_t count) {
-    size_t done = 0;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, p + done, count - done, pos_);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-        pos_ += n;
-    }
-    return done;
+    return transfer(::pwrite, fd_, static_cast<const uint8_t*>(buffer), count, pos_);
 }
 
 void TFileStream::ReadBuffer(void* buffer, size_t count) {

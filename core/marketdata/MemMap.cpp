@@ -60,21 +60,17 @@ bool TMemMapFile::NamedMappingPath(std::string_view name, std::filesystem::path&
 bool TMemMapFile::OpenMapFile(uint32_t ASize) {
     FSize = ASize;
     if (!AllocFileHandle()) return false;
-    if (!AllocFileMapping()) {
-        CloseFileHandle();
-        return false;
-    }
-    if (!AllocFileView()) {
-        CloseFileHandle();
-        CloseMapHandle();
-        return false;
-    }
-    return true;
+    return mapAndView();
 }
 
 bool TMemMapFile::Remap() {
     UnmapView();
     CloseMapHandle();
+    return mapAndView();
+}
+
+// Mapping and view over the open file; on failure nothing stays open.
+bool TMemMapFile::mapAndView() {
     if (!AllocFileMapping()) {
         CloseFileHandle();
         return false;

@@ -73,6 +73,7 @@ public:
 
 protected:
     bool ReadOnly() const noexcept { return FFileMode == 0; }
+    bool mapAndView();
 
     std::string FFileName;
     uint32_t FSize = 0;

@@ -1,6 +1,6 @@
 #include "stkQuickIndex.h"
 
-TstkQuickIndex::TstkQuickIndex(uint32_t ANumberDataMaxCount) : FStockArray(ANumberDataMaxCount, nullptr) {}
+TstkQuickIndex::TstkQuickIndex(uint32_t ANumberDataMaxCount) : FStockArray(ANumberDataMaxCount) {}
 
 bool TstkQuickIndex::CodeToKey(std::string_view code, uint32_t& key) noexcept {
     if (code.empty()) return false;
@@ -16,9 +16,12 @@ bool TstkQuickIndex::CodeToKey(std::string_view code, uint32_t& key) noexcept {
 
 TstkQuickIndex::PQuickIndexRec TstkQuickIndex::SlotOrAdd(uint32_t n) {
     if (n >= FStockArray.size()) return nullptr;
-    PQuickIndexRec& slot = FStockArray[n];
-    if (!slot) slot = &FStockList.emplace_back(TQuickIndexRec{});
-    return slot;
+    PQuickIndexRec e = FStockArray[n].load(std::memory_order_relaxed);
+    if (!e) {
+        e = &FStockList.emplace_back();
+        FStockArray[n].store(e, std::memory_order_release);
+    }
+    return e;
 }
 
 void TstkQuickIndex::ClearField(TQuickIndexField field) noexcept {
@@ -27,25 +30,25 @@ void TstkQuickIndex::ClearField(TQuickIndexField field) noexcept {
 
 void* TstkQuickIndex::TQuickIndexRec::Get(TQuickIndexField f) const noexcept {
     switch (f) {
-    case qiCodeName: return CodeName;
-    case qiDetail: return Detail;
-    case qiMinute: return Minute;
-    case qiIlvoDetail: return IlvoDetail;
-    case qiIlvoDataMinute: return IlvoDataMinute;
-    case qiPlateStock: return PlateStock;
-    case qiScore: return Score;
+    case qiCodeName: return CodeName.load(std::memory_order_acquire);
+    case qiDetail: return Detail.load(std::memory_order_acquire);
+    case qiMinute: return Minute.load(std::memory_order_acquire);
+    case qiIlvoDetail: return IlvoDetail.load(std::memory_order_acquire);
+    case qiIlvoDataMinute: return IlvoDataMinute.load(std::memory_order_acquire);
+    case qiPlateStock: return PlateStock.load(std::memory_order_acquire);
+    case qiScore: return Score.load(std::memory_order_acquire);
     }
     return nullptr;
 }
 
 void TstkQuickIndex::TQuickIndexRec::Set(TQuickIndexField f, void* p) noexcept {
     switch (f) {
-    case qiCodeName: CodeName = static_cast<PstkCodeNameEx>(p); break;
-    case qiDetail: Detail = p; break;
-    case qiMinute: Minute = static_cast<PstkMinuteDatas>(p); break;
-    case qiIlvoDetail: IlvoDetail = static_cast<PstkIlvoDetail>(p); break;
-    case qiIlvoDataMinute: IlvoDataMinute = static_cast<PstkIlvoDataMinuteDatas>(p); break;
-    case qiPlateStock: PlateStock = static_cast<PstkPlateStock>(p); break;
-    case qiScore: Score = static_cast<PstkScore>(p); break;
+    case qiCodeName: CodeName.store(static_cast<PstkCodeNameEx>(p), std::memory_order_release); break;
+    case qiDetail: Detail.store(p, std::memory_order_release); break;
+    case qiMinute: Minute.store(static_cast<PstkMinuteDatas>(p), std::memory_order_release); break;
+    case qiIlvoDetail: IlvoDetail.store(static_cast<PstkIlvoDetail>(p), std::memory_order_release); break;
+    case qiIlvoDataMinute: IlvoDataMinute.store(static_cast<PstkIlvoDataMinuteDatas>(p), std::memory_order_release); break;
+    case qiPlateStock: PlateStock.store(static_cast<PstkPlateStock>(p), std::memory_order_release); break;
+    case qiScore: Score.store(static_cast<PstkScore>(p), std::memory_order_release); break;
     }
 }

@@ -7,6 +7,7 @@
 // lock (file lock first, then the index's). Lookups take no lock of the index: they rely on the
 // caller holding the read lock of the file whose record they use, since a pointer of a kind is
 // replaced only under that file's write lock.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -21,13 +22,15 @@ enum TQuickIndexField : uint8_t { qiCodeName, qiDetail, qiMinute, qiIlvoDetail, 
 class TstkQuickIndex {
 public:
     struct TQuickIndexRec {
-        PstkCodeNameEx CodeName;              // code table (sector code table in the sector index)
-        void* Detail;                         // client quote, server quote or sector quote record
-        PstkMinuteDatas Minute;               // minute file of the market or of the sectors
-        PstkIlvoDetail IlvoDetail;            // big-order totals (TstkIlvoRealtime / TstkPlateIlvoDetail)
-        PstkIlvoDataMinuteDatas IlvoDataMinute;
-        PstkPlateStock PlateStock;
-        PstkScore Score;                      // set by no file kind
+        // Atomic so that a reader on another thread sees either the old or the new pointer of a
+        // rebuild, never a torn one; which view a pointer addresses is guarded by the file's lock.
+        std::atomic<PstkCodeNameEx> CodeName{nullptr};  // code table (sector code table in the sector index)
+        std::atomic<void*> Detail{nullptr};             // client quote, server quote or sector quote record
+        std::atomic<PstkMinuteDatas> Minute{nullptr};   // minute file of the market or of the sectors
+        std::atomic<PstkIlvoDetail> IlvoDetail{nullptr};  // big-order totals (TstkIlvoRealtime / TstkPlateIlvoDetail)
+        std::atomic<PstkIlvoDataMinuteDatas> IlvoDataMinute{nullptr};
+        std::atomic<PstkPlateStock> PlateStock{nullptr};
+        std::atomic<PstkScore> Score{nullptr};          // set by no file kind
 
         void* Get(TQuickIndexField AField) const noexcept;
         void Set(TQuickIndexField AField, void* APointer) noexcept;
@@ -56,7 +59,9 @@ public:
     static bool CodeToKey(std::string_view ACode, uint32_t& AKey) noexcept;
 
     // The entry of slot n; null for an empty slot or n outside the slots.
-    PQuickIndexRec Slot(uint32_t n) const noexcept { return n < FStockArray.size() ? FStockArray[n] : nullptr; }
+    PQuickIndexRec Slot(uint32_t n) const noexcept {
+        return n < FStockArray.size() ? FStockArray[n].load(std::memory_order_acquire) : nullptr;
+    }
     // The entry of a code text; null when the text has no slot or the slot is empty.
     PQuickIndexRec Find(std::string_view ACode) const noexcept {
         uint32_t n;
@@ -75,13 +80,14 @@ public:
     // addressing that file's old view. Under the write lock.
     void ClearField(TQuickIndexField AField) noexcept;
 
-    const std::vector<PQuickIndexRec>& StockArray() const noexcept { return FStockArray; }
 
 private:
     bool FIndexed = false;                  // nothing sets it
     std::deque<TQuickIndexRec> FStockList;  // every entry; addresses stay put as it grows
     TMultiReadExclusiveWriteSynchronizer FMREW;
-    std::vector<PQuickIndexRec> FStockArray;
+    // Slots are published with release stores: a lookup on another thread that finds an entry
+    // also sees the entry fully built.
+    std::vector<std::atomic<PQuickIndexRec>> FStockArray;
 };
 
 using TQuickIndexRec = TstkQuickIndex::TQuickIndexRec;

@@ -96,6 +96,18 @@ std::string asciiLower(std::string_view text) {
     return s;
 }
 
+std::string gbkUpper(std::string_view gbk) {
+    std::string s(gbk);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x81 && c <= 0xFE)
+            ++i;  // lead byte: skip its trail
+        else if (c >= 'a' && c <= 'z')
+            s[i] = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -16,9 +16,14 @@ std::string utf8ToGbk(std::string_view utf8);
 // True when every byte is below 0x80 (then GBK and UTF-8 spell the text alike).
 bool isAscii(std::string_view text) noexcept;
 
-// ASCII-only upper and lower case; GBK lead and trail bytes are left untouched.
+// ASCII-only upper and lower case for ASCII or UTF-8 text (file names on disk): bytes of UTF-8
+// sequences are never ASCII letters. Not for GBK, whose trail bytes can be: use gbkUpper.
 std::string asciiUpper(std::string_view text);
 std::string asciiLower(std::string_view text);
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) noexcept;
+
+// ASCII letters of GBK text upper-cased; a double-byte character is kept whole even when its
+// trail byte (0x40-0xFE) looks like a lower-case letter.
+std::string gbkUpper(std::string_view gbk);
 
 }  // namespace platform

@@ -15,6 +15,4 @@ endfunction()
 
 wire_fuzzer(fuzz_wire_reassembler fuzzReassembler.cpp)
 wire_fuzzer(fuzz_wire_package fuzzPackage.cpp)
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/wire/fuzzReplies.cpp)
-  wire_fuzzer(fuzz_wire_replies fuzzReplies.cpp)
-endif()
+wire_fuzzer(fuzz_wire_replies fuzzReplies.cpp)

@@ -61,8 +61,10 @@ std::string Base64ToStr(std::string_view S) {
             int8_t d = kDecode[c];
             if (d < 0) {
                 // "=" pads only the end; anywhere else it would cut bytes out of the middle.
-                if (c == '=' && i + k >= S.size() - pad) d = 0;
-                else invalidChar(c);
+                if (c == '=' && i + k >= S.size() - pad)
+                    d = 0;
+                else
+                    invalidChar(c);
             }
             v = v << 6 | static_cast<uint32_t>(d);
         }

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
-TBuffToPackage::TBuffToPackage(uint32_t AHeaderMinLength, void* AData) : FHeadLen(AHeaderMinLength), FData(AData) {
-    if (AHeaderMinLength == 0) throw std::invalid_argument("TBuffToPackage: header length must be at least 1");
+TBuffToPackage::TBuffToPackage(uint32_t AHeaderMinLength, void* AData)
+    : FHeadLen(AHeaderMinLength), FData(AData) {
+    if (AHeaderMinLength == 0)
+        throw std::invalid_argument("TBuffToPackage: header length must be at least 1");
     tmpBuff.resize(FHeadLen);
 }
 
@@ -18,7 +20,8 @@ void TBuffToPackage::Reset() {
 // claims: a corrupt length of gigabytes costs nothing until that much data comes in.
 void TBuffToPackage::ensureRoom(uint64_t needed) {
     if (needed <= tmpBuff.size()) return;
-    uint64_t grown = std::max<uint64_t>(needed, std::min<uint64_t>(uint64_t{tmpBuff.size()} * 2, FPackageLength));
+    uint64_t grown =
+        std::max<uint64_t>(needed, std::min<uint64_t>(uint64_t{tmpBuff.size()} * 2, FPackageLength));
     tmpBuff.resize(static_cast<size_t>(grown));
 }
 
@@ -35,7 +38,8 @@ bool TBuffToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
             if (FRemainLength < FHeadLen) {
                 // Complete the header behind the held bytes without consuming the chunk yet.
                 std::memcpy(tmpBuff.data() + FRemainLength, src, FHeadLen - FRemainLength);
-                uint32_t length = FOnProcessPackageHeader ? FOnProcessPackageHeader(*this, tmpBuff.data(), FData) : 0;
+                uint32_t length =
+                    FOnProcessPackageHeader ? FOnProcessPackageHeader(*this, tmpBuff.data(), FData) : 0;
                 if (length == 0 || length < FHeadLen) return false;
                 FPackageLength = length;
             }

@@ -9,7 +9,8 @@
 class TBuffToPackage {
 public:
     // Whole packet length, header included, from the first FHeadLen bytes at P; 0 refuses.
-    using TProcessPackageHeaderEvent = std::function<uint32_t(TBuffToPackage& Sender, const uint8_t* P, void* AData)>;
+    using TProcessPackageHeaderEvent =
+        std::function<uint32_t(TBuffToPackage& Sender, const uint8_t* P, void* AData)>;
     // One complete packet; Buffer is the reassembler's own and valid only during the call.
     using TFinishPackEvent =
         std::function<void(TBuffToPackage& Sender, const uint8_t* Buffer, uint32_t BufferLen, void* AData)>;
@@ -24,7 +25,9 @@ public:
     void Reset();
 
     void SetOnFinishPack(TFinishPackEvent Event) { FOnFinishPack = std::move(Event); }
-    void SetOnProcessPackageHeader(TProcessPackageHeaderEvent Event) { FOnProcessPackageHeader = std::move(Event); }
+    void SetOnProcessPackageHeader(TProcessPackageHeaderEvent Event) {
+        FOnProcessPackageHeader = std::move(Event);
+    }
 
     uint32_t HeadLen() const { return FHeadLen; }
     // Bytes of the current packet held so far, and its length once the header is read.

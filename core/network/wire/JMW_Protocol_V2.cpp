@@ -123,8 +123,8 @@ uint32_t TjmwPackCommon::CmdHeader(uint8_t* Packet, uint8_t CmdType, uint16_t Cm
     return total;
 }
 
-bool TjmwPackCommon::Compress(const uint8_t* InBuffer, uint32_t InSize, uint8_t* OutBuffer, uint32_t OutBufferSize,
-                              uint32_t& OutLen, TjmwPackageOptions Options) {
+bool TjmwPackCommon::Compress(const uint8_t* InBuffer, uint32_t InSize, uint8_t* OutBuffer,
+                              uint32_t OutBufferSize, uint32_t& OutLen, TjmwPackageOptions Options) {
     // Worth it only when the zlib data C satisfy C + 63 < InSize; room for at most that much.
     if (InSize <= 64 || OutBufferSize <= kWrapperOverhead) return false;
     const uint32_t room = std::min(InSize - 64, OutBufferSize - kWrapperOverhead);
@@ -136,8 +136,9 @@ bool TjmwPackCommon::Compress(const uint8_t* InBuffer, uint32_t InSize, uint8_t*
     WriteLongWordToBuffer(OutBuffer, C, pos);
     OutBuffer[C_PACKAGE_HEAD_SIZE + sizeof(TjmwCompressPackage) + C] = 0;  // the pad byte carries nothing
     // The wrapper is read in clear by every receiver, so neither flag goes with it.
-    OutLen = CmdHeader(OutBuffer, TCmdType::ToClient, TCmdID::Compress, 0, C + sizeof(TjmwCompressPackage) + 1,
-                       Options - TjmwPackageOptions::COMPRESS - TjmwPackageOptions::ENCRYPT);
+    OutLen =
+        CmdHeader(OutBuffer, TCmdType::ToClient, TCmdID::Compress, 0, C + sizeof(TjmwCompressPackage) + 1,
+                  Options - TjmwPackageOptions::COMPRESS - TjmwPackageOptions::ENCRYPT);
     return true;
 }
 
@@ -206,27 +207,30 @@ void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& De
     if (Len < C_PACKAGE_HEAD_SIZE) refuse("short packet: %llu bytes, a header needs 15", Len);
     TjmwFullHead head;
     std::memcpy(&head, Packet, sizeof head);
-    if (head.Header.PackageTag != C_TAG_PACKAGE) refuse("packet tag %04llX is not F0F0", head.Header.PackageTag);
+    if (head.Header.PackageTag != C_TAG_PACKAGE)
+        refuse("packet tag %04llX is not F0F0", head.Header.PackageTag);
     if (head.Header.Length < C_PACKAGE_HEAD_SIZE || head.Header.Length > Len)
         refuse("packet length %llu does not fit the %llu bytes at hand", head.Header.Length, Len);
 
     if (head.CmdID == TCmdID::Compress) {
         const uint8_t* body = Packet + C_PACKAGE_HEAD_SIZE;
         const uint32_t bodyLen = head.Header.Length - C_PACKAGE_HEAD_SIZE;
-        if (bodyLen < sizeof(TjmwCompressPackage)) refuse("short compression wrapper: %llu body bytes", bodyLen);
+        if (bodyLen < sizeof(TjmwCompressPackage))
+            refuse("short compression wrapper: %llu body bytes", bodyLen);
         TjmwCompressPackage fields;
         std::memcpy(&fields, body, sizeof fields);
         if (fields.CompressDataLength > bodyLen - sizeof(TjmwCompressPackage))
-            refuse("compression wrapper claims %llu bytes of data in a %llu-byte body", fields.CompressDataLength,
-                   bodyLen);
+            refuse("compression wrapper claims %llu bytes of data in a %llu-byte body",
+                   fields.CompressDataLength, bodyLen);
         if (uint64_t{fields.OriginalLength} > uint64_t{fields.CompressDataLength} * kMaxInflateRatio + 64)
             refuse("compression wrapper announces %llu bytes from %llu bytes of data", fields.OriginalLength,
                    fields.CompressDataLength);
-        if (!inflateGrowing(body + sizeof(TjmwCompressPackage), fields.CompressDataLength, fields.OriginalLength,
-                            Decoded))
+        if (!inflateGrowing(body + sizeof(TjmwCompressPackage), fields.CompressDataLength,
+                            fields.OriginalLength, Decoded))
             refuse("compression wrapper does not inflate to its %llu bytes", fields.OriginalLength);
         const auto outLen = static_cast<uint32_t>(Decoded.size());
-        if (outLen < C_PACKAGE_HEAD_SIZE) refuse("inflated packet of %llu bytes is shorter than a header", outLen);
+        if (outLen < C_PACKAGE_HEAD_SIZE)
+            refuse("inflated packet of %llu bytes is shorter than a header", outLen);
         std::memcpy(&head, Decoded.data(), sizeof head);
         if (head.Header.Length < C_PACKAGE_HEAD_SIZE || head.Header.Length > outLen)
             refuse("inflated packet length %llu does not fit its %llu bytes", head.Header.Length, outLen);

@@ -53,7 +53,8 @@ struct TjmwCompressPackage {
     // Inflates the wrapper body of BodyLen bytes (fields included) into Dest. False when the
     // body is shorter than its fields say, Dest is smaller than OriginalLength, zlib fails, or
     // the data inflate to more than OriginalLength bytes. OutLen receives the inflated length.
-    static bool Decompress(const uint8_t* Body, uint32_t BodyLen, uint8_t* Dest, uint32_t DestLen, uint32_t& OutLen);
+    static bool Decompress(const uint8_t* Body, uint32_t BodyLen, uint8_t* Dest, uint32_t DestLen,
+                           uint32_t& OutLen);
 };
 
 #pragma pack(pop)
@@ -77,8 +78,8 @@ struct TjmwPackCommon {
     // Finishes a packet whose body of DataLength bytes already stands at offset 15 of Packet:
     // command fields, check value, options, cipher, tag and length, and for routes other than
     // 1 the compression wrapper when it pays. Returns the number of bytes to send.
-    static uint32_t CmdHeader(uint8_t* Packet, uint8_t CmdType, uint16_t CmdID, uint8_t CmdTag, uint32_t DataLength,
-                              TjmwPackageOptions Options);
+    static uint32_t CmdHeader(uint8_t* Packet, uint8_t CmdType, uint16_t CmdID, uint8_t CmdTag,
+                              uint32_t DataLength, TjmwPackageOptions Options);
     static uint32_t CmdHeader(uint8_t* Packet, const TjmwCmdHeader& Cmd, uint32_t DataLength,
                               TjmwPackageOptions Options);
     // Writes PackageTag and Length only.

@@ -1,5 +1,7 @@
 #include "JMW_Protocol_V2_Requests.h"
 
+#include "gbkText.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -35,8 +37,8 @@ uint32_t finish(std::span<uint8_t> Buff, uint16_t CmdID, uint8_t CmdTag, uint32_
     return TjmwPackCommon::CmdHeader(Buff.data(), TCmdType::FromClient, CmdID, CmdTag, DataLength, Options);
 }
 
-uint32_t loginPacket(std::span<uint8_t> Buff, uint16_t CmdID, std::string_view UserID, std::string_view Password,
-                     std::string_view Version, TjmwPackageOptions Options) {
+uint32_t loginPacket(std::span<uint8_t> Buff, uint16_t CmdID, std::string_view UserID,
+                     std::string_view Password, std::string_view Version, TjmwPackageOptions Options) {
     const uint64_t length = UserID.size() + Password.size() + Version.size() + 9;
     uint8_t* b = body(Buff, length);
     int32_t pos = WriteWordLengthAnsiStringToBuffer(b, UserID, 0);
@@ -62,8 +64,8 @@ uint32_t dateTime(std::span<uint8_t> Buff, uint16_t CmdID, uint32_t Date, uint32
     return finish(Buff, CmdID, 0, sizeof r, Options);
 }
 
-uint32_t marketDateTime(std::span<uint8_t> Buff, uint16_t CmdID, TstkMarket Market, uint32_t Date, uint32_t Time,
-                        TjmwPackageOptions Options) {
+uint32_t marketDateTime(std::span<uint8_t> Buff, uint16_t CmdID, TstkMarket Market, uint32_t Date,
+                        uint32_t Time, TjmwPackageOptions Options) {
     auto& r = bodyAs<TjmwRequest_CodeName2>(Buff);
     r.MarketID = Market;
     r.Date = Date;
@@ -129,26 +131,19 @@ bool activityDays(std::span<uint8_t> Buff, uint16_t CmdID, TstkMarket Market, st
     return true;
 }
 
-void copyText(char* Field, size_t Room, std::string_view Text) {
-    std::memcpy(Field, Text.data(), std::min(Room, Text.size()));
+void copyBytes(void* Field, size_t Room, const void* Data, size_t Size) {
+    if (Size) std::memcpy(Field, Data, std::min(Room, Size));
 }
 
 }  // namespace
 
 std::string SQLDigest(std::string_view SQL) {
+    // A blank is never a GBK trail byte, so blanks can go before the case is folded.
     std::string text;
     text.reserve(SQL.size());
-    for (size_t i = 0; i < SQL.size(); ++i) {
-        const auto c = static_cast<uint8_t>(SQL[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < SQL.size()) {
-            // A GBK character: its trail byte may look like an ASCII letter but is not one.
-            text += SQL[i];
-            text += SQL[++i];
-        } else if (c != ' ') {
-            text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
-        }
-    }
-    return MD5Hex(text);
+    for (char c : SQL)
+        if (c != ' ') text += c;
+    return MD5Hex(platform::gbkUpper(text));
 }
 
 template <class TEntry>
@@ -208,18 +203,18 @@ uint32_t TjmwPackFromClient::Login_Free(Buffer Buff, std::string_view UserID, st
 
 uint32_t TjmwPackFromClient::Login_Free(Buffer Buff, std::u16string_view UserID, std::u16string_view Password,
                                         std::u16string_view Version, Options AOptions) {
-    return loginPacket(Buff, TCmdID::LoginFree, Utf16ToAnsi(UserID), Utf16ToAnsi(Password), Utf16ToAnsi(Version),
-                       AOptions);
+    return loginPacket(Buff, TCmdID::LoginFree, Utf16ToAnsi(UserID), Utf16ToAnsi(Password),
+                       Utf16ToAnsi(Version), AOptions);
 }
 
 uint32_t TjmwPackFromClient::ConnectionType(Buffer Buff, uint8_t Kind, std::string_view UserID,
                                             std::string_view Version, std::span<const uint8_t> ExtData,
                                             Options AOptions) {
     auto& r = bodyAs<TjmwRequest_ConnectionType>(Buff);
-    copyText(r.UserID, 255, UserID);
-    copyText(r.Version, 100, Version);
-    std::memcpy(reinterpret_cast<uint8_t*>(&r) + offsetof(TjmwRequest_ConnectionType, TransHQ), ExtData.data(),
-                std::min<size_t>(155, ExtData.size()));
+    copyBytes(r.UserID, 255, UserID.data(), UserID.size());
+    copyBytes(r.Version, 100, Version.data(), Version.size());
+    copyBytes(reinterpret_cast<uint8_t*>(&r) + offsetof(TjmwRequest_ConnectionType, TransHQ), 155,
+              ExtData.data(), ExtData.size());
     return finish(Buff, TCmdID::ConnectionType, Kind, sizeof r, AOptions);
 }
 
@@ -228,8 +223,8 @@ uint32_t TjmwPackFromClient::ServerStatus(Buffer Buff, Options AOptions) {
     return finish(Buff, TCmdID::ServerStatus, 0, 0, AOptions);
 }
 
-uint32_t TjmwPackFromClient::SQL(Buffer Buff, uint8_t Tag, int32_t WParam, int32_t LParam, std::string_view ASQL,
-                                 Options AOptions) {
+uint32_t TjmwPackFromClient::SQL(Buffer Buff, uint8_t Tag, int32_t WParam, int32_t LParam,
+                                 std::string_view ASQL, Options AOptions) {
     const uint64_t length = sizeof(TjmwRequest_SQL) + 2 + ASQL.size() + 1 + 1;
     uint8_t* b = body(Buff, length);
     auto& r = *reinterpret_cast<TjmwRequest_SQL*>(b);
@@ -262,19 +257,24 @@ uint32_t TjmwPackFromClient::SQL2(Buffer Buff, int32_t WParam, int32_t LParam, u
     return finish(Buff, TCmdID::SQL2, TCmdTag::Request, static_cast<uint32_t>(count) + 52, AOptions);
 }
 
-uint32_t TjmwPackFromClient::FullHQ(Buffer Buff, TstkMarket Market, TDateTime LastTradeTime, Options AOptions) {
+uint32_t TjmwPackFromClient::FullHQ(Buffer Buff, TstkMarket Market, TDateTime LastTradeTime,
+                                    Options AOptions) {
     return marketTradeTime(Buff, TCmdID::FullHQ, Market, LastTradeTime, 10, AOptions);
 }
 
-uint32_t TjmwPackFromClient::CodeName(Buffer Buff, TstkMarket Market, TDateTime LastTradeTime, Options AOptions) {
+uint32_t TjmwPackFromClient::CodeName(Buffer Buff, TstkMarket Market, TDateTime LastTradeTime,
+                                      Options AOptions) {
     return marketTradeTime(Buff, TCmdID::CodeName, Market, LastTradeTime, 9, AOptions);
 }
 
-uint32_t TjmwPackFromClient::SingleHQ(Buffer Buff, TstkMarket Market, std::string_view Code, Options AOptions) {
+uint32_t TjmwPackFromClient::SingleHQ(Buffer Buff, TstkMarket Market, std::string_view Code,
+                                      Options AOptions) {
     return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::SingleHQ, 0, Market, Code, AOptions);
 }
 
-TjmwSingleHQWriter TjmwPackFromClient::RegisteHQ_Begin(Buffer Buff) { return TjmwSingleHQWriter(Buff); }
+TjmwSingleHQWriter TjmwPackFromClient::RegisteHQ_Begin(Buffer Buff) {
+    return TjmwSingleHQWriter(Buff);
+}
 
 uint32_t TjmwPackFromClient::RegisteHQ_End(Buffer Buff, Options AOptions) {
     return listEnd(Buff, TCmdID::RegisteHQ, sizeof(TjmwRequest_SingleHQ::TRegistedStock), 0, AOptions);
@@ -285,13 +285,16 @@ uint32_t TjmwPackFromClient::DayData(Buffer Buff, TstkMarket Market, std::string
     return dayData(Buff, TCmdID::DayData, Market, Code, DayCount, LastDate, AOptions);
 }
 
-uint32_t TjmwPackFromClient::DayDetail(Buffer Buff, TstkMarket Market, std::string_view Code, Options AOptions) {
-    return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::DayDetail, TCmdTag::Request, Market, Code, AOptions);
+uint32_t TjmwPackFromClient::DayDetail(Buffer Buff, TstkMarket Market, std::string_view Code,
+                                       Options AOptions) {
+    return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::DayDetail, TCmdTag::Request, Market, Code,
+                                             AOptions);
 }
 
 uint32_t TjmwPackFromClient::DayMinuteData(Buffer Buff, TstkMarket Market, std::string_view Code,
                                            Options AOptions) {
-    return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::MinuteData, TCmdTag::Request, Market, Code, AOptions);
+    return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::MinuteData, TCmdTag::Request, Market, Code,
+                                             AOptions);
 }
 
 uint32_t TjmwPackFromClient::CodeName2(Buffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
@@ -299,18 +302,22 @@ uint32_t TjmwPackFromClient::CodeName2(Buffer Buff, TstkMarket Market, uint32_t 
     return marketDateTime(Buff, TCmdID::CodeName2, Market, Date, Time, AOptions);
 }
 
-uint32_t TjmwPackFromClient::DayDetail2(Buffer Buff, TstkMarket Market, std::string_view Code, Options AOptions) {
-    return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::DayDetail2, TCmdTag::Request, Market, Code, AOptions);
+uint32_t TjmwPackFromClient::DayDetail2(Buffer Buff, TstkMarket Market, std::string_view Code,
+                                        Options AOptions) {
+    return marketCode<TjmwRequest_DayDetail>(Buff, TCmdID::DayDetail2, TCmdTag::Request, Market, Code,
+                                             AOptions);
 }
 
-TjmwSingleHQWriter TjmwPackFromClient::RegisteIlvoHQ_Begin(Buffer Buff) { return TjmwSingleHQWriter(Buff); }
+TjmwSingleHQWriter TjmwPackFromClient::RegisteIlvoHQ_Begin(Buffer Buff) {
+    return TjmwSingleHQWriter(Buff);
+}
 
 uint32_t TjmwPackFromClient::RegisteIlvoHQ_End(Buffer Buff, Options AOptions) {
     return listEnd(Buff, TCmdID::RegisteIlvoHQ, sizeof(TjmwRequest_SingleHQ::TRegistedStock), 0, AOptions);
 }
 
-uint32_t TjmwPackFromClient::IlvoDayData(Buffer Buff, TstkMarket Market, std::string_view Code, uint32_t DayCount,
-                                         uint32_t LastDate, Options AOptions) {
+uint32_t TjmwPackFromClient::IlvoDayData(Buffer Buff, TstkMarket Market, std::string_view Code,
+                                         uint32_t DayCount, uint32_t LastDate, Options AOptions) {
     return dayData(Buff, TCmdID::IlvoDayData, Market, Code, DayCount, LastDate, AOptions);
 }
 
@@ -331,14 +338,17 @@ uint32_t TjmwPackFromClient::PlateIlvoFillHQ(Buffer Buff, uint32_t Date, uint32_
     return dateTime(Buff, TCmdID::PlateIlvoFullHQ, Date, Time, AOptions);
 }
 
-uint32_t TjmwPackFromClient::BuySellPoint(Buffer Buff, std::string_view Code, TstkMarket Market, uint32_t LastDate,
-                                          uint32_t Count, uint32_t CheckDate, Options AOptions) {
+uint32_t TjmwPackFromClient::BuySellPoint(Buffer Buff, std::string_view Code, TstkMarket Market,
+                                          uint32_t LastDate, uint32_t Count, uint32_t CheckDate,
+                                          Options AOptions) {
     return pointsOrScores(Buff, TCmdID::BuySellPoint, Market, Code, Count, LastDate, CheckDate, AOptions);
 }
 
 uint32_t TjmwPackFromClient::BuySellPoint(Buffer Buff, std::u16string_view Code, TstkMarket Market,
-                                          uint32_t LastDate, uint32_t Count, uint32_t CheckDate, Options AOptions) {
-    return BuySellPoint(Buff, std::string_view(Utf16ToAnsi(Code)), Market, LastDate, Count, CheckDate, AOptions);
+                                          uint32_t LastDate, uint32_t Count, uint32_t CheckDate,
+                                          Options AOptions) {
+    return BuySellPoint(Buff, std::string_view(Utf16ToAnsi(Code)), Market, LastDate, Count, CheckDate,
+                        AOptions);
 }
 
 uint32_t TjmwPackFromClient::Score(Buffer Buff, std::string_view Code, TstkMarket Market, Options AOptions) {
@@ -348,12 +358,14 @@ uint32_t TjmwPackFromClient::Score(Buffer Buff, std::string_view Code, TstkMarke
     return finish(Buff, TCmdID::Score, 0, sizeof r, AOptions);
 }
 
-uint32_t TjmwPackFromClient::Score(Buffer Buff, std::u16string_view Code, TstkMarket Market, Options AOptions) {
+uint32_t TjmwPackFromClient::Score(Buffer Buff, std::u16string_view Code, TstkMarket Market,
+                                   Options AOptions) {
     return Score(Buff, std::string_view(Utf16ToAnsi(Code)), Market, AOptions);
 }
 
 uint32_t TjmwPackFromClient::ScoreDayData(Buffer Buff, TstkMarket Market, std::string_view Code,
-                                          uint32_t CheckDate, uint32_t LastDate, uint32_t Count, Options AOptions) {
+                                          uint32_t CheckDate, uint32_t LastDate, uint32_t Count,
+                                          Options AOptions) {
     return pointsOrScores(Buff, TCmdID::ScoreDayData, Market, Code, Count, LastDate, CheckDate, AOptions);
 }
 
@@ -371,7 +383,9 @@ uint32_t TjmwPackFromClient::Drune(Buffer Buff, uint32_t Count, uint32_t Date, O
     return finish(Buff, TCmdID::Drune, 0, sizeof r, AOptions);
 }
 
-TjmwDruneHQWriter TjmwPackFromClient::Drune_HQ_Begin(Buffer Buff) { return TjmwDruneHQWriter(Buff); }
+TjmwDruneHQWriter TjmwPackFromClient::Drune_HQ_Begin(Buffer Buff) {
+    return TjmwDruneHQWriter(Buff);
+}
 
 uint32_t TjmwPackFromClient::Drune_HQ_End(Buffer Buff, Options AOptions) {
     return listEnd(Buff, TCmdID::DruneHQ, sizeof(TjmwRequest_Drune_HQ::THQ), 1, AOptions);
@@ -387,7 +401,8 @@ bool TjmwPackFromClient::PEDay(Buffer Buff, TstkMarket Market, std::string_view 
     return activityDays(Buff, TCmdID::PEDay, Market, Code, LastDate, DayCount, OutLen, AOptions);
 }
 
-uint32_t TjmwPackFromClient::Broadcast(Buffer Buff, std::u16string_view Text, uint16_t Length, Options AOptions) {
+uint32_t TjmwPackFromClient::Broadcast(Buffer Buff, std::u16string_view Text, uint16_t Length,
+                                       Options AOptions) {
     if (Length > Text.size() * sizeof(char16_t)) throw EWireError("broadcast length runs past its text");
     uint8_t* b = body(Buff, uint32_t{Length} + 6);
     int32_t pos = WriteWordToBuffer(b, Length, 0);

@@ -178,11 +178,13 @@ static_assert(sizeof(TjmwRequest_SQL2) == 51 && offsetof(TjmwRequest_SQL2, Date)
               offsetof(TjmwRequest_SQL2, Time) == 45 && offsetof(TjmwRequest_SQL2, SQLLength) == 49);
 static_assert(sizeof(TjmwRequest_SQL3) == 18 && offsetof(TjmwRequest_SQL3, SQLLength) == 16);
 static_assert(sizeof(TjmwRequest_BSPoint) == 19 && offsetof(TjmwRequest_BSPoint, Count) == 7 &&
-              offsetof(TjmwRequest_BSPoint, LastDate) == 11 && offsetof(TjmwRequest_BSPoint, CheckDate) == 15);
+              offsetof(TjmwRequest_BSPoint, LastDate) == 11 &&
+              offsetof(TjmwRequest_BSPoint, CheckDate) == 15);
 static_assert(sizeof(TjmwRequest_DayData) == 19 && offsetof(TjmwRequest_DayData, DayCount) == 11 &&
               offsetof(TjmwRequest_DayData, LastDate) == 15);
 static_assert(sizeof(TjmwRequest_CodeName2) == 9 && offsetof(TjmwRequest_CodeName2, Time) == 5);
-static_assert(sizeof(TjmwRequest_CQ) == 8 && sizeof(TjmwRequest_Drune) == 8 && sizeof(TjmwRequest_PlateFullHQ) == 8);
+static_assert(sizeof(TjmwRequest_CQ) == 8 && sizeof(TjmwRequest_Drune) == 8 &&
+              sizeof(TjmwRequest_PlateFullHQ) == 8);
 static_assert(sizeof(TjmwRequest_DayDetail) == 11 && sizeof(TjmwRequest_Score) == 11 &&
               offsetof(TjmwRequest_Score, Market) == 10);
 static_assert(sizeof(TjmwRequest_CodeName) == 9 && offsetof(TjmwRequest_CodeName, LastTradeTime) == 1);
@@ -191,8 +193,10 @@ static_assert(sizeof(TjmwRequest_MActDay) == 19 && offsetof(TjmwRequest_MActDay,
               offsetof(TjmwRequest_MActDay, LastDate) == 11 && offsetof(TjmwRequest_MActDay, CheckVal) == 15);
 static_assert(sizeof(TjmwRequest_MActRealtime) == 15);
 static_assert(sizeof(TjmwRequest_SQLCacheTime) == 33);
-static_assert(sizeof(TjmwRequest_ConnectionType) == 512 && offsetof(TjmwRequest_ConnectionType, Version) == 256 &&
-              offsetof(TjmwRequest_ConnectionType, TransHQ) == 357 && offsetof(TjmwRequest_ConnectionType, ExtData) == 358);
+static_assert(sizeof(TjmwRequest_ConnectionType) == 512 &&
+              offsetof(TjmwRequest_ConnectionType, Version) == 256 &&
+              offsetof(TjmwRequest_ConnectionType, TransHQ) == 357 &&
+              offsetof(TjmwRequest_ConnectionType, ExtData) == 358);
 
 // A registration list growing in a request buffer: entries are added behind the Word count,
 // each zeroed first; adding beyond the buffer's end or beyond 65,535 entries raises EWireError.
@@ -218,16 +222,17 @@ struct TjmwPackFromClient {
     using Options = TjmwPackageOptions;
 
     static uint32_t HeartBeat(Buffer Buff, Options AOptions);
-    static uint32_t Login(Buffer Buff, std::string_view UserID, std::string_view Password, std::string_view Version,
-                          Options AOptions);
+    static uint32_t Login(Buffer Buff, std::string_view UserID, std::string_view Password,
+                          std::string_view Version, Options AOptions);
     static uint32_t Login_New(Buffer Buff, std::string_view UserID, std::string_view Password,
                               std::string_view Version, Options AOptions);
     static uint32_t Login_Free(Buffer Buff, std::string_view UserID, std::string_view Password,
                                std::string_view Version, Options AOptions);
     static uint32_t Login_Free(Buffer Buff, std::u16string_view UserID, std::u16string_view Password,
                                std::u16string_view Version, Options AOptions);
-    static uint32_t ConnectionType(Buffer Buff, uint8_t Kind, std::string_view UserID, std::string_view Version,
-                                   std::span<const uint8_t> ExtData, Options AOptions);
+    static uint32_t ConnectionType(Buffer Buff, uint8_t Kind, std::string_view UserID,
+                                   std::string_view Version, std::span<const uint8_t> ExtData,
+                                   Options AOptions);
     static uint32_t ServerStatus(Buffer Buff, Options AOptions);
     static uint32_t SQL(Buffer Buff, uint8_t Tag, int32_t WParam, int32_t LParam, std::string_view ASQL,
                         Options AOptions);
@@ -249,7 +254,8 @@ struct TjmwPackFromClient {
     static uint32_t RegisteIlvoHQ_End(Buffer Buff, Options AOptions);
     static uint32_t IlvoDayData(Buffer Buff, TstkMarket Market, std::string_view Code, uint32_t DayCount,
                                 uint32_t LastDate, Options AOptions);
-    static uint32_t IlvoDetailFull(Buffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time, Options AOptions);
+    static uint32_t IlvoDetailFull(Buffer Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
+                                   Options AOptions);
     static uint32_t PlateFullHQ(Buffer Buff, uint32_t Date, uint32_t Time, Options AOptions);
     static uint32_t PlateCodeName(Buffer Buff, uint32_t Date, uint32_t Time, Options AOptions);
     static uint32_t PlateIlvoFillHQ(Buffer Buff, uint32_t Date, uint32_t Time, Options AOptions);
@@ -267,14 +273,14 @@ struct TjmwPackFromClient {
     static uint32_t Drune_HQ_End(Buffer Buff, Options AOptions);
     // An empty buffer only reports the room a packet needs (OutLen 35) and answers True; a buffer
     // of 34 bytes or less answers False. CheckVal is not sent.
-    static bool MActDay(Buffer Buff, TstkMarket Market, std::string_view Code, uint32_t LastDate, uint32_t DayCount,
-                        uint32_t CheckVal, uint32_t& OutLen, Options AOptions);
-    static bool PEDay(Buffer Buff, TstkMarket Market, std::string_view Code, uint32_t LastDate, uint32_t DayCount,
-                      uint32_t CheckVal, uint32_t& OutLen, Options AOptions);
+    static bool MActDay(Buffer Buff, TstkMarket Market, std::string_view Code, uint32_t LastDate,
+                        uint32_t DayCount, uint32_t CheckVal, uint32_t& OutLen, Options AOptions);
+    static bool PEDay(Buffer Buff, TstkMarket Market, std::string_view Code, uint32_t LastDate,
+                      uint32_t DayCount, uint32_t CheckVal, uint32_t& OutLen, Options AOptions);
     // A Word Length, then the first Length bytes of the UTF-16 text.
     static uint32_t Broadcast(Buffer Buff, std::u16string_view Text, uint16_t Length, Options AOptions);
 
     // The server's side: the three word-length strings of a login request body.
-    static void Unpack_Login(const uint8_t* Body, uint32_t BodyLen, std::string& UserID, std::string& Password,
-                             std::string& Version);
+    static void Unpack_Login(const uint8_t* Body, uint32_t BodyLen, std::string& UserID,
+                             std::string& Password, std::string& Version);
 };

@@ -18,7 +18,9 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-inline uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline uint32_t rotl(uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
 
 void block(uint32_t h[4], const uint8_t* p) {
     uint32_t m[16];
@@ -63,7 +65,7 @@ std::array<uint8_t, 16> MD5Digest(std::string_view Data) {
 
     uint8_t tail[128] = {};
     size_t rest = n - full;
-    std::memcpy(tail, p + full, rest);
+    if (rest) std::memcpy(tail, p + full, rest);
     tail[rest] = 0x80;
     size_t tailLen = rest < 56 ? 64 : 128;
     uint64_t bits = static_cast<uint64_t>(n) * 8;

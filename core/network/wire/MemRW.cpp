@@ -38,6 +38,7 @@ int32_t writeField(void* Buffer, T Value, int32_t Pos) {
 
 // Text of a length-prefixed string: up to the first zero byte, never more than L bytes.
 std::string lengthText(const uint8_t* p, uint32_t L) {
+    if (L == 0) return {};
     const void* nul = std::memchr(p, 0, L);
     size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : L;
     return std::string(reinterpret_cast<const char*>(p), n);
@@ -109,15 +110,33 @@ const uint8_t* ReadBuffFromBuffer(const void* Buffer, uint32_t Size, int32_t& Po
     return p;
 }
 
-int32_t WriteByteToBuffer(void* Buffer, uint8_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteByteToBuffer(void* Buffer, char Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteWordToBuffer(void* Buffer, uint16_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteWordToBuffer(void* Buffer, char16_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteIntegerToBuffer(void* Buffer, int32_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteLongWordToBuffer(void* Buffer, uint32_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteInt64ToBuffer(void* Buffer, int64_t Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteSingleToBuffer(void* Buffer, float Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
-int32_t WriteDoubleToBuffer(void* Buffer, double Value, int32_t Pos) { return writeField(Buffer, Value, Pos); }
+int32_t WriteByteToBuffer(void* Buffer, uint8_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteByteToBuffer(void* Buffer, char Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteWordToBuffer(void* Buffer, uint16_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteWordToBuffer(void* Buffer, char16_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteIntegerToBuffer(void* Buffer, int32_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteLongWordToBuffer(void* Buffer, uint32_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteInt64ToBuffer(void* Buffer, int64_t Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteSingleToBuffer(void* Buffer, float Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
+int32_t WriteDoubleToBuffer(void* Buffer, double Value, int32_t Pos) {
+    return writeField(Buffer, Value, Pos);
+}
 
 int32_t WriteBuffToBuff(void* Buffer, const void* Source, uint32_t Len, int32_t Pos) {
     if (Len) std::memmove(static_cast<uint8_t*>(Buffer) + Pos, Source, Len);

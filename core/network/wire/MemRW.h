@@ -54,7 +54,9 @@ int32_t WriteWordLengthAnsiStringToBuffer(void* Buffer, std::u16string_view S, i
 int32_t WriteIntegerLenghtWordAnsiStringToBuffer(void* Buffer, std::string_view S, int32_t Pos);
 int32_t WriteIntegerLenghtWordAnsiStringToBuffer(void* Buffer, std::u16string_view S, int32_t Pos);
 
-inline uint8_t* GetPointerByPos(void* Buffer, int32_t Pos) { return static_cast<uint8_t*>(Buffer) + Pos; }
+inline uint8_t* GetPointerByPos(void* Buffer, int32_t Pos) {
+    return static_cast<uint8_t*>(Buffer) + Pos;
+}
 inline const uint8_t* GetPointerByPos(const void* Buffer, int32_t Pos) {
     return static_cast<const uint8_t*>(Buffer) + Pos;
 }

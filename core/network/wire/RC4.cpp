@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-void DoRC4(uint8_t* Buf, size_t Len, std::string_view Key, std::string* Res, int StateLen, TRC4KeySchedule Schedule) {
+void DoRC4(uint8_t* Buf, size_t Len, std::string_view Key, std::string* Res, int StateLen,
+           TRC4KeySchedule Schedule) {
     if (StateLen < 1 || StateLen > 256) throw std::invalid_argument("DoRC4: state length outside 1..256");
     size_t keyLen = Key.find('\0');
     if (keyLen == std::string_view::npos) keyLen = Key.size();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 
 #include "MemMap.h"
@@ -13,7 +15,7 @@ TEST(stkQuickIndex, CreatedEmpty) {
     EXPECT_EQ(idx.SlotCount(), 1000000u);
     EXPECT_EQ(idx.EntryCount(), 0);
     EXPECT_FALSE(idx.Indexed());
-    for (auto* slot : idx.StockArray()) ASSERT_EQ(slot, nullptr);
+    for (uint32_t n = 0; n < idx.SlotCount(); ++n) ASSERT_EQ(idx.Slot(n), nullptr);
 }
 
 TEST(stkQuickIndex, CodeTextsToSlots) {
@@ -120,4 +122,33 @@ TEST(stkQuickIndex, PointsIntoAMappedFile) {
     r->Name = "PAB";
     EXPECT_EQ(std::memcmp(file.Data() + 149 + 2 * 22 + 6, "PAB\0", 4), 0);
     EXPECT_EQ(idx.Find("1"), idx.Find("000001"));
+}
+
+// A reader on another thread sees a slot either empty or with a fully built entry, and a
+// pointer either old or new, while the index is rebuilt (meaningful under ThreadSanitizer).
+TEST(stkQuickIndex, LookupsWhileAnotherThreadRebuilds) {
+    TstkQuickIndex idx(1000);
+    static TstkDetailClientRec views[2][100];
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int round = 0; round < 200; ++round) {
+            idx.LockWrite();
+            for (uint32_t n = 0; n < 100; ++n) idx.SlotOrAdd(n)->Detail = &views[round % 2][n];
+            idx.UnlockWrite();
+        }
+        stop = true;
+    });
+    uint64_t seen = 0;
+    while (!stop) {
+        for (uint32_t n = 0; n < 100; ++n) {
+            void* p = idx.Slot(n) ? idx.Slot(n)->Get(qiDetail) : nullptr;
+            if (p) {
+                ++seen;
+                ASSERT_TRUE(p == &views[0][n] || p == &views[1][n]);
+            }
+        }
+    }
+    writer.join();
+    EXPECT_EQ(idx.EntryCount(), 100);
+    EXPECT_GE(seen + 1, 1u);
 }

@@ -30,9 +30,17 @@ TEST(GbkText, DamagedInputIsReplacedNotTruncated) {
     EXPECT_EQ(utf8ToGbk("a\xE6" "b"), "a?b");
 }
 
-TEST(GbkText, AsciiCaseLeavesGbkBytesAlone) {
-    // 0xC6 0xD6 is a GBK character; only ASCII letters change.
-    EXPECT_EQ(asciiUpper("sh\xC6\xD6z"), "SH\xC6\xD6Z");
+TEST(GbkText, UpperCaseKeepsGbkCharactersWhole) {
+    // 0xC6 0xD6 is a GBK character; 0x81 0x61 and 0xB0 0x7A have trail bytes that look like 'a'
+    // and 'z' and must not change; ASCII letters around them do.
+    EXPECT_EQ(gbkUpper("sh\xC6\xD6z"), "SH\xC6\xD6Z");
+    EXPECT_EQ(gbkUpper("a\x81" "a\xB0zb"), "A\x81" "a\xB0zB");
+    EXPECT_EQ(gbkUpper("x\x81"), "X\x81");  // a lead byte cut off at the end
+}
+
+TEST(GbkText, AsciiCaseForFileNames) {
+    // UTF-8 bytes are never ASCII letters, so file names fold safely.
+    EXPECT_EQ(asciiUpper("sh\xE6\xB5\xA6z"), "SH\xE6\xB5\xA6Z");
     EXPECT_EQ(asciiLower("DATA/Sh"), "data/sh");
     EXPECT_TRUE(equalsIgnoreAsciiCase("Data", "dATA"));
     EXPECT_FALSE(equalsIgnoreAsciiCase("Data", "Dat"));

@@ -1,117 +1,39 @@
 // The socket client through real proxies started on 127.0.0.1, each tunnelling to the test's
-// echo server: microsocks (SOCKS5, with and without user/password), Dante (SOCKS4, SOCKS5), the
-// npm socks4 server (SOCKS4, SOCKS4A), tinyproxy and ncat (HTTP CONNECT, with Basic credentials).
-// A missing peer program fails the test: scripts/setup installs them all.
-#include <QFile>
-#include <QTextStream>
-
+// echo server: microsocks (SOCKS5, with and without user/password), Dante (SOCKS4, SOCKS5, with
+// and without user/password), the npm socks4 server (SOCKS4, SOCKS4A), tinyproxy and ncat (HTTP
+// CONNECT, with Basic credentials). A missing peer program fails the test: scripts/setup installs
+// them all. Dante's logins are system accounts: without root those cases are skipped.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "clientRecorder.h"
-#include "testPeers.h"
+#include "proxyPeers.h"
+#include "testServers.h"
 
 using namespace testpeers;
 
 namespace {
 
-enum class Peer { Microsocks, MicrosocksAuth, Dante, NodeSocks4, Tinyproxy, TinyproxyAuth, Ncat, NcatAuth };
+using Peer = ProxyPeer;
 
-const char* kUser = "trader";
-const char* kPass = "s3cret:pw";     // a colon in the password goes through Basic unharmed
-const char* kTinyPass = "s3cretPW";  // tinyproxy's config takes no colon
+const char* kWrong = "wrong";
 
-bool writeFile(const QString& path, const QString& text) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    QTextStream(&f) << text;
-    return true;
+// The configured login of an "Auth" peer, as 8-bit text for the client's settings.
+std::string loginUser(Peer p) {
+    return peerLogin(p).user.toStdString();
 }
-
-// Starts the peer on `port`; a missing program or a failed start is a test failure.
-bool startPeer(PeerProcess& p, Peer peer, quint16 port) {
-    auto need = [](const char* name) {
-        const QString path = findProgram(name);
-        if (path.isEmpty())
-            ADD_FAILURE() << "proxy peer '" << name << "' is not installed: run scripts/setup";
-        return path;
-    };
-    QString program;
-    QStringList args, env;
-    const QString portText = QString::number(port);
-    switch (peer) {
-        case Peer::Microsocks:
-        case Peer::MicrosocksAuth:
-            program = need("microsocks");
-            args = {"-i", "127.0.0.1", "-p", portText};
-            if (peer == Peer::MicrosocksAuth) args += {"-u", kUser, "-P", kPass};
-            break;
-        case Peer::Dante: {
-            program = need("danted");
-            QString conf = QString(
-                               "logoutput: %1/sockd.log\n"
-                               "internal: 127.0.0.1 port = %2\n"
-                               "external: 127.0.0.1\n"
-                               "clientmethod: none\n"
-                               "socksmethod: none\n")
-                               .arg(p.dir(), portText);
-            if (geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
-            conf +=
-                "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
-            if (!writeFile(p.dir() + "/sockd.conf", conf)) return false;
-            args = {"-f", p.dir() + "/sockd.conf", "-N", "1", "-p", p.dir() + "/sockd.pid"};
-            break;
-        }
-        case Peer::NodeSocks4: {
-            program = need("node");
-            QString peers = qEnvironmentVariable("VELMORA_PEERS_DIR", "/opt/velmora-peers");
-            if (!QFile::exists(peers + "/node_modules/socks4/package.json")) {
-                ADD_FAILURE() << "npm package socks4 is not installed under " << peers.toStdString()
-                              << ": run scripts/setup";
-                return false;
-            }
-            args = {"--no-deprecation", "-e",
-                    QString("require('socks4').createServer().listen(%1, '127.0.0.1')").arg(port)};
-            env = {"NODE_PATH=" + peers + "/node_modules"};
-            break;
-        }
-        case Peer::Tinyproxy:
-        case Peer::TinyproxyAuth: {
-            program = need("tinyproxy");
-            QString conf = QString(
-                               "Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
-                               "PidFile \"%2/tp.pid\"\nLogFile \"%2/tp.log\"\n")
-                               .arg(portText, p.dir());
-            if (peer == Peer::TinyproxyAuth) conf += QString("BasicAuth %1 %2\n").arg(kUser, kTinyPass);
-            if (!writeFile(p.dir() + "/tp.conf", conf)) return false;
-            args = {"-d", "-c", p.dir() + "/tp.conf"};
-            break;
-        }
-        case Peer::Ncat:
-        case Peer::NcatAuth:
-            program = need("ncat");
-            args = {"-l", "127.0.0.1", portText, "--proxy-type", "http", "-k"};
-            if (peer == Peer::NcatAuth) args += {"--proxy-auth", QString(kUser) + ":" + kPass};
-            break;
-    }
-    if (program.isEmpty()) return false;
-    if (!p.start(program, args, port, env)) {
-        ADD_FAILURE() << p.error().toStdString();
-        return false;
-    }
-    return true;
+std::string loginPass(Peer p) {
+    return peerLogin(p).pass.toStdString();
 }
 
 enum class Target { Echo, ClosedPort };
+// None: no credentials; Right: the peer's own; WrongPassword: its user with a wrong password.
+enum class Login { None, Right, WrongPassword };
 
 struct Case {
     const char* name;
     Peer peer;
     TProxy::TProxyType type;
-    bool auth;
-    const char* user;
-    const char* pass;
+    Login login;
     const char* host;     // the server's host as the client is given it
     bool resolveLocally;  // false: the proxy resolves the name
     Target target;
@@ -135,7 +57,15 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
     PeerProcess peer;
     const quint16 proxyPort = freePort();
     ASSERT_NE(proxyPort, 0);
-    if (!startPeer(peer, c.peer, proxyPort)) return;
+    QString why;
+    switch (startProxyPeer(peer, c.peer, proxyPort, why)) {
+        case PeerStart::Started:
+            break;
+        case PeerStart::Unavailable:
+            GTEST_SKIP() << peerName(c.peer) << ": " << why.toStdString();
+        case PeerStart::Failed:
+            FAIL() << peerName(c.peer) << ": " << why.toStdString();
+    }
 
     EchoServer echo("HELLO\n");
     const quint16 target = c.target == Target::Echo ? echo.port() : freePort();
@@ -145,9 +75,11 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
     px.FProxyType = c.type;
     px.FProxyHost = "127.0.0.1";
     px.FProxyPort = proxyPort;
-    px.FProxyAuth = c.auth;
-    px.FProxyUser = c.user ? c.user : "";
-    px.FProxyPass = c.pass ? c.pass : "";
+    px.FProxyAuth = c.login != Login::None;
+    if (c.login != Login::None) {
+        px.FProxyUser = loginUser(c.peer);
+        px.FProxyPass = c.login == Login::Right ? loginPass(c.peer) : kWrong;
+    }
     ClientRecorder rec;
     rec.attach(client);
 
@@ -183,6 +115,8 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
     EXPECT_EQ(client.SendBuffer(ping.constData(), int(ping.size())), 0);
     ASSERT_TRUE(waitUntil([&] { return rec.received.size() >= 6 + ping.size(); })) << rec.trace();
     EXPECT_EQ(rec.received, QByteArray("HELLO\n") + ping);
+    // Nothing of the handshake reached the server: its first bytes are exactly what the client sent.
+    EXPECT_EQ(echo.received(), ping);
     EXPECT_EQ(echo.connections(), 1);
 
     // The server hangs up: the proxy passes the close on.
@@ -199,59 +133,67 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
 
 // clang-format off
 const Case kCases[] = {
-    {"microsocks_socks5_address", Peer::Microsocks, TProxy::ptSocks5, false, nullptr, nullptr, "127.0.0.1", true,
+    {"microsocks_socks5_address", Peer::Microsocks, TProxy::ptSocks5, Login::None, "127.0.0.1", true,
      Target::Echo, {kUp, kMethods, kS5Ok}, nullptr},
-    {"microsocks_socks5_name_resolved_by_proxy", Peer::Microsocks, TProxy::ptSocks5, false, nullptr, nullptr,
+    {"microsocks_socks5_name_resolved_by_proxy", Peer::Microsocks, TProxy::ptSocks5, Login::None,
      "localhost", false, Target::Echo, {kUp, kMethods, kS5Ok}, nullptr},
-    {"microsocks_socks5_user_password", Peer::MicrosocksAuth, TProxy::ptSocks5, true, kUser, kPass, "localhost", true,
+    {"microsocks_socks5_user_password", Peer::MicrosocksAuth, TProxy::ptSocks5, Login::Right, "localhost", true,
      Target::Echo, {kUp, kMethods, "Socks5 登录认证成功!", kS5Ok}, nullptr},
-    {"microsocks_socks5_wrong_password", Peer::MicrosocksAuth, TProxy::ptSocks5, true, kUser, "wrong", "127.0.0.1",
+    {"microsocks_socks5_wrong_password", Peer::MicrosocksAuth, TProxy::ptSocks5, Login::WrongPassword, "127.0.0.1",
      true, Target::Echo, {kUp, kMethods}, "Socks5 登录认证失败!"},
-    {"microsocks_socks5_login_required", Peer::MicrosocksAuth, TProxy::ptSocks5, false, nullptr, nullptr, "127.0.0.1",
+    {"microsocks_socks5_login_required", Peer::MicrosocksAuth, TProxy::ptSocks5, Login::None, "127.0.0.1",
      true, Target::Echo, {kUp, kMethods}, "Socks5 不支持提供的认证方法!"},
-    {"microsocks_socks5_target_refuses", Peer::Microsocks, TProxy::ptSocks5, false, nullptr, nullptr, "127.0.0.1", true,
+    {"microsocks_socks5_target_refuses", Peer::Microsocks, TProxy::ptSocks5, Login::None, "127.0.0.1", true,
      Target::ClosedPort, {kUp, kMethods}, "Socks5 连接远程主机失败!"},
-    {"microsocks_refuses_socks4", Peer::Microsocks, TProxy::ptSocks4, false, nullptr, nullptr, "127.0.0.1", true,
+    {"microsocks_refuses_socks4", Peer::Microsocks, TProxy::ptSocks4, Login::None, "127.0.0.1", true,
      Target::Echo, {kUp}, "Socks4 连接失败!"},
-    {"dante_socks4_address", Peer::Dante, TProxy::ptSocks4, false, nullptr, nullptr, "127.0.0.1", true, Target::Echo,
+    {"dante_socks4_address", Peer::Dante, TProxy::ptSocks4, Login::None, "127.0.0.1", true, Target::Echo,
      {kUp, kS4Ok}, nullptr},
-    {"dante_socks4_name_resolved_by_client", Peer::Dante, TProxy::ptSocks4, false, nullptr, nullptr, "localhost", true,
+    {"dante_socks4_name_resolved_by_client", Peer::Dante, TProxy::ptSocks4, Login::None, "localhost", true,
      Target::Echo, {kUp, kS4Ok}, nullptr},
     // A name the client did not resolve goes out as 255.255.255.255, which the proxy refuses.
-    {"dante_socks4_unresolved_name", Peer::Dante, TProxy::ptSocks4, false, nullptr, nullptr, "localhost", false,
+    {"dante_socks4_unresolved_name", Peer::Dante, TProxy::ptSocks4, Login::None, "localhost", false,
      Target::Echo, {kUp}, "Socks4 连接失败!"},
-    {"dante_socks4_target_refuses", Peer::Dante, TProxy::ptSocks4, false, nullptr, nullptr, "127.0.0.1", true,
+    {"dante_socks4_target_refuses", Peer::Dante, TProxy::ptSocks4, Login::None, "127.0.0.1", true,
      Target::ClosedPort, {kUp}, "Socks4 连接失败!"},
-    {"dante_refuses_socks4a_names", Peer::Dante, TProxy::ptSocks4A, false, nullptr, nullptr, "localhost", false,
+    {"dante_refuses_socks4a_names", Peer::Dante, TProxy::ptSocks4A, Login::None, "localhost", false,
      Target::Echo, {kUp}, "Socks4 连接失败!"},
-    {"dante_socks5_address", Peer::Dante, TProxy::ptSocks5, false, nullptr, nullptr, "127.0.0.1", true, Target::Echo,
+    {"dante_socks5_address", Peer::Dante, TProxy::ptSocks5, Login::None, "127.0.0.1", true, Target::Echo,
      {kUp, kMethods, kS5Ok}, nullptr},
-    {"dante_socks5_name_resolved_by_proxy", Peer::Dante, TProxy::ptSocks5, false, nullptr, nullptr, "localhost", false,
+    {"dante_socks5_name_resolved_by_proxy", Peer::Dante, TProxy::ptSocks5, Login::None, "localhost", false,
      Target::Echo, {kUp, kMethods, kS5Ok}, nullptr},
-    {"node_socks4", Peer::NodeSocks4, TProxy::ptSocks4, false, nullptr, nullptr, "127.0.0.1", true, Target::Echo,
+    {"dante_socks5_user_password", Peer::DanteAuth, TProxy::ptSocks5, Login::Right, "127.0.0.1", true, Target::Echo,
+     {kUp, kMethods, "Socks5 登录认证成功!", kS5Ok}, nullptr},
+    {"dante_socks5_user_password_name_resolved_by_proxy", Peer::DanteAuth, TProxy::ptSocks5, Login::Right, "localhost",
+     false, Target::Echo, {kUp, kMethods, "Socks5 登录认证成功!", kS5Ok}, nullptr},
+    {"dante_socks5_wrong_password", Peer::DanteAuth, TProxy::ptSocks5, Login::WrongPassword, "127.0.0.1", true,
+     Target::Echo, {kUp, kMethods}, "Socks5 登录认证失败!"},
+    {"dante_socks5_login_required", Peer::DanteAuth, TProxy::ptSocks5, Login::None, "127.0.0.1", true, Target::Echo,
+     {kUp, kMethods}, "Socks5 不支持提供的认证方法!"},
+    {"node_socks4", Peer::NodeSocks4, TProxy::ptSocks4, Login::None, "127.0.0.1", true, Target::Echo,
      {kUp, kS4Ok}, nullptr},
-    {"node_socks4a_name_resolved_by_proxy", Peer::NodeSocks4, TProxy::ptSocks4A, false, nullptr, nullptr, "localhost",
+    {"node_socks4a_name_resolved_by_proxy", Peer::NodeSocks4, TProxy::ptSocks4A, Login::None, "localhost",
      false, Target::Echo, {kUp, kS4Ok}, nullptr},
-    {"node_socks4a_resolved_by_client", Peer::NodeSocks4, TProxy::ptSocks4A, false, nullptr, nullptr, "localhost", true,
+    {"node_socks4a_resolved_by_client", Peer::NodeSocks4, TProxy::ptSocks4A, Login::None, "localhost", true,
      Target::Echo, {kUp, kS4Ok}, nullptr},
     // The socks4 server hangs up on a SOCKS5 greeting: reported at once, not left waiting.
-    {"node_hangs_up_on_socks5", Peer::NodeSocks4, TProxy::ptSocks5, false, nullptr, nullptr, "127.0.0.1", true,
+    {"node_hangs_up_on_socks5", Peer::NodeSocks4, TProxy::ptSocks5, Login::None, "127.0.0.1", true,
      Target::Echo, {kUp, "代理服务器未能连接目标服务器!"}, "代理服务器未能连接目标服务器!"},
-    {"tinyproxy_http", Peer::Tinyproxy, TProxy::ptHTTP11, false, nullptr, nullptr, "127.0.0.1", true, Target::Echo,
+    {"tinyproxy_http", Peer::Tinyproxy, TProxy::ptHTTP11, Login::None, "127.0.0.1", true, Target::Echo,
      {kUp}, nullptr},
-    {"tinyproxy_http_basic", Peer::TinyproxyAuth, TProxy::ptHTTP11, true, kUser, kTinyPass, "localhost", true, Target::Echo,
+    {"tinyproxy_http_basic", Peer::TinyproxyAuth, TProxy::ptHTTP11, Login::Right, "localhost", true, Target::Echo,
      {kUp}, nullptr},
-    {"tinyproxy_http_wrong_password", Peer::TinyproxyAuth, TProxy::ptHTTP11, true, kUser, "wrong", "127.0.0.1", true,
+    {"tinyproxy_http_wrong_password", Peer::TinyproxyAuth, TProxy::ptHTTP11, Login::WrongPassword, "127.0.0.1", true,
      Target::Echo, {kUp}, "HTTP/1.0 401 Unauthorized\r\n"},
-    {"tinyproxy_http_no_credentials_407", Peer::TinyproxyAuth, TProxy::ptHTTP11, false, nullptr, nullptr, "127.0.0.1",
+    {"tinyproxy_http_no_credentials_407", Peer::TinyproxyAuth, TProxy::ptHTTP11, Login::None, "127.0.0.1",
      true, Target::Echo, {kUp}, "HTTP/1.0 407 Proxy Authentication Required\r\n"},
-    {"tinyproxy_http_target_refuses", Peer::Tinyproxy, TProxy::ptHTTP11, false, nullptr, nullptr, "127.0.0.1", true,
+    {"tinyproxy_http_target_refuses", Peer::Tinyproxy, TProxy::ptHTTP11, Login::None, "127.0.0.1", true,
      Target::ClosedPort, {kUp}, "HTTP/1.1 500 Unable to connect\r\n"},
-    {"ncat_http", Peer::Ncat, TProxy::ptHTTP11, false, nullptr, nullptr, "127.0.0.1", true, Target::Echo, {kUp},
+    {"ncat_http", Peer::Ncat, TProxy::ptHTTP11, Login::None, "127.0.0.1", true, Target::Echo, {kUp},
      nullptr},
-    {"ncat_http_basic", Peer::NcatAuth, TProxy::ptHTTP11, true, kUser, kPass, "127.0.0.1", true, Target::Echo, {kUp},
+    {"ncat_http_basic", Peer::NcatAuth, TProxy::ptHTTP11, Login::Right, "127.0.0.1", true, Target::Echo, {kUp},
      nullptr},
-    {"ncat_http_wrong_password_407", Peer::NcatAuth, TProxy::ptHTTP11, true, kUser, "wrong", "127.0.0.1", true,
+    {"ncat_http_wrong_password_407", Peer::NcatAuth, TProxy::ptHTTP11, Login::WrongPassword, "127.0.0.1", true,
      Target::Echo, {kUp}, "HTTP/1.0 407 Proxy Authentication Required\r\n"},
 };
 // clang-format on

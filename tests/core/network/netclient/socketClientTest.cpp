@@ -1,6 +1,7 @@
 // The socket client on loopback: event order, counters and rates, sends that cannot complete,
 // sends from another thread, the heartbeat, and the proxy faults no real proxy produces (a reply
 // in 1-byte pieces, a hang-up in mid-reply, a proxy that says nothing) from a scripted listener.
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <thread>
 
 #include "clientRecorder.h"
-#include "testPeers.h"
+#include "testServers.h"
 
 using namespace testpeers;
 
@@ -256,6 +257,10 @@ void useProxy(TSocketClient& c, TProxy::TProxyType type, quint16 port) {
     c.Proxy().FProxyPort = port;
 }
 
+// Recorded progress events common to the handshakes.
+const std::string up = "proxy event 代理服务器连接成功!";
+const std::string methods = "proxy event 获取 Socks5 支持的认证方式!";
+
 // A client of the given proxy type pointed at a scripted proxy, its events recorded.
 struct ThroughScripted {
     ThroughScripted(TProxy::TProxyType type, int expect, QList<QByteArray> reply, bool closeAfter = false)
@@ -329,16 +334,146 @@ TEST(SocketClientProxy, HangUpInMidReplyIsAnErrorAtOnce) {
     EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect);
 }
 
-TEST(SocketClientProxy, ProxyThatNeverAnswersIsGivenUp) {
-    ThroughScripted t(TProxy::ptSocks5, 1 << 20, {});
-    auto& [fake, client, rec] = t;
-    client.SetProxyTimeout(300);
-    t.connect();
-    ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors == 1; }, 3000)) << rec.trace();
-    EXPECT_EQ(rec.proxyErrorText, "代理服务器应答超时!");
-    EXPECT_EQ(rec.proxyErrorStates, (std::vector<TProxy::TProxyState>{TProxy::psGetSupport}));
-    EXPECT_EQ(rec.connects, 0);
-    EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect);
+// A proxy that accepts and then says nothing, or stops in mid-reply, at each step of each
+// handshake: the client gives up with an error once the timeout has passed, never earlier.
+TEST(SocketClientProxy, ProxyThatFallsSilentAtAnyStepIsGivenUp) {
+    const std::string login = "proxy event Socks5 登录认证成功!";
+    struct Case {
+        const char* name;
+        TProxy::TProxyType type;
+        bool auth;
+        int expect;  // bytes the fake proxy waits for before it says its piece
+        QList<QByteArray> reply;
+        TProxy::TProxyState state;  // where the handshake stood when it was given up
+        Events progress;
+    } cases[] = {
+        {"http, no reply", TProxy::ptHTTP11, false, 1 << 20, {}, TProxy::psConnHost, {up}},
+        {"http, head without its blank line",
+         TProxy::ptHTTP11,
+         false,
+         1,
+         {"HTTP/1.1 200 OK\r\n"},
+         TProxy::psConnHost,
+         {up}},
+        {"socks4, no reply", TProxy::ptSocks4, false, 1 << 20, {}, TProxy::psConnHost, {up}},
+        {"socks4, half a reply",
+         TProxy::ptSocks4,
+         false,
+         9,
+         {QByteArray("\x00\x5a\x00", 3)},
+         TProxy::psConnHost,
+         {up}},
+        {"socks5, no method reply", TProxy::ptSocks5, false, 1 << 20, {}, TProxy::psGetSupport, {up}},
+        {"socks5, one byte of the method reply",
+         TProxy::ptSocks5,
+         false,
+         3,
+         {"\x05"},
+         TProxy::psGetSupport,
+         {up}},
+        {"socks5, no login reply", TProxy::ptSocks5, true, 4, {"\x05\x02"}, TProxy::psAuthing, {up, methods}},
+        {"socks5, no connect reply",
+         TProxy::ptSocks5,
+         false,
+         3,
+         {QByteArray("\x05\x00", 2)},
+         TProxy::psConnHost,
+         {up, methods}},
+        {"socks5, no connect reply after the login",
+         TProxy::ptSocks5,
+         true,
+         4,
+         {"\x05\x02", QByteArray("\x01\x00", 2)},
+         TProxy::psConnHost,
+         {up, methods, login}},
+        {"socks5, connect reply cut in the bound address",
+         TProxy::ptSocks5,
+         false,
+         3,
+         {QByteArray("\x05\x00", 2), QByteArray("\x05\x00\x00\x01\x7f\x00", 6)},
+         TProxy::psConnHost,
+         {up, methods}},
+    };
+    EXPECT_GT(TSocketClient().ProxyTimeout(), 0) << "by default a silent proxy must be given up too";
+    constexpr int kTimeout = 300;
+    for (const Case& c : cases) {
+        ThroughScripted t(c.type, c.expect, c.reply);
+        auto& [fake, client, rec] = t;
+        if (c.auth) {
+            client.Proxy().FProxyAuth = true;
+            client.Proxy().FProxyUser = "user";
+            client.Proxy().FProxyPass = "pass";
+        }
+        client.SetProxyTimeout(kTimeout);
+        QElapsedTimer clock;
+        clock.start();
+        t.connect();
+        ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors > 0; }, 5000)) << c.name << ": " << rec.trace();
+        EXPECT_GE(clock.elapsed(), kTimeout - 20) << c.name;
+        spin(50);  // nothing follows the error
+        Events expected = c.progress;
+        expected.push_back("proxy error 代理服务器应答超时!");
+        EXPECT_EQ(rec.events, expected) << c.name;
+        EXPECT_EQ(rec.proxyErrorStates, (std::vector<TProxy::TProxyState>{c.state})) << c.name;
+        EXPECT_FALSE(client.Connected()) << c.name;
+        EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect) << c.name;
+    }
+}
+
+// Replies no real proxy gives, from the scripted listener: each is a proxy error with its text,
+// the socket is released, and nothing reaches OnConnect or OnReceive.
+TEST(SocketClientProxy, OddRepliesAreProxyErrorsAndReleaseTheSocket) {
+    const std::string gone = "代理服务器未能连接目标服务器!";
+    struct Case {
+        const char* name;
+        TProxy::TProxyType type;
+        int expect;
+        QByteArray reply;
+        bool closeAfter;
+        Events events;
+    } cases[] = {
+        {"socks5, wrong version",
+         TProxy::ptSocks5,
+         3,
+         QByteArray("\x04\x00server", 8),
+         false,
+         {up, methods, "proxy error Socks5 不支持提供的认证方法!"}},
+        {"socks5, no acceptable method",
+         TProxy::ptSocks5,
+         3,
+         "\x05\xff",
+         false,
+         {up, methods, "proxy error Socks5 不支持提供的认证方法!"}},
+        {"socks5, one byte and a hang-up",
+         TProxy::ptSocks5,
+         3,
+         "\x05",
+         true,
+         {up, "proxy event " + gone, "proxy error " + gone}},
+        {"socks4, one byte and a hang-up",
+         TProxy::ptSocks4,
+         9,
+         QByteArray("\x00", 1),
+         true,
+         {up, "proxy event " + gone, "proxy error " + gone}},
+        {"http, a reply without HTTP/",
+         TProxy::ptHTTP11,
+         1,
+         "SSH-2.0-OpenSSH_9.2\r\n\r\nserver",
+         false,
+         {up, "proxy error 代理服务器应答无效!"}},
+    };
+    for (const Case& c : cases) {
+        ThroughScripted t(c.type, c.expect, {c.reply}, c.closeAfter);
+        auto& [fake, client, rec] = t;
+        t.connect();
+        ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors > 0; })) << c.name << ": " << rec.trace();
+        spin(50);  // nothing follows the error
+        EXPECT_EQ(rec.events, c.events) << c.name;
+        EXPECT_TRUE(rec.received.isEmpty()) << c.name;
+        EXPECT_FALSE(client.Connected()) << c.name;
+        EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect) << c.name;
+    }
 }
 
 TEST(SocketClientProxy, WrongReplyReleasesTheSocketAndDropsWhatFollows) {

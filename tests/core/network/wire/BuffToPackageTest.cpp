@@ -43,7 +43,9 @@ struct Recorder {
             static_cast<Recorder*>(data)->packets.emplace_back(b, b + n);
         });
     }
-    bool push(const Bytes& chunk) { return reassembler.PushBuff(chunk.data(), static_cast<uint32_t>(chunk.size())); }
+    bool push(const Bytes& chunk) {
+        return reassembler.PushBuff(chunk.data(), static_cast<uint32_t>(chunk.size()));
+    }
 };
 
 struct Stream {

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Packed fields are copied before a check binds a reference to them.
+template <class T>
+T val(T x) {
+    return x;
+}
+
 using Bytes = std::vector<uint8_t>;
 
 // Restores the packet key setting when a test has changed it.
@@ -23,8 +29,9 @@ struct KeyGuard {
 // Finishes a packet with the given body; the buffer keeps room for the whole packet.
 Bytes finish(uint8_t type, uint16_t id, uint8_t tag, const Bytes& body, TjmwPackageOptions options) {
     Bytes buf(C_PACKAGE_HEAD_SIZE + body.size(), 0xCC);
-    std::memcpy(buf.data() + C_PACKAGE_HEAD_SIZE, body.data(), body.size());
-    uint32_t n = TjmwPackCommon::CmdHeader(buf.data(), type, id, tag, static_cast<uint32_t>(body.size()), options);
+    if (!body.empty()) std::memcpy(buf.data() + C_PACKAGE_HEAD_SIZE, body.data(), body.size());
+    uint32_t n =
+        TjmwPackCommon::CmdHeader(buf.data(), type, id, tag, static_cast<uint32_t>(body.size()), options);
     buf.resize(n);
     return buf;
 }
@@ -45,16 +52,19 @@ TjmwFullHead headOf(const Bytes& packet) {
 const Bytes kLoginBody = {3, 0, 'u', '1', 0, 2, 0, 'p', 0, 4, 0, '1', '.', '0', 0};
 
 // Packet bytes computed independently (Python: struct.pack and the cipher's steps).
-const Bytes kKeepAlive = {0xF0, 0xF0, 0x0F, 0x00, 0x00, 0x00, 0x03, 0x17, 0x61, 0xF4, 0xC6, 0xBE, 0x26, 0x81, 0x8F};
-const Bytes kLogin = {0xF0, 0xF0, 0x1E, 0x00, 0x00, 0x00, 0x03, 0x1A, 0x61, 0xF4, 0xC6, 0xBE, 0x2D, 0x81, 0x8F,
-                      0xC1, 0x58, 0xE0, 0xF6, 0x25, 0x6E, 0x7F, 0x28, 0x23, 0x27, 0xD0, 0x3E, 0xEF, 0x8A, 0x46};
+const Bytes kKeepAlive = {0xF0, 0xF0, 0x0F, 0x00, 0x00, 0x00, 0x03, 0x17,
+                          0x61, 0xF4, 0xC6, 0xBE, 0x26, 0x81, 0x8F};
+const Bytes kLogin = {0xF0, 0xF0, 0x1E, 0x00, 0x00, 0x00, 0x03, 0x1A, 0x61, 0xF4,
+                      0xC6, 0xBE, 0x2D, 0x81, 0x8F, 0xC1, 0x58, 0xE0, 0xF6, 0x25,
+                      0x6E, 0x7F, 0x28, 0x23, 0x27, 0xD0, 0x3E, 0xEF, 0x8A, 0x46};
 // The same login enciphered with standard RC4: the bytes after the 11th enciphered one differ.
-const Bytes kLoginStandardRc4 = {0xF0, 0xF0, 0x1E, 0x00, 0x00, 0x00, 0x03, 0x1A, 0x61, 0xF4, 0xC6, 0xBE, 0x2D, 0x81,
-                                 0x8F, 0xC1, 0x58, 0xE0, 0x91, 0x26, 0x03, 0x86, 0xD7, 0x62, 0xA1, 0xD0, 0xDA, 0xA0,
-                                 0xB6, 0x40};
+const Bytes kLoginStandardRc4 = {0xF0, 0xF0, 0x1E, 0x00, 0x00, 0x00, 0x03, 0x1A, 0x61, 0xF4,
+                                 0xC6, 0xBE, 0x2D, 0x81, 0x8F, 0xC1, 0x58, 0xE0, 0x91, 0x26,
+                                 0x03, 0x86, 0xD7, 0x62, 0xA1, 0xD0, 0xDA, 0xA0, 0xB6, 0x40};
 // The login under the key "Other".
-const Bytes kLoginOtherKey = {0xF0, 0xF0, 0x1E, 0x00, 0x00, 0x00, 0x03, 0xA9, 0x35, 0x37, 0xB0, 0x43, 0x5D, 0xB3, 0x45,
-                              0xC3, 0x34, 0xEE, 0xA1, 0xB0, 0x2D, 0x02, 0x61, 0xFE, 0x51, 0xA4, 0xE0, 0x29, 0x82, 0x65};
+const Bytes kLoginOtherKey = {0xF0, 0xF0, 0x1E, 0x00, 0x00, 0x00, 0x03, 0xA9, 0x35, 0x37,
+                              0xB0, 0x43, 0x5D, 0xB3, 0x45, 0xC3, 0x34, 0xEE, 0xA1, 0xB0,
+                              0x2D, 0x02, 0x61, 0xFE, 0x51, 0xA4, 0xE0, 0x29, 0x82, 0x65};
 
 TEST(PackageFrame, KeepAliveIsFifteenEncipheredBytes) {
     EXPECT_EQ(finish(TCmdType::FromClient, TCmdID::HeartBeat, 0, {}, 3), kKeepAlive);
@@ -70,9 +80,9 @@ TEST(PackageFrame, LoginProvesTheShortKeyScheduleBeyondElevenBytes) {
     EXPECT_EQ(clear.size(), 30u);
     EXPECT_EQ(clear[6], 1) << "ENCRYPT is cleared once deciphered";
     const TjmwFullHead h = headOf(clear);
-    EXPECT_EQ(h.CmdType, 1);
-    EXPECT_EQ(h.CmdID, 11);
-    EXPECT_EQ(h.CheckResult, 12u);
+    EXPECT_EQ(val(h.CmdType), 1);
+    EXPECT_EQ(val(h.CmdID), 11);
+    EXPECT_EQ(val(h.CheckResult), 12u);
     EXPECT_TRUE(h.ValidPackage());
     EXPECT_EQ(Bytes(clear.begin() + 15, clear.end()), kLoginBody);
 }
@@ -101,13 +111,14 @@ TEST(PackageFrame, RouteOneOptionsTable) {
         const Bytes p = finish(TCmdType::FromClient, TCmdID::SQL2, 1, body, c.options);
         ASSERT_EQ(p.size(), 315u) << int(c.options);
         const TjmwFullHead h = headOf(p);
-        EXPECT_EQ(h.Header.PackageTag, 0xF0F0);
-        EXPECT_EQ(h.Header.Length, 315u);
+        EXPECT_EQ(val(h.Header.PackageTag), 0xF0F0);
+        EXPECT_EQ(val(h.Header.Length), 315u);
         EXPECT_EQ(h.Header.DataOptions.Value, c.wireOptions);
         const bool clear = h.CmdID == 93 && h.CmdTag == 1 && h.CheckResult == 95 &&
                            std::all_of(p.begin() + 15, p.end(), [](uint8_t b) { return b == 0; });
         EXPECT_EQ(clear, !c.enciphered) << int(c.options);
-        EXPECT_EQ(decode(p), finish(TCmdType::FromClient, TCmdID::SQL2, 1, body, c.options & 1)) << int(c.options);
+        EXPECT_EQ(decode(p), finish(TCmdType::FromClient, TCmdID::SQL2, 1, body, c.options & 1))
+            << int(c.options);
     }
 }
 
@@ -118,7 +129,7 @@ TEST(PackageFrame, CommandFieldsAndHashCode) {
     EXPECT_EQ(big.HashCode(), "002710FF");
     const Bytes p = finish(TCmdType::ToClient, 0xFFFF, 0xFF, {}, 0);
     TjmwFullHead h = headOf(p);
-    EXPECT_EQ(h.CheckResult, 2u + 0xFFFF + 0xFF) << "the sum is 32-bit, not cut to a byte or word";
+    EXPECT_EQ(val(h.CheckResult), 2u + 0xFFFF + 0xFF) << "the sum is 32-bit, not cut to a byte or word";
     h.CmdTag = 0;
     EXPECT_FALSE(h.ValidPackage());
     h.CalcCheckResult();
@@ -150,12 +161,12 @@ uint32_t checkRouteTwo(const Bytes& body) {
     const TjmwFullHead h = headOf(sent);
     if (C <= 36) {
         EXPECT_EQ(sent.size(), C + 24) << "C = " << C;
-        EXPECT_EQ(h.CmdType, 2);
-        EXPECT_EQ(h.CmdID, 10000);
-        EXPECT_EQ(h.CmdTag, 0);
-        EXPECT_EQ(h.CheckResult, 10002u);
+        EXPECT_EQ(val(h.CmdType), 2);
+        EXPECT_EQ(val(h.CmdID), 10000);
+        EXPECT_EQ(val(h.CmdTag), 0);
+        EXPECT_EQ(val(h.CheckResult), 10002u);
         EXPECT_EQ(h.Header.DataOptions.Value, 0) << "the wrapper goes in clear";
-        EXPECT_EQ(h.Header.Length, C + 24);
+        EXPECT_EQ(val(h.Header.Length), C + 24);
         int32_t pos = 15;
         EXPECT_EQ(ReadLongwordFromBuffer(sent.data(), sent.size(), pos), 100u);
         EXPECT_EQ(ReadLongwordFromBuffer(sent.data(), sent.size(), pos), C);
@@ -330,7 +341,8 @@ TEST(CompressPackage, CompressRefusesWhatDoesNotPayOrFit) {
 }
 
 TEST(PackageOptions, FlagArithmetic) {
-    TjmwPackageOptions o = TjmwPackageOptions::NONE + TjmwPackageOptions::COMPRESS + TjmwPackageOptions::ENCRYPT;
+    TjmwPackageOptions o =
+        TjmwPackageOptions::NONE + TjmwPackageOptions::COMPRESS + TjmwPackageOptions::ENCRYPT;
     EXPECT_EQ(o.Value, 3);
     EXPECT_TRUE(o.Compare(TjmwPackageOptions::ENCRYPT));
     EXPECT_TRUE(o.Compare(3));

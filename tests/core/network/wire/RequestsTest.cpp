@@ -13,6 +13,12 @@
 
 namespace {
 
+// Packed fields are copied before a check binds a reference to them.
+template <class T>
+T val(T x) {
+    return x;
+}
+
 using Bytes = std::vector<uint8_t>;
 
 std::string hex(const uint8_t* p, size_t n) {
@@ -34,9 +40,14 @@ const std::map<std::string, std::string> kExpected = {
     {"Login_New", "f0f01f000000000800000001070000030075310003007077000400322e3000"},
     {"Login_Free", "f0f021000000000c000000010b00000500d3c3bba70003007077000400322e3000"},
     {"ServerStatus", "f0f00f000000000600000001050000"},
-    {"SQL", "f0f04d0000000062000000015a000703000000fbffffff306430653263383964613335656332353831643030343637356561653132353500120073705f4a4d575f506f6f6c20312c2031360000"},
-    {"SQLCacheTime", "f0f030000000005d000000015c0000306430653263383964613335656332353831643030343637356561653132353500"},
-    {"SQL2", "f0f057000000005f000000015d000103000000fbffffff306430653263383964613335656332353831643030343637356561653132353500e9d63401486b0100120073705f4a4d575f506f6f6c20312c20313600000000"},
+    {"SQL",
+     "f0f04d0000000062000000015a000703000000fbffffff306430653263383964613335656332353831643030343637356561653"
+     "132353500120073705f4a4d575f506f6f6c20312c2031360000"},
+    {"SQLCacheTime",
+     "f0f030000000005d000000015c0000306430653263383964613335656332353831643030343637356561653132353500"},
+    {"SQL2",
+     "f0f057000000005f000000015d000103000000fbffffff306430653263383964613335656332353831643030343637356561653"
+     "132353500e9d63401486b0100120073705f4a4d575f506f6f6c20312c20313600000000"},
     {"FullHQ", "f0f0190000000065000000016400000100000000101ee64000"},
     {"CodeName", "f0f0180000000066000000016500000200000000101ee640"},
     {"SingleHQ", "f0f01a0000000067000000016600000136303030303000000000"},
@@ -144,7 +155,8 @@ TEST(Requests, TerminalRequestsAreEncipheredNeverCompressed) {
     Bytes buf(1024);
     const uint32_t n = C::SQL2(buf, 3, -5, 20240105, 93000, kSQL, 3);
     EXPECT_EQ(hex(buf.data(), n),
-              "f0f057000000034961f4c6be7b818ec15895c7de9380a71347e06af3d97e0417ceb6245c1ca3d11042c24344f37506f02b3e3e"
+              "f0f057000000034961f4c6be7b818ec15895c7de9380a71347e06af3d97e0417ceb6245c1ca3d11042c24344f37506"
+              "f02b3e3e"
               "47d8eab6e4885771eafa2dca36c2ea9d1d1567d346433a5217af4910a44ced3195da1d26");
     Bytes clear;
     DecodePackage(buf.data(), n, clear);
@@ -155,7 +167,7 @@ TEST(Requests, EmptySQL2IsSeventyBytes) {
     Bytes buf(100, 0xCC);
     ASSERT_EQ(C::SQL2(buf, 0, 0, 0, 0, "", 0), 70u);
     const auto& r = *reinterpret_cast<const TjmwRequest_SQL2*>(buf.data() + 15);
-    EXPECT_EQ(r.SQLLength, 1);
+    EXPECT_EQ(val(r.SQLLength), 1);
     EXPECT_EQ(buf[15 + 51], 0);
     EXPECT_EQ(r.CmdID(), "d41d8cd98f00b204e9800998ecf8427e");
 }
@@ -242,12 +254,18 @@ TEST(Requests, ActivityDaysReportTheirRoom) {
     EXPECT_EQ(buf[6], 2) << "COMPRESS is taken off, ENCRYPT stays";
     Bytes clear;
     DecodePackage(buf.data(), n, clear);
-    EXPECT_EQ(hex(clear.data() + 7, 27), "dd000000" "01" "dc00" "00" "0136303030303014000000e9d6340100000000");
+    EXPECT_EQ(hex(clear.data() + 7, 27),
+              "dd000000"
+              "01"
+              "dc00"
+              "00"
+              "0136303030303014000000e9d6340100000000");
 }
 
 TEST(Requests, TextOverloadsAgree) {
     Bytes a(256), b(256);
-    EXPECT_EQ(C::Login_Free(a, u"用户", u"密码", u"1.0", 0), C::Login_Free(b, "\xD3\xC3\xBB\xA7", "\xC3\xDC\xC2\xEB", "1.0", 0));
+    EXPECT_EQ(C::Login_Free(a, u"用户", u"密码", u"1.0", 0),
+              C::Login_Free(b, "\xD3\xC3\xBB\xA7", "\xC3\xDC\xC2\xEB", "1.0", 0));
     EXPECT_EQ(a, b);
     EXPECT_EQ(C::Score(a, u"600000", 1, 0), C::Score(b, "600000", 1, 0));
     EXPECT_EQ(a, b);
@@ -264,7 +282,8 @@ TEST(Requests, ConnectionTypeLayout) {
     EXPECT_EQ(body[255], 0) << "UserID keeps its zero byte";
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(body + 256)), "3.1");
     EXPECT_EQ(body[356], 0);
-    EXPECT_TRUE(std::all_of(body + 357, body + 512, [](uint8_t b) { return b == 0xEE; })) << "155 bytes from 357";
+    EXPECT_TRUE(std::all_of(body + 357, body + 512, [](uint8_t b) { return b == 0xEE; }))
+        << "155 bytes from 357";
     EXPECT_EQ(buf[15 + 512], 0xCC);
 }
 

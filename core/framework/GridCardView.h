@@ -1,0 +1,127 @@
+#pragma once
+// Card view: one card per record of a grid data source, cards stacked top to bottom, each card
+// showing chosen columns (by tag) as rows one under the other. The panes of the panel plug-ins
+// and their detail cards show their rows this way.
+//
+// The view is read-only. It has no card sizing, row filtering or layered rows; the style set-up
+// switches those off for every card view anyway.
+#include "StyleRepository.h"
+#include "cxGridExt.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <vector>
+
+enum TCardRowKind : uint8_t {
+    crData,      // caption (when shown) and value
+    crCaption,   // the value across the card, in the caption-row style (a card title)
+    crCategory,  // the caption across the card, in the category-row style (a group heading)
+};
+
+struct TCardRow {
+    int Tag = 0;  // column tag in the data source
+    QString Caption;
+    TCardRowKind Kind = crData;
+    bool ShowCaption = true;  // data rows: caption left of the value
+    bool Visible = true;
+    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;  // of the value
+};
+
+struct TCardViewOptions {
+    bool CardAutoWidth = false;  // cards as wide as the view
+    int CardWidth = 200;         // without auto width
+    int CardBorderWidth = 1;
+    int CardIndent = 7;          // space around each card
+    int SeparatorWidth = 2;      // line under each card
+    QColor SeparatorColor;       // also the border colour; invalid: the palette's mid colour
+    bool FocusRect = true;       // focus frame around the current card
+    bool HideSelection = false;  // the current card is never highlighted
+    bool CellHints = false;      // a cut-off cell shows its whole text as a tool tip
+    QChar CaptionSeparator = QLatin1Char(':');  // after a row caption; null for none
+};
+
+class TGridCardView;
+
+// Draws whole cards; installed by the view itself.
+class TGridCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TGridCardDelegate(TGridCardView* AView);
+    ~TGridCardDelegate() override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    TGridCardView* FView;
+};
+
+class TGridCardView : public QListView {
+    Q_OBJECT
+public:
+    explicit TGridCardView(QWidget* parent = nullptr);
+    ~TGridCardView() override;
+
+    // Shows ASource, one card per record, in record order (no sorting).
+    void SetDataSource(TCustomDataSourceBase* ASource);
+    TCustomDataSourceBase* DataSource() const { return FSource; }
+
+    // The rows of every card. With none set, each column of the source is a data row with
+    // its header caption.
+    void SetRows(std::vector<TCardRow> ARows);
+    std::vector<TCardRow> Rows() const;  // the rows in use, defaults included
+
+    void SetOptions(const TCardViewOptions& AOptions);
+    const TCardViewOptions& Options() const { return FOptions; }
+
+    // Styles of the view (null: the palette and font of the view): values, caption rows,
+    // category rows and row captions.
+    void SetContentStyle(TGridStyle* AStyle);
+    void SetCaptionRowStyle(TGridStyle* AStyle);
+    void SetCategoryRowStyle(TGridStyle* AStyle);
+    void SetRowCaptionStyle(TGridStyle* AStyle);
+    TGridStyle* ContentStyle() const { return FContentStyle; }
+    TGridStyle* CaptionRowStyle() const { return FCaptionRowStyle; }
+    TGridStyle* CategoryRowStyle() const { return FCategoryRowStyle; }
+    TGridStyle* RowCaptionStyle() const { return FRowCaptionStyle; }
+
+    // Per-cell styles of the window (ColIndex is the row's tag, RecordIndex the card's record),
+    // applied to values through TTableViewHelper::DefaultDraw.
+    void SetGetStyle(TGetStyleEvent AGetStyle);
+
+    int RowHeight() const;
+    QSize CardSize() const;  // the card itself, without indent and separator
+    // Where the value of shown row ARow of record ARecord stands (viewport coordinates);
+    // empty when there is no such card or row.
+    QRect CellRect(int ARecord, int ARow) const;
+    // The shown row under a viewport point, -1 when none.
+    int RowAt(const QPoint& APos) const;
+    // What a cell shows.
+    QString CellText(int ARecord, int ARow) const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    friend class TGridCardDelegate;
+    void PaintCard(QPainter* painter, const QStyleOptionViewItem& option, int ARecord) const;
+    QSize ItemSize() const;
+    std::vector<TCardRow> ShownRows() const;
+    int CaptionWidth(const std::vector<TCardRow>& ARows) const;
+    QRect CardRectIn(const QRect& AItem) const;
+    QString ValueText(int ARecord, const TCardRow& ARow) const;
+    TGridStyle* RowStyle(const TCardRow& ARow) const;  // of the row's value (or category caption)
+    QColor LineColour() const;
+    void Relayout();
+
+    TCustomDataSourceBase* FSource = nullptr;
+    std::vector<TCardRow> FRows;
+    TCardViewOptions FOptions;
+    TGridStyle* FContentStyle = nullptr;
+    TGridStyle* FCaptionRowStyle = nullptr;
+    TGridStyle* FCategoryRowStyle = nullptr;
+    TGridStyle* FRowCaptionStyle = nullptr;
+    TGetStyleEvent FGetStyle;
+    TGridCardDelegate* FDelegate;
+};

@@ -1,0 +1,231 @@
+#include "LogUtils.h"
+
+#include "gbkText.h"
+#include "programPath.h"
+
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+Q_LOGGING_CATEGORY(lcLog, "velmora.log")
+
+namespace {
+
+// "yyyy-mm-dd hh:nn:ss" and "yyyymmdd.log", by hand: cheaper than a format pattern.
+template <class T>
+std::string stamp(const T& t) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                  t.Second);
+    return buf;
+}
+
+template <class T>
+std::string dayFileName(const T& t) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d.log", t.Year, t.Month, t.Day);
+    return buf;
+}
+
+std::filesystem::path makeRoot(const std::filesystem::path& base) {
+    try {
+        return platform::ensureDir(base, "Log");
+    } catch (const std::exception& e) {
+        // The first entry tries to create it again and reports the failure there.
+        qCWarning(lcLog) << "cannot create the log folder:" << e.what();
+        return platform::resolvePath(base, "Log");
+    }
+}
+
+}  // namespace
+
+TLogSystem::TLogSystem(const std::filesystem::path& ABaseDir, bool ExclusiveMode)
+    : FExclusiveMode(ExclusiveMode), FRootPath(makeRoot(ABaseDir)) {}
+
+TLogSystem::~TLogSystem() {
+    CloseFile();
+}
+
+void TLogSystem::SetDebugMode(bool Value) {
+    std::lock_guard lock(FCS);
+    FDebugMode = Value;
+}
+
+void TLogSystem::SetOnAddLog(TAddLogEvent Value) {
+    std::lock_guard lock(FCS);
+    FOnAddLog = std::move(Value);
+}
+
+void TLogSystem::SetClock(TClock Value) {
+    std::lock_guard lock(FCS);
+    FClock = std::move(Value);
+}
+
+TLogSystem::TLocalTime TLogSystem::Now() const {
+    if (FClock) {
+        QDateTime t = FClock();
+        return {t.date().year(), t.date().month(),  t.date().day(),
+                t.time().hour(), t.time().minute(), t.time().second()};
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+QDateTime TLogSystem::TLocalTime::ToDateTime() const {
+    return QDateTime(QDate(Year, Month, Day), QTime(Hour, Minute, Second));
+}
+
+std::filesystem::path TLogSystem::GetLogFileName() const {
+    std::lock_guard lock(FCS);
+    return FRootPath / dayFileName(Now());
+}
+
+void TLogSystem::CloseFile() {
+    if (FLogFile >= 0) ::close(FLogFile);  // also releases the file lock
+    FLogFile = -1;
+    FOpenedFile.clear();
+}
+
+bool TLogSystem::EnsureFile(const TLocalTime& ANow) {
+    std::filesystem::path name = FRootPath / dayFileName(ANow);
+    if (FLogFile >= 0 && name == FOpenedFile) return true;
+    CloseFile();
+    std::error_code ec;
+    std::filesystem::create_directories(FRootPath, ec);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        qCWarning(lcLog) << "cannot open log file" << name.c_str() << ":" << std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, (FExclusiveMode ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        qCWarning(lcLog) << "log file" << name.c_str() << "is held by another log:" << std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    FLogFile = fd;
+    FOpenedFile = name;
+    return true;
+}
+
+bool TLogSystem::WriteBytes(const std::string& ABytes) {
+    const char* p = ABytes.data();
+    std::size_t left = ABytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(FLogFile, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            qCWarning(lcLog) << "cannot write log file" << FOpenedFile.c_str() << ":" << std::strerror(errno);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void TLogSystem::AddLog(const QString& AInfo, bool ASaveTime, bool ANewLine, bool ANotCallOnLog) {
+    try {
+        std::lock_guard lock(FCS);
+        TLocalTime now = Now();
+        std::string prefix = ASaveTime ? stamp(now) + '\t' : std::string();
+        if (EnsureFile(now)) {
+            std::string bytes = prefix + platform::utf8ToGbk(AInfo.toStdString());
+            if (ANewLine) bytes += "\r\n";
+            WriteBytes(bytes);
+        }
+        if ((FDebugMode || !ANotCallOnLog) && FOnAddLog) {
+            try {
+                FOnAddLog(this, -1, now.ToDateTime(), QString::fromLatin1(prefix) + AInfo);
+            } catch (...) {
+                qCWarning(lcLog) << "add-log handler failed";
+            }
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcLog) << "log entry lost:" << e.what();
+    } catch (...) {
+        qCWarning(lcLog) << "log entry lost";
+    }
+}
+
+bool TLogSystem::AddLog(bool ABool_Result, const QString& Info, bool ASaveTime, bool ANewLine) {
+    AddLog(Info, ASaveTime, ANewLine, false);
+    return ABool_Result;
+}
+
+bool TLogSystem::AddLog(bool ACond, const QString& TrueInfo, const QString& FalseInfo, bool ASaveTime,
+                        bool ANewLine) {
+    return AddLog(ACond, ACond ? TrueInfo : FalseInfo, ASaveTime, ANewLine);
+}
+
+bool TLogSystem::AddLogTrue_OK(bool ABool, const QString& AInfo) {
+    return AddLog(ABool, (ABool ? QStringLiteral("Ok: ") : QStringLiteral("Fail: ")) + AInfo, true, false);
+}
+
+bool TLogSystem::AddLogTrue_Fail(bool ABool, const QString& AInfo) {
+    return AddLog(ABool, (ABool ? QStringLiteral("Fail:") : QStringLiteral("Ok:")) + AInfo, true, false);
+}
+
+bool TLogSystem::AddLogOk() {
+    AddLog(QStringLiteral("Ok"), true, false, true);
+    return true;
+}
+
+bool TLogSystem::AddLogFail() {
+    return AddLog(false, QStringLiteral("Fail"), false, true);
+}
+
+void TLogSystem::AddEof() {
+    AddLog(QStringLiteral("\r"), false, true, false);
+}
+
+void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
+    TLocalTime now{};
+    TAddLogEvent handler;
+    try {
+        std::lock_guard lock(FCS);
+        now = Now();
+        handler = FOnAddLog;
+        if (EnsureFile(now)) {
+            std::string bytes(4, '\0');
+            auto id = static_cast<std::uint32_t>(TypeID);
+            for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((id >> (8 * i)) & 0xFF);
+            bytes += stamp(now) + " | " + platform::utf8ToGbk(Info.toStdString());
+            bytes += "\r\n";
+            WriteBytes(bytes);
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcLog) << "log entry lost:" << e.what();
+    }
+    if (handler) handler(this, TypeID, now.ToDateTime(), Info);
+}
+
+std::int64_t TLogSystem::GetLogSize() {
+    std::lock_guard lock(FCS);
+    struct stat st {};
+    if (FLogFile < 0 || ::fstat(FLogFile, &st) != 0) return 0;
+    return st.st_size;
+}
+
+bool TLogSystem::ReadLog(void* Buf, int BufLen) {
+    std::lock_guard lock(FCS);
+    if (FLogFile < 0 || BufLen < 0) return false;
+    std::string bytes(static_cast<std::size_t>(BufLen), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::pread(FLogFile, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    std::memcpy(Buf, bytes.data(), bytes.size());
+    return true;
+}

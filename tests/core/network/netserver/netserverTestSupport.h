@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the worker-framework tests: waiting for a condition and collecting the framework's
+// diagnostics.
+#include "IOCPDefine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Waits (generously) until pred holds; the tests assert order and counts, never speed.
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// An empty folder of its own for the running test.
+inline std::filesystem::path freshTestDir(const char* prefix) {
+    auto dir = std::filesystem::temp_directory_path() /
+               (std::string(prefix) + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class IOCPLogCapture {
+public:
+    IOCPLogCapture() {
+        clear();
+        SetIOCPLogProc(&IOCPLogCapture::record);
+    }
+    ~IOCPLogCapture() { SetIOCPLogProc(nullptr); }
+    static std::vector<std::string> errors() {
+        std::lock_guard lock(mutex());
+        return store();
+    }
+
+private:
+    static void record(TIOCPLogKind kind, const std::string& text) {
+        if (kind != TIOCPLogKind::ikError) return;
+        std::lock_guard lock(mutex());
+        store().push_back(text);
+    }
+    static void clear() {
+        std::lock_guard lock(mutex());
+        store().clear();
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& store() {
+        static std::vector<std::string> s;
+        return s;
+    }
+};
