@@ -82,9 +82,10 @@ void writeQuotes(QuoteStore& s, std::initializer_list<const char*> codes, float 
 void expectNoPointerOutsideTheView(const TstkQuickIndex& index, const TBufferFile_ClientDetail& f) {
     const uint8_t* lo = f.Data() ? f.Data() + 149 : nullptr;
     const uint8_t* hi = f.Data() ? f.Data() + f.MappedSize() : nullptr;
-    for (auto* e : index.StockArray()) {
-        if (!e || !e->Detail) continue;
-        auto* p = static_cast<const uint8_t*>(e->Detail);
+    for (uint32_t n = 0; n < index.SlotCount(); ++n) {
+        const auto* e = index.Slot(n);
+        if (!e || !e->Get(qiDetail)) continue;
+        auto* p = static_cast<const uint8_t*>(e->Get(qiDetail));
         ASSERT_TRUE(lo && p >= lo && p + kQ <= hi) << "entry points outside the view";
         ASSERT_EQ((p - lo) % kQ, 0) << "entry points inside a record";
     }
@@ -378,9 +379,9 @@ TEST(BufferFile, AFailedRecreationRaisesAndLeavesNoPointerBehind) {
     } catch (const EBufferFileError& e) {
         EXPECT_EQ(std::string(e.what()), s.f->FileName() + " 初始化文件异常");
     }
-    for (auto* e : s.index.StockArray()) {
-        if (e) {
-            EXPECT_EQ(e->Detail, nullptr);
+    for (uint32_t n = 0; n < s.index.SlotCount(); ++n) {
+        if (const auto* e = s.index.Slot(n)) {
+            EXPECT_EQ(e->Get(qiDetail), nullptr);
         }
     }
     TstkDetailClientRec q;
