@@ -70,8 +70,10 @@ struct QuoteFile {
     }
 };
 
+// Store objects live for the whole run and are not torn down at exit (as in the program,
+// which frees them before it ends).
 QuoteFile& quoteFile() {
-    static QuoteFile q;
+    static QuoteFile& q = *new QuoteFile;
     return q;
 }
 
@@ -162,7 +164,7 @@ struct DayFiles {
 };
 
 DayFiles& dayFiles() {
-    static DayFiles d;
+    static DayFiles& d = *new DayFiles;
     return d;
 }
 
