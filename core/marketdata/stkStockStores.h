@@ -90,6 +90,7 @@ void CopyRecords(const std::vector<uint8_t>& ABytes, std::vector<TRec>& ABuff) {
 template <class TRec>
 class TstkPerStockManager {
 public:
+    using TRecord = TRec;
     static constexpr uint32_t RecSize = sizeof(TRec);
 
     // AWorkers: the pool of the database worker; null in the terminal, which posts nothing.
