@@ -75,6 +75,7 @@ public:
     using TCachedFileManager::TCachedFileManager;
     using TCachedFileManager::AppendStockRecord;
     using TCachedFileManager::DeleteStockFile;
+    using TCachedFileManager::ReadStockHeader;
     using TCachedFileManager::ReadStockRecords;
     using TCachedFileManager::WriteStockBatch;
 };
