@@ -79,22 +79,6 @@ inline bool codeKey(std::string_view ACode, uint32_t& AKey) noexcept {
     return true;
 }
 
-// This kind's pointer of an entry, read inline (TQuickIndexRec::Get, without the call): the
-// entry is seven pointers in the order of TQuickIndexField.
-inline void* entryPointer(const TQuickIndexRec& AEntry, int AField) noexcept {
-    void* p;
-    std::memcpy(&p, reinterpret_cast<const char*>(&AEntry) + size_t(AField) * sizeof(void*), sizeof p);
-    return p;
-}
-static_assert(offsetof(TQuickIndexRec, CodeName) == qiCodeName * sizeof(void*) &&
-              offsetof(TQuickIndexRec, Detail) == qiDetail * sizeof(void*) &&
-              offsetof(TQuickIndexRec, Minute) == qiMinute * sizeof(void*) &&
-              offsetof(TQuickIndexRec, IlvoDetail) == qiIlvoDetail * sizeof(void*) &&
-              offsetof(TQuickIndexRec, IlvoDataMinute) == qiIlvoDataMinute * sizeof(void*) &&
-              offsetof(TQuickIndexRec, PlateStock) == qiPlateStock * sizeof(void*) &&
-              offsetof(TQuickIndexRec, Score) == qiScore * sizeof(void*) &&
-              sizeof(TQuickIndexRec) == 7 * sizeof(void*));
-
 // All of ALen bytes at APos of the open file AFd (retrying short transfers), or False.
 bool preadAll(int AFd, int64_t APos, void* ABuf, size_t ALen) noexcept;
 bool pwriteAll(int AFd, int64_t APos, const void* ABuf, size_t ALen) noexcept;
@@ -440,7 +424,7 @@ protected:
         if (!bufferfile::codeKey(ACode, n)) return nullptr;
         const PQuickIndexRec e = this->FIndex->Slot(n);
         if (!e) return nullptr;
-        auto* p = static_cast<uint8_t*>(bufferfile::entryPointer(*e, field));
+        auto* p = static_cast<uint8_t*>(e->Get(static_cast<TQuickIndexField>(field)));
         const uint8_t* d = this->Data();
         if (!p || !d || p < d + HeadSize || p + sizeof(T) > d + this->MappedSize()) return nullptr;
         return reinterpret_cast<T*>(p);

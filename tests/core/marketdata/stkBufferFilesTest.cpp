@@ -345,7 +345,7 @@ TEST(BufferFile, RebuildWithAnotherCountLeavesNoPointerIntoTheOldView) {
     EXPECT_EQ(float(q.Close), 51.0f);
     ASSERT_TRUE(s.read("000004", q));
     EXPECT_EQ(float(q.Close), 52.0f);
-    EXPECT_EQ(s.index.Slot(1)->Detail, nullptr);
+    EXPECT_EQ(s.index.Slot(1)->Get(qiDetail), nullptr);
     (void)oldView;
 
     // Same count, another code: the view stays, so the writer rebuilds (as its cycle does), and
@@ -462,9 +462,9 @@ TEST(BufferFile, ADestroyedFileLeavesNoPointerBehind) {
     names.SetIndex(&s.index);
     names.Init(0);
     writeNames(names, {"300750"});
-    ASSERT_NE(s.index.Slot(300750)->Detail, nullptr);
+    ASSERT_NE(s.index.Slot(300750)->Get(qiDetail), nullptr);
     s.f.reset();
-    EXPECT_EQ(s.index.Slot(300750)->Detail, nullptr);
-    EXPECT_EQ(s.index.Slot(1)->Detail, nullptr);
-    EXPECT_NE(s.index.Slot(300750)->CodeName, nullptr) << "the other kinds keep theirs";
+    EXPECT_EQ(s.index.Slot(300750)->Get(qiDetail), nullptr);
+    EXPECT_EQ(s.index.Slot(1)->Get(qiDetail), nullptr);
+    EXPECT_NE(s.index.Slot(300750)->Get(qiCodeName), nullptr) << "the other kinds keep theirs";
 }
