@@ -96,8 +96,8 @@ TEST(ClientStore, QuotesBecomeBarsOnlyAfterAClose) {
     TstkDetailClientRec got{};
     TReadLock<TBufferFile_ClientDetail> lock(*sh.Detail());
     ASSERT_TRUE(sh.Detail()->ReadRecordBufferByCode("600000", &got, sizeof got));
-    EXPECT_EQ(got.Date, 20240105u);
-    EXPECT_EQ(got.Time, 93100u);
+    EXPECT_EQ(+got.Date, 20240105u);
+    EXPECT_EQ(+got.Time, 93100u);
     EXPECT_EQ(float(got.Close), 11.0f);
 }
 
@@ -131,9 +131,9 @@ TEST(SectorStore, OpensFromAnEmptyFolderAndTakesACodeNameReply) {
     }
     EXPECT_EQ(fs::file_size(dir.path() / "other/CodeNameEx.dat"), 149u + 22 * 3);
     EXPECT_EQ(fs::file_size(dir.path() / "other/IlvoDetail.dat"), 149u + 14 * 3);
-    EXPECT_EQ(a.CodeName()->Head()->FileType, 30u);
-    EXPECT_EQ(a.IlvoDetail()->Head()->FileType, 30u);
-    EXPECT_EQ(a.CodeName()->Head()->MarketID, 0);
+    EXPECT_EQ(+a.CodeName()->Head()->FileType, 30u);
+    EXPECT_EQ(+a.IlvoDetail()->Head()->FileType, 30u);
+    EXPECT_EQ(+a.CodeName()->Head()->MarketID, 0);
     EXPECT_NE(a.Index()->Lookup("880002", qiCodeName), nullptr);
     EXPECT_NE(a.Index()->Lookup("880002", qiIlvoDetail), nullptr);
 }
@@ -188,7 +188,7 @@ TEST(LocalStore, WrittenAsTheDispatcherWritesAndReadBackAfterARestart) {
         TstkDetailClientRec q{};
         TReadLock<TBufferFile_ClientDetail> lock(*sz.Detail());
         ASSERT_TRUE(sz.Detail()->ReadRecordBufferByCode("000001", &q, sizeof q));
-        EXPECT_EQ(q.Time, 100000u);
+        EXPECT_EQ(+q.Time, 100000u);
         EXPECT_EQ(float(q.Close), 9.0f);
     }
     uint32_t date = 0, count = 0;
@@ -204,8 +204,9 @@ TEST(LocalStore, WrittenAsTheDispatcherWritesAndReadBackAfterARestart) {
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(hexOf(&evs[0], sizeof ev), hexOf(&ev, sizeof ev));
     ASSERT_NE(cq.GetHead(), nullptr);
-    EXPECT_EQ(cq.GetHead()->Date, 20240105u);
-    EXPECT_EQ(cq.GetHead()->CheckVal, cq.GetHead()->Date);
+    EXPECT_EQ(+cq.GetHead()->Date, 20240105u);
+    const uint32_t check = cq.GetHead()->CheckVal, headDate = cq.GetHead()->Date;
+    EXPECT_EQ(check, headDate);
 
     std::vector<TstkBuySellPointRec> got;
     bsp.ReadByCode("300750", 2, got);
@@ -215,7 +216,7 @@ TEST(LocalStore, WrittenAsTheDispatcherWritesAndReadBackAfterARestart) {
     std::vector<TstkScoreDayRec> sc;
     ASSERT_TRUE(sh.ScoreDay()->ReadByCode("600000", sc));
     ASSERT_EQ(sc.size(), 1u);
-    EXPECT_EQ(sc[0].Score, 88.0f);
+    EXPECT_EQ(+sc[0].Score, 88.0f);
     // data/ and Data/ are one folder: the first spelling made on disk is kept.
     EXPECT_TRUE(fs::exists(dir.path() / "Data/sh/Score/600000.sco"));
     EXPECT_FALSE(fs::exists(dir.path() / "data"));

@@ -152,11 +152,11 @@ TEST_P(PerStockKind, BatchWritesSetCountFromTheIndexAndKeepTrailingBytes) {
     auto bytes = readBytes(file());
     ASSERT_EQ(bytes.size(), kHead + 10 * rs);
     TstkDataHeaderFull h = headOf(bytes);
-    EXPECT_EQ(h.DataPos, kHead);
-    EXPECT_EQ(h.Count, 10u);
-    EXPECT_EQ(h.Len, 10 * rs);
-    EXPECT_EQ(h.Date, 20240110u);
-    EXPECT_EQ(h.CheckVal, 777u);
+    EXPECT_EQ(+h.DataPos, kHead);
+    EXPECT_EQ(+h.Count, 10u);
+    EXPECT_EQ(+h.Len, 10 * rs);
+    EXPECT_EQ(+h.Date, 20240110u);
+    EXPECT_EQ(+h.CheckVal, 777u);
 
     // Index 3, two records: Count 5; records 5 to 9 stay on disk after them, uncounted.
     const auto two = records(rs, 2, 20240201, 0xB2);
@@ -164,17 +164,17 @@ TEST_P(PerStockKind, BatchWritesSetCountFromTheIndexAndKeepTrailingBytes) {
     bytes = readBytes(file());
     ASSERT_EQ(bytes.size(), kHead + 10 * rs);
     h = headOf(bytes);
-    EXPECT_EQ(h.Count, 5u);
-    EXPECT_EQ(h.Len, 5 * rs);
-    EXPECT_EQ(h.Date, 20240202u);
-    EXPECT_EQ(h.CheckVal, 778u);
+    EXPECT_EQ(+h.Count, 5u);
+    EXPECT_EQ(+h.Len, 5 * rs);
+    EXPECT_EQ(+h.Date, 20240202u);
+    EXPECT_EQ(+h.CheckVal, 778u);
     EXPECT_EQ(hexOf(bytes, kHead + 3 * rs, 2 * rs), hexOf(two));
     EXPECT_EQ(hexOf(bytes, kHead + 5 * rs), hexOf(ten, 5 * rs));
 
     TstkDataHeaderFull rh{};
     std::vector<uint8_t> got;
     ASSERT_TRUE(ops->read("600000", 1, rh, got));
-    EXPECT_EQ(rh.Count, 5u);
+    EXPECT_EQ(+rh.Count, 5u);
     std::vector<uint8_t> expect(ten.begin(), ten.begin() + 3 * rs);
     expect.insert(expect.end(), two.begin(), two.end());
     EXPECT_EQ(hexOf(got), hexOf(expect));
@@ -182,9 +182,9 @@ TEST_P(PerStockKind, BatchWritesSetCountFromTheIndexAndKeepTrailingBytes) {
     // At index = Count with no records: only Date and CheckVal move.
     ASSERT_TRUE(ops->batch("600000", 1, 5, 0, 20240301, 779, {}));
     h = headOf(readBytes(file()));
-    EXPECT_EQ(h.Count, 5u);
-    EXPECT_EQ(h.Date, 20240301u);
-    EXPECT_EQ(h.CheckVal, 779u);
+    EXPECT_EQ(+h.Count, 5u);
+    EXPECT_EQ(+h.Date, 20240301u);
+    EXPECT_EQ(+h.CheckVal, 779u);
 }
 
 TEST_P(PerStockKind, ABatchPastTheStoredRecordsIsRefused) {
@@ -204,9 +204,9 @@ TEST_P(PerStockKind, SingleAppendsTakeOnlyLaterDates) {
     const auto bytes = readBytes(file());
     ASSERT_EQ(bytes.size(), kHead + 2 * rs);
     const TstkDataHeaderFull h = headOf(bytes);
-    EXPECT_EQ(h.Count, 2u);
-    EXPECT_EQ(h.Len, 2 * rs);
-    EXPECT_EQ(h.Date, 20240108u);
+    EXPECT_EQ(+h.Count, 2u);
+    EXPECT_EQ(+h.Len, 2 * rs);
+    EXPECT_EQ(+h.Date, 20240108u);
     uint32_t d;
     std::memcpy(&d, bytes.data() + kHead + rs, 4);
     EXPECT_EQ(d, 20240108u);
@@ -236,7 +236,7 @@ TEST_P(PerStockKind, ShortAndDamagedFilesReadAsNothingOrAReadError) {
     EXPECT_TRUE(got.empty());
     if (ops->hasAppend()) {  // a file shorter than a header is taken as a new one
         EXPECT_TRUE(ops->append("600000", 1, 20240105));
-        EXPECT_EQ(headOf(readBytes(file())).Count, 1u);
+        EXPECT_EQ(+headOf(readBytes(file())).Count, 1u);
     }
 
     // A header promising more records than the file holds: a read error, the file untouched.
@@ -285,7 +285,7 @@ TEST_P(PerStockKind, OneSpellingOnDiskAndOtherSpellingsAreRead) {
     size_t files = 0;
     for (auto& e : fs::directory_iterator(dir.path() / "sh")) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);
-    EXPECT_EQ(headOf(readBytes(dir.path() / "sh" / upper)).Count, 2u);
+    EXPECT_EQ(+headOf(readBytes(dir.path() / "sh" / upper)).Count, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PerStockKind, ::testing::ValuesIn(kKinds),
@@ -304,17 +304,17 @@ TEST(StockStores, NewFilesOfSingleAppendsCarryTheirCheckStamp) {
     const uint32_t today = TodayIntDate();
     for (const fs::path& p : {dir.path() / "sz/000001.bsp", dir.path() / "score/000001.sco"}) {
         const TstkDataHeaderFull h = headOf(readBytes(p));
-        EXPECT_EQ(h.CheckVal, today) << p;
-        EXPECT_GT(h.CheckDateTime, 40000.0) << p;
+        EXPECT_EQ(+h.CheckVal, today) << p;
+        EXPECT_GT(+h.CheckDateTime, 40000.0) << p;
     }
     const TstkDataHeaderFull h = headOf(readBytes(dir.path() / "sz/000001.cq"));
-    EXPECT_EQ(h.CheckVal, 0u);
-    EXPECT_EQ(h.CheckDateTime, 0.0);
+    EXPECT_EQ(+h.CheckVal, 0u);
+    EXPECT_EQ(+h.CheckDateTime, 0.0);
     // The 5-byte point keeps the low byte of its type.
     std::vector<TstkBuySellPointRec> pts;
     bsp.ReadByCode("000001", 2, pts);
     ASSERT_EQ(pts.size(), 1u);
-    EXPECT_EQ(pts[0].ZType, 1);
+    EXPECT_EQ(+pts[0].ZType, 1);
 }
 
 TEST(StockStores, LoadBSPRaisesOnAFileShorterThanItsHeader) {
@@ -346,9 +346,9 @@ TEST(StockStores, HeaderFileOfTheExRightsStore) {
     ASSERT_NE(cq.GetHead(), nullptr);
     cq.WriteHead(20240105, 0, 7, 45000.0);
     cq.WriteHead(20240106, 0, 3, 45001.0);  // the count never shrinks
-    EXPECT_EQ(cq.GetHead()->Date, 20240106u);
-    EXPECT_EQ(cq.GetHead()->Count, 7u);
-    EXPECT_EQ(cq.GetHead()->CheckVal, 20240106u);
+    EXPECT_EQ(+cq.GetHead()->Date, 20240106u);
+    EXPECT_EQ(+cq.GetHead()->Count, 7u);
+    EXPECT_EQ(+cq.GetHead()->CheckVal, 20240106u);
 
     // Without a header file: nothing mapped, WriteHead does nothing.
     TstkBSPManager bsp(nullptr, "", dir.file("sh"), dir.file("sz"), "");
@@ -363,16 +363,16 @@ TEST(StockStores, JournalBatchesAreSplitNeverWrapped) {
     for (size_t i = 0; i < cq.size(); ++i) cq[i].Dividend = float(i);
     const auto cqb = SplitCQJournal(20240105, cq);
     ASSERT_EQ(cqb.size(), 3u);
-    EXPECT_EQ(cqb[0].Count, 50);
-    EXPECT_EQ(cqb[2].Count, 20);
-    EXPECT_EQ(cqb[2].Datas[19].Dividend, 119.0f);
+    EXPECT_EQ(+cqb[0].Count, 50);
+    EXPECT_EQ(+cqb[2].Count, 20);
+    EXPECT_EQ(+cqb[2].Datas[19].Dividend, 119.0f);
 
     std::vector<TstkBuySellPointRec2> bp(600);
     const auto bpb = SplitBSPJournal(20240105, bp);
     ASSERT_EQ(bpb.size(), 3u);
-    EXPECT_EQ(bpb[0].Count, 255);
-    EXPECT_EQ(bpb[2].Count, 90);
-    EXPECT_EQ(bpb[2].Date, 20240105u);
+    EXPECT_EQ(+bpb[0].Count, 255);
+    EXPECT_EQ(+bpb[2].Count, 90);
+    EXPECT_EQ(uint32_t(bpb[2].Date), 20240105u);
 
     testutil::TempDir dir;
     const std::string hf = dir.file("CQData.Dat");
@@ -385,10 +385,10 @@ TEST(StockStores, JournalBatchesAreSplitNeverWrapped) {
     EXPECT_FALSE(m.AppendData(over));
     m.RemapFile();
     ASSERT_NE(m.GetHead(), nullptr);
-    EXPECT_EQ(m.GetHead()->Count, 3u);
-    EXPECT_EQ(m.GetHead()->Len, 3 * 1355u);
+    EXPECT_EQ(+m.GetHead()->Count, 3u);
+    EXPECT_EQ(+m.GetHead()->Len, 3 * 1355u);
     ASSERT_NE(m.GetRecords(2), nullptr);
-    EXPECT_EQ(m.GetRecords(2)->Count, 20);
+    EXPECT_EQ(int(m.GetRecords(2)->Count), 20);
     EXPECT_EQ(m.GetRecords(3), nullptr);
     EXPECT_EQ(readBytes(hf).size(), kHead + 3 * 1355u);
 }
