@@ -207,6 +207,13 @@ bool IsPlainStockCode(std::string_view ACode) noexcept {
     return true;
 }
 
+bool IsPlainFolderName(std::string_view AName) noexcept {
+    if (AName.empty() || AName.size() > 32) return false;
+    for (char c : AName)
+        if (!isAsciiAlnum(c) && c != '_' && c != '-') return false;
+    return true;
+}
+
 // ---- TCachedFileManager ----------------------------------------------------------------------
 
 TCachedFileManager::TCachedFileManager(const std::string& ADayPath) : FCachePath(folderOf(ADayPath)) {}
@@ -271,6 +278,92 @@ bool TCachedFileManager::AppendStockRecords(std::string_view ACode, std::string_
     TWriteLock<TCachedFileManager> lock(*this);
     return appendRecords(FCachePath, name, AMarket, static_cast<const uint8_t*>(AData), ARecSize, AIndex,
                          ACount);
+}
+
+bool TCachedFileManager::AppendStockRecord(std::string_view ACode, std::string_view AExt, const void* ARec,
+                                           uint32_t ARecSize, const TstkDataHeaderFull& AFreshHead) {
+    const std::string name = checkedName(ACode, AExt);
+    TWriteLock<TCachedFileManager> lock(*this);
+    StockFile f(FCachePath, name);
+    const int64_t size = f.size();
+    TstkDataHeaderFull h = AFreshHead;
+    uint64_t stored = 0;
+    if (size >= kHead) {
+        f.mustReadAt(0, &h, kHead);
+        stored = storedRecords(h, uint64_t(size), ARecSize);
+    } else {
+        f.writeAt(0, &h, kHead);
+    }
+    const uint32_t date = dateOf(static_cast<const uint8_t*>(ARec));
+    if (date <= h.Date || stored + 1 > uint64_t(MAX_STOCK_FILE_RECORDS)) return false;
+    // After the records present: a damaged header never moves the write over stored ones.
+    f.writeAt(int64_t(kHead + stored * ARecSize), ARec, ARecSize);
+    h.DataPos = kHead;
+    h.Count = static_cast<uint32_t>(stored + 1);
+    h.Len = static_cast<uint32_t>((stored + 1) * ARecSize);
+    h.Date = date;
+    f.writeAt(0, &h, kHead);
+    return true;
+}
+
+bool TCachedFileManager::WriteStockBatch(std::string_view ACode, std::string_view AExt, int AIndex, int ACount,
+                                         const void* AData, uint32_t ARecSize, uint32_t ADate, uint32_t ACheckVal) {
+    const std::string name = checkedName(ACode, AExt);
+    if (AIndex < 0 || ACount < 0 || (ACount > 0 && !AData) ||
+        int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS)
+        return false;
+    TWriteLock<TCachedFileManager> lock(*this);
+    StockFile f(FCachePath, name);
+    const int64_t size = f.size();
+    TstkDataHeaderFull h{};
+    h.DataPos = kHead;
+    uint64_t stored = 0;
+    if (size >= kHead) {
+        f.mustReadAt(0, &h, kHead);
+        stored = storedRecords(h, uint64_t(size), ARecSize);
+    }
+    if (uint64_t(AIndex) > stored) {
+        if (size < kHead) f.writeAt(0, &h, kHead);  // a new file still gets its header
+        return false;
+    }
+    const uint64_t count = uint64_t(AIndex) + uint64_t(ACount);
+    if (ACount > 0) f.writeAt(int64_t(kHead + uint64_t(AIndex) * ARecSize), AData, size_t(ACount) * ARecSize);
+    h.DataPos = kHead;
+    h.Count = static_cast<uint32_t>(count);
+    h.Len = static_cast<uint32_t>(count * ARecSize);
+    h.Date = ADate;
+    h.CheckVal = ACheckVal;
+    f.writeAt(0, &h, kHead);
+    return true;
+}
+
+bool TCachedFileManager::ReadStockRecords(std::string_view ACode, std::string_view AExt, uint32_t ARecSize,
+                                          TstkDataHeaderFull& AHead, std::vector<uint8_t>& ABytes,
+                                          bool AShortIsError) {
+    ABytes.clear();
+    const std::string name = checkedName(ACode, AExt);
+    TReadLock<TCachedFileManager> lock(*this);
+    StockFile f;
+    if (!StockFile::openRead(FCachePath, name, f)) return false;
+    if (f.size() < kHead) {
+        if (AShortIsError) throw EReadError("Stream read error");
+        return false;
+    }
+    f.mustReadAt(0, &AHead, kHead);
+    const uint64_t len = uint64_t(AHead.Count) * ARecSize;
+    // Checked before anything is allocated: a damaged Count must not size the buffer.
+    if (AHead.Count > uint64_t(MAX_STOCK_FILE_RECORDS) || kHead + len > uint64_t(f.size()))
+        throw EReadError("Stream read error");
+    ABytes.resize(size_t(len));
+    if (len != 0) f.mustReadAt(kHead, ABytes.data(), size_t(len));
+    return true;
+}
+
+void TCachedFileManager::DeleteStockFile(std::string_view ACode, std::string_view AExt) {
+    const std::string name = StockFileName(ACode, AExt);
+    TWriteLock<TCachedFileManager> lock(*this);
+    std::error_code ec;
+    if (fs::is_regular_file(name, ec)) fs::remove(name);
 }
 
 // ---- TCachedFile_DayData ---------------------------------------------------------------------

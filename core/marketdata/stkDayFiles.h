@@ -34,6 +34,9 @@ public:
 
 // Six characters, each an ASCII digit or letter.
 bool IsPlainStockCode(std::string_view ACode) noexcept;
+// A name that may become one folder of a path (a user id): 1 to 32 ASCII letters, digits, '_'
+// or '-'.
+bool IsPlainFolderName(std::string_view AName) noexcept;
 
 // Most records one per-stock file may hold (a write past it is refused): far beyond any
 // stock's trading days, and it bounds what a damaged header can make a reader allocate.
@@ -79,6 +82,29 @@ protected:
     // that is not plain.
     bool AppendStockRecords(std::string_view ACode, std::string_view AExt, uint8_t AMarket, const void* AData,
                             uint32_t ARecSize, int AIndex, int ACount);
+
+    // The per-stock stores (ex-rights, buy/sell points, scores, valuation, activity) keep their
+    // files' trailing bytes and take a record only after the last date; all under the write lock
+    // (reads under the read lock) and EInvalidStockCode for a code that is not plain.
+    //
+    // ARec (ARecSize bytes, beginning with its yyyymmdd date) after the stored records, only when
+    // its date is later than the header's Date. A missing file, or one shorter than a header,
+    // starts as AFreshHead. False when the record is dropped.
+    bool AppendStockRecord(std::string_view ACode, std::string_view AExt, const void* ARec, uint32_t ARecSize,
+                           const TstkDataHeaderFull& AFreshHead);
+    // ACount records at record AIndex; then Count = AIndex + ACount, Len to match, Date = ADate,
+    // CheckVal = ACheckVal. Bytes of records past the new Count stay in the file, uncounted.
+    // False, writing nothing, for AIndex past the stored records (a gap would count records never
+    // written) or a count out of range.
+    bool WriteStockBatch(std::string_view ACode, std::string_view AExt, int AIndex, int ACount, const void* AData,
+                         uint32_t ARecSize, uint32_t ADate, uint32_t ACheckVal);
+    // The header and the bytes of its Count records. False (ABytes empty) when the file is missing
+    // or, unless AShortIsError, shorter than a header; EReadError when the file holds fewer
+    // records than the header says (or a short file with AShortIsError).
+    bool ReadStockRecords(std::string_view ACode, std::string_view AExt, uint32_t ARecSize,
+                          TstkDataHeaderFull& AHead, std::vector<uint8_t>& ABytes, bool AShortIsError = false);
+    // Removes ACode's file when it exists.
+    void DeleteStockFile(std::string_view ACode, std::string_view AExt);
 
     std::string FCachePath;
     TMultiReadExclusiveWriteSynchronizer FMREW;
