@@ -12,26 +12,15 @@
 #include "stkStockStores.h"
 #include "stkVoskHisFile.h"
 
+#include "../fuzzFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& root() {
-    static const fs::path p = fs::temp_directory_path() / ("fuzz-perstock-" + std::to_string(::getpid()));
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(p, ec);
-        }
-    } cleanup;
-    return p;
-}
+const fs::path& root() { return fuzzfiles::scratchRoot("fuzz-perstock-"); }
 
-void put(const fs::path& file, const uint8_t* data, size_t size) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+void put(const fs::path& file, const uint8_t* data, size_t size) { fuzzfiles::putFile(file, data, size); }
 
 template <class M>
 void exercise(M& m, const fs::path& file, const uint8_t* data, size_t size) {

@@ -11,26 +11,15 @@
 
 #include "stkDayFiles.h"
 
+#include "../fuzzFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& root() {
-    static const fs::path p = fs::temp_directory_path() / ("fuzz-dayfile-" + std::to_string(::getpid()));
-    // Made before the managers, so destroyed after them: the folder goes last.
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(p, ec);
-        }
-    } cleanup;
-    return p;
-}
+const fs::path& root() { return fuzzfiles::scratchRoot("fuzz-dayfile-"); }
 
-void put(const fs::path& file, const uint8_t* data, size_t size) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+void put(const fs::path& file, const uint8_t* data, size_t size) { fuzzfiles::putFile(file, data, size); }
 
 // Consistent after a write: size = 149 + Count x record size, Len = Count x record size.
 void check(const fs::path& file, uint32_t recSize) {
