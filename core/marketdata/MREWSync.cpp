@@ -1,24 +1,34 @@
 #include "MREWSync.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <stdexcept>
 
 namespace {
-// Read depth of the calling thread per lock; a thread holds few locks at a time.
-thread_local std::vector<std::pair<const void*, int>> t_reads;
+// Read depth of the calling thread per lock it holds. A plain array, not a vector: a thread-local
+// with a destructor is gone before static objects are destroyed at exit, and a static store
+// object whose destructor takes its lock would then touch freed memory.
+struct TReadDepth {
+    const void* lock;
+    int depth;
+};
+constexpr int kMaxHeldLocks = 64;  // read locks one thread holds at the same time
+thread_local TReadDepth t_reads[kMaxHeldLocks];
+thread_local int t_readCount = 0;
 }  // namespace
 
 int& TMultiReadExclusiveWriteSynchronizer::readDepth() {
-    for (auto& e : t_reads)
-        if (e.first == this) return e.second;
-    t_reads.emplace_back(this, 0);
-    return t_reads.back().second;
+    for (int i = 0; i < t_readCount; ++i)
+        if (t_reads[i].lock == this) return t_reads[i].depth;
+    if (t_readCount == kMaxHeldLocks) throw std::length_error("too many read locks held by one thread");
+    t_reads[t_readCount] = {this, 0};
+    return t_reads[t_readCount++].depth;
 }
 
 void TMultiReadExclusiveWriteSynchronizer::forgetThread() {
-    auto it = std::find_if(t_reads.begin(), t_reads.end(), [this](const auto& e) { return e.first == this; });
-    if (it != t_reads.end() && it->second == 0) t_reads.erase(it);
+    for (int i = 0; i < t_readCount; ++i)
+        if (t_reads[i].lock == this) {
+            if (t_reads[i].depth == 0) t_reads[i] = t_reads[--t_readCount];
+            return;
+        }
 }
 
 void TMultiReadExclusiveWriteSynchronizer::BeginRead() {

@@ -15,6 +15,7 @@ sudo_cmd=()
 if ! command -v npm >/dev/null 2>&1; then
   # Debian's nodejs comes without npm; a node that ships its own npm conflicts with Debian's.
   export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
 fi
 "${sudo_cmd[@]}" mkdir -p "$peers"

@@ -1,0 +1,99 @@
+#include "stkBufferFiles.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include "programPath.h"
+
+namespace fs = std::filesystem;
+
+namespace bufferfile {
+
+std::string resolveStoreFile(const std::string& AFile) {
+    fs::path p = fs::path(AFile).lexically_normal();
+    if (p.is_relative()) {
+        std::error_code ec;
+        const fs::path abs = fs::absolute(p, ec);
+        if (ec) return AFile;
+        p = abs.lexically_normal();
+    }
+    const std::string rest = p.relative_path().string();
+    if (rest.empty()) return AFile;
+    try {
+        return platform::resolvePath(p.root_path(), rest).string();
+    } catch (const std::invalid_argument&) {
+        return AFile;  // ".." above the root: nothing to resolve
+    }
+}
+
+void ensureParentDir(const std::string& AFile) {
+    const fs::path dir = fs::path(AFile).parent_path();
+    if (dir.empty()) return;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) fs::create_directories(dir);
+}
+
+std::string codeText(const TstkLCode& ACode) {
+    return ACode.ToString();
+}
+
+std::string codeText(const TstkCode& ACode) {
+    const std::string_view raw = stktext::untilNul(ACode.Data, sizeof ACode.Data);
+    for (unsigned char c : raw)
+        if (c >= 0x80) return ACode.ToString();  // GBK text: the field's own trimming
+    size_t b = 0, e = raw.size();
+    while (b < e && static_cast<unsigned char>(raw[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(raw[e - 1]) <= ' ') --e;
+    return std::string(raw.substr(b, e - b));
+}
+
+namespace {
+// Repeats a positioned transfer until all of ALen bytes have moved; False at an error or the end.
+template <class Op>
+bool transferAll(Op AOp, size_t ALen) noexcept {
+    size_t done = 0;
+    while (done < ALen) {
+        const ssize_t n = AOp(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+}  // namespace
+
+bool preadAll(int AFd, int64_t APos, void* ABuf, size_t ALen) noexcept {
+    auto* p = static_cast<uint8_t*>(ABuf);
+    return transferAll([&](size_t done) { return ::pread(AFd, p + done, ALen - done, APos + int64_t(done)); },
+                       ALen);
+}
+
+bool pwriteAll(int AFd, int64_t APos, const void* ABuf, size_t ALen) noexcept {
+    const auto* p = static_cast<const uint8_t*>(ABuf);
+    return transferAll(
+        [&](size_t done) { return ::pwrite(AFd, p + done, ALen - done, APos + int64_t(done)); }, ALen);
+}
+
+namespace {
+std::string rangeText(const char* what, const std::string& file, int64_t pos, uint64_t len, uint64_t size) {
+    char tail[96];
+    std::snprintf(tail, sizeof tail, " Pos=%lld Len=%llu FileSize=%llu", static_cast<long long>(pos),
+                  static_cast<unsigned long long>(len), static_cast<unsigned long long>(size));
+    return std::string(what) + " File=" + file + tail;
+}
+}  // namespace
+
+void throwInitFailed(const std::string& AFile) {
+    throw EBufferFileError(AFile + " 初始化文件异常");
+}
+
+void throwReadFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize) {
+    throw EBufferFileError(rangeText("读文件异常", AFile, APos, ALen, ASize));
+}
+
+void throwWriteFailed(const std::string& AFile, int64_t APos, uint64_t ALen, uint64_t ASize) {
+    throw EBufferFileError(rangeText("写文件异常", AFile, APos, ALen, ASize));
+}
+
+}  // namespace bufferfile

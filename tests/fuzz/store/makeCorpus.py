@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Seed files of the store fuzz targets: well-formed files of each kind and a few damaged ones.
+
+Writes into ../corpus/fuzz_storeBufferFile, fuzz_storeDayFile and fuzz_storeBlockFile.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HEAD = "<IIIIBdIBII16sdId75s"
+
+
+def head(ftype, count, rec, market=1, date=20240105, ln=None):
+    ln = count * rec if ln is None else ln
+    return struct.pack(HEAD, 1, ftype, ln, 149, market, 45296.5, count, 0, date, 93000,
+                       b"\0" * 16, 0.0, 0, 0.0, b"\0" * 75)
+
+
+def code10(c):
+    return c.encode().ljust(10, b"\0")
+
+
+def save(target, name, data):
+    d = os.path.join(HERE, "..", "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+codes = ["000001", "600000", "300750"]
+# Buffer files: kind byte, then the file.
+recs = {
+    0: (22, lambda c: c.encode() + b"NAME\0\0\0\0" + b"\0" * 8, 2),
+    1: (135, lambda c: struct.pack("<IIB", 20240105, 93000, 0) + code10(c) + struct.pack("<29f", *range(29)), 3),
+    2: (6692, lambda c: code10(c) + b"\0" * 6682, 4),
+    3: (34, lambda c: struct.pack("<II", 20240105, 93000) + code10(c) + struct.pack("<4f", 1, 2, 3, 4), 22),
+    4: (5680, lambda c: code10(c) + b"\0" * 5670, 4),
+    5: (126, lambda c: code10(c) + struct.pack("<29f", *range(29)), 3),
+}
+for kind, (size, make, ftype) in recs.items():
+    body = b"".join(make(c) for c in codes)
+    save("fuzz_storeBufferFile", "kind%d_good" % kind, bytes([kind]) + head(ftype, 3, size) + body)
+    save("fuzz_storeBufferFile", "kind%d_badlen" % kind, bytes([kind]) + head(ftype, 3, size, ln=5) + body)
+    save("fuzz_storeBufferFile", "kind%d_cut" % kind, bytes([kind]) + (head(ftype, 3, size) + body)[:149 + size + 3])
+save("fuzz_storeBufferFile", "short", b"\x01" + b"\x11" * 60)
+
+# Day files (the same bytes serve as the big-order day file).
+bars = b"".join(struct.pack("<I6f", 20240102 + i, 10 + i, 11 + i, 9 + i, 10.5 + i, 1000, 20000) for i in range(4))
+save("fuzz_storeDayFile", "good", head(4, 4, 28) + bars + b"\x00")
+save("fuzz_storeDayFile", "count_past", head(4, 9, 28) + bars + b"\x05")
+save("fuzz_storeDayFile", "len_big", head(4, 2, 28, ln=200) + bars + b"\x20")
+ivd = b"".join(struct.pack("<I4f", 20240102 + i, 1, 2, 3, 4) for i in range(3))
+save("fuzz_storeDayFile", "ivd_good", head(4, 3, 20) + ivd + b"\x00")
+save("fuzz_storeDayFile", "header_short", b"\x01" * 100)
+
+# Block file: P_index 64, P_data 920; two stocks, three blocks.
+p_index, p_data, block = 64, 64 + 4 * 214, 7168
+b = bytearray(p_data + 3 * block)
+struct.pack_into("<iii", b, 12, 2, p_data, 3)
+b[p_index:p_data] = b"\xff" * (p_data - p_index)
+for i, (c, n, blocks) in enumerate((("600000", 300, (0, 1)), ("000001", 5, (2,)))):
+    entry = bytearray(b"\xff" * 214)
+    entry[0:14] = code10(c) + struct.pack("<i", n)
+    for j, blk in enumerate(blocks):
+        struct.pack_into("<H", entry, 14 + 2 * j, blk)
+    b[p_index + 214 * i:p_index + 214 * (i + 1)] = entry
+for i in range(300):
+    struct.pack_into("<I6f", b, p_data + (i // 256) * block + (i % 256) * 28, 20000101 + i, 1, 2, 3, 4, 5, 6)
+save("fuzz_storeBlockFile", "two_stocks", bytes(b))
+save("fuzz_storeBlockFile", "head_only", bytes(b[:p_data]))
+save("fuzz_storeBlockFile", "empty", b"")
