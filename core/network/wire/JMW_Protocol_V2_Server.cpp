@@ -68,18 +68,23 @@ uint32_t sql3(TjmwBuffer Buff, uint8_t Route, uint16_t Cmd, uint8_t Tag, int32_t
   return finish(Buff, Route, Cmd, Tag, text + 20, Options);
 }
 
+// The head the SQL2 request and reply share: WParam, LParam, the digest of the SQL text, Date and
+// Time; returns the position behind it.
+int32_t writeSql2Head(uint8_t* p, int32_t WParam, int32_t LParam, std::string_view SQL, uint32_t Date, uint32_t Time) {
+  int32_t pos = WriteIntegerToBuffer(p, WParam, H);
+  pos = WriteIntegerToBuffer(p, LParam, pos);
+  writeMD5(p + pos, SQL);
+  pos = WriteLongWordToBuffer(p, Date, pos + 33);
+  return WriteLongWordToBuffer(p, Time, pos);
+}
+
 // The SQL2 reply form: WParam, LParam, digest, Date, Time, the text as an integer-length string.
 uint32_t sql2Reply(TjmwBuffer Buff, uint8_t Route, uint16_t Cmd, uint8_t Tag, int32_t WParam, int32_t LParam,
                    std::string_view SQL, uint32_t Date, uint32_t Time, std::string_view Text,
                    TjmwPackageOptions Options) {
   const uint32_t text = intStringSize(Text);
   uint8_t* p = room(Buff, 49 + text + 1);
-  int32_t pos = WriteIntegerToBuffer(p, WParam, H);
-  pos = WriteIntegerToBuffer(p, LParam, pos);
-  writeMD5(p + pos, SQL);
-  pos += 33;
-  pos = WriteLongWordToBuffer(p, Date, pos);
-  pos = WriteLongWordToBuffer(p, Time, pos);
+  const int32_t pos = writeSql2Head(p, WParam, LParam, SQL, Date, Time);
   WriteIntegerLenghtWordAnsiStringToBuffer(p, Text, pos);
   return finish(Buff, Route, Cmd, Tag, text + 50, Options);
 }
@@ -231,12 +236,7 @@ uint32_t TjmwPackToCenter::SQL_Publish(TjmwBuffer Buff, int32_t WParam, int32_t 
                                        std::string_view SQL, TjmwPackageOptions Options) {
   const uint32_t text = wordStringSize(SQL);
   uint8_t* p = room(Buff, 49 + text + 3);
-  int32_t pos = WriteIntegerToBuffer(p, WParam, H);
-  pos = WriteIntegerToBuffer(p, LParam, pos);
-  writeMD5(p + pos, SQL);
-  pos += 33;
-  pos = WriteLongWordToBuffer(p, Date, pos);
-  pos = WriteLongWordToBuffer(p, Time, pos);
+  const int32_t pos = writeSql2Head(p, WParam, LParam, SQL, Date, Time);
   WriteWordLengthAnsiStringToBuffer(p, SQL, pos);
   return finish(Buff, TCmdType::ToCenter, TCmdID::SQL2, 2, text + 52, Options);
 }
