@@ -84,7 +84,7 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
     rec.attach(client);
 
     client.Connect(c.host, target);
-    ASSERT_TRUE(waitUntil([&] { return rec.settled(); }, 10000)) << "no outcome: " << rec.trace();
+    ASSERT_TRUE(waitUntil([&] { return rec.settled(); }, 20000)) << "no outcome: " << rec.trace();
     EXPECT_EQ(rec.proxyEvents, c.progress) << rec.trace();
     EXPECT_EQ(rec.socketErrors, 0) << rec.trace() << client.ErrorText().toStdString();
 

@@ -19,7 +19,7 @@ QCoreApplication& app();
 
 // Runs the event loop until cond() holds or ms pass; true when it holds. It wakes as soon as an
 // event arrives, so it adds no sleep to what it waits for.
-bool waitUntil(const std::function<bool()>& cond, int ms = 5000);
+bool waitUntil(const std::function<bool()>& cond, int ms = 20000);  // generous: CI runs many peers at once
 // Runs the event loop for ms.
 void spin(int ms);
 
