@@ -51,17 +51,17 @@ int main(int argc, char** argv) {
       opt.freeLoginLevel = static_cast<int>(n);
       ++i;
     } else if (a == "--user" && hasValue) {
-      const std::string spec = argv[++i];
-      const size_t c1 = spec.find(':');
+      const std::string userArg = argv[++i];
+      const size_t c1 = userArg.find(':');
       if (c1 == std::string::npos || c1 == 0) {
         usage();
         return 2;
       }
-      const size_t c2 = spec.find(':', c1 + 1);
+      const size_t c2 = userArg.find(':', c1 + 1);
       sample::SampleUser u;
-      u.id = spec.substr(0, c1);
-      u.password = spec.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-      if (c2 != std::string::npos) u.level = std::atoi(spec.c_str() + c2 + 1);
+      u.id = userArg.substr(0, c1);
+      u.password = userArg.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+      if (c2 != std::string::npos) u.level = std::atoi(userArg.c_str() + c2 + 1);
       if (!usersGiven) opt.users.clear();
       usersGiven = true;
       opt.users.push_back(u);
