@@ -19,6 +19,8 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "testDir.h"
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -57,10 +59,7 @@ std::string FileMD5Of(const std::string& d) {
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmora-upd-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestDir("velmora-upd-");
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "testDir.h"
 #include <memory>
 #include <sstream>
 
@@ -25,10 +27,7 @@ std::string readAll(const fs::path& p) {
 class Quillon : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmora-quillon-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestDir("velmora-quillon-");
         ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
         lib = ::dlopen(QUILLON_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << ::dlerror();

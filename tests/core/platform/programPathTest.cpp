@@ -3,15 +3,15 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "testDir.h"
+
 namespace fs = std::filesystem;
 using namespace platform;
 
 class ProgramPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        base = fs::temp_directory_path() / ("velmora-path-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
+        base = freshTestDir("velmora-path-");
         fs::create_directories(base / "Data" / "sh" / "Day");
         std::ofstream(base / "Data" / "sh" / "Day" / "600000.day") << "x";
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testDir.h"
+
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +32,7 @@ std::string readBytes(const fs::path& p) {
 class TLogSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base = fs::temp_directory_path() / ("velmora-log-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
-        fs::create_directories(base);
+        base = freshTestDir("velmora-log-");
     }
     void TearDown() override { fs::remove_all(base); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "testDir.h"
 // Helpers of the worker-framework tests: waiting for a condition and collecting the framework's
 // diagnostics.
 #include "IOCPDefine.h"
@@ -22,16 +23,6 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::second
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-// An empty folder of its own for the running test.
-inline std::filesystem::path freshTestDir(const char* prefix) {
-    auto dir = std::filesystem::temp_directory_path() /
-               (std::string(prefix) + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
 }
 
 class IOCPLogCapture {
