@@ -2,13 +2,12 @@
 
 #include "FrameworkLog.h"
 #include "gbkText.h"
+#include "numberText.h"
 
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -18,44 +17,13 @@ namespace {
 // Far beyond any real scheme file; a larger one is not read into memory.
 constexpr std::uintmax_t kMaxStyleFileSize = 16u << 20;
 
-std::string_view trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
+// Attribute text to values; a missing or unreadable value reads as 0 or false. Integers from
+// 2^31 up wrap (colours are written unsigned as well).
+int32_t readInteger(std::string_view s) {
+    return static_cast<int32_t>(static_cast<uint32_t>(platform::parseInteger(s).value_or(0)));
 }
 
-// Decimal, or hexadecimal with "$" or "0x"; values up to 2^32-1 wrap (colours are written
-// either way). Anything else reads as 0.
-int32_t parseInteger(std::string_view s) {
-    s = trimmed(s);
-    bool neg = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (!s.empty() && s.front() == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    uint64_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return 0;
-    if (neg ? v > uint64_t{1} << 31 : v > std::numeric_limits<uint32_t>::max()) return 0;
-    uint32_t bits = static_cast<uint32_t>(v);
-    return static_cast<int32_t>(neg ? 0u - bits : bits);
-}
-
-bool parseBoolean(std::string_view s) {
-    s = trimmed(s);
-    if (platform::equalsIgnoreAsciiCase(s, "true")) return true;
-    if (platform::equalsIgnoreAsciiCase(s, "false")) return false;
-    return parseInteger(s) != 0;
-}
+bool readBoolean(std::string_view s) { return platform::parseBoolean(s).value_or(false); }
 
 // The encoding the XML declaration names, lower-cased; empty when there is none.
 std::string declaredEncoding(std::string_view bytes) {
@@ -97,9 +65,9 @@ std::shared_ptr<TStyleDocument> parseDocument(std::string_view bytes, const std:
 
 std::string TXMLStyleNode::GetText(const char* AName) const { return FNode.attribute(AName).value(); }
 
-int32_t TXMLStyleNode::GetInteger(const char* AName) const { return parseInteger(FNode.attribute(AName).value()); }
+int32_t TXMLStyleNode::GetInteger(const char* AName) const { return readInteger(FNode.attribute(AName).value()); }
 
-bool TXMLStyleNode::GetBoolean(const char* AName) const { return parseBoolean(FNode.attribute(AName).value()); }
+bool TXMLStyleNode::GetBoolean(const char* AName) const { return readBoolean(FNode.attribute(AName).value()); }
 
 void TXMLStyleNode::SetText(const char* AName, std::string_view AValue) {
     pugi::xml_attribute a = FNode.attribute(AName);
