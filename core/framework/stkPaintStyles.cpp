@@ -72,14 +72,14 @@ namespace {
 // The constructor's white pen or black brush stays (ARGB 0 is no colour of the table).
 constexpr uint32_t kKeep = 0;
 
-struct TStyleSpec {
+struct TStyleRow {
     bool Bold;
     uint32_t PenArgb;
     uint32_t BrushArgb;
 };
 
 // In field order (TstkPaintTools::Styles()).
-constexpr TStyleSpec kSpecs[TstkPaintTools::StyleCount] = {
+constexpr TStyleRow kRows[TstkPaintTools::StyleCount] = {
     {false, kKeep, kKeep},            // BackGround
     {false, 0xFF00FFFF, 0xFF00FFFF},  // Code
     {false, 0xFFFFFF00, 0xFFFFFF00},  // Name
@@ -119,11 +119,11 @@ constexpr TStyleSpec kSpecs[TstkPaintTools::StyleCount] = {
 TstkPaintStyle makeStyle(int index) {
     // Set up the font mapping before the first font of the palette is resolved.
     InstallCjkFontSubstitutes();
-    const TStyleSpec& spec = kSpecs[index];
-    TstkPaintStyle style(QString::fromUtf8(C_PaintFontName), 12, spec.Bold ? FontStyleBold : FontStyleRegular,
+    const TStyleRow& row = kRows[index];
+    TstkPaintStyle style(QString::fromUtf8(C_PaintFontName), 12, row.Bold ? FontStyleBold : FontStyleRegular,
                          TGPUnit::UnitPixel);
-    if (spec.PenArgb != kKeep) style.SetPenColor(spec.PenArgb);
-    if (spec.BrushArgb != kKeep) style.SetBrushColor(spec.BrushArgb);
+    if (row.PenArgb != kKeep) style.SetPenColor(row.PenArgb);
+    if (row.BrushArgb != kKeep) style.SetBrushColor(row.BrushArgb);
     return style;
 }
 
