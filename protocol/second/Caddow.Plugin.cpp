@@ -1,7 +1,3 @@
-// The store headers name a variable "slots", which Qt defines as a keyword: they come first.
-#include "ReplyDispatcher.h"
-#include "stkFiles.h"
-
 #include "Caddow.Plugin.h"
 
 #include <QByteArray>
@@ -23,6 +19,7 @@
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
 #include "PluginFormBase.h"
+#include "ReplyDispatcher.h"
 #include "WindowList.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
