@@ -2,9 +2,7 @@
 // data module wires it: the socket client's bytes through a reassembler with the plug-in's two
 // callbacks, the login packet sent on connect, the initial requests from the login-success
 // event. The store of a scratch program folder fills from the real server's replies.
-#include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,37 +22,18 @@
 #include "Caddow.Plugin.h"
 #include "CaddowRecorder.h"
 #include "Global.h"
+#include "IniFiles.h"
 #include "JMWData.h"
 #include "JMW_Protocol_V2_Requests.h"
 #include "PluginBase.h"
 #include "cxGridExt.h"
+#include "peerProcess.h"
 #include "quoteServerProcess.h"
 #include "socketClient.h"
 
 using namespace dispatchtest;
 
 namespace {
-
-constexpr int kWaitMs = 10000;
-
-QApplication* testApp() {
-    static int argc = 1;
-    static char name[] = "test_e2e_caddow";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = kWaitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 struct Received {
     std::string cls;
@@ -85,7 +64,7 @@ bool send(const std::function<uint32_t(std::span<uint8_t>)>& build) {
 class CaddowE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testApp();
+        testpeers::app();
         char tmpl[] = "/tmp/velmora-e2e-caddow-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = new fs::path(tmpl);
@@ -214,12 +193,12 @@ std::string codeAt(const TBufferFile_CodeNameEx& f, int i) { return f.GetCodeByI
 
 TEST_F(CaddowE2E, LogsInAndFillsTheStoreFromTheServersReplies) {
     login("demo", "demo");
-    ASSERT_TRUE(waitFor([&] { return Global().G_SocketState.load() == TSocketState::ssLogon; }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return Global().G_SocketState.load() == TSocketState::ssLogon; }));
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(Global().G_UserLv.load(), 16);
 
     // Both code tables, the realtime files with the same codes, the code list.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testpeers::waitUntil([&] {
         return store.sh->CodeName()->Head() && store.sz->CodeName()->Head() && !codeList.Records_SZ.empty() &&
                !codeList.Records_SH.empty();
     }));
@@ -234,12 +213,12 @@ TEST_F(CaddowE2E, LogsInAndFillsTheStoreFromTheServersReplies) {
     }
     EXPECT_EQ(int(codeList.Records_SH.size()), int(store.sh->CodeName()->Head()->Count));
     // The ex-rights batches the server holds, each appended; the header keeps the next number.
-    ASSERT_TRUE(waitFor([&] { return store.cq->GetHead() && store.cq->GetHead()->Count > 0; }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return store.cq->GetHead() && store.cq->GetHead()->Count > 0; }));
 
     // Day bars of a stock, with the broadcast that they arrived.
     const std::string code = codeAt(*store.sh->CodeName(), 0);
     ASSERT_TRUE(send([&](std::span<uint8_t> b) { return TjmwPackFromClient::DayData(b, 1, code, 0, 0, 3); }));
-    ASSERT_TRUE(waitFor([&] { return receivedCmd(C_CMD_QUOTE_ARRIVED); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return receivedCmd(C_CMD_QUOTE_ARRIVED); }));
     uint32_t date = 0, count = 0;
     ASSERT_TRUE(store.sh->Day()->GetLastDate(code, date, count));
     EXPECT_GE(count, 59u);
@@ -250,7 +229,7 @@ TEST_F(CaddowE2E, LogsInAndFillsTheStoreFromTheServersReplies) {
         list.AddStock(1, code);
         return TjmwPackFromClient::RegisteHQ_End(b, 3);
     }));
-    ASSERT_TRUE(waitFor([&] { return receivedCmd(C_CMD_DETAIL_CHANGED); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return receivedCmd(C_CMD_DETAIL_CHANGED); }));
     TstkDetailClientRec q{};
     {
         TReadLock<TBufferFile_ClientDetail> lock(*store.sh->Detail());
@@ -263,23 +242,21 @@ TEST_F(CaddowE2E, LogsInAndFillsTheStoreFromTheServersReplies) {
     const QString sql = "exec Free 1";
     TJMWData_V1 request{1, 77, sql};
     ASSERT_TRUE(TPluginBase::DoSendData(nullptr, 0, &request, sizeof request, nullptr, 0));
-    ASSERT_TRUE(waitFor([&] { return receivedCmd(77); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return receivedCmd(77); }));
     QByteArray cached;
     EXPECT_TRUE(ReadReplyCacheFile(ReplyCacheName(sql), cached));
     EXPECT_GE(cached.size(), 15 + 53);
 
     // The keep-alive goes out and its answer is taken without effect.
     proto->HeartBeat(Global().s_buffer, int(C_SEND_BUFFER_SIZE));
-    QElapsedTimer t;
-    t.start();
-    waitFor([&] { return t.elapsed() > 300; });
+    testpeers::spin(300);
     EXPECT_FALSE(refused);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CaddowE2E, AWrongPasswordIsRefusedWithItsMessage) {
     login("demo", "wrong");
-    ASSERT_TRUE(waitFor([&] { return !boxes.empty(); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return !boxes.empty(); }));
     EXPECT_EQ(boxes[0], QString::fromUtf8("密码错误"));
     EXPECT_EQ(Global().G_SocketState.load(), TSocketState::ssUnknow);
     EXPECT_EQ(successes, 0);

@@ -4,51 +4,22 @@ every kind the dispatcher handles, as <command index, tag, body>, and whole pack
 in a compression wrapper and enciphered."""
 import os
 import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import wireFrames  # noqa: E402
+from wireFrames import ils, wls, wrapper  # noqa: E402
 
 COMMANDS = [1, 7, 90, 93, 102, 104, 105, 108, 124, 126, 127, 141, 153, 160, 171, 172, 182, 201, 202]
-KEY = b"ZqWop"
 MD5 = b"0123456789abcdef0123456789abcdef\0"
 
 
-def keystream(n, key=KEY):
-    S = list(range(256))
-    j = 0
-    for i in range(255):  # one step short of standard RC4
-        j = (S[i] + j + key[i % len(key)]) % 256
-        S[i], S[j] = S[j], S[i]
-    i = j = 0
-    out = []
-    for _ in range(n):
-        i = (i + 1) % 256
-        j = (S[i] + j) % 256
-        S[i], S[j] = S[j], S[i]
-        out.append(S[(S[i] + S[j]) % 256])
-    return bytes(out)
-
-
 def frame(cmd, tag, body, options=0):
-    clear = struct.pack("<IBHB", 2 + cmd + tag, 2, cmd, tag) + body
-    if options & 2:
-        clear = bytes(a ^ b for a, b in zip(clear, keystream(len(clear))))
-    return struct.pack("<HIB", 0xF0F0, 15 + len(body), options) + clear
-
-
-def wrapper(inner):
-    z = zlib.compress(inner)
-    return frame(10000, 0, struct.pack("<II", len(inner), len(z)) + z + b"\0")
+    return wireFrames.frame(2, cmd, tag, body, options)
 
 
 def text(s, n):
     return s.ljust(n, b"\0")[:n]
-
-
-def wls(s):
-    return struct.pack("<H", len(s) + 1) + s + b"\0"
-
-
-def ils(s):
-    return struct.pack("<i", len(s) + 1) + s + b"\0"
 
 
 def quote(code, close):

@@ -5,7 +5,6 @@
 // the sector index file.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -31,6 +30,7 @@
 #include "PluginFormBase.h"
 #include "WindowList.h"
 #include "cxGridExt.h"
+#include "peerProcess.h"
 #include "gbkText.h"
 #include "socketClient.h"
 
@@ -45,17 +45,6 @@ QApplication* testApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);  // lives for the whole process
     return app;
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // ---- what reached the recording plug-ins, the framework log and the message boxes ----------
@@ -220,7 +209,7 @@ protected:
             QObject::connect(peer, &QTcpSocket::readyRead, [this] { wire += peer->readAll(); });
         });
         client.Connect("127.0.0.1", server.serverPort());
-        ASSERT_TRUE(waitFor([this] { return client.Connected() && peer; }));
+        ASSERT_TRUE(testpeers::waitUntil([this] { return client.Connected() && peer; }));
         Global().Client = &client;
     }
 
@@ -308,7 +297,7 @@ TEST_F(CaddowPlugin, KeepAliveIsTheFifteenBytePacketOnTheWire) {
 
     connectClient();
     proto->HeartBeat(g.s_buffer, int(C_SEND_BUFFER_SIZE));
-    ASSERT_TRUE(waitFor([this] { return wire.size() >= 15; }));
+    ASSERT_TRUE(testpeers::waitUntil([this] { return wire.size() >= 15; }));
     EXPECT_EQ(toBytes(wire), expected);
 }
 
@@ -328,7 +317,7 @@ TEST_F(CaddowPlugin, RequestsCarryTheCachedRepliesDateAndTime) {
     TJMWData_V1 request{2, 17, sql};
     ASSERT_TRUE(TPluginBase::DoSendData(nullptr, 0, &request, sizeof request, nullptr, 0));
     const Bytes first = expectedRequest(2, 17, 0, 0);
-    ASSERT_TRUE(waitFor([&] { return wire.size() >= qsizetype(first.size()); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return wire.size() >= qsizetype(first.size()); }));
     EXPECT_EQ(toBytes(wire), first);
     EXPECT_EQ(first.size(), 70 + gbk.size());
 
@@ -338,14 +327,14 @@ TEST_F(CaddowPlugin, RequestsCarryTheCachedRepliesDateAndTime) {
     wire.clear();
     ASSERT_TRUE(TPluginBase::DoSendData(nullptr, 0, &request, sizeof request, nullptr, 0));
     const Bytes second = expectedRequest(2, 17, 20240105, 150001);
-    ASSERT_TRUE(waitFor([&] { return wire.size() >= qsizetype(second.size()); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return wire.size() >= qsizetype(second.size()); }));
     EXPECT_EQ(toBytes(wire), second);
 
     // A cache file too short to hold them counts as none.
     ASSERT_TRUE(WriteReplyCacheFile(name, cached.data(), 62));
     wire.clear();
     ASSERT_TRUE(TPluginBase::DoSendData(nullptr, 0, &request, sizeof request, nullptr, 0));
-    ASSERT_TRUE(waitFor([&] { return wire.size() >= qsizetype(first.size()); }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return wire.size() >= qsizetype(first.size()); }));
     EXPECT_EQ(toBytes(wire), first);
 }
 
@@ -359,7 +348,7 @@ TEST_F(CaddowPlugin, ARequestThatCannotGoOutIsReportedToItsSender) {
     EXPECT_TRUE(TPluginBase::DoSendData(nullptr, 0, &longest, sizeof longest, nullptr, 0));
     TJMWData_V1 tooLong{1, 1, QString(16316, QLatin1Char('x'))};
     EXPECT_FALSE(TPluginBase::DoSendData(nullptr, 0, &tooLong, sizeof tooLong, nullptr, 0));
-    ASSERT_TRUE(waitFor([&] { return wire.size() >= 16385; }));
+    ASSERT_TRUE(testpeers::waitUntil([&] { return wire.size() >= 16385; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(wire.size(), 16385);  // only the one that fits
 }
