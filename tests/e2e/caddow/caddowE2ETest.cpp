@@ -11,10 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ReplyDispatcher.h"
+#include "caddowTestSupport.h"
 #include "dispatchTestSupport.h"
 
 #include "AppHost.h"
@@ -93,19 +95,9 @@ protected:
     void SetUp() override {
         g_received.clear();
         SetMessageBoxProc([this](const QString& t, const QString&, TMsgIcon) { boxes.push_back(t); });
-        TGlobalState& g = Global();
-        g.G_FileManager_SH = store.sh.get();
-        g.G_FileManager_SZ = store.sz.get();
-        g.G_Plate = store.plate.get();
-        g.G_CQ = store.cq.get();
-        g.G_BSPMng = store.bsp.get();
-        g.G_StockCodeList = &codeList;
-        g.G_Path_Cache = QString::fromStdString((folder.path / "Data" / "Cache").string()) + "/";
-        g.G_SocketState = TSocketState::ssUnknow;
-
-        Plugins = new TPluginList;
-        ASSERT_GE(Plugins->Add(TPluginLib::Create("CaddowRecorder", "TPluginRecorderA")), 0);
-        Plugins->Items(0)->Plugin()->CallCmd(C_CMD_SET_RECORDER, reinterpret_cast<void*>(&record), 0);
+        global.emplace(store, codeList);
+        Global().G_SocketState = TSocketState::ssUnknow;
+        recorders.emplace(std::initializer_list<const char*>{"TPluginRecorderA"}, &record);
 
         caddow = std::make_unique<TPluginCaddow>();
         caddow->SetProgramDir(folder.path);
@@ -141,24 +133,14 @@ protected:
                                                      password.c_str(), "2.0.1");
             SendData(gs.s_buffer, n);
         });
-        g.Client = &client;
+        Global().Client = &client;
     }
 
     void TearDown() override {
         client.Disconnect();
-        TGlobalState& g = Global();
-        g.Client = nullptr;
-        TPluginBase::FSendData = nullptr;
-        g.G_FileManager_SH = g.G_FileManager_SZ = nullptr;
-        g.G_Plate = nullptr;
-        g.G_CQ = nullptr;
-        g.G_BSPMng = nullptr;
-        g.G_StockCodeList = nullptr;
-        delete g.G_PlateIndex;
-        g.G_PlateIndex = nullptr;
         caddow.reset();
-        delete Plugins;
-        Plugins = nullptr;
+        recorders.reset();
+        global.reset();
         SetMessageBoxProc({});
     }
 
@@ -175,6 +157,8 @@ protected:
     TestFolder folder;
     ScratchStore store;
     TStockCodeList codeList;
+    std::optional<GlobalStore> global;
+    std::optional<RecorderPlugins> recorders;
     std::unique_ptr<TPluginCaddow> caddow;
     IPluginProtocol* proto = nullptr;
     std::unique_ptr<TBuffToPackage> b2p;

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ReplyDispatcher.h"
+#include "caddowTestSupport.h"
 #include "dispatchTestSupport.h"
 
 #include "AppHost.h"
@@ -129,22 +131,11 @@ protected:
         FPrevLog = SetFrameworkLogProc(&logLine);
         SetMessageBoxProc([this](const QString& t, const QString& c, TMsgIcon i) { boxes.push_back({t, c, i}); });
 
-        TGlobalState& g = Global();
-        g.G_FileManager_SH = store.sh.get();
-        g.G_FileManager_SZ = store.sz.get();
-        g.G_Plate = store.plate.get();
-        g.G_CQ = store.cq.get();
-        g.G_BSPMng = store.bsp.get();
-        g.G_StockCodeList = &codeList;
-        g.G_PlateIndex = nullptr;
-        g.G_Path_Cache = QString::fromStdString((folder.path / "Data" / "Cache").string()) + "/";
-        g.G_SocketState = TSocketState::ssLoging;
-        g.G_UserLv = 0;
-
-        Plugins = new TPluginList;
-        for (const char* cls : {"TPluginRecorderA", "TPluginRecorderB", "TPluginDrune"})
-            ASSERT_GE(Plugins->Add(TPluginLib::Create("CaddowRecorder", cls)), 0) << cls;
-        Plugins->Items(0)->Plugin()->CallCmd(C_CMD_SET_RECORDER, reinterpret_cast<void*>(&record), 0);
+        global.emplace(store, codeList);
+        Global().G_SocketState = TSocketState::ssLoging;
+        recorders.emplace(std::initializer_list<const char*>{"TPluginRecorderA", "TPluginRecorderB", "TPluginDrune"},
+                          &record);
+        ASSERT_EQ(Plugins->Count(), 3);
 
         const TPluginClass cls = GetPluginClass("TPluginCaddow");
         ASSERT_NE(cls, nullptr);
@@ -157,19 +148,9 @@ protected:
 
     void TearDown() override {
         SetChartHost(nullptr);
-        TGlobalState& g = Global();
-        if (g.Client == &client) g.Client = nullptr;
-        TPluginBase::FSendData = nullptr;
-        g.G_FileManager_SH = g.G_FileManager_SZ = nullptr;
-        g.G_Plate = nullptr;
-        g.G_CQ = nullptr;
-        g.G_BSPMng = nullptr;
-        g.G_StockCodeList = nullptr;
-        delete g.G_PlateIndex;
-        g.G_PlateIndex = nullptr;
         caddow.reset();
-        delete Plugins;
-        Plugins = nullptr;
+        recorders.reset();
+        global.reset();
         SetMessageBoxProc({});
         SetFrameworkLogProc(FPrevLog);
     }
@@ -217,6 +198,8 @@ protected:
     TestFolder folder;
     ScratchStore store;
     TStockCodeList codeList;
+    std::optional<GlobalStore> global;
+    std::optional<RecorderPlugins> recorders;
     std::unique_ptr<TPluginCaddow> caddow;
     IPluginProtocol* proto = nullptr;
     int successes = 0;
