@@ -19,16 +19,6 @@ namespace {
 
 TPluginBase* FMySelf = nullptr;
 
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 std::string gbkOf(const QString& s) { return platform::utf8ToGbk(s.toStdString()); }
 
 }  // namespace
@@ -105,7 +95,7 @@ void TPluginBrasko::FinishPackEvent(QObject*, const void* Buffer, uint32_t Buffe
         }
     } catch (...) {
         FrameworkLog("first-generation packet of " + std::to_string(BufferLen) +
-                     " bytes refused: " + describe(std::current_exception()));
+                     " bytes refused: " + DescribeException(std::current_exception()));
     }
 }
 

@@ -81,13 +81,12 @@ bool FillGridDB(const QString& Text, TMemDataSet* ADataSet, const TProcColEvent&
         std::u16string_view row;
         while (reader.Next(row)) {
             const int rec = ADataSet->Append();
-            size_t pos = 0;
+            TReplyFieldReader fields(row);
+            std::u16string_view text;
             for (int f = 0; f < ADataSet->FieldCount(); ++f) {
                 if (ADataSet->Field(f).Calculated) continue;
-                const size_t end = row.find(C_FIELD_END, pos);
-                if (end == std::u16string_view::npos) break;
-                ADataSet->SetValue(rec, f, fieldValue(ADataSet->Field(f).DataType, row.substr(pos, end - pos)));
-                pos = end + 1;
+                if (!fields.Next(text)) break;
+                ADataSet->SetValue(rec, f, fieldValue(ADataSet->Field(f).DataType, text));
             }
         }
         LogReplyRefusal(reader, "FillGridDB");
@@ -109,14 +108,10 @@ void FillGridView(TUnboundDataSource* ASource, const QString& Text) {
         std::u16string_view row;
         while (reader.Next(row)) {
             const int rec = ASource->AppendRecord();
-            size_t pos = 0;
-            for (int item = 0; item < ASource->ItemCount(); ++item) {
-                const size_t end = row.find(C_FIELD_END, pos);
-                if (end == std::u16string_view::npos) break;
-                const std::u16string_view field = row.substr(pos, end - pos);
+            TReplyFieldReader fields(row);
+            std::u16string_view field;
+            for (int item = 0; item < ASource->ItemCount() && fields.Next(field); ++item)
                 ASource->SetValue(rec, item, field.empty() ? QVariant() : QVariant(ReplyString(field)));
-                pos = end + 1;
-            }
         }
         LogReplyRefusal(reader, "FillGridView");
     } catch (...) {

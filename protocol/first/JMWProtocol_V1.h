@@ -46,6 +46,17 @@ bool GetDataByIndex(const QString& Text, int Index, bool Default);
 // time; false when the text is none.
 bool TryReplyTextToDateTime(const QString& Text, QDateTime& Value);
 
+// The message of a caught exception, for the log.
+inline std::string DescribeException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
 // Writes a refused row walk (if any) to the framework log.
 void LogReplyRefusal(const TReplyRowReader& Reader, std::string_view Where);
 
@@ -109,23 +120,12 @@ public:
             } catch (...) {
                 this->DoFreeMem(p);
                 FrameworkLog("FillData: row " + std::to_string(reader.RowsRead()) + " not parsed (" +
-                             describeParseError(std::current_exception()) + "); " +
+                             DescribeException(std::current_exception()) + "); " +
                              std::to_string(reader.RowsRead() - 1) + " row(s) kept");
                 return;
             }
             this->FRecordList.push_back(p);
         }
         LogReplyRefusal(reader, "FillData");
-    }
-
-private:
-    static std::string describeParseError(std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-            return x.what();
-        } catch (...) {
-            return "unknown exception";
-        }
     }
 };

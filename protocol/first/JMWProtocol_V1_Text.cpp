@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ExtTypes.h"
+#include "MemRW.h"
 #include "gbkText.h"
 
 // ---- decoding --------------------------------------------------------------------------------
@@ -53,36 +54,6 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size() * 3);
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::u16string DecodeReplyText(const char* Data, size_t Len) {
     if (!Data) return {};
     const void* zero = std::memchr(Data, 0, Len);
@@ -109,16 +80,15 @@ std::u16string_view TrimReplyField(std::u16string_view s) noexcept {
 bool FindReplyField(std::u16string_view Row, int Index, std::u16string_view& Field) noexcept {
     Field = {};
     if (Index < 0) return false;
-    size_t start = 0;
-    for (int i = 0;; ++i) {
-        const size_t end = Row.find(C_FIELD_END, start);
-        if (end == std::u16string_view::npos) return false;
+    TReplyFieldReader fields(Row);
+    std::u16string_view f;
+    for (int i = 0; fields.Next(f); ++i) {
         if (i == Index) {
-            Field = Row.substr(start, end - start);
+            Field = f;
             return true;
         }
-        start = end + 1;
     }
+    return false;
 }
 
 std::u16string GetDataByIndex(std::u16string_view Text, int Index) {
@@ -338,6 +308,6 @@ std::string TReplyRowReader::Describe(std::string_view Where) const {
     s += "; " + std::to_string(FRows) + " row(s) kept";
     // A short excerpt helps find the server's row; reply text is not secret.
     std::u16string_view bad = FText.substr(FStopOffset, 40);
-    s += ": \"" + Utf16ToUtf8(bad) + (FText.size() - FStopOffset > 40 ? "...\"" : "\"");
+    s += ": \"" + platform::gbkToUtf8(Utf16ToAnsi(bad)) + (FText.size() - FStopOffset > 40 ? "...\"" : "\"");
     return s;
 }

@@ -24,9 +24,8 @@ inline constexpr std::u16string_view C_ROW_TAIL = u"\u0413\u0395";
 // become U+FFFD.
 std::u16string DecodeReplyText(const char* Data, size_t Len);
 std::u16string DecodeReplyText(std::string_view Gbk);
-// UTF-8 and UTF-16 of the same text; a broken sequence becomes U+FFFD.
+// UTF-16 of UTF-8 text; a broken sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view Utf8);
-std::string Utf16ToUtf8(std::u16string_view Utf16);
 // Every grave accent replaced by "Г" (for the replies that use it as the field end).
 void ReplaceGraveFieldEnds(std::u16string& Text);
 
@@ -34,6 +33,24 @@ void ReplaceGraveFieldEnds(std::u16string& Text);
 std::u16string_view TrimReplyField(std::u16string_view S) noexcept;
 
 // ---- fields ------------------------------------------------------------------------------------
+
+// Walks the fields of a row, untrimmed, each up to its "Г"; text after the last "Г" (the row's
+// "Ε") is no field.
+class TReplyFieldReader {
+public:
+    explicit TReplyFieldReader(std::u16string_view Row) noexcept : FRow(Row) {}
+    bool Next(std::u16string_view& Field) noexcept {
+        const size_t end = FRow.find(C_FIELD_END, FPos);
+        if (end == std::u16string_view::npos) return false;
+        Field = FRow.substr(FPos, end - FPos);
+        FPos = end + 1;
+        return true;
+    }
+
+private:
+    std::u16string_view FRow;
+    size_t FPos = 0;
+};
 
 // Field Index (0-based) of Row, untrimmed: the text between the Index-th "Г" (or the start) and
 // the next "Г". False when the row has no such field; a text without "Г" has none at all.

@@ -1,8 +1,9 @@
-// First-generation packets: the input is cut into chunks (sizes from its first byte) and pushed
+// First-generation packets: the input is cut into chunks (sizes from its first bytes) and pushed
 // through the reassembler with the first generation's header rule; every packet it delivers
 // must be as long as its header says, and is then read as the plug-in reads it.
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "BuffToPackage.h"
@@ -38,10 +39,11 @@ void readPacket(const uint8_t* b, uint32_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    const uint8_t chunkSeed = data[0];
-    data += 1;
-    size -= 1;
+    if (size < 4) return 0;
+    // Four chunk sizes, used in turn; 0 stands for 256.
+    const uint8_t sizes[4] = {data[0], data[1], data[2], data[3]};
+    data += 4;
+    size -= 4;
 
     // The header callback alone, on whatever the input starts with.
     (void)ReadPacketLength_V1(data, static_cast<uint32_t>(size));
@@ -50,14 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBuffToPackage r(C_TW_HEADER_SIZE, nullptr);
     r.SetOnProcessPackageHeader([](TBuffToPackage& s, const uint8_t* p, void*) { return ReadPacketLength_V1(p, s.HeadLen()); });
     r.SetOnFinishPack([](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) { readPacket(b, n); });
-    size_t at = 0;
-    unsigned step = 0;
-    while (at < size) {
-        size_t chunk = 1 + (chunkSeed * 31u + step * 17u) % 97u;
-        if (chunk > size - at) chunk = size - at;
+    for (size_t at = 0, turn = 0; at < size; ++turn) {
+        const size_t chunk = std::min<size_t>(sizes[turn % 4] ? sizes[turn % 4] : 256, size - at);
+        // A refused header drops what is held; the rest of the input is read as a new stream.
         if (!r.PushBuff(data + at, static_cast<uint32_t>(chunk))) r.Reset();
         at += chunk;
-        ++step;
     }
     return 0;
 }

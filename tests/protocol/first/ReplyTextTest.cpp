@@ -266,9 +266,8 @@ TEST(ReplyTextGbk, DecodingStopsAtTheZeroAndSurvivesBrokenBytes) {
     EXPECT_EQ(DecodeReplyText(nullptr, 10), u"");
 }
 
-TEST(ReplyTextGbk, Utf8AndUtf16Agree) {
-    const std::u16string s = u"Г Ε 😀 ä";
-    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
+TEST(ReplyTextGbk, Utf8ToUtf16) {
+    EXPECT_EQ(Utf8ToUtf16("\xD0\x93 \xCE\x95 \xF0\x9F\x98\x80 \xC3\xA4"), u"Г Ε 😀 ä");
     EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong NUL is no character
     EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate in UTF-8
 }
