@@ -39,6 +39,7 @@ std::u16string_view TrimReplyField(std::u16string_view S) noexcept;
 class TReplyFieldReader {
 public:
     explicit TReplyFieldReader(std::u16string_view Row) noexcept : FRow(Row) {}
+    TReplyFieldReader(std::u16string&&) = delete;  // the reader keeps a view: the text must outlive it
     bool Next(std::u16string_view& Field) noexcept {
         const size_t end = FRow.find(C_FIELD_END, FPos);
         if (end == std::u16string_view::npos) return false;
@@ -100,6 +101,7 @@ enum class TReplyRowStop : uint8_t {
 class TReplyRowReader {
 public:
     explicit TReplyRowReader(std::u16string_view Text) noexcept;
+    TReplyRowReader(std::u16string&&) = delete;  // the reader keeps a view: the text must outlive it
     // The next row including its "ГΕ"; false once the walk has stopped.
     bool Next(std::u16string_view& Row) noexcept;
 

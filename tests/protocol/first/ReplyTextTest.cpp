@@ -203,7 +203,8 @@ TEST(ReplyTextRows, RefusalNamesTheRowAndWhatWasKept) {
     EXPECT_NE(msg.find("2 row(s) kept"), std::string::npos) << msg;
     EXPECT_NE(msg.find("broken"), std::string::npos) << msg;
 
-    TReplyRowReader clean(T(u"a|$"));
+    const std::u16string cleanText = T(u"a|$");
+    TReplyRowReader clean(cleanText);
     while (clean.Next(row)) {
     }
     EXPECT_FALSE(clean.Refused());
