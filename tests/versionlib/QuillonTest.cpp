@@ -211,3 +211,18 @@ TEST(VersionFileConversions, IntegersAndBooleansAsTheLoginFileWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Quillon, ProxyPasswordThatDoesNotUnsealIsNotHandedOut) {
+    // Sealed under a key that is gone: refused, not passed on as if it were a clear password.
+    const std::string stored = platform::protectPassword("p@ss");
+    fs::remove_all(dir / "cfg");
+    fs::path f = write("LoginInfo.xml", "<UserInfo><User ProxyType=\"1\" ProxyPassword=\"" + stored + "\"/></UserInfo>");
+    Proxy p;
+    EXPECT_FALSE(readProxy(f, p));
+    EXPECT_EQ(p.type, 1);
+    EXPECT_STREQ(p.pass, "unchanged");
+}
+
+}  // namespace

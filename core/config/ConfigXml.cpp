@@ -1,0 +1,165 @@
+#include "ConfigXml.h"
+
+#include "gbkText.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace databinding {
+
+std::optional<int64_t> ParseInteger(std::string_view text) {
+    size_t b = text.find_first_not_of(" \t");
+    size_t e = text.find_last_not_of(" \t");
+    if (b == std::string_view::npos) return std::nullopt;
+    std::string_view s = text.substr(b, e - b + 1);
+    bool neg = false;
+    if (s.front() == '+' || s.front() == '-') {
+        neg = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (!s.empty() && s.front() == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s.size() > 16) return std::nullopt;
+    int64_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
+        v = v * base + d;
+    }
+    v = neg ? -v : v;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    return v;
+}
+
+std::optional<bool> ParseBoolean(std::string_view text) {
+    if (platform::equalsIgnoreAsciiCase(text, "true")) return true;
+    if (platform::equalsIgnoreAsciiCase(text, "false")) return false;
+    if (auto v = ParseInteger(text)) return *v != 0;
+    return std::nullopt;
+}
+
+const char* BooleanText(bool value) { return value ? "True" : "False"; }
+
+int64_t ReadInteger(const pugi::xml_node& node, const char* name) {
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a) return 0;
+    auto v = ParseInteger(a.value());
+    if (!v) throw EConfigError(std::string(name) + " is not a number: \"" + a.value() + "\"");
+    return *v;
+}
+
+bool ReadBoolean(const pugi::xml_node& node, const char* name) {
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a) return false;
+    auto v = ParseBoolean(a.value());
+    if (!v) throw EConfigError(std::string(name) + " is not a Boolean: \"" + a.value() + "\"");
+    return *v;
+}
+
+std::string ReadText(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
+
+namespace {
+pugi::xml_attribute attributeOf(pugi::xml_node node, const char* name) {
+    pugi::xml_attribute a = node.attribute(name);
+    return a ? a : node.append_attribute(name);
+}
+}  // namespace
+
+void WriteInteger(pugi::xml_node node, const char* name, int64_t value) {
+    attributeOf(node, name).set_value(std::to_string(value).c_str());
+}
+
+void WriteBoolean(pugi::xml_node node, const char* name, bool value) {
+    attributeOf(node, name).set_value(BooleanText(value));
+}
+
+void WriteText(pugi::xml_node node, const char* name, std::string_view value) {
+    attributeOf(node, name).set_value(std::string(value).c_str());
+}
+
+std::string ElementText(const pugi::xml_node& node) { return node.text().get(); }
+
+void SetElementText(pugi::xml_node node, std::string_view text) {
+    while (node.first_child()) node.remove_child(node.first_child());
+    if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+}
+
+namespace {
+
+void checkParsed(const pugi::xml_parse_result& r, const pugi::xml_document& doc, const std::string& what) {
+    if (!r) throw EConfigError(what + ": " + r.description() + " at byte " + std::to_string(r.offset));
+    if (!doc.document_element()) throw EConfigError(what + ": no document element");
+}
+
+}  // namespace
+
+void TXMLDocumentFile::Load(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw EConfigError(file.string() + ": file not found");
+    FDoc.reset();
+    checkParsed(FDoc.load_file(file.c_str()), FDoc, file.string());
+    FFileName = file;
+}
+
+void TXMLDocumentFile::LoadFromText(std::string_view text) {
+    FDoc.reset();
+    checkParsed(FDoc.load_buffer(text.data(), text.size()), FDoc, "XML text");
+}
+
+void TXMLDocumentFile::New(const char* rootName) {
+    FDoc.reset();
+    pugi::xml_node decl = FDoc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    FDoc.append_child(rootName);
+}
+
+std::string TXMLDocumentFile::Text() const {
+    std::ostringstream out;
+    FDoc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
+void TXMLDocumentFile::Save() const {
+    if (FFileName.empty()) throw EConfigError("the document has no file name");
+    SaveToFile(FFileName);
+}
+
+void TXMLDocumentFile::SaveToFile(const fs::path& file) const {
+    const std::string bytes = Text();
+    fs::path tmp = file;
+    tmp += ".tmp" + std::to_string(::getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) throw EConfigError("cannot write " + tmp.string() + ": " + std::strerror(errno));
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+              ::fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(tmp, file, ec);
+    if (!ok || ec) {
+        fs::remove(tmp, ec);
+        throw EConfigError("cannot save " + file.string());
+    }
+}
+
+}  // namespace databinding

@@ -1,0 +1,66 @@
+#pragma once
+// What the bindings of the configuration files share: the error they raise, the conversions of
+// attribute texts as the files have always been written (decimal integers, "True"/"False"), and
+// one XML document tied to its file, saved through a temporary file renamed into place so that a
+// crash never leaves half a file. Texts are UTF-8; callers convert at their border.
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace databinding {
+
+class EConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An optionally signed decimal (or "$" / "0x" hexadecimal) integer with surrounding blanks, within
+// the 32-bit signed to 32-bit unsigned range.
+std::optional<int64_t> ParseInteger(std::string_view text);
+// "True"/"False" in any case, or an integer (0 is False).
+std::optional<bool> ParseBoolean(std::string_view text);
+const char* BooleanText(bool value);  // "True" / "False"
+
+// Attribute values of an element: an absent attribute reads as 0 / False / empty; a present one
+// that does not convert raises EConfigError naming the attribute.
+int64_t ReadInteger(const pugi::xml_node& node, const char* name);
+bool ReadBoolean(const pugi::xml_node& node, const char* name);
+std::string ReadText(const pugi::xml_node& node, const char* name);
+void WriteInteger(pugi::xml_node node, const char* name, int64_t value);
+void WriteBoolean(pugi::xml_node node, const char* name, bool value);
+void WriteText(pugi::xml_node node, const char* name, std::string_view value);
+
+// The element's own text (its character data); setting it drops any other content.
+std::string ElementText(const pugi::xml_node& node);
+void SetElementText(pugi::xml_node node, std::string_view text);
+
+class TXMLDocumentFile {
+public:
+    // Raises EConfigError when the file is missing, unreadable, malformed or has no document
+    // element; the message names the file and, for a malformed file, the place of the fault.
+    void Load(const std::filesystem::path& file);
+    // Parses bytes instead of a file (fuzzing, tests); same errors.
+    void LoadFromText(std::string_view text);
+    // A new document: the XML declaration and the empty root element.
+    void New(const char* rootName);
+
+    // Writes the document to FileName() / `file`; raises EConfigError, the old file then unchanged.
+    void Save() const;
+    void SaveToFile(const std::filesystem::path& file) const;
+    std::string Text() const;  // as it would be saved
+
+    const std::filesystem::path& FileName() const { return FFileName; }
+    void SetFileName(const std::filesystem::path& file) { FFileName = file; }
+    pugi::xml_node Root() const { return FDoc.document_element(); }
+
+private:
+    pugi::xml_document FDoc;
+    std::filesystem::path FFileName;
+};
+
+}  // namespace databinding
