@@ -1,6 +1,13 @@
 #include "AppHost.h"
 
+#include <QApplication>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QThread>
+
+#include <mutex>
+
+#include "FrameworkLog.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -14,3 +21,47 @@ void SetAppMainForm(QWidget* AMainForm) { g_mainForm = AMainForm; }
 QWidget* AppMainForm() { return g_mainForm.data(); }
 void SetAppMDIArea(QMdiArea* AArea) { g_mdiArea = AArea; }
 QMdiArea* AppMDIArea() { return g_mdiArea.data(); }
+
+namespace {
+std::mutex g_boxLock;
+TMessageBoxProc g_boxProc;
+
+void showBox(const QString& Text, const QString& Caption, TMsgIcon Icon) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (Icon) {
+    case TMsgIcon::Information: icon = QMessageBox::Information; break;
+    case TMsgIcon::Warning: icon = QMessageBox::Warning; break;
+    case TMsgIcon::Error: icon = QMessageBox::Critical; break;
+    case TMsgIcon::Question: icon = QMessageBox::Question; break;
+    }
+    QMessageBox box(icon, Caption, Text, QMessageBox::Ok, g_mainForm.data());
+    box.exec();
+}
+}  // namespace
+
+void SetMessageBoxProc(TMessageBoxProc Proc) {
+    std::lock_guard lock(g_boxLock);
+    g_boxProc = std::move(Proc);
+}
+
+void AppMessageBox(const QString& Text, const QString& Caption, TMsgIcon Icon) {
+    TMessageBoxProc proc;
+    {
+        std::lock_guard lock(g_boxLock);
+        proc = g_boxProc;
+    }
+    if (proc) {
+        proc(Text, Caption, Icon);
+        return;
+    }
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        FrameworkLog((Caption + QStringLiteral(": ") + Text).toStdString());
+        return;
+    }
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [Text, Caption, Icon] { showBox(Text, Caption, Icon); }, Qt::QueuedConnection);
+        return;
+    }
+    showBox(Text, Caption, Icon);
+}

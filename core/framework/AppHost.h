@@ -9,3 +9,17 @@ void SetAppMainForm(QWidget* AMainForm);
 QWidget* AppMainForm();
 void SetAppMDIArea(QMdiArea* AArea);
 QMdiArea* AppMDIArea();
+
+#include <functional>
+
+class QString;
+
+// Message boxes of the framework and the protocol plug-ins go through one function, so that
+// tests and headless runs can record them instead of blocking on a modal dialog.
+enum class TMsgIcon { Information, Warning, Error, Question };
+using TMessageBoxProc = std::function<void(const QString& Text, const QString& Caption, TMsgIcon Icon)>;
+// Shows a QMessageBox on the GUI thread (queued there from another thread) unless a hook is set;
+// without a GUI application the text goes to the framework log.
+void AppMessageBox(const QString& Text, const QString& Caption, TMsgIcon Icon);
+// An empty proc puts the real box back.
+void SetMessageBoxProc(TMessageBoxProc Proc);
