@@ -1,0 +1,389 @@
+// The store's headers use the word Qt defines as a keyword macro: they come first.
+#include "stkFiles.h"
+#include "stkRealtimeFiles.h"
+#include "stkStockStores.h"
+#include "stkVoskHisFile.h"
+
+#include "udmMain.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <exception>
+
+#include "AppHost.h"
+#include "BuffToPackage.h"
+#include "CustomMessages.h"
+#include "FrameworkLog.h"
+#include "Global.h"
+#include "IniFiles.h"
+#include "LogUtils.h"
+#include "PluginBase.h"
+#include "SystemInit.h"
+#include "UpdateCheck.h"
+#include "cxGridExt.h"
+#include "gbkText.h"
+#include "programPath.h"
+#include "socketClient.h"
+
+static_assert(sizeof(TstkCodeNameEx) == 22);
+
+TdmMain* dmMain = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("系统提示");
+
+QString describe(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+// Framework log lines go to the application log once it exists.
+void appLogProc(std::string_view utf8Text) {
+    TLogSystem* log = Global().G_Log;
+    if (!log) return;
+    log->AddLog(QString::fromUtf8(utf8Text.data(), qsizetype(utf8Text.size())), true, true, false);
+}
+
+std::string withSlash(const std::filesystem::path& p) {
+    std::string s = p.string();
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+}  // namespace
+
+TdmMain::TdmMain(QObject* parent) : TdmMain(platform::programDir(), parent) {}
+
+TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
+    : QObject(parent), FProgramDir(AProgramDir) {
+    if (!dmMain) dmMain = this;
+    tmr1.setInterval(kLoginTimeoutMs);
+    tmr1.setSingleShot(false);
+    connect(&tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+    DataModuleCreate();
+}
+
+TdmMain::~TdmMain() {
+    tmr1.stop();
+    if (FSocketEnv) UninitSocketEnv();
+    DataModuleDestroy();
+    if (dmMain == this) dmMain = nullptr;
+}
+
+// ---- store -----------------------------------------------------------------------------------
+
+void TdmMain::DataModuleCreate() {
+    TGlobalState& g = Global();
+    const std::string base = withSlash(FProgramDir);
+    try {
+        g.G_CQ = new TstkCQManager(nullptr, std::string(), base + "Data/sh/cq/", base + "Data/sz/cq/",
+                                   base + "Data/other/CQData.Dat");
+        g.G_CQ->RemapFile();
+        g.G_BSPMng = new TstkBSPManager(nullptr, std::string(), base + "data/sh/bsp", base + "data/sz/bsp",
+                                        std::string());
+        g.G_BSPMng->RemapFile();
+        g.G_FileManager_SH = new TClientFileManater(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
+        g.G_FileManager_SZ = new TClientFileManater(MARKET_SZ, TClientStorePaths::ForMarket(MARKET_SZ, base));
+        FillStockCodeList();
+        const auto plateIndex = platform::resolvePath(FProgramDir, "data/Plate/PlateIndex.ini");
+        if (std::filesystem::is_regular_file(plateIndex)) g.G_PlateIndex = new TMemIniFile(plateIndex);
+        const auto stockPlateIndex = platform::resolvePath(FProgramDir, "data/Plate/StockPlateIndex.ini");
+        if (std::filesystem::is_regular_file(stockPlateIndex)) g.G_StockPlateIndex = new TMemIniFile(stockPlateIndex);
+        g.G_Plate = new TPlateFileManater(base + "data/other/");
+        FStoreOpened = true;
+    } catch (...) {
+        // Another instance holding the files, a folder that cannot be created: nothing is
+        // written, and InitSocketEnv reports it so that start-up ends.
+        FLastError = QStringLiteral("本地数据无法打开: ") + describe(std::current_exception());
+        FrameworkLog(FLastError.toStdString());
+        FStoreOpened = false;
+    }
+}
+
+// The code list from the code tables as the files hold them. Only records that lie inside both
+// the header's Len and the mapping are taken: a damaged Count gives fewer rows, never a read
+// past the file or a huge list.
+void TdmMain::FillStockCodeList() {
+    TGlobalState& g = Global();
+    TStockCodeList* list = g.G_StockCodeList;
+    if (!list) return;
+    auto fill = [](TClientFileManater* m, std::vector<TstkCodeNameEx>& rows) {
+        rows.clear();
+        TBufferFile_CodeNameEx* f = m ? m->CodeName() : nullptr;
+        if (!f) return;
+        f->LockRead();
+        try {
+            const TstkDataHeaderFull* h = f->Head();
+            const uint8_t* data = f->Data();
+            const uint64_t mapped = f->MappedSize();
+            if (h && data) {
+                const uint64_t count = h->Count, len = h->Len, pos = h->DataPos;
+                uint64_t bytes = std::min(count * sizeof(TstkCodeNameEx), len);
+                bytes = pos <= mapped ? std::min(bytes, mapped - pos) : 0;
+                const size_t n = size_t(bytes / sizeof(TstkCodeNameEx));
+                rows.resize(n);
+                if (n) std::memcpy(static_cast<void*>(rows.data()), data + pos, n * sizeof(TstkCodeNameEx));
+            }
+        } catch (...) {
+            f->UnlockRead();
+            throw;
+        }
+        f->UnlockRead();
+    };
+    fill(g.G_FileManager_SH, list->Records_SH);
+    fill(g.G_FileManager_SZ, list->Records_SZ);
+    list->DataChanged();
+}
+
+void TdmMain::DataModuleDestroy() {
+    TGlobalState& g = Global();
+    delete g.G_BSPMng;
+    g.G_BSPMng = nullptr;
+    delete g.G_CQ;
+    g.G_CQ = nullptr;
+    delete g.G_Plate;
+    g.G_Plate = nullptr;
+    delete g.G_Vosk_His;
+    g.G_Vosk_His = nullptr;
+    delete g.G_FileManager_SH;
+    g.G_FileManager_SH = nullptr;
+    delete g.G_FileManager_SZ;
+    g.G_FileManager_SZ = nullptr;
+    delete g.G_PlateIndex;
+    g.G_PlateIndex = nullptr;
+    delete g.G_StockPlateIndex;
+    g.G_StockPlateIndex = nullptr;
+}
+
+// ---- socket environment ----------------------------------------------------------------------
+
+void TdmMain::Fail(const QString& AText) {
+    FLastError = AText;
+    FrameworkLog(AText.toStdString());
+    AppMessageBox(AText, kCaption, TMsgIcon::Error);
+}
+
+bool TdmMain::LoadProtocol(int AIndex) {
+    TGlobalState& g = Global();
+    const QString& lib = ProtocolLibrary[AIndex];
+    const QString& cls = ProtocolClass[AIndex];
+    std::unique_ptr<TPluginLib> plugin = TPluginLib::Create(lib, cls);
+    if (!plugin) {
+        Fail(QStringLiteral("无法加载协议插件库 lib%1.so (原因见日志)").arg(lib));
+        return false;
+    }
+    if (!plugin->PluginClass) {
+        Fail(QStringLiteral("协议插件库 lib%1.so 中没有类 %2").arg(lib, cls));
+        return false;
+    }
+    IPluginProtocol* intf = Supports<IPluginProtocol>(plugin->Plugin());
+    if (!intf) {
+        Fail(QStringLiteral("类 %1 不是协议插件").arg(cls));
+        return false;
+    }
+    g.G_Protocols[AIndex].Handle = plugin->Handle;
+    g.G_Protocols[AIndex].Intf = intf;
+    FProtocolLibs[AIndex] = std::move(plugin);
+    return true;
+}
+
+bool TdmMain::InitSocketEnv() {
+    TGlobalState& g = Global();
+    if (FSocketEnv) return true;
+    FSocketEnv = true;
+
+    if (!g.G_Log) {
+        g.G_Log = new TLogSystem(FProgramDir, true);
+        SetFrameworkLogProc(appLogProc);
+    }
+    if (!FStoreOpened) {
+        Fail(FLastError);
+        return false;
+    }
+    if (!LoadProtocol(0) || !LoadProtocol(1)) return false;
+    g.G_Protocols[0].Intf->SetLoginSuccessEvent([this] { LoginSucceeded(false); });
+    g.G_Protocols[1].Intf->SetLoginSuccessEvent([this] { LoginSucceeded(true); });
+
+    FB2P = std::make_unique<TBuffToPackage>(6, nullptr);
+    IPluginProtocol* second = g.G_Protocols[1].Intf;
+    TFinishPackEvent finish = second->GetFinishEvent();
+    TProcessPackageHeaderEvent header = second->GetProcHeadEvent();
+    FB2P->SetOnFinishPack([this, finish](TBuffToPackage&, const uint8_t* Buffer, uint32_t BufferLen, void* AData) {
+        if (finish) finish(this, Buffer, BufferLen, AData);
+    });
+    FB2P->SetOnProcessPackageHeader([this, header](TBuffToPackage&, const uint8_t* P, void* AData) -> uint32_t {
+        return header ? header(this, P, AData) : 0;
+    });
+
+    TPluginBase::FSendData = second->GetSendDataEvent();
+
+    auto* client = new TSocketClientEx(this);
+    client->SetOnReceive([this](TSocketClient* s, const char* b, int n) { OnReceive(s, b, n); });
+    client->SetOnSocketError([this](TSocketClient* s, int code) { OnError(s, code); });
+    client->SetOnConnect([this](TSocketClient* s) { OnConnect(s); });
+    client->SetOnDisconnect([this](TSocketClient* s) { OnDisconn(s); });
+    client->SetOnProxyError([](TSocketClient*, TProxy::TProxyState, const QString& Text) {
+        FrameworkLog((QStringLiteral("代理错误: ") + Text).toStdString());
+    });
+    g.Client = client;
+    return true;
+}
+
+void TdmMain::UninitSocketEnv() {
+    TGlobalState& g = Global();
+    tmr1.stop();
+    if (g.Client) g.Client->Disconnect();
+    FB2P.reset();
+    TPluginBase::FSendData = nullptr;
+    for (int i = 1; i >= 0; --i) {
+        if (g.G_Protocols[i].Intf) g.G_Protocols[i].Intf->SetLoginSuccessEvent(nullptr);
+        g.G_Protocols[i] = TProtocolRec{};
+        FProtocolLibs[i].reset();
+    }
+    delete g.Client;
+    g.Client = nullptr;
+    if (g.G_Log) {
+        SetFrameworkLogProc(nullptr);
+        delete g.G_Log;
+        g.G_Log = nullptr;
+    }
+    FSocketEnv = false;
+}
+
+void TdmMain::LoadSkin() {
+    // STYLE SCHEME: the style repository is built here from config/styles.xml and the THEME
+    // section of config/Marrowby.ini once the style-scheme unit is in the tree.
+}
+
+// ---- login -----------------------------------------------------------------------------------
+
+bool TdmMain::Login(const QString& Host, quint16 Port) {
+    TGlobalState& g = Global();
+    g.G_SocketState = TSocketState::ssLoging;
+    FLogingTime = QDateTime::currentDateTime();
+    tmr1.start(kLoginTimeoutMs);
+    if (!g.G_UseCustomSocket || !g.Client) return true;
+    TSocketClient* c = g.Client;
+    c->Disconnect();
+    if (FB2P) FB2P->Reset();
+    TProxy& p = c->Proxy();
+    p.FProxyType = g.G_ProxyType <= TProxy::ptSocks5 ? TProxy::TProxyType(g.G_ProxyType) : TProxy::ptNone;
+    p.FProxyHost = g.G_ProxyHost;
+    p.FProxyPort = g.G_ProxyPort > 0 && g.G_ProxyPort <= 65535 ? uint16_t(g.G_ProxyPort) : 0;
+    p.FProxyAuth = g.G_ProxyAuth;
+    p.FProxyUser = g.G_ProxyUser;
+    p.FProxyPass = g.G_ProxyPswd;
+    c->Connect(Host, Port);
+    return true;
+}
+
+void TdmMain::tmr1Timer() {
+    TGlobalState& g = Global();
+    tmr1.stop();
+    if (g.G_SocketState == TSocketState::ssLogon) return;
+    if (g.Client) g.Client->Disconnect();
+    // A refusal or a kick-off set a state of its own, which stays.
+    TSocketState expected = TSocketState::ssLoging;
+    g.G_SocketState.compare_exchange_strong(expected, TSocketState::ssUnknow);
+}
+
+void TdmMain::LoginSucceeded(bool ACheckUpdate) {
+    if (!SystemInit::InitData(FProgramDir)) {
+        // The requests did not go out: the login is not complete. The login dialog may try
+        // again; a half-open connection is not kept.
+        if (Global().Client) Global().Client->Disconnect();
+        return;
+    }
+    if (ACheckUpdate) CheckUpdate();
+}
+
+// ---- socket events ---------------------------------------------------------------------------
+
+void TdmMain::OnConnect(TSocketClient* Sender) {
+    TGlobalState& g = Global();
+    // A new connection starts with a new stream: nothing of the previous one is held.
+    if (FB2P) FB2P->Reset();
+    IPluginProtocol* intf = g.G_Protocols[1].Intf;
+    if (!intf) return;
+    const std::string user = platform::utf8ToGbk(g.G_UserID.toStdString());
+    const std::string pswd = platform::utf8ToGbk(g.G_UserPswd.toStdString());
+    const std::string version = platform::utf8ToGbk(g.G_Version.toStdString());
+    std::lock_guard lock(g.G_Send_Locker);
+    const uint32_t len = intf->GetLoginBuffer(g.s_buffer, int(C_SEND_BUFFER_SIZE), user.c_str(), pswd.c_str(),
+                                              version.c_str());
+    if (len == 0 || len > C_SEND_BUFFER_SIZE) {
+        FrameworkLog("login packet could not be built");
+        return;
+    }
+    if (!SendData(g.s_buffer, len)) FrameworkLog("login packet could not be sent");
+}
+
+void TdmMain::OnReceive(TSocketClient* Sender, const char* Buffer, int BufferLen) {
+    try {
+        if (!FB2P || BufferLen <= 0) return;
+        if (FB2P->PushBuff(Buffer, uint32_t(BufferLen))) return;
+        // The stream no longer splits into packets: what follows would be read at the wrong
+        // place. The chunk is kept for diagnosis and the connection starts over.
+        WriteDump(Buffer, BufferLen);
+        FrameworkLog("received bytes refused by the reassembler (Log/dump.dat); connection dropped");
+        DropConnection();
+    } catch (...) {
+    }
+}
+
+void TdmMain::WriteDump(const char* Buffer, int BufferLen) {
+    try {
+        const auto dir = platform::ensureDir(FProgramDir, "Log");
+        QFile f(QString::fromStdString((dir / "dump.dat").string()));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(Buffer, BufferLen);
+    } catch (...) {
+    }
+}
+
+void TdmMain::OnDisconn(TSocketClient* Sender) {
+    ConnectionLost();
+}
+
+void TdmMain::OnError(TSocketClient* Sender, int ErrorCode) {
+    FrameworkLog(QStringLiteral("socket error %1: %2").arg(ErrorCode).arg(Sender ? Sender->ErrorText() : QString())
+                     .toStdString());
+    ConnectionLost();
+}
+
+void TdmMain::ConnectionLost() {
+    // Queued: the main window runs its login dialog from its own event, never inside the
+    // socket's signal.
+    if (!PostMessage(AppMainForm(), WM_RELOGIN, 0, 0)) FrameworkLog("connection lost; no main window to log in again");
+}
+
+void TdmMain::DropConnection() {
+    if (Global().Client) Global().Client->Disconnect();
+    ConnectionLost();
+}
+
+// ---- update check ----------------------------------------------------------------------------
+
+void TdmMain::CheckUpdate() {
+    if (UpdateCheck::UpdateProgramRunning()) {
+        NotifyCheckUpdate();
+        return;
+    }
+    QString error;
+    if (!UpdateCheck::StartUpdateProgram(FProgramDir, UpdateCheck::CallerID(FProgramDir),
+                                         uint32_t(Global().G_hMarrowby), &error))
+        FrameworkLog(("update program not started: " + error).toStdString());
+}
+
+void TdmMain::NotifyCheckUpdate() {
+    QString error;
+    if (!UpdateCheck::NotifyUpdateProgram(FProgramDir, UpdateCheck::CallerID(FProgramDir),
+                                          uint32_t(Global().G_hMarrowby), &error))
+        FrameworkLog(("update program not notified: " + error).toStdString());
+}

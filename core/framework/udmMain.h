@@ -1,0 +1,100 @@
+#pragma once
+// The data module: opens the local store of both markets when created, loads the two protocol
+// plug-ins and wires the second-generation one to the reassembler, the request-send hook and
+// the socket client, logs in with a 5,000 ms time limit, applies the look, and hands the update
+// check to the update program after each accepted login.
+//
+// Everything here runs on the main thread. A lost connection or a socket error is posted to the
+// main window as WM_RELOGIN (queued): the socket's own signal never runs a dialog.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+class TBuffToPackage;
+class TPluginLib;
+class TSocketClient;
+
+class TdmMain : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kLoginTimeoutMs = 5000;
+
+    // Opens the local store of both markets under the program folder.
+    explicit TdmMain(QObject* parent = nullptr);
+    // The same under AProgramDir (tests, or a program folder other than the executable's).
+    TdmMain(const std::filesystem::path& AProgramDir, QObject* parent);
+    ~TdmMain() override;
+    TdmMain(const TdmMain&) = delete;
+    TdmMain& operator=(const TdmMain&) = delete;
+
+    // Log, both protocol plug-ins, reassembler, send hook, socket client. False, with the reason
+    // shown (AppMessageBox) and logged, when the store could not be opened or a protocol library
+    // or its class is missing: start-up must end then.
+    bool InitSocketEnv();
+    // Releases what InitSocketEnv set up (after the timer thread has stopped).
+    void UninitSocketEnv();
+    // Builds the style repository from the current style scheme and the THEME settings.
+    void LoadSkin();
+    // State ssLoging, the login timer started anew; when G_UseCustomSocket is set, a connection
+    // with the global proxy settings. The outcome arrives through the socket events.
+    bool Login(const QString& Host, quint16 Port);
+    // Starts the update program (detached) or, when it runs, hands it an update request.
+    void CheckUpdate();
+    void NotifyCheckUpdate();
+
+    // Drops the connection and posts WM_RELOGIN to the main window (the client's own Disconnect
+    // is silent).
+    void DropConnection();
+
+    // The login timer's handler: stops it; unless logged on, disconnects and turns a state still
+    // ssLoging into ssUnknow.
+    void tmr1Timer();
+
+    const std::filesystem::path& ProgramDir() const { return FProgramDir; }
+    QDateTime LogingTime() const { return FLogingTime; }
+    const QTimer& LoginTimer() const { return tmr1; }
+    TBuffToPackage* B2P() const { return FB2P.get(); }
+    // The store of both markets is open; when not, LastError says why.
+    bool StoreOpened() const { return FStoreOpened; }
+    QString LastError() const { return FLastError; }
+
+    // The protocol libraries (lib<Name>.so in the program folder) and their classes, first and
+    // second generation; changed only before InitSocketEnv.
+    QString ProtocolLibrary[2] = {QStringLiteral("Brasko"), QStringLiteral("Caddow")};
+    QString ProtocolClass[2] = {QStringLiteral("TPluginBrasko"), QStringLiteral("TPluginCaddow")};
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    void FillStockCodeList();
+    bool LoadProtocol(int AIndex);
+    void Fail(const QString& AText);
+
+    // Socket events.
+    void OnConnect(TSocketClient* Sender);
+    void OnReceive(TSocketClient* Sender, const char* Buffer, int BufferLen);
+    void OnDisconn(TSocketClient* Sender);
+    void OnError(TSocketClient* Sender, int ErrorCode);
+    void ConnectionLost();
+    void WriteDump(const char* Buffer, int BufferLen);
+    // Login-success callbacks of the first and the second generation.
+    void LoginSucceeded(bool ACheckUpdate);
+
+    std::filesystem::path FProgramDir;
+    std::unique_ptr<TBuffToPackage> FB2P;
+    std::unique_ptr<TPluginLib> FProtocolLibs[2];
+    QTimer tmr1;
+    QDateTime FLogingTime;
+    bool FStoreOpened = false;
+    bool FSocketEnv = false;
+    QString FLastError;
+};
+
+// The data module of the process (set by the first TdmMain created, cleared when it goes).
+extern TdmMain* dmMain;
