@@ -1,5 +1,8 @@
 #include "LoginDriver.h"
 
+#include "FrameworkLog.h"
+#include "udmMain.h"
+
 namespace {
 ILoginDriver* g_driver = nullptr;
 }
@@ -8,3 +11,11 @@ ILoginDriver::~ILoginDriver() = default;
 
 void SetLoginDriver(ILoginDriver* ADriver) { g_driver = ADriver; }
 ILoginDriver* LoginDriver() { return g_driver; }
+
+void TdmMainLoginDriver::Login(const QString& Host, uint16_t Port) {
+    if (!dmMain) {
+        FrameworkLog("login: no data module");
+        return;
+    }
+    dmMain->Login(Host, Port);
+}

@@ -14,3 +14,9 @@ public:
 // The driver every login uses; set by the program before the first login.
 void SetLoginDriver(ILoginDriver* ADriver);
 ILoginDriver* LoginDriver();
+
+// The data module's login (TdmMain::Login on dmMain).
+class TdmMainLoginDriver : public ILoginDriver {
+public:
+    void Login(const QString& Host, uint16_t Port) override;
+};

@@ -121,8 +121,9 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("fmMarrowby"));
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowFlag(Qt::FramelessWindowHint);
-    setProperty("AppHandle", AppHandle());
     fmMarrowby = this;
+    // The update program is given this handle and asks back on the socket named after it.
+    Global().G_hMarrowby = AppHandle();
 
     // Shared objects of the plug-in framework, and the reply cache beside the program.
     Global().G_Path_Cache =
@@ -181,6 +182,7 @@ TfmMarrowby::~TfmMarrowby() {
     FreeEnvironment();
     SetAppMDIArea(nullptr);
     SetAppMainForm(nullptr);
+    if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;
     if (fmMarrowby == this) fmMarrowby = nullptr;
 }
 
@@ -276,11 +278,11 @@ void TfmMarrowby::BuildMenus() {
 void TfmMarrowby::BuildTabPopup() {
     actCloseActive = new QAction(QString::fromUtf8("关闭(&C)"), this);
     connect(actCloseActive, &QAction::triggered, this, [this] {
-        if (QMdiSubWindow* w = FMDIArea->activeSubWindow()) w->close();
+        if (QMdiSubWindow* w = FMDIArea->currentSubWindow()) w->close();
     });
     actWindowsCloseOther = new QAction(QString::fromUtf8("关闭其它窗口"), this);
     actWindowsCloseOther->setObjectName(QStringLiteral("actWindowsCloseOther"));
-    connect(actWindowsCloseOther, &QAction::triggered, this, [this] { CloseChildren(FMDIArea->activeSubWindow()); });
+    connect(actWindowsCloseOther, &QAction::triggered, this, [this] { CloseChildren(FMDIArea->currentSubWindow()); });
     actWindowCloseAll = new QAction(QString::fromUtf8("关闭所有窗口"), this);
     actWindowCloseAll->setObjectName(QStringLiteral("actWindowCloseAll"));
     connect(actWindowCloseAll, &QAction::triggered, this, [this] { CloseChildren(nullptr); });
@@ -296,7 +298,7 @@ void TfmMarrowby::BuildTabPopup() {
         dxBarPopupMenu1->addAction(actWindowCloseAll);
         dxBarPopupMenu1->addSeparator();
         // The open-window list, the active window checked.
-        QWidget* active = FMDIArea->activeSubWindow() ? FMDIArea->activeSubWindow()->widget() : nullptr;
+        QWidget* active = FMDIArea->currentSubWindow() ? FMDIArea->currentSubWindow()->widget() : nullptr;
         for (int i = 0; i < FList1->Count(); ++i) {
             QAction* a = dxBarPopupMenu1->addAction(FList1->Strings(i));
             a->setCheckable(true);
@@ -394,7 +396,7 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
 bool TfmMarrowby::event(QEvent* e) {
     switch (uint32_t(e->type())) {
         case WM_CHILD_ACTIVATED:
-            ActiveChildChanged(FMDIArea->activeSubWindow());
+            ActiveChildChanged(FMDIArea->currentSubWindow());
             return true;
         case WM_RELOGIN:
             // Queued: the dialog never runs inside the handler that reported the lost connection.
@@ -429,6 +431,7 @@ void TfmMarrowby::Relogin() {
     }
     const bool ok = FRelogin && FRelogin();
     FInRelogin = false;
+    emit ReloginFinished(ok);
     if (!ok) {
         close();
         return;

@@ -76,6 +76,10 @@ public:
     QMenuBar* brMainMenu = nullptr;
     QMenu* dxBarPopupMenu1 = nullptr;
 
+signals:
+    // After each re-login: whether it succeeded (a failed one closes the window).
+    void ReloginFinished(bool AOk);
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

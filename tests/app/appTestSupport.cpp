@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -32,6 +33,8 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done()) {
         if (t.elapsed() > timeoutMs) return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Windows closed outside a running loop are deleted here, as the loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;
@@ -46,10 +49,13 @@ void spinFor(int ms) {
 void AppTest::SetUp() {
     testApp();
     dir = freshTestDir("velmora-app-");
-    std::filesystem::create_directories(dir / "run");
-    ::chmod((dir / "run").c_str(), 0700);
+    // Socket paths are short (108 bytes): the runtime folder gets a short name of its own.
+    runtime = std::filesystem::temp_directory_path() / ("vr" + std::to_string(::getpid()));
+    std::filesystem::remove_all(runtime);
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     configpaths::SetProgramFolder(dir);
     SetMessageBoxProc([this](const QString& text, const QString& caption, TMsgIcon icon) {
         boxes.push_back({text, caption, icon});
@@ -71,6 +77,7 @@ void AppTest::TearDown() {
     G_AppIsTerm.store(false);
     configpaths::SetProgramFolder({});
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(runtime);
 }
 
 void AppTest::writeFile(const std::string& relative, const std::string& text) {

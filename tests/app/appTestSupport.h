@@ -34,5 +34,6 @@ protected:
     std::string readFile(const std::string& relative) const;
 
     std::filesystem::path dir;
+    std::filesystem::path runtime;
     std::vector<TRecordedBox> boxes;
 };
