@@ -1,6 +1,7 @@
 // The login dialog and the login procedure against a stand-in data module: what the dialog reads
 // from and writes to the configuration files, the login button's states, and the user id.
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -287,6 +288,29 @@ TEST(UserId, FirstAdapterWithAHardwareAddress) {
     const QString expected =
         adapters.empty() ? QString("Mac_") : "Mac_" + QString::fromStdString(adapters[0].second).remove(':').toUpper();
     EXPECT_EQ(MacUserID(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Login, PictureOfTheDialogShowsTheServerList) {
+    writeFile("Config/Servers.xml", kServers);
+    writeFile("Config/Version.xml", kVersion);
+    QImage picture;
+    run([&](TfmLogin& d) {
+        spinFor(100);
+        picture = d.grab().toImage();
+        d.reject();
+    });
+    ASSERT_FALSE(picture.isNull());
+    // The yellow text of the selected line lies inside the designed area.
+    bool yellow = false;
+    for (int y = 0; y < picture.height() && !yellow; ++y)
+        for (int x = 0; x < picture.width() && !yellow; ++x) yellow = QColor(picture.pixel(x, y)) == QColor(Qt::yellow);
+    EXPECT_TRUE(yellow);
+    fs::create_directories(fs::current_path() / "artifacts");
+    EXPECT_TRUE(picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "login-dialog.png").string())));
 }
 
 }  // namespace
