@@ -148,7 +148,7 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     PlaceControls();
 
     FIdle = new QTimer(this);
-    FIdle->setInterval(50);
+    FIdle->setInterval(20);
     connect(FIdle, &QTimer::timeout, this, &TfmLogin::UpdateActions);
     FIdle->start();
 }
