@@ -106,6 +106,9 @@ void SetElementText(pugi::xml_node node, std::string_view text) {
 
 namespace {
 
+// The declaration and comments stay when a file is written back.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
+
 void checkParsed(const pugi::xml_parse_result& r, const pugi::xml_document& doc, const std::string& what) {
     if (!r) throw EConfigError(what + ": " + r.description() + " at byte " + std::to_string(r.offset));
     if (!doc.document_element()) throw EConfigError(what + ": no document element");
@@ -117,13 +120,13 @@ void TXMLDocumentFile::Load(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw EConfigError(file.string() + ": file not found");
     FDoc.reset();
-    checkParsed(FDoc.load_file(file.c_str()), FDoc, file.string());
+    checkParsed(FDoc.load_file(file.c_str(), kParseOptions), FDoc, file.string());
     FFileName = file;
 }
 
 void TXMLDocumentFile::LoadFromText(std::string_view text) {
     FDoc.reset();
-    checkParsed(FDoc.load_buffer(text.data(), text.size()), FDoc, "XML text");
+    checkParsed(FDoc.load_buffer(text.data(), text.size(), kParseOptions), FDoc, "XML text");
 }
 
 void TXMLDocumentFile::New(const char* rootName) {
