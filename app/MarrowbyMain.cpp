@@ -21,6 +21,7 @@
 #include "Global.h"
 #include "LocalMessage.h"
 #include "LoginDriver.h"
+#include "ProgramRun.h"
 #include "StateForm.h"
 #include "udmMain.h"
 #include "ufmLogin.h"
@@ -100,50 +101,66 @@ int MarrowbyMain(int argc, char** argv) {
         });
     }
 
-    // 1./2. One running copy.
     std::unique_ptr<QLockFile> instance;
-    const QString runtime = updateipc::RuntimeFolder();
-    if (!runtime.isEmpty()) {
+    std::unique_ptr<TdmMain> dm;
+    std::unique_ptr<TfmStateForm> state;
+    std::unique_ptr<TfmMarrowby> main;
+    TdmMainLoginDriver driver;
+
+    TProgramServices s;
+    s.AcquireInstance = [&] {
+        const QString runtime = updateipc::RuntimeFolder();
+        if (runtime.isEmpty()) return true;  // no private folder: nothing to hold
         instance = std::make_unique<QLockFile>(runtime + QStringLiteral("/JMW_2011.lock"));
         instance->setStaleLockTime(0);  // a lock left by a copy that died is taken over
-        if (!instance->tryLock(0)) {
-            AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
-            return 0;
+        if (instance->tryLock(0)) {
+            installStopSignals(&app);
+            return true;
         }
-    }
-    installStopSignals(&app);
-
-    // 3. Global state.
-    InitGlobal();
-    // 5. The data module: store, log, protocol plug-ins, socket client; then the look.
-    auto dm = std::make_unique<TdmMain>();
-    if (!dm->InitSocketEnv()) {
-        dm->UninitSocketEnv();
+        instance.reset();
+        AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
+        return false;
+    };
+    s.ReleaseInstance = [&] { instance.reset(); };
+    s.InitGlobal = [] { InitGlobal(); };
+    s.UninitGlobal = [] { UninitGlobal(); };
+    s.CreateDataModule = [&] {
+        dm = std::make_unique<TdmMain>();
+        if (!dm->InitSocketEnv()) return false;
+        dm->LoadSkin();
+        SetLoginDriver(&driver);
+        return true;
+    };
+    s.FreeDataModule = [&] {
+        SetLoginDriver(nullptr);
+        if (dm) dm->UninitSocketEnv();
         dm.reset();
-        UninitGlobal();
-        return 1;
-    }
-    dm->LoadSkin();
-    TdmMainLoginDriver driver;
-    SetLoginDriver(&driver);
-    // 6. The loading screen.
-    auto state = std::make_unique<TfmStateForm>();
-    Global().StateFormIntf = state.get();
-    // 7. The main window over the work area.
-    auto main = std::make_unique<TfmMarrowby>();
-    if (options.Unattended) {
-        main->SetUpdateQuestion([](const QString&) { return false; });
-        QObject::connect(main.get(), &TfmMarrowby::ReloginFinished, [](bool ok) {
-            printEvent(ok ? QStringLiteral("relogin ok") : QStringLiteral("relogin failed"));
-        });
-    }
-
-    // 8./9. The first login, then the environment and the linked quote program.
-    int rc = 0;
-    if (ExecuteLogin()) {
+    };
+    s.CreateStateForm = [&] {
+        state = std::make_unique<TfmStateForm>();
+        Global().StateFormIntf = state.get();
+    };
+    s.FreeStateForm = [&] {
+        Global().StateFormIntf = nullptr;
+        state.reset();
+    };
+    s.CreateMainWindow = [&] {
+        main = std::make_unique<TfmMarrowby>();
+        if (options.Unattended) {
+            main->SetUpdateQuestion([](const QString&) { return false; });
+            QObject::connect(main.get(), &TfmMarrowby::ReloginFinished, [](bool ok) {
+                printEvent(ok ? QStringLiteral("relogin ok") : QStringLiteral("relogin failed"));
+            });
+        }
+    };
+    s.FreeMainWindow = [&] { main.reset(); };
+    s.Login = [] { return ExecuteLogin(); };
+    s.InitEnvironment = [&] {
         main->InitEnvironment();
         state->Hide();
-        startLinkedProgram(Global().G_MarrowbyExec);
+    };
+    s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
+    s.RunLoop = [&] {
         main->show();
         if (options.Unattended)
             QTimer::singleShot(0, main.get(), [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
@@ -152,24 +169,17 @@ int MarrowbyMain(int argc, char** argv) {
                 const bool saved = main->grab().save(options.GrabFile, "PNG");
                 printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) + options.GrabFile);
             });
-        // 10. The message loop.
-        rc = app.exec();
-    }
-
-    // Shutdown. The timer thread ends first: its passes reach the plug-ins and the network.
-    main->StopTimerThread();
-    // The plug-ins go while the network, the log and the styles they may use still exist.
-    main->FreeEnvironment();
-    const bool restart = main->bUpdated;
-    Global().StateFormIntf = nullptr;
-    state.reset();
-    main.reset();
-    SetLoginDriver(nullptr);
-    dm->UninitSocketEnv();
-    dm.reset();
-    UninitGlobal();
-    // Released last: a new copy may start only once this one has let go of its files.
-    instance.reset();
-    if (restart) QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QCoreApplication::applicationDirPath());
-    return rc;
+        return app.exec();
+    };
+    s.StopTimerThread = [&] {
+        if (main) main->StopTimerThread();
+    };
+    s.FreePlugins = [&] {
+        if (main) main->FreeEnvironment();
+    };
+    s.RestartWanted = [&] { return main && main->bUpdated; };
+    s.Restart = [] {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QCoreApplication::applicationDirPath());
+    };
+    return RunProgram(s);
 }
