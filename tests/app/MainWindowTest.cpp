@@ -18,6 +18,8 @@
 #include "Global.h"
 #include "LocalMessage.h"
 #include "PluginBase.h"
+#include "SearchBar.h"
+#include "TimerPlugin.h"
 #include "appTestSupport.h"
 #include "ufmLogin.h"
 #include "ufmMarrowby.h"
@@ -214,6 +216,30 @@ TEST_F(MainWindow, PictureOfTheWindowIsNotBlank) {
     const fs::path out = fs::current_path() / "artifacts";
     fs::create_directories(out);
     EXPECT_TRUE(picture.save(QString::fromStdString((out / "mainwindow-unit.png").string())));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_searches;
+void noteSearch(const char* event) { g_searches.push_back(event); }
+
+TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
+    g_searches.clear();
+    EXPECT_FALSE(ShowStockInSearchBar("600000", 1));  // not loaded: nothing happens
+    auto lib = TPluginLib::Create(QStringLiteral("TimerTestPlugin"), QStringLiteral("TPluginSearchBar"));
+    ASSERT_TRUE(lib && lib->Plugin());
+    lib->Plugin()->CallCmd(C_CMD_TIMER_JOURNAL, reinterpret_cast<void*>(&noteSearch), 0);
+    Plugins->Add(std::move(lib));
+    window->show();
+    spinFor(20);
+    window->hide();
+    window->show();
+    spinFor(20);
+    EXPECT_EQ(g_searches, (std::vector<std::string>{"search 600000 1"}));
+    EXPECT_TRUE(ShowStockInSearchBar("000001", 2));
+    EXPECT_EQ(g_searches.back(), "search 000001 2");
 }
 
 }  // namespace

@@ -97,3 +97,20 @@ public:
 TPluginBase* PluginFaulty = nullptr;
 PPluginBase TTimerPluginFaulty::Myself() { return &PluginFaulty; }
 REGISTER_PLUGIN(TTimerPluginFaulty)
+
+// The outside search-bar plug-in as the host finds it: by this class name, command 0.
+class TPluginSearchBar : public TTimerPluginBase {
+    PLUGIN_CLASS(TPluginSearchBar)
+public:
+    static PPluginBase Myself();
+    int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override {
+        if (AIsSend && ACmd == 0) {
+            journal("search " + std::string(static_cast<const char*>(AData)) + " " + std::to_string(ALen));
+            return 1;
+        }
+        return TTimerPluginBase::PluginProc(AIsSend, ACmd, AData, ALen);
+    }
+};
+TPluginBase* PluginSearchBar = nullptr;
+PPluginBase TPluginSearchBar::Myself() { return &PluginSearchBar; }
+REGISTER_PLUGIN(TPluginSearchBar)
