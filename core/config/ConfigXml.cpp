@@ -104,6 +104,31 @@ void SetElementText(pugi::xml_node node, std::string_view text) {
     if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
 
+pugi::xml_node NthChild(const pugi::xml_node& parent, const char* name, int index) {
+    int i = 0;
+    if (index >= 0)
+        for (pugi::xml_node n = parent.child(name); n; n = n.next_sibling(name), ++i)
+            if (i == index) return n;
+    return {};
+}
+
+int ChildCount(const pugi::xml_node& parent, const char* name) {
+    int i = 0;
+    for (pugi::xml_node n = parent.child(name); n; n = n.next_sibling(name)) ++i;
+    return i;
+}
+
+pugi::xml_node AddChild(pugi::xml_node parent, const char* name) {
+    pugi::xml_node last;
+    for (pugi::xml_node n = parent.child(name); n; n = n.next_sibling(name)) last = n;
+    return last ? parent.insert_child_after(name, last) : parent.append_child(name);
+}
+
+pugi::xml_node InsertChild(pugi::xml_node parent, const char* name, int index) {
+    if (index >= ChildCount(parent, name)) return AddChild(parent, name);
+    return parent.insert_child_before(name, NthChild(parent, name, index < 0 ? 0 : index));
+}
+
 namespace {
 
 // The declaration and comments stay when a file is written back.

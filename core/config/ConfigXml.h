@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,13 @@ void WriteText(pugi::xml_node node, const char* name, std::string_view value);
 std::string ElementText(const pugi::xml_node& node);
 void SetElementText(pugi::xml_node node, std::string_view text);
 
+// Repeated child elements of one name: the index-th (an empty node when there is none), their
+// number, one more after the last, one before the index-th (after the last for an index beyond).
+pugi::xml_node NthChild(const pugi::xml_node& parent, const char* name, int index);
+int ChildCount(const pugi::xml_node& parent, const char* name);
+pugi::xml_node AddChild(pugi::xml_node parent, const char* name);
+pugi::xml_node InsertChild(pugi::xml_node parent, const char* name, int index);
+
 class TXMLDocumentFile {
 public:
     // Raises EConfigError when the file is missing, unreadable, malformed or has no document
@@ -62,5 +70,25 @@ private:
     pugi::xml_document FDoc;
     std::filesystem::path FFileName;
 };
+
+// A binding of a whole file (a class with Document()): loaded from a file or from text, or new.
+template <class T>
+std::unique_ptr<T> LoadBinding(const std::filesystem::path& file) {
+    auto r = std::make_unique<T>();
+    r->Document().Load(file);
+    return r;
+}
+template <class T>
+std::unique_ptr<T> LoadBindingFromText(std::string_view text) {
+    auto r = std::make_unique<T>();
+    r->Document().LoadFromText(text);
+    return r;
+}
+template <class T>
+std::unique_ptr<T> NewBinding(const char* rootName) {
+    auto r = std::make_unique<T>();
+    r->Document().New(rootName);
+    return r;
+}
 
 }  // namespace databinding

@@ -30,48 +30,24 @@ platform::TStoredPassword IXMLUserType::Password() const { return platform::read
 
 void IXMLUserType::SetPassword(std::string_view clear) { SetElementText(FNode, platform::protectPassword(clear)); }
 
-int IXMLUserInfoType::Count() const {
-    int n = 0;
-    for (pugi::xml_node u = Root().child("User"); u; u = u.next_sibling("User")) ++n;
-    return n;
-}
+int IXMLUserInfoType::Count() const { return ChildCount(Root(), "User"); }
 
 IXMLUserType IXMLUserInfoType::User(int index) const {
-    int i = 0;
-    if (index >= 0)
-        for (pugi::xml_node u = Root().child("User"); u; u = u.next_sibling("User"), ++i)
-            if (i == index) return IXMLUserType(u);
-    throw EConfigError("no User entry " + std::to_string(index));
+    pugi::xml_node n = NthChild(Root(), "User", index);
+    if (!n) throw EConfigError("no User entry " + std::to_string(index));
+    return IXMLUserType(n);
 }
 
-IXMLUserType IXMLUserInfoType::Add() {
-    pugi::xml_node last;
-    for (pugi::xml_node u = Root().child("User"); u; u = u.next_sibling("User")) last = u;
-    return IXMLUserType(last ? Root().insert_child_after("User", last) : Root().append_child("User"));
-}
-
-IXMLUserType IXMLUserInfoType::Insert(int index) {
-    if (index >= Count()) return Add();
-    return IXMLUserType(Root().insert_child_before("User", User(index < 0 ? 0 : index).Node()));
-}
+IXMLUserType IXMLUserInfoType::Add() { return IXMLUserType(AddChild(Root(), "User")); }
+IXMLUserType IXMLUserInfoType::Insert(int index) { return IXMLUserType(InsertChild(Root(), "User", index)); }
 
 std::unique_ptr<IXMLUserInfoType> LoadUserInfo(const std::filesystem::path& file) {
-    auto r = std::make_unique<IXMLUserInfoType>();
-    r->Document().Load(file);
-    return r;
+    return LoadBinding<IXMLUserInfoType>(file);
 }
-
 std::unique_ptr<IXMLUserInfoType> LoadUserInfoFromText(std::string_view text) {
-    auto r = std::make_unique<IXMLUserInfoType>();
-    r->Document().LoadFromText(text);
-    return r;
+    return LoadBindingFromText<IXMLUserInfoType>(text);
 }
-
-std::unique_ptr<IXMLUserInfoType> NewUserInfo() {
-    auto r = std::make_unique<IXMLUserInfoType>();
-    r->Document().New("UserInfo");
-    return r;
-}
+std::unique_ptr<IXMLUserInfoType> NewUserInfo() { return NewBinding<IXMLUserInfoType>("UserInfo"); }
 
 void SetNewUserDefaults(IXMLUserType user) {
     user.SetID("");

@@ -16,26 +16,23 @@ struct TRecorder {
     TProgramServices Services() {
         TProgramServices s;
         auto note = [this](const char* name) { return [this, name] { Calls.push_back(name); }; };
-        s.AcquireInstance = [this] {
-            Calls.push_back("AcquireInstance");
-            return Instance;
+        auto answer = [this](const char* name, const bool& flag) {
+            return [this, name, &flag] {
+                Calls.push_back(name);
+                return flag;
+            };
         };
+        s.AcquireInstance = answer("AcquireInstance", Instance);
         s.ReleaseInstance = note("ReleaseInstance");
         s.InitGlobal = note("InitGlobal");
         s.UninitGlobal = note("UninitGlobal");
-        s.CreateDataModule = [this] {
-            Calls.push_back("CreateDataModule");
-            return DataModule;
-        };
+        s.CreateDataModule = answer("CreateDataModule", DataModule);
         s.FreeDataModule = note("FreeDataModule");
         s.CreateStateForm = note("CreateStateForm");
         s.FreeStateForm = note("FreeStateForm");
         s.CreateMainWindow = note("CreateMainWindow");
         s.FreeMainWindow = note("FreeMainWindow");
-        s.Login = [this] {
-            Calls.push_back("Login");
-            return Login;
-        };
+        s.Login = answer("Login", Login);
         s.InitEnvironment = note("InitEnvironment");
         s.StartLinkedProgram = note("StartLinkedProgram");
         s.RunLoop = [this] {
@@ -44,10 +41,7 @@ struct TRecorder {
         };
         s.StopTimerThread = note("StopTimerThread");
         s.FreePlugins = note("FreePlugins");
-        s.RestartWanted = [this] {
-            Calls.push_back("RestartWanted");
-            return Restart;
-        };
+        s.RestartWanted = answer("RestartWanted", Restart);
         s.Restart = note("Restart");
         return s;
     }
