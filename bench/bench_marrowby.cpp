@@ -9,7 +9,6 @@
 
 #include "marrowbyHarness.h"
 #include "quoteServerProcess.h"
-#include "sampleGenerator.h"
 
 namespace fs = std::filesystem;
 using namespace marrowbytest;
@@ -22,16 +21,7 @@ struct TSetup {
     bool realProtocols = false;
     TSetup() {
         home = ShortTempDir("vb-");
-        sample::SampleOptions o;
-        o.stocksPerMarket = 20;
-        o.tradingDays = 120;
-        o.freeLoginLevel = 16;
-        sample::generateSample((home / "quotes.db").string(), o);
-        quoteserver::QuoteServerProcess::Options po;
-        po.exe = QUOTE_SERVER_EXE;
-        po.db = (home / "quotes.db").string();
-        server = std::make_unique<quoteserver::QuoteServerProcess>(po);
-        server->start();
+        server = StartSampleServer(home);
         realProtocols = PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, MARROWBY_STANDIN_DIR, server->port());
     }
     ~TSetup() {

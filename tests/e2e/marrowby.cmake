@@ -20,7 +20,7 @@ if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET quote-server AND TARGET sample
 
   add_library(marrowbyharness STATIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/marrowbyHarness.cpp)
   target_include_directories(marrowbyharness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby)
-  target_link_libraries(marrowbyharness PUBLIC wire)
+  target_link_libraries(marrowbyharness PUBLIC wire samplegen quoteserverprocess)
   target_compile_definitions(marrowbyharness PUBLIC
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}" MARROWBY_STANDIN_DIR="${CMAKE_BINARY_DIR}/tests/standin"
     QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
@@ -28,5 +28,5 @@ if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET quote-server AND TARGET sample
 
   velmora_add_gtest(test_e2e_marrowby
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/MarrowbyE2ETest.cpp
-    LIBS marrowbyharness samplegen quoteserverprocess Qt6::Gui)
+    LIBS marrowbyharness Qt6::Gui)
 endif()

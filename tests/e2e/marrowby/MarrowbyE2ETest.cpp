@@ -15,7 +15,6 @@
 
 #include "marrowbyHarness.h"
 #include "quoteServerProcess.h"
-#include "sampleGenerator.h"
 
 namespace fs = std::filesystem;
 using namespace marrowbytest;
@@ -28,16 +27,7 @@ class MarrowbyE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         home = ShortTempDir("vm-");
-        sample::SampleOptions o;
-        o.stocksPerMarket = 20;
-        o.tradingDays = 120;
-        o.freeLoginLevel = 16;  // the program's account is made from its adapter address
-        sample::generateSample((home / "quotes.db").string(), o);
-        quoteserver::QuoteServerProcess::Options po;
-        po.exe = QUOTE_SERVER_EXE;
-        po.db = (home / "quotes.db").string();
-        server = std::make_unique<quoteserver::QuoteServerProcess>(po);
-        server->start();
+        server = StartSampleServer(home);
         tap = std::make_unique<TPacketTap>(server->port());
         realProtocols = PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, MARROWBY_STANDIN_DIR, tap->Port());
     }

@@ -18,6 +18,7 @@
 
 #include "JMW_Protocol_Const.h"
 #include "JMW_Protocol_V2.h"
+#include "sampleGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,20 @@ fs::path ShortTempDir(const char* prefix) {
     std::string templ = std::string("/tmp/") + prefix + "XXXXXX";
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     return templ;
+}
+
+std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::path& home) {
+    sample::SampleOptions o;
+    o.stocksPerMarket = 20;
+    o.tradingDays = 120;
+    o.freeLoginLevel = 16;
+    sample::generateSample((home / "quotes.db").string(), o);
+    quoteserver::QuoteServerProcess::Options po;
+    po.exe = QUOTE_SERVER_EXE;
+    po.db = (home / "quotes.db").string();
+    auto server = std::make_unique<quoteserver::QuoteServerProcess>(po);
+    server->start();
+    return server;
 }
 
 void WriteServers(const fs::path& folder, uint16_t port) {

@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "quoteServerProcess.h"
 
 namespace marrowbytest {
 
@@ -22,6 +25,10 @@ namespace marrowbytest {
 bool PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
                           const std::filesystem::path& standInDir, uint16_t port);
 void WriteServers(const std::filesystem::path& folder, uint16_t port);
+
+// quote-server started on a free loopback port over a small sample database written into home
+// (accounts unknown to it are let in, as the program's adapter-address account is).
+std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home);
 
 // A short private folder (socket paths are limited to 108 bytes).
 std::filesystem::path ShortTempDir(const char* prefix);
