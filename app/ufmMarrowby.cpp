@@ -352,6 +352,7 @@ void TfmMarrowby::ToggleMaximized() {
 void TfmMarrowby::InitEnvironment() {
     // The layout of config/layout.xml, its saved sizes and the plug-ins arrive with the layout
     // builder; the timer thread runs without them.
+    Global().G_Load_OK = true;
     FTimerThread = std::make_unique<TThreadTimer>(true);
     FTimerThread->SetOnTimer([pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
     Global().G_TimerThread = FTimerThread.get();
