@@ -180,6 +180,10 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
 TfmMarrowby::~TfmMarrowby() {
     StopTimerThread();
     FreeEnvironment();
+    // The MDI area goes with the base class and reports its last window deactivated then: this
+    // window's part of the object is gone by that time.
+    FMDIArea->disconnect(this);
+    delete takeCentralWidget();
     SetAppMDIArea(nullptr);
     SetAppMainForm(nullptr);
     if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;

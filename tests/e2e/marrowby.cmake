@@ -23,6 +23,7 @@ if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET quote-server AND TARGET sample
   target_link_libraries(marrowbyharness PUBLIC wire samplegen quoteserverprocess)
   target_compile_definitions(marrowbyharness PUBLIC
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}" MARROWBY_STANDIN_DIR="${CMAKE_BINARY_DIR}/tests/standin"
+    MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"
     QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
   add_dependencies(marrowbyharness Marrowby quote-server StandInBrasko StandInCaddow)
 

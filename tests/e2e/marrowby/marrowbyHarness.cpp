@@ -90,6 +90,8 @@ void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::stri
         if (err >= 0) ::dup2(err, 2);
         ::setpgid(0, 0);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // In a sanitizer build, fontconfig's process-long caches under Qt are not the program's leaks.
+        ::setenv("LSAN_OPTIONS", "suppressions=" MARROWBY_LSAN_SUPPRESSIONS, 1);
         ::putenv(const_cast<char*>(runtime.c_str()));
         ::putenv(const_cast<char*>(config.c_str()));
         std::vector<char*> a;
@@ -246,18 +248,10 @@ void TPacketTap::Run() {
         }
         if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
         if (fds[0].revents) break;
-        if (fds[1].revents & POLLIN) {
-            int c = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-                int s = connectLoopback(FServerPort);
-                if (s < 0)
-                    ::close(c);
-                else
-                    pairs.push_back({c, s, ++FConnections, {}});
-            }
-        }
+        // Only the pairs polled above: a connection accepted below is polled from the next round.
+        const size_t polled = pairs.size();
         std::vector<size_t> closed;
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             TPair& p = pairs[i];
             const pollfd& fc = fds[2 + 2 * i];
             const pollfd& fs = fds[3 + 2 * i];
@@ -299,6 +293,16 @@ void TPacketTap::Run() {
             ::close(pairs[*it].Client);
             ::close(pairs[*it].Server);
             pairs.erase(pairs.begin() + long(*it));
+        }
+        if (fds[1].revents & POLLIN) {
+            int c = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                int s = connectLoopback(FServerPort);
+                if (s < 0)
+                    ::close(c);
+                else
+                    pairs.push_back({c, s, ++FConnections, {}});
+            }
         }
     }
     for (const TPair& p : pairs) {
