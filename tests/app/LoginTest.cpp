@@ -46,10 +46,12 @@ public:
     void Login(const QString& Host, uint16_t Port) override {
         calls.push_back({Host, Port});
         Global().G_SocketState = TSocketState::ssLoging;
-        QTimer::singleShot(delayMs, [this] { Global().G_SocketState = outcome; });
+        const TSocketState result = int(calls.size()) <= failing ? TSocketState::ssUnknow : outcome;
+        QTimer::singleShot(delayMs, [result] { Global().G_SocketState = result; });
     }
     std::vector<std::pair<QString, uint16_t>> calls;
     TSocketState outcome = TSocketState::ssLogon;
+    int failing = 0;  // this many logins fail first
     int delayMs = 150;
 };
 
@@ -254,8 +256,7 @@ TEST_F(Login, UnattendedDialogLogsInByItselfAndRetriesAfterAFailure) {
     writeFile("Config/Servers.xml", kServers);
     writeFile("Config/Version.xml", kVersion);
     TfmLogin::AutoLogin = true;
-    driver.outcome = TSocketState::ssUnknow;
-    QTimer::singleShot(500, [&] { driver.outcome = TSocketState::ssLogon; });
+    driver.failing = 1;
     EXPECT_TRUE(ExecuteLogin());
     EXPECT_EQ(driver.calls.size(), 2u);
 }
