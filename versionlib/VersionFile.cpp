@@ -7,9 +7,6 @@ namespace fs = std::filesystem;
 
 namespace versionfile {
 
-std::optional<int64_t> ParseInteger(const std::string& text) { return databinding::ParseInteger(text); }
-std::optional<bool> ParseBoolean(const std::string& text) { return databinding::ParseBoolean(text); }
-
 std::string ReadVersion(const fs::path& file) {
     try {
         auto v = databinding::LoadLastversion(file);

@@ -1,6 +1,6 @@
 #pragma once
-// What the bindings of the configuration files share: the error they raise, the conversions of
-// attribute texts as the files have always been written (decimal integers, "True"/"False"), and
+// What the bindings of the configuration files share: the error they raise, attribute values
+// read and written as the files have always spelled them (numberText.h), and
 // one XML document tied to its file, saved through a temporary file renamed into place so that a
 // crash never leaves half a file. Texts are UTF-8; callers convert at their border.
 #include <pugixml.hpp>
@@ -20,11 +20,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An optionally signed decimal (or "$" / "0x" hexadecimal) integer with surrounding blanks, within
-// the 32-bit signed to 32-bit unsigned range.
-std::optional<int64_t> ParseInteger(std::string_view text);
-// "True"/"False" in any case, or an integer (0 is False).
-std::optional<bool> ParseBoolean(std::string_view text);
+// Numbers and truth values are read as numberText.h says; Booleans are written "True" / "False".
 const char* BooleanText(bool value);  // "True" / "False"
 
 // Attribute values of an element: an absent attribute reads as 0 / False / empty; a present one

@@ -1,10 +1,12 @@
 #include "DataBindingServers.h"
 
+#include "numberText.h"
+
 namespace databinding {
 
 uint16_t IXMLSrvType::port() const {
     pugi::xml_attribute a = FNode.attribute("port");
-    auto v = ParseInteger(a.value());
+    auto v = platform::parseInteger(a.value());
     if (!v || *v < 1 || *v > 65535) throw EConfigError(std::string("not a port number: \"") + a.value() + "\"");
     return uint16_t(*v);
 }
