@@ -18,11 +18,10 @@ namespace {
 struct TSetup {
     fs::path home;
     std::unique_ptr<quoteserver::QuoteServerProcess> server;
-    bool realProtocols = false;
     TSetup() {
         home = ShortTempDir("vb-");
         server = StartSampleServer(home);
-        realProtocols = PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, MARROWBY_STANDIN_DIR, server->port());
+        PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, server->port());
     }
     ~TSetup() {
         server->stop();
@@ -56,7 +55,6 @@ void timeStart(benchmark::State& state, const fs::path& exe, const std::vector<s
 
 void BM_MarrowbyStartToLoggedIn(benchmark::State& state) {
     timeStart(state, setup().home / "prog", {"--unattended"});
-    state.SetLabel(setup().realProtocols ? "protocol plug-ins" : "stand-in protocol plug-ins");
 }
 
 // A copy of the reference program in a folder of its own, started the same way.

@@ -23,11 +23,11 @@ if(TARGET framework)
   target_link_libraries(framework PUBLIC pugixml::pugixml)
 
   set(styles_xml_src ${PROJECT_SOURCE_DIR}/config/styles.xml)
-  set(styles_xml_bin ${VELMORA_BIN_DIR}/config/styles.xml)
+  set(styles_xml_bin ${VELMORA_BIN_DIR}/Config/styles.xml)
   add_custom_command(OUTPUT ${styles_xml_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_BIN_DIR}/config
     COMMAND ${CMAKE_COMMAND} -E copy ${styles_xml_src} ${styles_xml_bin}
     DEPENDS ${styles_xml_src}
-    COMMENT "Program folder: config/styles.xml")
+    COMMENT "Program folder: Config/styles.xml")
   add_custom_target(styles_config ALL DEPENDS ${styles_xml_bin})
 endif()

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "JMW_Protocol_Const.h"
 #include "marrowbyHarness.h"
 #include "quoteServerProcess.h"
 
@@ -29,7 +30,7 @@ protected:
         home = ShortTempDir("vm-");
         server = StartSampleServer(home);
         tap = std::make_unique<TPacketTap>(server->port());
-        realProtocols = PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, MARROWBY_STANDIN_DIR, tap->Port());
+        PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, tap->Port());
     }
     void TearDown() override {
         program.reset();
@@ -56,11 +57,9 @@ protected:
     std::unique_ptr<quoteserver::QuoteServerProcess> server;
     std::unique_ptr<TPacketTap> tap;
     std::unique_ptr<TMarrowbyProcess> program;
-    bool realProtocols = false;
 };
 
 TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow) {
-    if (!realProtocols) std::fprintf(stderr, "protocol plug-ins: stand-ins (the real libraries are not built)\n");
     const fs::path shot = home / "mainwindow.png";
     program = std::make_unique<TMarrowbyProcess>();
     program->Start(home / "prog", {"--unattended", "--grab", shot.string()}, home);
@@ -72,7 +71,7 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     EXPECT_EQ(tap->Connections(), 1);
     const auto packets = tap->Packets();
     ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(packets.front().Cmd, 1) << "the login packet comes first";
+    EXPECT_EQ(packets.front().Cmd, TCmdID::LoginFree) << "the login packet comes first";
 
     // The first keep-alive goes out with the first pass, right after the login.
     ASSERT_TRUE(waitFor([&] { return !keepAlives().empty(); }, 3000)) << program->StdErr();
@@ -108,7 +107,7 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     EXPECT_EQ(tap->Connections(), 2);
     bool loginOnSecond = false;
     for (const auto& p : tap->Packets())
-        if (p.Connection == 2 && p.Cmd == 1) loginOnSecond = true;
+        if (p.Connection == 2 && p.Cmd == TCmdID::LoginFree) loginOnSecond = true;
     EXPECT_TRUE(loginOnSecond);
     // And keeps it alive: the passes resumed.
     ASSERT_TRUE(waitFor([&] { return !keepAlives(2).empty(); }, 22000)) << program->StdErr();

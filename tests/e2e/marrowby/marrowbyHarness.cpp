@@ -51,17 +51,15 @@ void WriteServers(const fs::path& folder, uint16_t port) {
         << "    <Srv host=\"127.0.0.1\" port=\"" << port << "\" />\n  </area>\n</Servers>\n";
 }
 
-bool PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, const fs::path& standInDir, uint16_t port) {
+void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16_t port) {
     fs::create_directories(folder / "Config");
     const auto copy = fs::copy_options::overwrite_existing;
     fs::copy_file(binDir / "Marrowby", folder / "Marrowby", copy);
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
-    const bool real = fs::exists(binDir / "libCaddow.so") && fs::exists(binDir / "libBrasko.so");
-    const fs::path protocols = real ? binDir : standInDir;
-    for (const char* lib : {"libBrasko.so", "libCaddow.so"}) fs::copy_file(protocols / lib, folder / lib, copy);
+    for (const char* lib : {"libBrasko.so", "libCaddow.so"}) fs::copy_file(binDir / lib, folder / lib, copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
+    fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     WriteServers(folder, port);
-    return real;
 }
 
 // ---- the program ----

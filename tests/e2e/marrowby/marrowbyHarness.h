@@ -19,11 +19,9 @@
 
 namespace marrowbytest {
 
-// Copies Marrowby and the libraries it loads from binDir into folder (the protocol libraries
-// from standInDir when binDir has none), with Config/Version.xml and Config/Servers.xml naming
-// 127.0.0.1:port. Answers whether the real protocol libraries were used.
-bool PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
-                          const std::filesystem::path& standInDir, uint16_t port);
+// Copies Marrowby and the libraries it loads from binDir into folder, with Config/Version.xml
+// and Config/Servers.xml naming 127.0.0.1:port.
+void PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir, uint16_t port);
 void WriteServers(const std::filesystem::path& folder, uint16_t port);
 
 // quote-server started on a free loopback port over a small sample database written into home
