@@ -132,6 +132,8 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     FList2 = new TWindowList(this);
     FList1->setObjectName(QStringLiteral("G_List1"));
     FList2->setObjectName(QStringLiteral("G_List2"));
+    Global().G_List1 = FList1;
+    Global().G_List2 = FList2;
     if (!Plugins) Plugins = new TPluginList();
     if (!DynActionList) DynActionList = new QList<TPluginCommandAction*>();
     FTimerPass = std::make_unique<TPluginTimerPass>();
@@ -186,6 +188,8 @@ TfmMarrowby::~TfmMarrowby() {
     delete takeCentralWidget();
     SetAppMDIArea(nullptr);
     SetAppMainForm(nullptr);
+    Global().G_List1 = nullptr;
+    Global().G_List2 = nullptr;
     if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;
     if (fmMarrowby == this) fmMarrowby = nullptr;
 }

@@ -28,6 +28,7 @@ class TVoskHisFile;
 class TStockCodeList;
 class TLogSystem;
 class TThreadTimer;
+class TWindowList;
 class QObject;
 class QWidget;
 
@@ -87,10 +88,10 @@ struct TGlobalState {
     IPluginKeyWizzard* G_intfKeyWizzard = nullptr;
     int G_iKeyWizHandleID = 0;
 
-    // The main window's opened windows and MDI tab texts; entry i of both names the same window.
-    QStringList G_List1;
-    QStringList G_List2;
-    std::vector<QObject*> G_ListObjects;
+    // The main window's opened windows and MDI tab texts (entry i of both names the same
+    // window); owned by the main window, null while it does not exist.
+    TWindowList* G_List1 = nullptr;
+    TWindowList* G_List2 = nullptr;
     int G_ListIndex = 0;
 
     QString sstbrMain;  // scrolling text of the main window's status line
