@@ -66,6 +66,8 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     if (!dmMain) dmMain = this;
     tmr1.setInterval(kLoginTimeoutMs);
     tmr1.setSingleShot(false);
+    // A coarse timer may fire up to 5 % early; the login gets its full five seconds.
+    tmr1.setTimerType(Qt::PreciseTimer);
     connect(&tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
     DataModuleCreate();
 }
@@ -201,7 +203,8 @@ bool TdmMain::InitSocketEnv() {
 
     if (!g.G_Log) {
         g.G_Log = new TLogSystem(FProgramDir, true);
-        SetFrameworkLogProc(appLogProc);
+        FOwnsLog = true;
+        FPrevLogProc = SetFrameworkLogProc(appLogProc);
     }
     if (!FStoreOpened) {
         Fail(FLastError);
@@ -249,10 +252,11 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
-    if (g.G_Log) {
-        SetFrameworkLogProc(nullptr);
+    if (FOwnsLog) {
+        SetFrameworkLogProc(FPrevLogProc);
         delete g.G_Log;
         g.G_Log = nullptr;
+        FOwnsLog = false;
     }
     FSocketEnv = false;
 }

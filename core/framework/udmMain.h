@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 class TBuffToPackage;
 class TPluginLib;
@@ -93,6 +94,8 @@ private:
     QDateTime FLogingTime;
     bool FStoreOpened = false;
     bool FSocketEnv = false;
+    bool FOwnsLog = false;
+    void (*FPrevLogProc)(std::string_view) = nullptr;
     QString FLastError;
 };
 
