@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "AppHost.h"
 #include "BuffToPackage.h"
@@ -19,6 +20,7 @@
 #include "IniFiles.h"
 #include "LogUtils.h"
 #include "PluginBase.h"
+#include "StyleRepository.h"
 #include "SystemInit.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
@@ -77,6 +79,45 @@ TdmMain::~TdmMain() {
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
     if (dmMain == this) dmMain = nullptr;
+}
+
+// ---- fixed text styles -----------------------------------------------------------------------
+
+const TGridStyle* TdmMain::TextStyle(const QString& AName) {
+    struct TDef {
+        const char* Name;
+        const char* Font;
+        int Height;  // pixels
+        bool Bold;
+        uint32_t Color;  // 0x00BBGGRR
+    };
+    // The names are the module's own, spellings included.
+    static const TDef defs[] = {
+        {"大红System", "黑体", 16, true, 1776895},   {"大红Song", "宋体", 16, false, 1776895},
+        {"淡蓝Song", "宋体", 16, false, 16645970},   {"淡蓝Sytem", "黑体", 16, true, 16645970},
+        {"黄System", "黑体", 16, true, 5505023},     {"黄Song", "宋体", 16, false, 5505023},
+        {"灰Song", "宋体", 15, false, 7763574},      {"灰System", "System", 11, false, 7763574},
+        {"白Song", "宋体", 16, false, 14277081},     {"淡红Systom", "黑体", 16, true, 7434468},
+        {"淡红Song", "宋体", 16, false, 7434468},    {"淡绿System", "黑体", 16, true, 8256902},
+        {"淡绿Song", "宋体", 16, false, 8256902},
+    };
+    static const std::vector<TGridStyle> styles = [] {
+        std::vector<TGridStyle> v;
+        for (const TDef& d : defs) {
+            TGridStyle s;
+            s.Name = QString::fromUtf8(d.Name);
+            s.TextColor = QColor(int(d.Color & 0xFF), int((d.Color >> 8) & 0xFF), int((d.Color >> 16) & 0xFF));
+            s.HasFont = true;
+            s.Font = QFont(QString::fromUtf8(d.Font));
+            s.Font.setPixelSize(d.Height);
+            s.Font.setBold(d.Bold);
+            v.push_back(s);
+        }
+        return v;
+    }();
+    for (const TGridStyle& s : styles)
+        if (s.Name == AName) return &s;
+    return nullptr;
 }
 
 // ---- store -----------------------------------------------------------------------------------

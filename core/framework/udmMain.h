@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+struct TGridStyle;
 class TBuffToPackage;
 class TPluginLib;
 class TSocketClient;
@@ -64,6 +65,10 @@ public:
     // The store of both markets is open; when not, LastError says why.
     bool StoreOpened() const { return FStoreOpened; }
     QString LastError() const { return FLastError; }
+
+    // One of the module's thirteen fixed text styles ("大红System", "灰Song", ...) by its name
+    // (with regard to case); nullptr for any other name. Background colour is not set.
+    static const TGridStyle* TextStyle(const QString& AName);
 
     // The protocol libraries (lib<Name>.so in the program folder) and their classes, first and
     // second generation; changed only before InitSocketEnv.

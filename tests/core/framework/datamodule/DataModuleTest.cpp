@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "IniFiles.h"
+#include "StyleRepository.h"
 #include "SystemInit.h"
 #include "cxGridExt.h"
 #include "programPath.h"
@@ -477,4 +478,31 @@ TEST_F(DataModuleTest, LostConnectionWithoutMainWindowIsLogged) {
     ASSERT_TRUE(Dm->InitSocketEnv());
     Dm->DropConnection();
     EXPECT_NE(AppLog().find("no main window"), std::string::npos);
+}
+
+TEST_F(DataModuleTest, FixedTextStylesByName) {
+    struct Case {
+        const char* name;
+        const char* font;
+        int pixels;
+        bool bold;
+        QColor text;  // from the platform's 0x00BBGGRR value
+    } cases[] = {
+        {"大红System", "黑体", 16, true, QColor(0xFF, 0x1C, 0x1B)},      // 1776895
+        {"淡蓝Sytem", "黑体", 16, true, QColor(0x52, 0xFF, 0xFD)},       // 16645970
+        {"灰System", "System", 11, false, QColor(0x76, 0x76, 0x76)},     // 7763574
+        {"白Song", "宋体", 16, false, QColor(0xD9, 0xD9, 0xD9)},         // 14277081
+        {"淡绿Song", "宋体", 16, false, QColor(0x86, 0xFD, 0x7D)},       // 8256902
+    };
+    for (const Case& c : cases) {
+        const TGridStyle* s = TdmMain::TextStyle(QString::fromUtf8(c.name));
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ(s->TextColor, c.text) << c.name;
+        EXPECT_TRUE(s->HasFont);
+        EXPECT_EQ(s->Font.family(), QString::fromUtf8(c.font));
+        EXPECT_EQ(s->Font.pixelSize(), c.pixels);
+        EXPECT_EQ(s->Font.bold(), c.bold) << c.name;
+    }
+    EXPECT_EQ(TdmMain::TextStyle(QStringLiteral("大红system")), nullptr);
+    EXPECT_EQ(TdmMain::TextStyle(QStringLiteral("Cust1")), nullptr);
 }
