@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -108,6 +110,22 @@ private:
     QTcpServer FServer;
     QTcpSocket* FSocket = nullptr;
 };
+
+inline void writeText(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Records its arguments one a line and its working folder.
+inline void writeUpdateStandIn(const std::filesystem::path& folder) {
+    const auto exe = folder / "update";
+    writeText(exe,
+              "#!/bin/sh\n"
+              "pwd > \"$0.cwd\"\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
+              "mv \"$0.args.tmp\" \"$0.args\"\n");
+    ::chmod(exe.c_str(), 0755);
+}
 
 class DataModuleTest : public ::testing::Test {
 protected:

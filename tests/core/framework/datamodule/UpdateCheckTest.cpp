@@ -62,22 +62,6 @@ private:
     std::vector<updateipc::TWindowMessage> FMessages;
 };
 
-void writeText(const std::filesystem::path& p, const std::string& text) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-// Records its arguments one a line and its working folder.
-void writeUpdateStandIn(const std::filesystem::path& folder) {
-    const auto exe = folder / "update";
-    writeText(exe,
-              "#!/bin/sh\n"
-              "pwd > \"$0.cwd\"\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
-              "mv \"$0.args.tmp\" \"$0.args\"\n");
-    ::chmod(exe.c_str(), 0755);
-}
-
 }  // namespace
 
 TEST_F(DataModuleTest, UpdateProgramStartsDetachedWithItsCommandLine) {

@@ -29,7 +29,17 @@ def packet(cmd, body, options=3, key=b"ZqWop"):
     return struct.pack("<HIB", 0xF0F0, 15 + len(body), options) + tail
 
 
+def word_text(t):
+    # The length counts the terminating zero, which follows the text.
+    return struct.pack("<H", len(t) + 1) + t + b"\0"
+
+
 if __name__ == "__main__":
+    # DataModuleTest: a store with a Shanghai code-table header and an ex-rights header.
     print("code table SH", packet(108, struct.pack("<BII", 1, 20240105, 150000)).hex())
     print("code table SZ", packet(108, struct.pack("<BII", 2, 0, 0)).hex())
     print("ex-rights    ", packet(182, struct.pack("<II", 20240101, 17)).hex())
+    # dataModuleE2ETest: a fresh store, user demo with password demo, version 3.0.1.
+    print("login        ", packet(11, word_text(b"demo") + word_text(b"demo") + word_text(b"3.0.1")).hex())
+    print("code table SH", packet(108, struct.pack("<BII", 1, 0, 0)).hex())
+    print("ex-rights    ", packet(182, struct.pack("<II", 0, 0)).hex())
