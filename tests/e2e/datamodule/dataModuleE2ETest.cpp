@@ -117,7 +117,7 @@ protected:
         Suite = new fs::path(tmpl);
         Db = new fs::path(*Suite / "quotes.db");
         const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 12 --days 40 --user demo:demo:8 --user kim:pw:16 > /dev/null 2>&1";
+                                "' --stocks 12 --days 60 --user demo:demo:8 --user kim:pw:16 > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         quoteserver::QuoteServerProcess::Options o;
         o.exe = QUOTE_SERVER_EXE;
@@ -308,6 +308,7 @@ TEST_F(DataModuleE2E, LoginThroughProxies) {
                  {ProxyPeer::Dante, 4},
                  {ProxyPeer::Tinyproxy, 1},
                  {ProxyPeer::TinyproxyAuth, 1}};
+    int tried = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testpeers::peerName(c.peer));
         testpeers::PeerProcess proxy;
@@ -316,6 +317,7 @@ TEST_F(DataModuleE2E, LoginThroughProxies) {
         const auto started = testpeers::startProxyPeer(proxy, c.peer, port, why);
         if (started == testpeers::PeerStart::Unavailable) continue;
         ASSERT_EQ(started, testpeers::PeerStart::Started) << why.toStdString();
+        ++tried;
         const testpeers::ProxyLogin login = testpeers::peerLogin(c.peer);
         TGlobalState& g = Global();
         g.G_ProxyType = c.type;
@@ -339,4 +341,5 @@ TEST_F(DataModuleE2E, LoginThroughProxies) {
         }
     }
     Global().G_ProxyType = 0;
+    EXPECT_EQ(tried, int(std::size(cases)));  // none of these needs more than the test has
 }
