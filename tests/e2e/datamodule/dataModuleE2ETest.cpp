@@ -219,14 +219,17 @@ TEST_F(DataModuleE2E, LoginAcceptedSendsTheAfterLoginRequestsAndTheStoreIsWritte
     ASSERT_TRUE(LoggedOn());
     ASSERT_TRUE(waitUntil([&] { return relay.Sent.size() == 2 && packets(relay.Sent[1]).size() >= 4; }));
     const auto again = packets(relay.Sent[1]);
+    // Packed header fields are copied before any comparison binds a reference to them.
     const TstkDataHeaderFull* shHead = Global().G_FileManager_SH->CodeName()->Head();
     const TstkDataHeaderFull* cqHead = Global().G_CQ->GetHead();
     ASSERT_NE(shHead, nullptr);
+    ASSERT_NE(cqHead, nullptr);
+    const uint32_t shDate = shHead->Date, shTime = shHead->Time, cqDate = cqHead->Date, cqCount = cqHead->Count;
+    EXPECT_NE(shDate, 0u);
     EXPECT_EQ(command(again[1]), 108);
-    EXPECT_EQ(body(again[1]), le({{1, 1}, {shHead->Date, 4}, {shHead->Time, 4}}));
-    EXPECT_NE(shHead->Date, 0u);
+    EXPECT_EQ(body(again[1]), le({{1, 1}, {shDate, 4}, {shTime, 4}}));
     EXPECT_EQ(command(again[3]), 182);
-    EXPECT_EQ(body(again[3]), le({{cqHead->Date, 4}, {cqHead->Count, 4}}));
+    EXPECT_EQ(body(again[3]), le({{cqDate, 4}, {cqCount, 4}}));
 
     // After each accepted login the update program was started with its command line.
     EXPECT_TRUE(waitUntil([&] { return fs::exists(Dir / "update.args"); }));
