@@ -7,6 +7,8 @@
 #include "udmMain.h"
 
 #include <QFile>
+#include <QScreen>
+#include <QWidget>
 
 #include <cstring>
 #include <exception>
@@ -411,6 +413,18 @@ void TdmMain::ConnectionLost() {
 void TdmMain::DropConnection() {
     if (Global().Client) Global().Client->Disconnect();
     ConnectionLost();
+}
+
+void TdmMain::AppEvent1Restore() {
+    QWidget* form = AppMainForm();
+    if (!form) return;
+    if (const QScreen* screen = form->screen()) form->resize(form->width(), screen->availableGeometry().height());
+}
+
+bool GetStyleByName(const QString& AName, TGridStyle*& AStyle) {
+    TGridStyle* s = StyleRepository().Find(AName);
+    if (s) AStyle = s;
+    return s != nullptr;
 }
 
 // ---- update check ----------------------------------------------------------------------------

@@ -50,6 +50,10 @@ public:
     void CheckUpdate();
     void NotifyCheckUpdate();
 
+    // The application came back from the task bar: the main window takes the height of the
+    // screen's work area.
+    void AppEvent1Restore();
+
     // Drops the connection and posts WM_RELOGIN to the main window (the client's own Disconnect
     // is silent).
     void DropConnection();
@@ -103,6 +107,9 @@ private:
     void (*FPrevLogProc)(std::string_view) = nullptr;
     QString FLastError;
 };
+
+// The style of that name (with regard to case) in the shared grid styles; False when none.
+bool GetStyleByName(const QString& AName, TGridStyle*& AStyle);
 
 // The data module of the process (set by the first TdmMain created, cleared when it goes).
 extern TdmMain* dmMain;

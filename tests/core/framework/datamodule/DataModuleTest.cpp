@@ -10,6 +10,7 @@
 
 #include "DataModuleTestSupport.h"
 
+#include <QScreen>
 #include <QThread>
 
 #include <cstring>
@@ -505,4 +506,21 @@ TEST_F(DataModuleTest, FixedTextStylesByName) {
     }
     EXPECT_EQ(TdmMain::TextStyle(QStringLiteral("大红system")), nullptr);
     EXPECT_EQ(TdmMain::TextStyle(QStringLiteral("Cust1")), nullptr);
+}
+
+TEST_F(DataModuleTest, StyleByNameAndRestoredMainWindowHeight) {
+    StyleRepository().Add(QStringLiteral("Table默认"));
+    TGridStyle* s = nullptr;
+    EXPECT_TRUE(GetStyleByName(QStringLiteral("Table默认"), s));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Name, QStringLiteral("Table默认"));
+    TGridStyle* none = nullptr;
+    EXPECT_FALSE(GetStyleByName(QStringLiteral("table默认"), none));
+    EXPECT_EQ(none, nullptr);
+
+    MakeModule();
+    Form.resize(300, 100);
+    Dm->AppEvent1Restore();
+    EXPECT_EQ(Form.height(), Form.screen()->availableGeometry().height());
+    EXPECT_EQ(Form.width(), 300);
 }
