@@ -319,8 +319,7 @@ TEST_F(DataModuleTest, RefusalAndKickOffKeepTheirStatesThroughTheLoginTimer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         Boxes.clear();
-        Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-        ASSERT_TRUE(waitUntil([&] { return Connected() && !server.Received.isEmpty(); }));
+        ASSERT_TRUE(LoginTo(server));
         server.Send(TestPacket(c.body));
         ASSERT_TRUE(waitUntil([&] { return Global().G_SocketState == c.state; }));
         Dm->tmr1Timer();  // five seconds later
@@ -384,8 +383,7 @@ TEST_F(DataModuleTest, RefusedChunkIsDumpedAndTheConnectionStartsOver) {
     MakeModule();
     ASSERT_TRUE(Dm->InitSocketEnv());
     TLoopServer server;
-    Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-    ASSERT_TRUE(waitUntil([&] { return Connected() && !server.Received.isEmpty(); }));
+    ASSERT_TRUE(LoginTo(server));
 
     // An earlier refused chunk does not survive in the dump.
     std::filesystem::create_directories(Dir / "Log");
@@ -401,10 +399,8 @@ TEST_F(DataModuleTest, RefusedChunkIsDumpedAndTheConnectionStartsOver) {
     EXPECT_NE(AppLog().find("refused by the reassembler"), std::string::npos);
 
     // The re-login starts with a clean stream.
-    Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-    ASSERT_TRUE(waitUntil([&] { return server.Connections == 2 && !server.Received.isEmpty(); }));
-    server.Send(TestPacket("OK"));
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }));
+    ASSERT_TRUE(LoginTo(server));
+    ASSERT_TRUE(Accept(server));
     EXPECT_EQ(TakePackets(), std::vector<std::string>{"OK"});
 }
 
@@ -413,8 +409,7 @@ TEST_F(DataModuleTest, DumpFolderIsCreatedWhenMissing) {
     ASSERT_TRUE(Dm->InitSocketEnv());
     std::filesystem::remove_all(Dir / "Log");
     TLoopServer server;
-    Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-    ASSERT_TRUE(waitUntil([&] { return Connected() && !server.Received.isEmpty(); }));
+    ASSERT_TRUE(LoginTo(server));
     // A whole packet, then a bad header in the next chunk: only the bad chunk is dumped.
     server.Send(TestPacket("first"));
     ASSERT_TRUE(waitUntil([] { return !TakePackets().empty(); }));
@@ -427,17 +422,14 @@ TEST_F(DataModuleTest, PartialPacketOfALostConnectionIsNotPrefixedToTheNext) {
     MakeModule();
     ASSERT_TRUE(Dm->InitSocketEnv());
     TLoopServer server;
-    Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-    ASSERT_TRUE(waitUntil([&] { return Connected() && !server.Received.isEmpty(); }));
+    ASSERT_TRUE(LoginTo(server));
     server.Send(TestPacket("OK-but-cut-short").substr(0, 9));
     waitUntil([] { return false; }, 200);
     server.CloseClient();
     ASSERT_TRUE(waitUntil([&] { return Form.Count(WM_RELOGIN) == 1; }));
 
-    Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-    ASSERT_TRUE(waitUntil([&] { return server.Connections == 2 && !server.Received.isEmpty(); }));
-    server.Send(TestPacket("OK"));
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }));
+    ASSERT_TRUE(LoginTo(server));
+    ASSERT_TRUE(Accept(server));
     EXPECT_EQ(TakePackets(), std::vector<std::string>{"OK"});
     EXPECT_FALSE(std::filesystem::exists(Dir / "Log/dump.dat"));
 }
@@ -448,10 +440,8 @@ TEST_F(DataModuleTest, LostConnectionAndSocketErrorArePostedToTheMainWindow) {
     ASSERT_TRUE(Dm->InitSocketEnv());
     {
         TLoopServer server;
-        Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-        ASSERT_TRUE(waitUntil([&] { return Connected() && !server.Received.isEmpty(); }));
-        server.Send(TestPacket("OK"));
-        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }));
+        ASSERT_TRUE(LoginTo(server));
+        ASSERT_TRUE(Accept(server));
         server.CloseClient();
         ASSERT_TRUE(waitUntil([&] { return Form.Count(WM_RELOGIN) == 1; }));
     }

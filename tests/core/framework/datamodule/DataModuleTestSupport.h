@@ -176,6 +176,17 @@ protected:
         return out;
     }
     bool Connected() const { return Global().Client && Global().Client->Connected(); }
+    // A login to the loop server: a new connection that has sent its login packet.
+    bool LoginTo(TLoopServer& server) {
+        const int before = server.Connections;
+        Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
+        return waitUntil([&] { return server.Connections == before + 1 && Connected() && !server.Received.isEmpty(); });
+    }
+    // The loop server accepts the login; true once the after-login requests went out.
+    static bool Accept(TLoopServer& server) {
+        server.Send(TestPacket("OK"));
+        return waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; });
+    }
 
     // Text of the application log (GBK on disk).
     std::string AppLog() const {
