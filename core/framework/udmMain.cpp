@@ -348,7 +348,9 @@ void TdmMain::LoginSucceeded(bool ACheckUpdate) {
         if (Global().Client) Global().Client->Disconnect();
         return;
     }
-    if (ACheckUpdate) CheckUpdate();
+    // From an event of its own: the reply being dispatched is not held up by a process start
+    // or a wait for the update program's answer.
+    if (ACheckUpdate) QMetaObject::invokeMethod(this, [this] { CheckUpdate(); }, Qt::QueuedConnection);
 }
 
 // ---- socket events ---------------------------------------------------------------------------

@@ -273,6 +273,7 @@ TEST_F(DataModuleTest, LoginTimerFiresFiveSecondsAfterLogin) {
 // independently by afterLoginFixtures.py).
 TEST_F(DataModuleTest, LoginSendsTheLoginPacketThenTheThreeAfterLoginRequests) {
     writeCodeTable(Dir / "data/sh/CodeNameEx.dat", 0, 0, 0, 20240105, 150000);
+    writeUpdateStandIn(Dir);
     MakeModule();
     ASSERT_TRUE(Dm->InitSocketEnv());
     Global().G_CQ->WriteHead(20240101, 0, 17);
@@ -296,6 +297,9 @@ TEST_F(DataModuleTest, LoginSendsTheLoginPacketThenTheThreeAfterLoginRequests) {
     EXPECT_EQ(hex(server.Received), hex(expected));
     EXPECT_EQ(Global().G_SocketState, TSocketState::ssLogon);
     EXPECT_EQ(TakePackets(), std::vector<std::string>{"OK"});
+
+    // The update check follows, from an event of its own.
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(Dir / "update.args"); }));
 
     // The user's own history file.
     ASSERT_NE(Global().G_Vosk_His, nullptr);
