@@ -1,6 +1,7 @@
 #include "VersionFile.h"
 
 #include "gbkText.h"
+#include "numberText.h"
 #include "protectedPassword.h"
 
 #include <pugixml.hpp>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -36,50 +36,6 @@ void setText(pugi::xml_node node, const std::string& text) {
 }
 
 }  // namespace
-
-std::optional<int64_t> ParseInteger(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    size_t e = text.find_last_not_of(" \t");
-    if (b == std::string::npos) return std::nullopt;
-    std::string_view s(text.data() + b, e - b + 1);
-    bool neg = false;
-    if (s.front() == '+' || s.front() == '-') {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (!s.empty() && s.front() == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s.size() > 16) return std::nullopt;
-    int64_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return std::nullopt;
-        v = v * base + d;
-    }
-    v = neg ? -v : v;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    return v;
-}
-
-std::optional<bool> ParseBoolean(const std::string& text) {
-    if (platform::equalsIgnoreAsciiCase(text, "true")) return true;
-    if (platform::equalsIgnoreAsciiCase(text, "false")) return false;
-    if (auto v = ParseInteger(text)) return *v != 0;
-    return std::nullopt;
-}
 
 std::string ReadVersion(const fs::path& file) {
     pugi::xml_document doc;
@@ -128,7 +84,7 @@ void ReadProxyConfig(const fs::path& file, TProxyConfig& out, const std::functio
     auto integer = [&](const char* name) -> int64_t {
         pugi::xml_attribute a = user.attribute(name);
         if (!a) return 0;
-        auto v = ParseInteger(a.value());
+        auto v = platform::parseInteger(a.value());
         if (!v) throw EVersionFileError(std::string(name) + " is not a number: " + a.value());
         return *v;
     };
@@ -139,7 +95,7 @@ void ReadProxyConfig(const fs::path& file, TProxyConfig& out, const std::functio
     out.ProxyPort = uint16_t(integer("ProxyPort"));
     done(pfPort);
     if (pugi::xml_attribute a = user.attribute("ProxyAuth")) {
-        auto b = ParseBoolean(a.value());
+        auto b = platform::parseBoolean(a.value());
         if (!b) throw EVersionFileError(std::string("ProxyAuth is not a Boolean: ") + a.value());
         out.ProxyAuth = *b;
     } else {

@@ -44,9 +44,4 @@ enum TProxyField { pfType, pfHost, pfPort, pfAuth, pfUser, pfPassword };
 void ReadProxyConfig(const std::filesystem::path& file, TProxyConfig& out,
                      const std::function<void(TProxyField)>& stored = {});
 
-// Delphi-style conversions of attribute texts: an optionally signed decimal (or "$" / "0x"
-// hexadecimal) integer with surrounding blanks; "True"/"False" in any case or an integer.
-std::optional<int64_t> ParseInteger(const std::string& text);
-std::optional<bool> ParseBoolean(const std::string& text);
-
 }  // namespace versionfile

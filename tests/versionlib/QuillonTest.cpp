@@ -195,19 +195,4 @@ TEST_F(Quillon, ProxyConfigFailuresKeepWhatWasWrittenBefore) {
     EXPECT_FALSE(readProxy(write("BadAuth.xml", "<L><User ProxyAuth=\"yes\"/></L>"), none));
 }
 
-TEST(VersionFileConversions, IntegersAndBooleansAsTheLoginFileWritesThem) {
-    using versionfile::ParseBoolean;
-    using versionfile::ParseInteger;
-    EXPECT_EQ(ParseInteger(" 1080 "), 1080);
-    EXPECT_EQ(ParseInteger("-3"), -3);
-    EXPECT_EQ(ParseInteger("$1F"), 31);
-    EXPECT_EQ(ParseInteger("0x10"), 16);
-    for (const char* bad : {"", " ", "80a", "1 2", "--1", "$", "99999999999999999999"})
-        EXPECT_FALSE(ParseInteger(bad).has_value()) << bad;
-    EXPECT_EQ(ParseBoolean("TRUE"), true);
-    EXPECT_EQ(ParseBoolean("false"), false);
-    EXPECT_EQ(ParseBoolean("1"), true);
-    EXPECT_FALSE(ParseBoolean("yes").has_value());
-}
-
 }  // namespace
