@@ -24,6 +24,7 @@
 #include "PluginBase.h"
 #include "StyleRepository.h"
 #include "SystemInit.h"
+#include "skinLoader.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
@@ -285,6 +286,7 @@ bool TdmMain::InitSocketEnv() {
 void TdmMain::UninitSocketEnv() {
     TGlobalState& g = Global();
     tmr1.stop();
+    ResetStyles(StyleRepository());
     if (g.Client) g.Client->Disconnect();
     FB2P.reset();
     TPluginBase::FSendData = nullptr;
@@ -305,8 +307,8 @@ void TdmMain::UninitSocketEnv() {
 }
 
 void TdmMain::LoadSkin() {
-    // STYLE SCHEME: the style repository is built here from config/styles.xml and the THEME
-    // section of config/Marrowby.ini once the style-scheme unit is in the tree.
+    // Never raises for bad files: what had to be replaced by built-in defaults is logged.
+    ::LoadSkin(FProgramDir, SkinController(), StyleRepository());
 }
 
 // ---- login -----------------------------------------------------------------------------------

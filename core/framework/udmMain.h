@@ -41,7 +41,8 @@ public:
     bool InitSocketEnv();
     // Releases what InitSocketEnv set up (after the timer thread has stopped).
     void UninitSocketEnv();
-    // Builds the style repository from the current style scheme and the THEME settings.
+    // The look: the style repository from the current scheme of config/styles.xml, the Qt look
+    // from its theme and the THEME section of config/Marrowby.ini.
     void LoadSkin();
     // State ssLoging, the login timer started anew; when G_UseCustomSocket is set, a connection
     // with the global proxy settings. The outcome arrives through the socket events.

@@ -518,3 +518,37 @@ TEST_F(DataModuleTest, StyleByNameAndRestoredMainWindowHeight) {
     EXPECT_EQ(Form.height(), Form.screen()->availableGeometry().height());
     EXPECT_EQ(Form.width(), 300);
 }
+
+// The look comes from the scheme the file names current; a missing file gives the built-in one.
+TEST_F(DataModuleTest, LoadSkinBuildsTheGridStylesFromTheCurrentScheme) {
+    MakeModule();
+    Dm->LoadSkin();
+    const TGridStyle* cust = StyleRepository().Find(QStringLiteral("Cust1"));
+    ASSERT_NE(cust, nullptr);
+    EXPECT_EQ(cust->Color, QColor(0, 0, 0));
+    EXPECT_EQ(cust->TextColor, QColor(0xFF, 0xFF, 0x00));  // $00FFFF as 0x00BBGGRR
+    EXPECT_NE(StyleRepository().Find(QStringLiteral("Base利多")), nullptr);
+
+    writeText(Dir / "config/styles.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Style xmlns=\"http://www.velmora.com/Style\" current=\"1\" theme=\"0\">\n"
+              " <scheme name=\"first\"><Base name=\"Base\"><item name=\"利多\" color=\"255\"/></Base></scheme>\n"
+              " <scheme name=\"second\"><Base name=\"Base\"><item name=\"利多\" color=\"65280\"/></Base>\n"
+              "  <Grid name=\"Grid\"><item name=\"默认\" color=\"16711680\" FontColor=\"255\"/></Grid></scheme>\n"
+              "</Style>\n");
+    Dm->LoadSkin();
+    const TGridStyle* good = StyleRepository().Find(QStringLiteral("Base利多"));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->Color, QColor(0, 0xFF, 0));
+    const TGridStyle* grid = StyleRepository().Find(QStringLiteral("Grid默认利多"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Color, QColor(0, 0xFF, 0));  // the variant takes Base 利多's background
+    EXPECT_EQ(grid->TextColor, QColor(0xFF, 0, 0));
+    EXPECT_EQ(StyleRepository().Find(QStringLiteral("Grid默认"))->Color, QColor(0, 0, 0xFF));
+
+    // Shutdown empties the styles in place: windows may still hold pointers to them.
+    ASSERT_TRUE(Dm->InitSocketEnv());
+    Dm->UninitSocketEnv();
+    EXPECT_EQ(StyleRepository().Find(QStringLiteral("Grid默认利多")), grid);
+    EXPECT_FALSE(grid->Color.isValid());
+}
