@@ -14,6 +14,12 @@ QObject* TWindowList::Objects(int Index) const {
     return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)].Object : nullptr;
 }
 
+void TWindowList::SetStrings(int Index, const QString& S) {
+    if (Index < 0 || Index >= Count() || FItems[static_cast<size_t>(Index)].Text == S) return;
+    FItems[static_cast<size_t>(Index)].Text = S;
+    emit Changed();
+}
+
 int TWindowList::AddObject(const QString& S, QObject* AObject) {
     FItems.push_back({S, AObject});
     emit Changed();

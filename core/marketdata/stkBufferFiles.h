@@ -345,12 +345,12 @@ public:
             TWriteLock<TstkQuickIndex> lock(*this->FIndex);
             const auto f = static_cast<TQuickIndexField>(FIndexField);
             this->FIndex->ClearField(f);
-            const uint32_t slots = this->FIndex->SlotCount();
+            const uint32_t slotCount = this->FIndex->SlotCount();
             for (int i = 0; i < this->RecordCount(); ++i) {
                 T* rec = this->GetRecords(i);
                 if (!rec) break;  // the rest lies past the view too
                 uint32_t n;
-                if (!bufferfile::codeKey(GetCodeByIndex(i), n) || n >= slots) continue;
+                if (!bufferfile::codeKey(GetCodeByIndex(i), n) || n >= slotCount) continue;
                 if (PQuickIndexRec e = this->FIndex->SlotOrAdd(n)) e->Set(f, rec);
             }
         }

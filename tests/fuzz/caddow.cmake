@@ -1,0 +1,16 @@
+# libFuzzer target of the reply dispatcher of the protocol plug-in Caddow over a scratch store.
+# The dispatcher and the ini class are plain C++: compiled here directly, since the plug-in and
+# the framework libraries need Qt.
+if(NOT TARGET wire OR NOT TARGET marketdata)
+  return()
+endif()
+
+file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_caddow_dispatcher DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
+velmora_add_fuzzer(fuzz_caddow_dispatcher
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/caddow/fuzzReplyDispatcher.cpp
+          ${CMAKE_SOURCE_DIR}/protocol/second/ReplyDispatcher.cpp
+          ${CMAKE_SOURCE_DIR}/core/framework/IniFiles.cpp
+  LIBS wire marketdata platform
+  CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_caddow_dispatcher)
+target_include_directories(fuzz_caddow_dispatcher PRIVATE ${CMAKE_SOURCE_DIR}/protocol/second
+                           ${CMAKE_SOURCE_DIR}/core/framework)
