@@ -1,8 +1,8 @@
 #pragma once
 // The version file (config/Version.xml: root `lastversion` with the children `version` and
 // `update`) and the proxy settings of the login file's first `User` entry, read and changed
-// for the version library and for the main program's pending-update step. Plain C++ and
-// pugixml; texts are UTF-8 here, the callers convert at their border.
+// for the version library and for the main program's pending-update step, through the shared
+// bindings of those files (core/config). Texts are UTF-8 here, the callers convert at their border.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,7 +37,8 @@ struct TProxyConfig {
 
 // The proxy attributes of the first `User` child of the document element; absent attributes
 // give 0, empty or False. The password is undone from its protected form (an older clear-text
-// value is taken as it is). Values are stored into `out` in the order of the struct; a value
+// value is taken as it is; a sealed value that does not unseal raises instead of being handed
+// out as a password). Values are stored into `out` in the order of the struct; a value
 // that does not convert raises EVersionFileError and leaves the values before it stored.
 // `stored`, when given, is called with the field's index right after each value is stored.
 enum TProxyField { pfType, pfHost, pfPort, pfAuth, pfUser, pfPassword };

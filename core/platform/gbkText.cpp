@@ -1,5 +1,6 @@
 #include "gbkText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -22,30 +23,42 @@ public:
     // Converts `in`; on an input sequence it cannot take it appends `bad` and skips `skip(in)` bytes.
     template <typename Skip>
     std::string run(std::string_view in, std::string_view bad, Skip skip) {
+        // Converts straight into the result, grown on demand: a small bounce buffer made long
+        // replies cost ten times what iconv itself takes.
         std::string out;
-        out.reserve(in.size() * 3 / 2 + 8);
+        out.resize(in.size() * 3 / 2 + 16);
+        size_t used = 0;
+        auto room = [&](size_t need) {
+            if (out.size() - used < need) out.resize(std::max(out.size() * 2, used + need));
+        };
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();
-        char buf[512];
         while (srcLeft > 0) {
-            char* dst = buf;
-            size_t dstLeft = sizeof buf;
+            char* dst = out.data() + used;
+            size_t dstLeft = out.size() - used;
             size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buf, dst - buf);
+            used = size_t(dst - out.data());
             if (rc != static_cast<size_t>(-1)) break;
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG) {
+                room(out.size() / 2 + 16);
+                continue;
+            }
             // EILSEQ or EINVAL (truncated sequence at the end): replace and resynchronise.
-            out.append(bad);
+            room(bad.size());
+            out.replace(used, bad.size(), bad);
+            used += bad.size();
             size_t n = skip(std::string_view(src, srcLeft));
             src += n;
             srcLeft -= n;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
+        room(16);
+        char* dst = out.data() + used;
+        size_t dstLeft = out.size() - used;
         iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-        out.append(buf, dst - buf);
+        used = size_t(dst - out.data());
+        out.resize(used);
         return out;
     }
 

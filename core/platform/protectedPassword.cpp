@@ -28,6 +28,7 @@ void initSodium() {
 // The key of the file, or none when the file does not exist. A file of another size is refused:
 // sealing under a damaged key would make every stored password unreadable later.
 std::optional<TKey> readKey(const fs::path& file) {
+    if (file.empty()) return std::nullopt;
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -95,9 +96,12 @@ std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
     return bin;
 }
 
-std::optional<std::string> unseal(std::string_view stored, const fs::path& keyFile) {
-    auto bin = fromBase64(stored);
-    if (!bin || bin->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return std::nullopt;
+// Base64 of at least a nonce and a tag: what a sealed value looks like.
+bool looksSealed(const std::optional<std::vector<unsigned char>>& bin) {
+    return bin && bin->size() >= crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+}
+
+std::optional<std::string> unseal(const std::vector<unsigned char>& bin, const fs::path& keyFile) {
     std::optional<TKey> key;
     try {
         initSodium();
@@ -106,9 +110,9 @@ std::optional<std::string> unseal(std::string_view stored, const fs::path& keyFi
         return std::nullopt;
     }
     if (!key) return std::nullopt;
-    const unsigned char* nonce = bin->data();
+    const unsigned char* nonce = bin.data();
     const unsigned char* box = nonce + crypto_secretbox_NONCEBYTES;
-    size_t boxLen = bin->size() - crypto_secretbox_NONCEBYTES;
+    size_t boxLen = bin.size() - crypto_secretbox_NONCEBYTES;
     std::string clear(boxLen - crypto_secretbox_MACBYTES, '\0');
     int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), box, boxLen, nonce,
                                         key->data());
@@ -149,24 +153,41 @@ std::string protectPassword(std::string_view clear) {
     return protectPassword(clear, passwordKeyFile());
 }
 
-std::string unprotectPassword(std::string_view stored, const fs::path& keyFile) {
-    if (stored.empty()) return {};
-    if (auto clear = unseal(stored, keyFile)) return *clear;
-    return std::string(stored);
+TStoredPassword readStoredPassword(std::string_view stored, const fs::path& keyFile) {
+    TStoredPassword r;
+    if (stored.empty()) return r;
+    auto bin = fromBase64(stored);
+    if (!looksSealed(bin)) {
+        r.Kind = TStoredPasswordKind::OlderClearText;
+        r.Clear = std::string(stored);
+        return r;
+    }
+    if (auto clear = unseal(*bin, keyFile)) {
+        r.Kind = TStoredPasswordKind::Sealed;
+        r.Clear = std::move(*clear);
+    } else {
+        r.Kind = TStoredPasswordKind::Unreadable;
+    }
+    return r;
 }
 
-std::string unprotectPassword(std::string_view stored) {
-    fs::path keyFile;
+TStoredPassword readStoredPassword(std::string_view stored) {
+    fs::path keyFile;  // none without a configuration folder: nothing sealed can be read then
     try {
         keyFile = passwordKeyFile();
     } catch (const EPasswordKeyError&) {
-        return std::string(stored);
     }
-    return unprotectPassword(stored, keyFile);
+    return readStoredPassword(stored, keyFile);
 }
 
+std::string unprotectPassword(std::string_view stored, const fs::path& keyFile) {
+    return readStoredPassword(stored, keyFile).Clear;
+}
+
+std::string unprotectPassword(std::string_view stored) { return readStoredPassword(stored).Clear; }
+
 bool isProtectedPassword(std::string_view stored, const fs::path& keyFile) {
-    return !stored.empty() && unseal(stored, keyFile).has_value();
+    return readStoredPassword(stored, keyFile).Kind == TStoredPasswordKind::Sealed;
 }
 
 }  // namespace platform

@@ -23,9 +23,19 @@ std::filesystem::path passwordKeyFile();
 std::string protectPassword(std::string_view clear);
 std::string protectPassword(std::string_view clear, const std::filesystem::path& keyFile);
 
-// The password in clear. A value that is not Base64, or does not unseal with the user's key
-// (also when there is no key yet), is a password an older version stored in clear and is
-// answered as it is. Never raises.
+// What a stored value turns out to be. A value that is valid Base64 of something the size of a
+// sealed box but does not unseal (a lost or foreign key, a damaged value) is Unreadable: it is
+// reported, never taken for a password. Anything else that does not unseal is a password an
+// older version stored in clear.
+enum class TStoredPasswordKind { Empty, Sealed, OlderClearText, Unreadable };
+struct TStoredPassword {
+    TStoredPasswordKind Kind = TStoredPasswordKind::Empty;
+    std::string Clear;  // the password; empty unless Sealed or OlderClearText
+};
+TStoredPassword readStoredPassword(std::string_view stored);
+TStoredPassword readStoredPassword(std::string_view stored, const std::filesystem::path& keyFile);
+
+// readStoredPassword(...).Clear: the password in clear, empty for an unreadable value. Never raises.
 std::string unprotectPassword(std::string_view stored);
 std::string unprotectPassword(std::string_view stored, const std::filesystem::path& keyFile);
 

@@ -195,4 +195,15 @@ TEST_F(Quillon, ProxyConfigFailuresKeepWhatWasWrittenBefore) {
     EXPECT_FALSE(readProxy(write("BadAuth.xml", "<L><User ProxyAuth=\"yes\"/></L>"), none));
 }
 
+TEST_F(Quillon, ProxyPasswordThatDoesNotUnsealIsNotHandedOut) {
+    // Sealed under a key that is gone: refused, not passed on as if it were a clear password.
+    const std::string stored = platform::protectPassword("p@ss");
+    fs::remove_all(dir / "cfg");
+    fs::path f = write("LoginInfo.xml", "<UserInfo><User ProxyType=\"1\" ProxyPassword=\"" + stored + "\"/></UserInfo>");
+    Proxy p;
+    EXPECT_FALSE(readProxy(f, p));
+    EXPECT_EQ(p.type, 1);
+    EXPECT_STREQ(p.pass, "unchanged");
+}
+
 }  // namespace

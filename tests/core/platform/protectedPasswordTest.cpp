@@ -52,31 +52,48 @@ TEST_F(ProtectedPassword, EmptyStaysEmpty) {
     EXPECT_EQ(unprotectPassword("", keyFile), "");
 }
 
-TEST_F(ProtectedPassword, ValuesThatDoNotUnsealAreOlderClearTextPasswords) {
+TEST_F(ProtectedPassword, OnlyValuesThatCannotBeSealedOnesAreOlderClearTextPasswords) {
     std::string stored = protectPassword("pw", keyFile);
     std::string tampered = stored;
     tampered[tampered.size() - 6] = tampered[tampered.size() - 6] == 'A' ? 'B' : 'A';
-    const std::string cases[] = {
-        "hunter2",                                   // not Base64
-        "YWJjZA==",                                  // Base64, too short for a box
-        "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUE=",  // Base64, wrong box
-        tampered,                                    // one byte of the box changed
-        "abc d===",                                  // broken padding
+    struct Case {
+        std::string stored;
+        TStoredPasswordKind kind;
     };
-    for (const std::string& c : cases) {
-        EXPECT_EQ(unprotectPassword(c, keyFile), c) << c;
-        EXPECT_FALSE(isProtectedPassword(c, keyFile)) << c;
+    const Case cases[] = {
+        {"hunter2", TStoredPasswordKind::OlderClearText},   // not Base64
+        {"YWJjZA==", TStoredPasswordKind::OlderClearText},  // Base64, too short for a box
+        {"abc d===", TStoredPasswordKind::OlderClearText},  // broken padding
+        // 39 bytes: one short of a nonce and a tag
+        {"QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB", TStoredPasswordKind::OlderClearText},
+        // Base64 of a box-sized value that does not unseal: reported, never used as a password
+        {"QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUE=", TStoredPasswordKind::Unreadable},
+        {tampered, TStoredPasswordKind::Unreadable},  // one byte of the box changed
+        {"", TStoredPasswordKind::Empty},
+        {stored, TStoredPasswordKind::Sealed},
+    };
+    for (const Case& c : cases) {
+        TStoredPassword r = readStoredPassword(c.stored, keyFile);
+        EXPECT_EQ(int(r.Kind), int(c.kind)) << c.stored;
+        const std::string expected = c.kind == TStoredPasswordKind::OlderClearText ? c.stored
+                                     : c.kind == TStoredPasswordKind::Sealed         ? std::string("pw")
+                                                                                     : std::string();
+        EXPECT_EQ(r.Clear, expected) << c.stored;
+        EXPECT_EQ(unprotectPassword(c.stored, keyFile), expected) << c.stored;
+        EXPECT_EQ(isProtectedPassword(c.stored, keyFile), c.kind == TStoredPasswordKind::Sealed) << c.stored;
     }
 }
 
-TEST_F(ProtectedPassword, AnotherUsersKeyDoesNotUnseal) {
+TEST_F(ProtectedPassword, AnotherUsersKeyDoesNotUnsealAndIsNotTakenForAPassword) {
     std::string stored = protectPassword("pw", keyFile);
     fs::path other = dir / "other" / "password.key";
     protectPassword("x", other);
-    EXPECT_EQ(unprotectPassword(stored, other), stored);
+    EXPECT_EQ(int(readStoredPassword(stored, other).Kind), int(TStoredPasswordKind::Unreadable));
+    EXPECT_EQ(unprotectPassword(stored, other), "");
     // No key at all: nothing unseals, nothing is created.
     fs::path none = dir / "none" / "password.key";
-    EXPECT_EQ(unprotectPassword(stored, none), stored);
+    EXPECT_EQ(int(readStoredPassword(stored, none).Kind), int(TStoredPasswordKind::Unreadable));
+    EXPECT_EQ(unprotectPassword(stored, none), "");
     EXPECT_FALSE(fs::exists(none));
 }
 

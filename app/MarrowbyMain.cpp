@@ -1,0 +1,185 @@
+#include "MarrowbyMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "AppHost.h"
+#include "FrameworkLog.h"
+#include "Global.h"
+#include "LocalMessage.h"
+#include "LoginDriver.h"
+#include "ProgramRun.h"
+#include "StateForm.h"
+#include "udmMain.h"
+#include "ufmLogin.h"
+#include "ufmMarrowby.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void printEvent(const QString& text) {
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+struct TOptions {
+    bool Unattended = false;
+    QString GrabFile;
+};
+
+TOptions parseOptions(const QStringList& args) {
+    TOptions o;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--unattended"))
+            o.Unattended = true;
+        else if (args[i] == QLatin1String("--grab") && i + 1 < args.size())
+            o.GrabFile = args[++i];
+    }
+    return o;
+}
+
+// SIGTERM (the update program ending us) and SIGINT close the program the normal way.
+void installStopSignals(QObject* owner) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        if (fmLogin) fmLogin->reject();
+        if (fmMarrowby && fmMarrowby->isVisible())
+            fmMarrowby->close();
+        else
+            QCoreApplication::quit();
+    });
+}
+
+void startLinkedProgram(const QString& exec) {
+    if (exec.isEmpty()) return;
+    // Not reported when it fails, as before.
+    QProcess::startDetached(exec, {}, QFileInfo(exec).absolutePath());
+}
+
+}  // namespace
+
+int MarrowbyMain(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);  // the login dialog closing must not end the loop
+    const TOptions options = parseOptions(app.arguments());
+    if (options.Unattended) {
+        TfmLogin::AutoLogin = true;
+        SetMessageBoxProc([](const QString& text, const QString& caption, TMsgIcon) {
+            FrameworkLog((caption + QStringLiteral(": ") + text).toStdString());
+            std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        });
+    }
+
+    std::unique_ptr<QLockFile> instance;
+    std::unique_ptr<TdmMain> dm;
+    std::unique_ptr<TfmStateForm> state;
+    std::unique_ptr<TfmMarrowby> main;
+    TdmMainLoginDriver driver;
+
+    TProgramServices s;
+    s.AcquireInstance = [&] {
+        const QString runtime = updateipc::RuntimeFolder();
+        if (runtime.isEmpty()) return true;  // no private folder: nothing to hold
+        instance = std::make_unique<QLockFile>(runtime + QStringLiteral("/JMW_2011.lock"));
+        instance->setStaleLockTime(0);  // a lock left by a copy that died is taken over
+        if (instance->tryLock(0)) {
+            installStopSignals(&app);
+            return true;
+        }
+        instance.reset();
+        AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
+        return false;
+    };
+    s.ReleaseInstance = [&] { instance.reset(); };
+    s.InitGlobal = [] { InitGlobal(); };
+    s.UninitGlobal = [] { UninitGlobal(); };
+    s.CreateDataModule = [&] {
+        dm = std::make_unique<TdmMain>();
+        if (!dm->InitSocketEnv()) return false;
+        dm->LoadSkin();
+        SetLoginDriver(&driver);
+        return true;
+    };
+    s.FreeDataModule = [&] {
+        SetLoginDriver(nullptr);
+        if (dm) dm->UninitSocketEnv();
+        dm.reset();
+    };
+    s.CreateStateForm = [&] {
+        state = std::make_unique<TfmStateForm>();
+        Global().StateFormIntf = state.get();
+    };
+    s.FreeStateForm = [&] {
+        Global().StateFormIntf = nullptr;
+        state.reset();
+    };
+    s.CreateMainWindow = [&] {
+        main = std::make_unique<TfmMarrowby>();
+        if (options.Unattended) {
+            main->SetUpdateQuestion([](const QString&) { return false; });
+            QObject::connect(main.get(), &TfmMarrowby::ReloginFinished, [](bool ok) {
+                printEvent(ok ? QStringLiteral("relogin ok") : QStringLiteral("relogin failed"));
+            });
+        }
+    };
+    s.FreeMainWindow = [&] { main.reset(); };
+    s.Login = [] { return ExecuteLogin(); };
+    s.InitEnvironment = [&] {
+        main->InitEnvironment();
+        state->Hide();
+    };
+    s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
+    s.RunLoop = [&] {
+        main->show();
+        if (options.Unattended)
+            QTimer::singleShot(0, main.get(), [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
+        if (!options.GrabFile.isEmpty())
+            QTimer::singleShot(1000, main.get(), [&] {
+                const bool saved = main->grab().save(options.GrabFile, "PNG");
+                printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) + options.GrabFile);
+            });
+        return app.exec();
+    };
+    s.StopTimerThread = [&] {
+        if (main) main->StopTimerThread();
+    };
+    s.FreePlugins = [&] {
+        if (main) main->FreeEnvironment();
+    };
+    s.RestartWanted = [&] { return main && main->bUpdated; };
+    s.Restart = [] {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QCoreApplication::applicationDirPath());
+    };
+    return RunProgram(s);
+}

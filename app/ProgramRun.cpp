@@ -1,0 +1,33 @@
+#include "ProgramRun.h"
+
+int RunProgram(const TProgramServices& S) {
+    if (!S.AcquireInstance()) return 0;
+    S.InitGlobal();
+    if (!S.CreateDataModule()) {
+        S.FreeDataModule();
+        S.UninitGlobal();
+        S.ReleaseInstance();
+        return 1;
+    }
+    S.CreateStateForm();
+    S.CreateMainWindow();
+    int rc = 0;
+    if (S.Login()) {
+        S.InitEnvironment();
+        S.StartLinkedProgram();
+        rc = S.RunLoop();
+    }
+    // Nothing below is used after it is freed: the timer thread reaches the plug-ins and the
+    // network, the plug-ins may use the network, the log and the styles while they go, and the
+    // lock goes last so that a new copy never meets this one's files still open.
+    S.StopTimerThread();
+    S.FreePlugins();
+    const bool restart = S.RestartWanted();
+    S.FreeStateForm();
+    S.FreeMainWindow();
+    S.FreeDataModule();
+    S.UninitGlobal();
+    S.ReleaseInstance();
+    if (restart) S.Restart();
+    return rc;
+}

@@ -1,0 +1,462 @@
+#include "ufmMarrowby.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include "AppHost.h"
+#include "ConfigPaths.h"
+#include "CustomMessages.h"
+#include "FrameworkLog.h"
+#include "Global.h"
+#include "LocalMessage.h"
+#include "PendingUpdate.h"
+#include "PluginBase.h"
+#include "SearchBar.h"
+#include "ThreadClass.h"
+#include "WindowList.h"
+#include "programPath.h"
+#include "socketClient.h"
+#include "ufmLogin.h"
+
+TfmMarrowby* fmMarrowby = nullptr;
+
+namespace {
+
+const char* const kUpdateQuestion = "发现新版本, 要关闭当前程序完成更新吗?";
+
+// The top strip: the logo at (0, 0); pressing on it moves the window, a double click maximises
+// or restores it (what the title bar does for a framed window).
+class TTopStrip : public QWidget {
+public:
+    TTopStrip(QWidget* parent, std::function<void()> AToggle) : QWidget(parent), FToggle(std::move(AToggle)) {
+        FLogo = configpaths::SkinPicture("skins/MenuLogo.bmp");
+        setFixedHeight(23);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x1b, 0x1b, 0x1b));
+        setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!FLogo.isNull()) {
+            p.drawPixmap(0, 0, FLogo);
+        } else {
+            p.setPen(QColor(0xe8, 0xc0, 0x4a));
+            QFont f = font();
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(6, 0, 112, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Velmora"));
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && FToggle) FToggle();
+    }
+
+private:
+    QPixmap FLogo;
+    std::function<void()> FToggle;
+};
+
+}  // namespace
+
+// ---- status line ----
+
+TStatusLine::TStatusLine(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("stbrMain1"));
+    setFixedHeight(24);
+    tmr1 = new QTimer(this);
+    tmr1->setInterval(100);
+    connect(tmr1, &QTimer::timeout, this, &TStatusLine::Step);
+    tmr1->start();
+}
+
+void TStatusLine::Step() {
+    StatusTextX -= 2;
+    update();
+}
+
+void TStatusLine::paintEvent(QPaintEvent*) {
+    QPixmap picture(size());
+    QPainter p(&picture);
+    p.setPen(Qt::black);
+    p.setBrush(QColor(0x80, 0x00, 0x00));  // maroon
+    p.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    QFont f = font();
+    f.setPointSize(11);
+    p.setFont(f);
+    p.setPen(Qt::yellow);
+    const QString text = Global().sstbrMain;
+    const QFontMetrics fm(f);
+    if (StatusTextX + fm.horizontalAdvance(text) < 0) StatusTextX = picture.width();
+    p.drawText(QPoint(StatusTextX, 2 + fm.ascent()), text);
+    p.end();
+    QPainter(this).drawPixmap(0, 0, picture);
+}
+
+// ---- main window ----
+
+TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("fmMarrowby"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    fmMarrowby = this;
+    // The update program is given this handle and asks back on the socket named after it.
+    Global().G_hMarrowby = AppHandle();
+
+    // Shared objects of the plug-in framework, and the reply cache beside the program.
+    Global().G_Path_Cache =
+        QString::fromStdString(platform::resolvePath(platform::programDir(), "Data/Cache").string()) + QLatin1Char('/');
+    FList1 = new TWindowList(this);
+    FList2 = new TWindowList(this);
+    FList1->setObjectName(QStringLiteral("G_List1"));
+    FList2->setObjectName(QStringLiteral("G_List2"));
+    if (!Plugins) Plugins = new TPluginList();
+    if (!DynActionList) DynActionList = new QList<TPluginCommandAction*>();
+    FTimerPass = std::make_unique<TPluginTimerPass>();
+    FRelogin = &ExecuteLogin;
+
+    FMDIArea = new QMdiArea(this);
+    FMDIArea->setObjectName(QStringLiteral("MDIArea"));
+    FMDIArea->setViewMode(QMdiArea::TabbedView);
+    FMDIArea->setTabsClosable(true);
+    FMDIArea->setTabsMovable(true);
+    FMDIArea->setDocumentMode(true);
+    FMDIArea->setBackground(QColor(0x10, 0x10, 0x10));
+    setCentralWidget(FMDIArea);
+    SetAppMainForm(this);
+    SetAppMDIArea(FMDIArea);
+    connect(FMDIArea, &QMdiArea::subWindowActivated, this, &TfmMarrowby::ActiveChildChanged);
+
+    BuildTopStrip();
+    BuildMenus();
+    BuildTabPopup();
+
+    stbrMain1 = new TStatusLine(this);
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("stbrMain"));
+    bar->setSizeGripEnabled(true);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(stbrMain1, 1);
+    setStatusBar(bar);
+    stbrMain1->StatusTextX = stbrMain1->width();
+
+    // The update program asks on this socket whether it may end the program.
+    FUpdateQuestion = [this](const QString& text) {
+        return QMessageBox::question(this, QString(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    FUpdateServer = new updateipc::TMessageServer(this);
+    FUpdateServer->SetHandler([this](const updateipc::TWindowMessage& m) -> int32_t {
+        return m.Msg == WM_UPDATE_READY ? AnswerUpdateReady() : 0;
+    });
+    if (!FUpdateServer->Listen(updateipc::MainWindowServerName(AppHandle())))
+        FrameworkLog("main window: no update-ready socket: " + FUpdateServer->ErrorText().toStdString());
+
+    // Over the whole work area, at its top-left corner.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+}
+
+TfmMarrowby::~TfmMarrowby() {
+    StopTimerThread();
+    FreeEnvironment();
+    // The MDI area goes with the base class and reports its last window deactivated then: this
+    // window's part of the object is gone by that time.
+    FMDIArea->disconnect(this);
+    delete takeCentralWidget();
+    SetAppMDIArea(nullptr);
+    SetAppMainForm(nullptr);
+    if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;
+    if (fmMarrowby == this) fmMarrowby = nullptr;
+}
+
+uint32_t TfmMarrowby::AppHandle() { return uint32_t(::getpid()); }
+
+bool TfmMarrowby::UpdateListening() const { return FUpdateServer && FUpdateServer->ErrorText().isEmpty(); }
+
+void TfmMarrowby::BuildTopStrip() {
+    auto* strip = new TTopStrip(this, [this] { ToggleMaximized(); });
+    strip->setObjectName(QStringLiteral("pnl2"));
+    pnl2 = strip;
+    auto* row = new QHBoxLayout(pnl2);
+    row->setContentsMargins(120, 0, 0, 0);
+    row->setSpacing(0);
+    brMainMenu = new QMenuBar(pnl2);
+    brMainMenu->setObjectName(QStringLiteral("brMainMenu"));
+    brMainMenu->setNativeMenuBar(false);
+    brMainMenu->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; color: #e0e0e0; }"
+                                             "QMenuBar::item:selected { background: #3a3a3a; }"));
+    row->addWidget(brMainMenu, 1);
+
+    actMin = new QAction(QStringLiteral("_"), this);
+    actMin->setObjectName(QStringLiteral("actMin"));
+    connect(actMin, &QAction::triggered, this, &QWidget::showMinimized);
+    actMax = new QAction(QString::fromUtf8("口"), this);
+    actMax->setObjectName(QStringLiteral("actMax"));
+    connect(actMax, &QAction::triggered, this, &TfmMarrowby::ToggleMaximized);
+    actClose = new QAction(QStringLiteral("X"), this);
+    actClose->setObjectName(QStringLiteral("actClose"));
+    connect(actClose, &QAction::triggered, this, &QWidget::close);
+    auto* buttons = new QWidget(pnl2);
+    buttons->setObjectName(QStringLiteral("pnl3"));
+    buttons->setFixedWidth(79);
+    auto* b = new QHBoxLayout(buttons);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->setSpacing(1);
+    for (QAction* a : {actMin, actMax, actClose}) {
+        auto* t = new QToolButton(buttons);
+        t->setDefaultAction(a);
+        t->setAutoRaise(true);
+        t->setFixedSize(25, 21);
+        t->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+        b->addWidget(t);
+    }
+    row->addWidget(buttons);
+    setMenuWidget(pnl2);
+}
+
+void TfmMarrowby::BuildMenus() {
+    actLogout = new QAction(QString::fromUtf8("重新登录"), this);
+    actLogout->setObjectName(QStringLiteral("actLogout"));
+    connect(actLogout, &QAction::triggered, this, [] {
+        // Dropped without a disconnect event: no re-login follows.
+        if (TSocketClientEx* client = Global().Client) client->Disconnect();
+    });
+    actKLine = new QAction(QString::fromUtf8("K线图"), this);
+    actKLine->setObjectName(QStringLiteral("actKLine"));
+    connect(actKLine, &QAction::triggered, this, [] {
+        if (!Plugins) return;
+        if (TPluginLib* lib = Plugins->FindPlugin(QStringLiteral("TPluginBrindle")))
+            if (TPluginBase* p = lib->Plugin()) {
+                static const char kFile[] = "data\\other\\000001.day";
+                p->WriteData(0, kFile, int(sizeof kFile - 1));
+            }
+    });
+    actRelMarrowby = new QAction(this);
+    actRelMarrowby->setObjectName(QStringLiteral("actRelMarrowby"));
+    actRelMarrowby->setCheckable(true);
+
+    QMenu* system = brMainMenu->addMenu(QString::fromUtf8("系统"));
+    system->addAction(actLogout);
+    system->addSeparator();
+    system->addAction(QString::fromUtf8("退出"));
+    system->menuAction()->setVisible(false);
+    QMenu* view = brMainMenu->addMenu(QString::fromUtf8("查看"));
+    view->addAction(QString::fromUtf8("综合信息"));
+    view->addAction(QString::fromUtf8("个股信息"));
+    view->addSeparator();
+    view->addAction(QString::fromUtf8("选项"))->setEnabled(false);
+    view->menuAction()->setVisible(false);
+    QMenu* tables = brMainMenu->addMenu(QString::fromUtf8("数据表格"));
+    tables->addAction(actKLine);
+    tables->menuAction()->setVisible(false);
+    QMenu* help = brMainMenu->addMenu(QString::fromUtf8("帮助"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    // The help window, the maker's site and the about box arrive with their own windows.
+    help->addAction(QString::fromUtf8("帮助主题"))->setEnabled(false);
+    help->addSeparator();
+    help->addAction(QStringLiteral("Velmora"))->setEnabled(false);
+    help->addAction(QString::fromUtf8("关于"))->setEnabled(false);
+}
+
+void TfmMarrowby::BuildTabPopup() {
+    actCloseActive = new QAction(QString::fromUtf8("关闭(&C)"), this);
+    connect(actCloseActive, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* w = FMDIArea->currentSubWindow()) w->close();
+    });
+    actWindowsCloseOther = new QAction(QString::fromUtf8("关闭其它窗口"), this);
+    actWindowsCloseOther->setObjectName(QStringLiteral("actWindowsCloseOther"));
+    connect(actWindowsCloseOther, &QAction::triggered, this, [this] { CloseChildren(FMDIArea->currentSubWindow()); });
+    actWindowCloseAll = new QAction(QString::fromUtf8("关闭所有窗口"), this);
+    actWindowCloseAll->setObjectName(QStringLiteral("actWindowCloseAll"));
+    connect(actWindowCloseAll, &QAction::triggered, this, [this] { CloseChildren(nullptr); });
+
+    dxBarPopupMenu1 = new QMenu(this);
+    dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    connect(dxBarPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        UpdateWindowActions();
+        dxBarPopupMenu1->clear();
+        dxBarPopupMenu1->addAction(actCloseActive);
+        dxBarPopupMenu1->addSeparator();
+        dxBarPopupMenu1->addAction(actWindowsCloseOther);
+        dxBarPopupMenu1->addAction(actWindowCloseAll);
+        dxBarPopupMenu1->addSeparator();
+        // The open-window list, the active window checked.
+        QWidget* active = FMDIArea->currentSubWindow() ? FMDIArea->currentSubWindow()->widget() : nullptr;
+        for (int i = 0; i < FList1->Count(); ++i) {
+            QAction* a = dxBarPopupMenu1->addAction(FList1->Strings(i));
+            a->setCheckable(true);
+            QObject* window = FList1->Objects(i);
+            a->setChecked(window == active);
+            connect(a, &QAction::triggered, this, [this, window] {
+                for (QMdiSubWindow* s : FMDIArea->subWindowList())
+                    if (s->widget() == window) FMDIArea->setActiveSubWindow(s);
+            });
+        }
+    });
+    if (QTabBar* tabs = FMDIArea->findChild<QTabBar*>()) {
+        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tabs, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint& pos) {
+            const int index = tabs->tabAt(pos);
+            if (index < 0) return;
+            tabs->setCurrentIndex(index);
+            dxBarPopupMenu1->popup(tabs->mapToGlobal(pos));
+        });
+    }
+}
+
+void TfmMarrowby::UpdateWindowActions() {
+    const int count = int(FMDIArea->subWindowList().size());
+    QTabBar* tabs = FMDIArea->findChild<QTabBar*>();
+    const int selected = tabs ? tabs->currentIndex() : -1;
+    actWindowCloseAll->setEnabled(count >= 1);
+    actWindowsCloseOther->setEnabled(count > 1 && selected > 0);
+    actCloseActive->setEnabled(count >= 1);
+}
+
+void TfmMarrowby::ActiveChildChanged(QMdiSubWindow*) {
+    QTabBar* tabs = FMDIArea->findChild<QTabBar*>();
+    Global().G_ListIndex = tabs ? tabs->currentIndex() : -1;
+    UpdateWindowActions();
+}
+
+void TfmMarrowby::CloseChildren(QMdiSubWindow* AKeep) {
+    const QList<QMdiSubWindow*> windows = FMDIArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it != AKeep) (*it)->close();
+}
+
+void TfmMarrowby::ToggleMaximized() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void TfmMarrowby::InitEnvironment() {
+    // The layout of config/layout.xml, its saved sizes and the plug-ins arrive with the layout
+    // builder; the timer thread runs without them.
+    Global().G_Load_OK = true;
+    FTimerThread = std::make_unique<TThreadTimer>(true);
+    FTimerThread->SetOnTimer([pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
+    Global().G_TimerThread = FTimerThread.get();
+    FTimerThread->Start();
+}
+
+void TfmMarrowby::StopTimerThread() {
+    if (!FTimerThread) return;
+    // The pass gives up any hand-over to this thread once termination is asked for, so waiting
+    // here cannot deadlock.
+    FTimerThread->Terminate();
+    FTimerThread->WaitFor();
+    if (Global().G_TimerThread == FTimerThread.get()) Global().G_TimerThread = nullptr;
+    FTimerThread.reset();
+}
+
+void TfmMarrowby::FreeEnvironment() {
+    if (DynActionList) {
+        qDeleteAll(*DynActionList);
+        delete DynActionList;
+        DynActionList = nullptr;
+    }
+    if (Plugins) {
+        delete Plugins;  // each entry frees its plug-in and unloads its library
+        Plugins = nullptr;
+    }
+}
+
+int32_t TfmMarrowby::AnswerUpdateReady() {
+    const bool agree = FUpdateQuestion && FUpdateQuestion(QString::fromUtf8(kUpdateQuestion));
+    return agree ? int32_t(AppHandle()) : 2;
+}
+
+void TfmMarrowby::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!FFirstShow) return;
+    FFirstShow = false;
+    ShowStockInSearchBar("600000", 1);
+    // The start page and the home window arrive with the web-page and home windows.
+}
+
+bool TfmMarrowby::event(QEvent* e) {
+    switch (uint32_t(e->type())) {
+        case WM_CHILD_ACTIVATED:
+            ActiveChildChanged(FMDIArea->currentSubWindow());
+            return true;
+        case WM_RELOGIN:
+            // Queued: the dialog never runs inside the handler that reported the lost connection.
+            if (!fmLogin && !FReloginQueued && !FInRelogin && !FClosing) {
+                FReloginQueued = true;
+                QTimer::singleShot(0, this, &TfmMarrowby::Relogin);
+            }
+            return true;
+        case WM_UPDATE_READY:
+            static_cast<TMessageEvent*>(e)->Result = AnswerUpdateReady();
+            return true;
+        case WM_TAB_CLOSE_BUTTON:
+            FMDIArea->setTabsClosable(static_cast<TMessageEvent*>(e)->WParam == 1);
+            return true;
+        case WM_PIN_QUOTE_APP:
+        case WM_UNPIN_QUOTE_APP:
+            return true;  // the linked quote program arrives with its own unit
+        default: break;
+    }
+    return QMainWindow::event(e);
+}
+
+void TfmMarrowby::Relogin() {
+    FReloginQueued = false;
+    if (fmLogin || FClosing) return;
+    FInRelogin = true;
+    FTimerPass->Pause();
+    TGlobalState& g = Global();
+    if (g.G_SocketState.load() == TSocketState::ssKickoff) {
+        g.G_SocketState = TSocketState::ssUnknow;
+        AppMessageBox(QString::fromUtf8("该帐号在其它地方登录"), QString::fromUtf8("系统提示"), TMsgIcon::Error);
+    }
+    const bool ok = FRelogin && FRelogin();
+    FInRelogin = false;
+    emit ReloginFinished(ok);
+    if (!ok) {
+        close();
+        return;
+    }
+    FTimerPass->Resume();
+}
+
+void TfmMarrowby::closeEvent(QCloseEvent* e) {
+    if (!FClosing) {
+        FClosing = true;
+        G_AppIsTerm.store(true);
+        if (fmLogin) fmLogin->reject();
+        CloseChildren(nullptr);
+        // Saved layout sizes arrive with the layout builder.
+        const TPendingUpdateOutcome outcome = ApplyPendingUpdate(configpaths::ProgramFolder());
+        for (const std::string& error : outcome.errors) FrameworkLog("pending update: " + error);
+        if (outcome.applied)
+            FrameworkLog("pending update applied: " + std::to_string(outcome.replaced.size()) + " files replaced, " +
+                         std::to_string(outcome.skipped.size()) + " skipped");
+    }
+    e->accept();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}

@@ -1,0 +1,245 @@
+// The main window in-process (offscreen): the update-ready answer over a real local socket, the
+// re-login after a lost connection, the close handler, the window actions, the status line, and
+// a picture of the window.
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "CustomMessages.h"
+#include "Global.h"
+#include "LocalMessage.h"
+#include "PluginBase.h"
+#include "SearchBar.h"
+#include "TimerPlugin.h"
+#include "appTestSupport.h"
+#include "ufmLogin.h"
+#include "ufmMarrowby.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindow : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        window = std::make_unique<TfmMarrowby>();
+    }
+    void TearDown() override {
+        window.reset();
+        AppTest::TearDown();
+    }
+    // Sends a message to the main window's socket from another thread, serving events meanwhile.
+    updateipc::TSendResult ask(uint32_t msg) {
+        updateipc::TSendResult r;
+        std::atomic<bool> done{false};
+        const QString name = updateipc::MainWindowServerName(TfmMarrowby::AppHandle());
+        std::thread t([&] {
+            r = updateipc::SendWindowMessage(name, msg, 0, 0, {}, 5000);
+            done.store(true);
+        });
+        EXPECT_TRUE(spinUntil([&] { return done.load(); }, 8000));
+        t.join();
+        return r;
+    }
+    QWidget* openChild(const QString& caption) {
+        QLabel* label = nullptr;
+        CreateMDIChild<QLabel>(label, window->List1(), window->List2(), caption);
+        return label;
+    }
+    std::unique_ptr<TfmMarrowby> window;
+};
+
+TEST_F(MainWindow, UpdateReadyIsAnsweredOverTheLocalSocketWithTheProcessIdOrTwo) {
+    ASSERT_TRUE(window->UpdateListening());
+    EXPECT_EQ(Global().G_hMarrowby, uintptr_t(::getpid()));
+    QStringList asked;
+    bool agree = true;
+    window->SetUpdateQuestion([&](const QString& text) {
+        asked << text;
+        return agree;
+    });
+    updateipc::TSendResult yes = ask(WM_UPDATE_READY);
+    ASSERT_TRUE(yes.sent) << yes.error.toStdString();
+    EXPECT_EQ(yes.result, ::getpid());
+    EXPECT_EQ(yes.peer.pid, ::getpid());
+    agree = false;
+    updateipc::TSendResult no = ask(WM_UPDATE_READY);
+    ASSERT_TRUE(no.sent);
+    EXPECT_EQ(no.result, 2);
+    EXPECT_EQ(asked, QStringList({QString::fromUtf8("发现新版本, 要关闭当前程序完成更新吗?"),
+                                  QString::fromUtf8("发现新版本, 要关闭当前程序完成更新吗?")}));
+    // Another message is not a question.
+    updateipc::TSendResult other = ask(0x8001);
+    ASSERT_TRUE(other.sent);
+    EXPECT_EQ(other.result, 0);
+    EXPECT_EQ(asked.size(), 2);
+    // The same in-process.
+    agree = true;
+    EXPECT_EQ(SendMessage(window.get(), WM_UPDATE_READY), ::getpid());
+    // Nothing was changed by the answers.
+    EXPECT_FALSE(G_AppIsTerm.load());
+    EXPECT_FALSE(window->bUpdated);
+}
+
+TEST_F(MainWindow, LostConnectionRunsOneQueuedReloginWithThePassesPaused) {
+    int logins = 0;
+    bool pausedDuring = false;
+    window->SetReloginProc([&] {
+        ++logins;
+        pausedDuring = window->TimerPass().Paused();
+        return true;
+    });
+    Global().G_SocketState = TSocketState::ssKickoff;
+    PostMessage(window.get(), WM_RELOGIN);
+    PostMessage(window.get(), WM_RELOGIN);
+    // Posted, not run inside the poster's call.
+    EXPECT_EQ(logins, 0);
+    spinFor(100);
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(pausedDuring);
+    EXPECT_FALSE(window->TimerPass().Paused());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QString::fromUtf8("该帐号在其它地方登录"));
+    EXPECT_EQ(boxes[0].Caption, QString::fromUtf8("系统提示"));
+    EXPECT_EQ(int(boxes[0].Icon), int(TMsgIcon::Error));
+    EXPECT_EQ(Global().G_SocketState.load(), TSocketState::ssUnknow);
+
+    // While a login dialog is open the message belongs to it.
+    TfmLogin dialog;
+    fmLogin = &dialog;
+    PostMessage(window.get(), WM_RELOGIN);
+    spinFor(100);
+    fmLogin = nullptr;
+    EXPECT_EQ(logins, 1);
+}
+
+TEST_F(MainWindow, FailedReloginClosesTheWindow) {
+    window->SetReloginProc([] { return false; });
+    window->show();
+    PostMessage(window.get(), WM_RELOGIN);
+    ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }, 2000));
+    EXPECT_TRUE(G_AppIsTerm.load());
+    EXPECT_TRUE(window->TimerPass().Paused());
+}
+
+TEST_F(MainWindow, CloseHandlerClosesEveryChildAndAppliesAPendingUpdate) {
+    QPointer<QWidget> a = openChild("a"), b = openChild("b"), c = openChild("c");
+    EXPECT_EQ(window->List1()->Count(), 3);
+    writeFile("update/NewUpdate.dat", "");
+    writeFile("update/download.xml",
+              "<download version=\"3.1\" LastTime=\"2024-07-01\"><files><file dest=\"readme.txt\" src=\"x\"/></files></download>");
+    writeFile("update/readme.txt", "new");
+    writeFile("readme.txt", "old");
+    writeFile("config/version.xml", "<lastversion><version>3.0</version><update>x</update></lastversion>");
+    window->show();
+    window->close();
+    spinFor(50);
+    EXPECT_TRUE(G_AppIsTerm.load());
+    EXPECT_TRUE(!a && !b && !c);
+    EXPECT_EQ(window->List1()->Count(), 0);
+    EXPECT_EQ(window->List2()->Count(), 0);
+    EXPECT_EQ(readFile("readme.txt"), "new");
+    EXPECT_FALSE(fs::exists(dir / "update" / "NewUpdate.dat"));
+    EXPECT_NE(readFile("config/version.xml").find("<version>3.1</version>"), std::string::npos);
+}
+
+TEST_F(MainWindow, WindowActionsFollowTheTabs) {
+    window->show();
+    EXPECT_EQ(window->MDIArea()->viewMode(), QMdiArea::TabbedView);
+    openChild("first");
+    openChild("second");
+    openChild("third");
+    QTabBar* tabs = window->MDIArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    tabs->setCurrentIndex(0);
+    spinFor(20);
+    emit window->dxBarPopupMenu1->aboutToShow();
+    EXPECT_FALSE(window->actWindowsCloseOther->isEnabled());
+    EXPECT_TRUE(window->actWindowCloseAll->isEnabled());
+    EXPECT_EQ(Global().G_ListIndex, 0);
+    tabs->setCurrentIndex(2);
+    spinFor(20);
+    emit window->dxBarPopupMenu1->aboutToShow();
+    EXPECT_TRUE(window->actWindowsCloseOther->isEnabled());
+    EXPECT_EQ(Global().G_ListIndex, 2);
+    window->actWindowsCloseOther->trigger();
+    spinFor(50);
+    ASSERT_EQ(window->List1()->Count(), 1);
+    EXPECT_EQ(window->List1()->Strings(0), "third");
+    window->actWindowCloseAll->trigger();
+    spinFor(50);
+    EXPECT_EQ(window->List1()->Count(), 0);
+    emit window->dxBarPopupMenu1->aboutToShow();
+    EXPECT_FALSE(window->actWindowCloseAll->isEnabled());
+}
+
+TEST_F(MainWindow, StatusTextScrollsOutLeftAndComesBackRight) {
+    window->show();
+    Global().sstbrMain = QString(200, QChar(0x6d4b));  // wider than the line
+    TStatusLine* line = window->StatusLine();
+    line->StatusTextX = 10;
+    line->Step();
+    EXPECT_EQ(line->StatusTextX, 8);
+    line->StatusTextX = -100000;
+    line->grab();  // painting notices the text has left
+    EXPECT_EQ(line->StatusTextX, line->width());
+    Global().sstbrMain.clear();
+}
+
+TEST_F(MainWindow, PictureOfTheWindowIsNotBlank) {
+    window->resize(1024, 700);
+    window->show();
+    openChild(QString::fromUtf8("测试窗口"));
+    Global().sstbrMain = QString::fromUtf8("欢迎使用 Velmora");
+    spinFor(200);
+    const QImage picture = window->grab().toImage();
+    Global().sstbrMain.clear();
+    ASSERT_FALSE(picture.isNull());
+    // More than a handful of colours: strips, menu, tabs and status line were drawn.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    // The status line along the bottom is maroon.
+    EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, picture.height() - 4)).name(), "#800000");
+    const fs::path out = fs::current_path() / "artifacts";
+    fs::create_directories(out);
+    EXPECT_TRUE(picture.save(QString::fromStdString((out / "mainwindow-unit.png").string())));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_searches;
+void noteSearch(const char* event) { g_searches.push_back(event); }
+
+TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
+    g_searches.clear();
+    EXPECT_FALSE(ShowStockInSearchBar("600000", 1));  // not loaded: nothing happens
+    auto lib = TPluginLib::Create(QStringLiteral("TimerTestPlugin"), QStringLiteral("TPluginSearchBar"));
+    ASSERT_TRUE(lib && lib->Plugin());
+    lib->Plugin()->CallCmd(C_CMD_TIMER_JOURNAL, reinterpret_cast<void*>(&noteSearch), 0);
+    Plugins->Add(std::move(lib));
+    window->show();
+    spinFor(20);
+    window->hide();
+    window->show();
+    spinFor(20);
+    EXPECT_EQ(g_searches, (std::vector<std::string>{"search 600000 1"}));
+    EXPECT_TRUE(ShowStockInSearchBar("000001", 2));
+    EXPECT_EQ(g_searches.back(), "search 000001 2");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Marrowby end to end: quote-server over a sample database, the program started as a user would
+// (offscreen, unattended login), a relay in between that times every packet the program sends.
+// The program logs in, its keep-alives arrive on time, it survives a connection the server drops
+// by logging in again, and a picture of its main window is kept as a test artefact.
+#include <QColor>
+#include <QImage>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "marrowbyHarness.h"
+#include "quoteServerProcess.h"
+
+namespace fs = std::filesystem;
+using namespace marrowbytest;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+namespace {
+
+class MarrowbyE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = ShortTempDir("vm-");
+        server = StartSampleServer(home);
+        tap = std::make_unique<TPacketTap>(server->port());
+        realProtocols = PrepareProgramFolder(home / "prog", MARROWBY_BIN_DIR, MARROWBY_STANDIN_DIR, tap->Port());
+    }
+    void TearDown() override {
+        program.reset();
+        tap.reset();
+        if (server) server->stop();
+        fs::remove_all(home);
+    }
+    std::vector<TPacketTap::TPacket> keepAlives(int connection = 0) const {
+        std::vector<TPacketTap::TPacket> out;
+        for (const auto& p : tap->Packets())
+            if (p.Cmd == 0 && (connection == 0 || p.Connection == connection)) out.push_back(p);
+        return out;
+    }
+    bool waitFor(const std::function<bool()>& cond, int ms) {
+        const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > until) return cond();
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return true;
+    }
+
+    fs::path home;
+    std::unique_ptr<quoteserver::QuoteServerProcess> server;
+    std::unique_ptr<TPacketTap> tap;
+    std::unique_ptr<TMarrowbyProcess> program;
+    bool realProtocols = false;
+};
+
+TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow) {
+    if (!realProtocols) std::fprintf(stderr, "protocol plug-ins: stand-ins (the real libraries are not built)\n");
+    const fs::path shot = home / "mainwindow.png";
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended", "--grab", shot.string()}, home);
+
+    // Logged in and shown.
+    const std::string ready = program->WaitLine("ready", 20000);
+    ASSERT_FALSE(ready.empty()) << program->StdErr();
+    const auto readyAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(tap->Connections(), 1);
+    const auto packets = tap->Packets();
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets.front().Cmd, 1) << "the login packet comes first";
+
+    // The first keep-alive goes out with the first pass, right after the login.
+    ASSERT_TRUE(waitFor([&] { return !keepAlives().empty(); }, 3000)) << program->StdErr();
+    EXPECT_LT(duration_cast<milliseconds>(keepAlives()[0].At - readyAt).count(), 2000);
+
+    // The picture of the main window.
+    const std::string grabbed = program->WaitLine("grabbed", 10000);
+    ASSERT_FALSE(grabbed.empty()) << program->StdErr();
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 300);
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << "a blank window";
+    EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, picture.height() - 4)).name(), "#800000")
+        << "the status line along the bottom";
+    fs::create_directories(fs::current_path() / "artifacts");
+    fs::copy_file(shot, fs::current_path() / "artifacts" / "marrowby-e2e.png", fs::copy_options::overwrite_existing);
+
+    // The next keep-alive: passes are 10 s apart and a keep-alive needs more than 10 whole
+    // seconds, so it is the third pass, about 20 s after the first.
+    ASSERT_TRUE(waitFor([&] { return keepAlives().size() >= 2; }, 25000)) << program->StdErr();
+    const auto ka = keepAlives();
+    const auto gap = duration_cast<milliseconds>(ka[1].At - ka[0].At).count();
+    EXPECT_GE(gap, 19500);
+    EXPECT_LE(gap, 21500);
+
+    // The server drops every connection: the program logs in again on a new one.
+    server->command("drop-all");
+    const std::string relogin = program->WaitLine("relogin", 20000);
+    ASSERT_EQ(relogin, "relogin ok") << program->StdErr();
+    EXPECT_EQ(tap->Connections(), 2);
+    bool loginOnSecond = false;
+    for (const auto& p : tap->Packets())
+        if (p.Connection == 2 && p.Cmd == 1) loginOnSecond = true;
+    EXPECT_TRUE(loginOnSecond);
+    // And keeps it alive: the passes resumed.
+    ASSERT_TRUE(waitFor([&] { return !keepAlives(2).empty(); }, 22000)) << program->StdErr();
+
+    // SIGTERM closes it the normal way.
+    const int status = program->Stop(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+}
+
+TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home);
+    ASSERT_FALSE(program->WaitLine("ready", 20000).empty()) << program->StdErr();
+    TMarrowbyProcess second;
+    second.Start(home / "prog", {"--unattended"}, home);
+    const int status = second.WaitExit(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(second.StdErr().find("不允许启动多个程序"), std::string::npos) << second.StdErr();
+    EXPECT_EQ(::kill(program->Pid(), 0), 0);
+    EXPECT_EQ(tap->Connections(), 1);
+}
+
+}  // namespace

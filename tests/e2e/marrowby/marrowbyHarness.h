@@ -1,0 +1,91 @@
+#pragma once
+// Running Marrowby as a user would, for the end-to-end tests and the start-up benchmark: a
+// program folder of its own (the program, its libraries, its configuration files naming the
+// server), the program as a child process whose event lines are read from its standard output,
+// and a relay between program and server that notes every packet the program sends.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quoteServerProcess.h"
+
+namespace marrowbytest {
+
+// Copies Marrowby and the libraries it loads from binDir into folder (the protocol libraries
+// from standInDir when binDir has none), with Config/Version.xml and Config/Servers.xml naming
+// 127.0.0.1:port. Answers whether the real protocol libraries were used.
+bool PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
+                          const std::filesystem::path& standInDir, uint16_t port);
+void WriteServers(const std::filesystem::path& folder, uint16_t port);
+
+// quote-server started on a free loopback port over a small sample database written into home
+// (accounts unknown to it are let in, as the program's adapter-address account is).
+std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home);
+
+// A short private folder (socket paths are limited to 108 bytes).
+std::filesystem::path ShortTempDir(const char* prefix);
+
+class TMarrowbyProcess {
+public:
+    using TClock = std::chrono::steady_clock;
+    ~TMarrowbyProcess();
+    // Starts folder/Marrowby with args; runtime and configuration folders below `home`.
+    void Start(const std::filesystem::path& folder, const std::vector<std::string>& args,
+               const std::filesystem::path& home);
+    // The next line of standard output that starts with prefix (earlier other lines are kept in
+    // Lines()); "" after the time-out.
+    std::string WaitLine(const std::string& prefix, int timeoutMs);
+    // SIGTERM and the exit status (waitpid form), SIGKILL after the time-out; -1 when not running.
+    int Stop(int timeoutMs = 5000);
+    // Waits for the program to end by itself: its exit status, or -1 after the time-out.
+    int WaitExit(int timeoutMs);
+    pid_t Pid() const { return FPid; }
+    TClock::time_point Started() const { return FStarted; }
+    std::string StdErr() const;
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    std::string FPending;
+    std::vector<std::string> FLines;
+    std::filesystem::path FErrFile;
+    TClock::time_point FStarted;
+};
+
+// Relays 127.0.0.1:Port() to the server and notes each whole packet the program sends.
+class TPacketTap {
+public:
+    using TClock = std::chrono::steady_clock;
+    struct TPacket {
+        uint16_t Cmd;
+        int Connection;  // 1 for the first connection, 2 for the next, ...
+        TClock::time_point At;
+    };
+    explicit TPacketTap(uint16_t serverPort);
+    ~TPacketTap();
+    uint16_t Port() const { return FPort; }
+    std::vector<TPacket> Packets() const;
+    int Connections() const { return FConnections.load(); }
+
+private:
+    void Run();
+    uint16_t FServerPort;
+    uint16_t FPort = 0;
+    int FListen = -1;
+    int FWake[2] = {-1, -1};
+    std::atomic<int> FConnections{0};
+    mutable std::mutex FLock;
+    std::vector<TPacket> FPackets;
+    std::thread FThread;
+};
+
+}  // namespace marrowbytest
