@@ -7,9 +7,12 @@
 #include "udmMain.h"
 
 #include <QFile>
+#include <QScreen>
+#include <QWidget>
 
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "AppHost.h"
 #include "BuffToPackage.h"
@@ -19,7 +22,9 @@
 #include "IniFiles.h"
 #include "LogUtils.h"
 #include "PluginBase.h"
+#include "StyleRepository.h"
 #include "SystemInit.h"
+#include "skinLoader.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
@@ -66,6 +71,8 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     if (!dmMain) dmMain = this;
     tmr1.setInterval(kLoginTimeoutMs);
     tmr1.setSingleShot(false);
+    // A coarse timer may fire up to 5 % early; the login gets its full five seconds.
+    tmr1.setTimerType(Qt::PreciseTimer);
     connect(&tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
     DataModuleCreate();
 }
@@ -75,6 +82,45 @@ TdmMain::~TdmMain() {
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
     if (dmMain == this) dmMain = nullptr;
+}
+
+// ---- fixed text styles -----------------------------------------------------------------------
+
+const TGridStyle* TdmMain::TextStyle(const QString& AName) {
+    struct TDef {
+        const char* Name;
+        const char* Font;
+        int Height;  // pixels
+        bool Bold;
+        uint32_t Color;  // 0x00BBGGRR
+    };
+    // The names are the module's own, spellings included.
+    static const TDef defs[] = {
+        {"大红System", "黑体", 16, true, 1776895},   {"大红Song", "宋体", 16, false, 1776895},
+        {"淡蓝Song", "宋体", 16, false, 16645970},   {"淡蓝Sytem", "黑体", 16, true, 16645970},
+        {"黄System", "黑体", 16, true, 5505023},     {"黄Song", "宋体", 16, false, 5505023},
+        {"灰Song", "宋体", 15, false, 7763574},      {"灰System", "System", 11, false, 7763574},
+        {"白Song", "宋体", 16, false, 14277081},     {"淡红Systom", "黑体", 16, true, 7434468},
+        {"淡红Song", "宋体", 16, false, 7434468},    {"淡绿System", "黑体", 16, true, 8256902},
+        {"淡绿Song", "宋体", 16, false, 8256902},
+    };
+    static const std::vector<TGridStyle> styles = [] {
+        std::vector<TGridStyle> v;
+        for (const TDef& d : defs) {
+            TGridStyle s;
+            s.Name = QString::fromUtf8(d.Name);
+            s.TextColor = QColor(int(d.Color & 0xFF), int((d.Color >> 8) & 0xFF), int((d.Color >> 16) & 0xFF));
+            s.HasFont = true;
+            s.Font = QFont(QString::fromUtf8(d.Font));
+            s.Font.setPixelSize(d.Height);
+            s.Font.setBold(d.Bold);
+            v.push_back(s);
+        }
+        return v;
+    }();
+    for (const TGridStyle& s : styles)
+        if (s.Name == AName) return &s;
+    return nullptr;
 }
 
 // ---- store -----------------------------------------------------------------------------------
@@ -201,7 +247,8 @@ bool TdmMain::InitSocketEnv() {
 
     if (!g.G_Log) {
         g.G_Log = new TLogSystem(FProgramDir, true);
-        SetFrameworkLogProc(appLogProc);
+        FOwnsLog = true;
+        FPrevLogProc = SetFrameworkLogProc(appLogProc);
     }
     if (!FStoreOpened) {
         Fail(FLastError);
@@ -239,6 +286,7 @@ bool TdmMain::InitSocketEnv() {
 void TdmMain::UninitSocketEnv() {
     TGlobalState& g = Global();
     tmr1.stop();
+    ResetStyles(StyleRepository());
     if (g.Client) g.Client->Disconnect();
     FB2P.reset();
     TPluginBase::FSendData = nullptr;
@@ -249,17 +297,18 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
-    if (g.G_Log) {
-        SetFrameworkLogProc(nullptr);
+    if (FOwnsLog) {
+        SetFrameworkLogProc(FPrevLogProc);
         delete g.G_Log;
         g.G_Log = nullptr;
+        FOwnsLog = false;
     }
     FSocketEnv = false;
 }
 
 void TdmMain::LoadSkin() {
-    // STYLE SCHEME: the style repository is built here from config/styles.xml and the THEME
-    // section of config/Marrowby.ini once the style-scheme unit is in the tree.
+    // Never raises for bad files: what had to be replaced by built-in defaults is logged.
+    ::LoadSkin(FProgramDir, SkinController(), StyleRepository());
 }
 
 // ---- login -----------------------------------------------------------------------------------
@@ -301,7 +350,9 @@ void TdmMain::LoginSucceeded(bool ACheckUpdate) {
         if (Global().Client) Global().Client->Disconnect();
         return;
     }
-    if (ACheckUpdate) CheckUpdate();
+    // From an event of its own: the reply being dispatched is not held up by a process start
+    // or a wait for the update program's answer.
+    if (ACheckUpdate) QMetaObject::invokeMethod(this, [this] { CheckUpdate(); }, Qt::QueuedConnection);
 }
 
 // ---- socket events ---------------------------------------------------------------------------
@@ -366,6 +417,18 @@ void TdmMain::ConnectionLost() {
 void TdmMain::DropConnection() {
     if (Global().Client) Global().Client->Disconnect();
     ConnectionLost();
+}
+
+void TdmMain::AppEvent1Restore() {
+    QWidget* form = AppMainForm();
+    if (!form) return;
+    if (const QScreen* screen = form->screen()) form->resize(form->width(), screen->availableGeometry().height());
+}
+
+bool GetStyleByName(const QString& AName, TGridStyle*& AStyle) {
+    TGridStyle* s = StyleRepository().Find(AName);
+    if (s) AStyle = s;
+    return s != nullptr;
 }
 
 // ---- update check ----------------------------------------------------------------------------

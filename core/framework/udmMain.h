@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
+struct TGridStyle;
 class TBuffToPackage;
 class TPluginLib;
 class TSocketClient;
@@ -39,7 +41,8 @@ public:
     bool InitSocketEnv();
     // Releases what InitSocketEnv set up (after the timer thread has stopped).
     void UninitSocketEnv();
-    // Builds the style repository from the current style scheme and the THEME settings.
+    // The look: the style repository from the current scheme of config/styles.xml, the Qt look
+    // from its theme and the THEME section of config/Marrowby.ini.
     void LoadSkin();
     // State ssLoging, the login timer started anew; when G_UseCustomSocket is set, a connection
     // with the global proxy settings. The outcome arrives through the socket events.
@@ -47,6 +50,10 @@ public:
     // Starts the update program (detached) or, when it runs, hands it an update request.
     void CheckUpdate();
     void NotifyCheckUpdate();
+
+    // The application came back from the task bar: the main window takes the height of the
+    // screen's work area.
+    void AppEvent1Restore();
 
     // Drops the connection and posts WM_RELOGIN to the main window (the client's own Disconnect
     // is silent).
@@ -63,6 +70,10 @@ public:
     // The store of both markets is open; when not, LastError says why.
     bool StoreOpened() const { return FStoreOpened; }
     QString LastError() const { return FLastError; }
+
+    // One of the module's thirteen fixed text styles ("大红System", "灰Song", ...) by its name
+    // (with regard to case); nullptr for any other name. Background colour is not set.
+    static const TGridStyle* TextStyle(const QString& AName);
 
     // The protocol libraries (lib<Name>.so in the program folder) and their classes, first and
     // second generation; changed only before InitSocketEnv.
@@ -93,8 +104,13 @@ private:
     QDateTime FLogingTime;
     bool FStoreOpened = false;
     bool FSocketEnv = false;
+    bool FOwnsLog = false;
+    void (*FPrevLogProc)(std::string_view) = nullptr;
     QString FLastError;
 };
+
+// The style of that name (with regard to case) in the shared grid styles; False when none.
+bool GetStyleByName(const QString& AName, TGridStyle*& AStyle);
 
 // The data module of the process (set by the first TdmMain created, cleared when it goes).
 extern TdmMain* dmMain;

@@ -1,0 +1,17 @@
+# test_datamodule: the data module, the after-login initialisation and the update check, with a
+# protocol plug-in of the tests (libTestProtocol.so) loaded from the test program's folder.
+if(TARGET Tessel AND TARGET updateipc)
+  add_library(TestProtocol SHARED ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/TestProtocol.cpp)
+  target_link_libraries(TestProtocol PRIVATE Tessel)
+  set_target_properties(TestProtocol PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
+
+  file(GLOB datamodule_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/*Test.cpp)
+  velmora_add_gtest(test_datamodule
+    SOURCES ${datamodule_tests} ${CMAKE_CURRENT_SOURCE_DIR}/framework/SanitizerOptions.cpp
+    LIBS Tessel Qt6::Network)
+  target_include_directories(test_datamodule PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/datamodule)
+  set_target_properties(test_datamodule PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
+  add_dependencies(test_datamodule TestProtocol)
+endif()
