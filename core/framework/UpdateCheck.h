@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "updateCallerID.h"
+
 namespace UpdateCheck {
 
 // The caller's proof the update program checks against its own update.ini [Config] ID: a setting,
-// config/Marrowby.ini [Update] ID, with this default. Both sides must carry the same value.
-inline constexpr const char* kDefaultUpdateID = "{3E8B5C21-7A4F-4D0B-9C6E-1F2A8B7D5E40}";
+// config/Marrowby.ini [Update] ID, with the default both programs share.
+inline constexpr const char* kDefaultUpdateID = kDefaultUpdateCallerID;
 std::string CallerID(const std::filesystem::path& AProgramDir);
 
 // Names the update program is handed, relative to the program folder.

@@ -35,7 +35,7 @@ void THttpDownSettings::LoadIni(const QString& programDir) {
     ProgramDir = withSlash(programDir);
     IniFile = ProgramDir + "update.ini";
     TMemIniFile ini(IniFile.toStdString());
-    IDText = fromGbk(ini.ReadString("Config", "ID", ""));
+    IDText = fromGbk(ini.ReadString("Config", "ID", kDefaultUpdateCallerID));
     ID = StringToGUID(IDText.toStdString()).value_or(TGUID{});
     TestHost = fromGbk(ini.ReadString("Config", "TestHost", ""));
     TestPort = uint16_t(ini.ReadInteger("Config", "TestPort", 0));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VersionFile.h"
+#include "updateCallerID.h"
 
 #pragma pack(push, 1)
 struct TGUID {
