@@ -25,6 +25,7 @@
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
 #include "Global.h"
+#include "udmMain.h"
 #include "LocalMessage.h"
 #include "PendingUpdate.h"
 #include "PluginBase.h"
@@ -243,8 +244,9 @@ void TfmMarrowby::BuildMenus() {
     actLogout = new QAction(QString::fromUtf8("重新登录"), this);
     actLogout->setObjectName(QStringLiteral("actLogout"));
     connect(actLogout, &QAction::triggered, this, [] {
-        // Dropped without a disconnect event: no re-login follows.
-        if (TSocketClientEx* client = Global().Client) client->Disconnect();
+        // "Log in again": the connection goes and the login dialog follows, instead of leaving
+        // the program disconnected with nothing to bring the connection back.
+        if (dmMain) dmMain->DropConnection();
     });
     actKLine = new QAction(QString::fromUtf8("K线图"), this);
     actKLine->setObjectName(QStringLiteral("actKLine"));
