@@ -25,3 +25,13 @@ void FrameworkLog(std::string_view utf8Text) noexcept {
         // A failing log must not turn a caught error into a crash.
     }
 }
+
+std::string DescribeException(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}

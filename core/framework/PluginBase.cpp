@@ -31,16 +31,6 @@ TSendDataEvent TPluginBase::FSendData;
 
 namespace {
 
-std::string describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Class registry. Entries remember the module their class lives in, so unloading a library
 // removes its classes explicitly: a library that stays mapped after dlclose (unique symbols,
@@ -163,7 +153,7 @@ TPluginRegistrar::TPluginRegistrar(TPluginClass AClass) noexcept : FClass(AClass
         RegisterPlugin(AClass);
     } catch (...) {
         FrameworkLog("cannot register plug-in class " + std::string(AClass ? AClass->ClassName() : "?") + ": " +
-                     describe(std::current_exception()));
+                     DescribeException(std::current_exception()));
     }
 }
 
@@ -212,7 +202,7 @@ int TPluginBase::CallCmd(int CmdID, void* Data, int DataLen) {
     } catch (...) {
         TPluginClass cls = ClassType();
         FrameworkLog(std::string(cls ? cls->ClassName() : "plug-in") + " command " + std::to_string(CmdID) + ": " +
-                     describe(std::current_exception()));
+                     DescribeException(std::current_exception()));
         return C_PLUGIN_CALL_FAILED;
     }
 }
@@ -223,7 +213,7 @@ int TPluginBase::WriteData(int ID, const char* Data, int DataLen) {
     } catch (...) {
         TPluginClass cls = ClassType();
         FrameworkLog(std::string(cls ? cls->ClassName() : "plug-in") + " data " + std::to_string(ID) + ": " +
-                     describe(std::current_exception()));
+                     DescribeException(std::current_exception()));
         return C_PLUGIN_CALL_FAILED;
     }
 }
@@ -251,7 +241,7 @@ bool TPluginBase::DoSendData(QObject* Sender, int ProtocalID, const void* Data, 
         FSendData(Sender, ProtocalID, Data, Len, ExtData, ExtDataLen);
         return true;
     } catch (...) {
-        FrameworkLog("send hook: " + describe(std::current_exception()));
+        FrameworkLog("send hook: " + DescribeException(std::current_exception()));
         return false;
     }
 }
@@ -380,7 +370,7 @@ std::unique_ptr<TPluginLib> TPluginLib::Create(const QString& ALib, const QStrin
         }
         return lib;
     } catch (...) {
-        FrameworkLog("this error " + describe(std::current_exception()));
+        FrameworkLog("this error " + DescribeException(std::current_exception()));
         return nullptr;
     }
 }
@@ -393,7 +383,7 @@ TPluginLib::~TPluginLib() {
             *instance = nullptr;
         } catch (...) {
             FrameworkLog("freeing plug-in " + std::string(PluginClass->ClassName()) + ": " +
-                         describe(std::current_exception()));
+                         DescribeException(std::current_exception()));
         }
     }
     if (FLibrary) {
@@ -517,7 +507,7 @@ bool TPluginCommandAction::Execute() {
         try {
             FData->Call(FData->ID, nullptr, 0);
         } catch (...) {
-            FrameworkLog("menu command " + std::to_string(FData->ID) + ": " + describe(std::current_exception()));
+            FrameworkLog("menu command " + std::to_string(FData->ID) + ": " + DescribeException(std::current_exception()));
         }
     }
     return true;

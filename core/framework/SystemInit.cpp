@@ -22,13 +22,7 @@ void log(const QString& text) {
 }
 
 QString describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
+    return QString::fromStdString(DescribeException(e));
 }
 
 void reopenHistory(const std::filesystem::path& AProgramDir) {

@@ -40,13 +40,7 @@ namespace {
 const QString kCaption = QStringLiteral("系统提示");
 
 QString describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
+    return QString::fromStdString(DescribeException(e));
 }
 
 // Framework log lines go to the application log once it exists.

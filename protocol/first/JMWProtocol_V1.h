@@ -46,17 +46,6 @@ bool GetDataByIndex(const QString& Text, int Index, bool Default);
 // time; false when the text is none.
 bool TryReplyTextToDateTime(const QString& Text, QDateTime& Value);
 
-// The message of a caught exception, for the log.
-inline std::string DescribeException(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // Writes a refused row walk (if any) to the framework log.
 void LogReplyRefusal(const TReplyRowReader& Reader, std::string_view Where);
 

@@ -27,13 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void writeFile(const fs::path& p, std::string_view data) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << data;
@@ -366,7 +359,7 @@ TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
     z.resize(len);
     writeFile(dir / "ok.z", z);
     EXPECT_EQ(InflateFile(dir / "ok.z", dir / "out" / "ok.bin", 6 << 20), FileMD5Of(data));
-    EXPECT_EQ(readAll(dir / "out" / "ok.bin"), data);
+    EXPECT_EQ(readWholeFile(dir / "out" / "ok.bin"), data);
 
     writeFile(dir / "keep.bin", "old content");
     struct Case {
@@ -385,7 +378,7 @@ TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
     for (const Case& c : cases) {
         writeFile(dir / "bad.z", c.bytes);
         EXPECT_THROW(InflateFile(dir / "bad.z", dir / "keep.bin", c.cap), EUpdateFileError) << c.what;
-        EXPECT_EQ(readAll(dir / "keep.bin"), "old content") << c.what;
+        EXPECT_EQ(readWholeFile(dir / "keep.bin"), "old content") << c.what;
     }
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
@@ -408,12 +401,12 @@ TEST_F(TempDir, InstallReplacesInOrderAndStopsAtTheFirstFailure) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.failedDest, "c.txt");
     EXPECT_EQ(log, (std::vector<std::string>{"a.txt", "bin/b.dll"}));
-    EXPECT_EQ(readAll(app / "a.txt"), "new a");
-    EXPECT_EQ(readAll(app / "bin" / "B.DLL"), "new b");  // the installed spelling is kept
+    EXPECT_EQ(readWholeFile(app / "a.txt"), "new a");
+    EXPECT_EQ(readWholeFile(app / "bin" / "B.DLL"), "new b");  // the installed spelling is kept
     struct stat st {};
     ASSERT_EQ(::stat((app / "bin" / "B.DLL").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);  // an executable stays executable
-    EXPECT_EQ(readAll(app / "d.txt"), "old d");
+    EXPECT_EQ(readWholeFile(app / "d.txt"), "old d");
     EXPECT_TRUE(fs::is_directory(app / "c.txt"));
 }
 
@@ -425,8 +418,8 @@ TEST_F(TempDir, InstallMovesTheRunningProgramAside) {
     writeFile(app / "update.tmp", "older leftover");
     TInstallOutcome o = InstallFiles(app, upd, {"UPDATE"}, "update", {});
     ASSERT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(readAll(app / "update"), "new program");
-    EXPECT_EQ(readAll(app / "update.tmp"), "running program");
+    EXPECT_EQ(readWholeFile(app / "update"), "new program");
+    EXPECT_EQ(readWholeFile(app / "update.tmp"), "running program");
     struct stat st {};
     ASSERT_EQ(::stat((app / "update").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
@@ -536,7 +529,7 @@ TEST_F(PendingUpdate, NoMarkerTouchesNothing) {
     writeFile(dir / "a.txt", "old");
     TPendingUpdateOutcome o = ApplyPendingUpdate(dir);
     EXPECT_FALSE(o.markerFound);
-    EXPECT_EQ(readAll(dir / "a.txt"), "old");
+    EXPECT_EQ(readWholeFile(dir / "a.txt"), "old");
     EXPECT_EQ(versionfile::ReadVersion(dir / "config" / "version.xml"), "V1");
 }
 
@@ -550,17 +543,17 @@ TEST_F(PendingUpdate, AppliesFilesRemovesMarkerAndRecordsTheVersion) {
     writeFile(dir / "c.txt", "old c");  // its source is missing from the update folder
     TPendingUpdateOutcome o = ApplyPendingUpdate(dir);
     EXPECT_TRUE(o.applied);
-    EXPECT_EQ(readAll(dir / "a.txt"), "new a");
-    EXPECT_EQ(readAll(dir / "new" / "dir" / "b.txt"), "new b");
+    EXPECT_EQ(readWholeFile(dir / "a.txt"), "new a");
+    EXPECT_EQ(readWholeFile(dir / "new" / "dir" / "b.txt"), "new b");
     EXPECT_FALSE(fs::exists(dir / "a.txt.ren"));
     EXPECT_FALSE(fs::exists(dir / "new" / "dir" / "b.txt.ren"));
     // A failed copy puts the old file back instead of leaving it aside.
-    EXPECT_EQ(readAll(dir / "c.txt"), "old c");
+    EXPECT_EQ(readWholeFile(dir / "c.txt"), "old c");
     EXPECT_FALSE(fs::exists(dir / "c.txt.ren"));
     EXPECT_EQ(o.skipped, (std::vector<std::string>{"c.txt"}));
     EXPECT_FALSE(fs::exists(dir / "update" / "NewUpdate.dat"));
     EXPECT_EQ(versionfile::ReadVersion(dir / "config" / "version.xml"), "V2");
-    EXPECT_NE(readAll(dir / "config" / "version.xml").find("<update>2012-06-01</update>"), std::string::npos);
+    EXPECT_NE(readWholeFile(dir / "config" / "version.xml").find("<update>2012-06-01</update>"), std::string::npos);
 }
 
 TEST_F(PendingUpdate, UnsafeOrUnreadableListTouchesNothingAndKeepsTheMarker) {
@@ -577,7 +570,7 @@ TEST_F(PendingUpdate, UnsafeOrUnreadableListTouchesNothingAndKeepsTheMarker) {
         EXPECT_TRUE(o.markerFound);
         EXPECT_FALSE(o.applied) << l;
         EXPECT_FALSE(o.errors.empty());
-        EXPECT_EQ(readAll(dir / "ok.txt"), "old") << l;
+        EXPECT_EQ(readWholeFile(dir / "ok.txt"), "old") << l;
         EXPECT_TRUE(fs::exists(dir / "update" / "NewUpdate.dat"));
     }
     writeFile(dir / "update" / "download.xml", "<download><files>");
@@ -594,7 +587,7 @@ TEST_F(PendingUpdate, BrokenVersionFileIsReportedAfterTheFiles) {
     writeFile(dir / "config" / "version.xml", "<lastversion><version>V1</version></lastversion>");
     TPendingUpdateOutcome o = ApplyPendingUpdate(dir);
     EXPECT_TRUE(o.applied);
-    EXPECT_EQ(readAll(dir / "a.txt"), "new");
+    EXPECT_EQ(readWholeFile(dir / "a.txt"), "new");
     ASSERT_FALSE(o.errors.empty());
     EXPECT_NE(o.errors.back().find("version file not changed"), std::string::npos);
 }

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class Quillon : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,20 +102,20 @@ TEST_F(Quillon, FailuresAnswerFalse) {
     EXPECT_FALSE(get(nullptr, buf, 255));
     EXPECT_FALSE(get(f.c_str(), nullptr, 255));
     EXPECT_FALSE(change(f.c_str(), nullptr, "d"));
-    EXPECT_EQ(readAll(f), kVersion);
+    EXPECT_EQ(readWholeFile(f), kVersion);
 }
 
 TEST_F(Quillon, ChangeVersionWritesBothElements) {
     fs::path f = write("Version.xml", kVersion);
     ASSERT_TRUE(change(f.c_str(), "V3.1", "2013-01-02"));
     EXPECT_EQ(versionfile::ReadVersion(f), "V3.1");
-    EXPECT_NE(readAll(f).find("<update>2013-01-02</update>"), std::string::npos);
+    EXPECT_NE(readWholeFile(f).find("<update>2013-01-02</update>"), std::string::npos);
     // A null date is written empty.
     ASSERT_TRUE(change(f.c_str(), "V3.2", nullptr));
     char buf[256];
     ASSERT_TRUE(get(f.c_str(), buf, 255));
     EXPECT_STREQ(buf, "V3.2");
-    EXPECT_EQ(readAll(f).find("2013-01-02"), std::string::npos);
+    EXPECT_EQ(readWholeFile(f).find("2013-01-02"), std::string::npos);
     // GBK texts in, GBK texts out; the file itself holds UTF-8.
     ASSERT_TRUE(change(f.c_str(), "\xb0\xe6\xb1\xbe" "2", "d"));  // "版本2" in GBK
     EXPECT_EQ(versionfile::ReadVersion(f), "\xe7\x89\x88\xe6\x9c\xac" "2");
@@ -134,7 +127,7 @@ TEST_F(Quillon, ChangeVersionWithoutUpdateElementLeavesTheFile) {
     const std::string text = "<lastversion><version>V1</version></lastversion>";
     fs::path f = write("Version.xml", text);
     EXPECT_FALSE(change(f.c_str(), "V2", "d"));
-    EXPECT_EQ(readAll(f), text);
+    EXPECT_EQ(readWholeFile(f), text);
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename(), "Version.xml") << "left behind: " << e.path();
 }

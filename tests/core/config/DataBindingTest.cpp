@@ -18,13 +18,6 @@ using platform::TStoredPasswordKind;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class ConfigFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,7 +37,7 @@ TEST_F(ConfigFiles, NewLoginFileHoldsExactlyTheDefaults) {
     auto info = NewDefaultUserInfo();
     const fs::path f = dir / "LoginInfo.xml";
     info->SaveToFile(f);
-    EXPECT_EQ(readAll(f),
+    EXPECT_EQ(readWholeFile(f),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<UserInfo LastServer=\"0\">\n"
               "  <User ID=\"\" SavePassword=\"False\" RelaMarrowby=\"0\" RelaMarrowbyExec=\"\" ProxyType=\"0\" "
@@ -79,7 +72,7 @@ TEST_F(ConfigFiles, LoginFileRoundTripKeepsEveryValueAndSealsBothPasswords) {
     const fs::path f = dir / "LoginInfo.xml";
     info->SaveToFile(f);
 
-    const std::string text = readAll(f);
+    const std::string text = readWholeFile(f);
     EXPECT_EQ(text.find("user pw"), std::string::npos);
     EXPECT_EQ(text.find("proxy"), std::string::npos);
     EXPECT_NE(text.find("SavePassword=\"True\""), std::string::npos);
@@ -127,7 +120,7 @@ TEST_F(ConfigFiles, OlderClearTextPasswordsAreUsedAndSealedAtTheNextSave) {
     u.SetProxyPassword(proxy.Clear);
     u.SetPassword(pw.Clear);
     info->Save();
-    const std::string text = readAll(f);
+    const std::string text = readWholeFile(f);
     EXPECT_EQ(text.find("plain pw"), std::string::npos);
     EXPECT_EQ(text.find("hunter2"), std::string::npos);
     auto back = LoadUserInfo(f);
@@ -238,7 +231,7 @@ TEST_F(ConfigFiles, VersionFileReadChangedAndSaved) {
     v->Setversion("V3.1");
     v->Setupdate("2013-01-02");
     v->Save();
-    EXPECT_EQ(readAll(f), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lastversion>\n  <version>V3.1</version>\n"
+    EXPECT_EQ(readWholeFile(f), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lastversion>\n  <version>V3.1</version>\n"
                           "  <update>2013-01-02</update>\n</lastversion>\n");
 
     // A missing version reads empty and is not added to the file by reading.
@@ -246,7 +239,7 @@ TEST_F(ConfigFiles, VersionFileReadChangedAndSaved) {
     const fs::path g = write("Bare.xml", bare);
     EXPECT_EQ(LoadLastversion(g)->version(), "");
     EXPECT_FALSE(LoadLastversion(g)->HasChild("version"));
-    EXPECT_EQ(readAll(g), bare);
+    EXPECT_EQ(readWholeFile(g), bare);
 
     EXPECT_THROW(LoadLastversion(write("Bad.xml", "<lastversion><version>1</version>")), EConfigError);
 }

@@ -19,6 +19,7 @@
 #include "JMWProtocol_V1.h"
 #include "RecorderPlugin.h"
 #include "programPath.h"
+#include "testDir.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +52,6 @@ std::vector<uint8_t> dataReply(uint8_t serial, uint8_t reserved, const std::stri
     std::vector<uint8_t> rest = {serial, reserved, 0, 0};
     rest.insert(rest.end(), gbk.begin(), gbk.end());
     return packet(11, 12, rest);
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class BraskoPlugin : public ::testing::Test {
@@ -147,14 +143,14 @@ TEST_F(BraskoPlugin, CodeTableRepliesWriteTheMarketFiles) {
     push(dataReply(0, 3, rows + "000001\xA7\xA4\xC6\xBD\xB0\xB2\xA7\xA4PA\xA7\xA4\xA6\xA5"));  // + 000001Г平安ГPAГΕ
     const fs::path sh = platform::resolvePath(dir, "data/sh/codenameex.dat");
     const fs::path sz = platform::resolvePath(dir, "data/sz/codenameex.dat");
-    EXPECT_EQ(readFile(sh), std::string("\x16\0\0\0", 4) + std::string(kCodeTable3.begin() + 4, kCodeTable3.begin() + 26));
-    const std::string szBytes = readFile(sz);
+    EXPECT_EQ(readWholeFile(sh), std::string("\x16\0\0\0", 4) + std::string(kCodeTable3.begin() + 4, kCodeTable3.begin() + 26));
+    const std::string szBytes = readWholeFile(sz);
     ASSERT_EQ(szBytes.size(), 4u + 44);
     EXPECT_EQ(szBytes.substr(26, 22), std::string("000001\xC6\xBD\xB0\xB2\0\0\0\0PA\0\0\0\0\0\0", 22));
 
     // A reply without rows leaves the file as it was, and says why.
     push(dataReply(0, 2, "nothing"));
-    EXPECT_EQ(readFile(sh).size(), 26u);
+    EXPECT_EQ(readWholeFile(sh).size(), 26u);
     EXPECT_TRUE(log.contains("reply without rows"));
 
     fs::remove(sh);

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string asString(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // The rows of the fixture, with blanks the reader trims around the first code.
@@ -50,13 +45,13 @@ TEST(CodeTableFile, WrittenWholeAndNamedWhateverTheFolderSpelling) {
     std::string log;
     ASSERT_TRUE(WriteCodeTableFile(sh, kReply3, log)) << log;
     EXPECT_TRUE(log.empty()) << log;
-    EXPECT_EQ(readFile(sh), asString(kCodeTable3));
+    EXPECT_EQ(readWholeFile(sh), asString(kCodeTable3));
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(sh.parent_path()), fs::directory_iterator()), 1);
 
     // A missing market folder is created.
     ASSERT_TRUE(WriteCodeTableFile(CodeTableFileName(dir, 2), kReply3, log));
-    EXPECT_EQ(readFile(dir / "Data" / "sz" / "codenameex.dat"), asString(kCodeTable3));
+    EXPECT_EQ(readWholeFile(dir / "Data" / "sz" / "codenameex.dat"), asString(kCodeTable3));
     fs::remove_all(dir);
 }
 
@@ -80,7 +75,7 @@ TEST(CodeTableFile, RepliesWithoutReadableRowsLeaveTheStoredTable) {
         log.clear();
         EXPECT_FALSE(WriteCodeTableFile(file, c.reply, log)) << c.name;
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
-        EXPECT_EQ(readFile(file), asString(kCodeTable3)) << c.name;
+        EXPECT_EQ(readWholeFile(file), asString(kCodeTable3)) << c.name;
     }
 
     // A malformed row later on keeps the rows before it, and says so.
@@ -88,7 +83,7 @@ TEST(CodeTableFile, RepliesWithoutReadableRowsLeaveTheStoredTable) {
     const std::u16string partial = u"600000\u0413浦发银行\u0413PFYH\u0413\u0395broken\u0395";
     ASSERT_TRUE(WriteCodeTableFile(file, partial, log));
     EXPECT_NE(log.find("row 2 refused"), std::string::npos) << log;
-    EXPECT_EQ(readFile(file), asString(kCodeTable3).substr(0, 4 + 22).replace(0, 4, std::string("\x16\0\0\0", 4)));
+    EXPECT_EQ(readWholeFile(file), asString(kCodeTable3).substr(0, 4 + 22).replace(0, 4, std::string("\x16\0\0\0", 4)));
     fs::remove_all(dir);
 }
 

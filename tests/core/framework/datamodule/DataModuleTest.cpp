@@ -21,6 +21,7 @@
 #include "SystemInit.h"
 #include "cxGridExt.h"
 #include "programPath.h"
+#include "testDir.h"
 
 using namespace dmtest;
 
@@ -32,11 +33,6 @@ std::string hex(const QByteArray& b) {
 
 QByteArray fromHex(const char* h) {
     return QByteArray::fromHex(h);
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // A code-table file: the header (Count, Len, Date, Time as given, DataPos 149) and `records`
@@ -395,7 +391,7 @@ TEST_F(DataModuleTest, RefusedChunkIsDumpedAndTheConnectionStartsOver) {
     const std::string garbage = std::string("XY\x01\x02\x03\x04\x05", 7) + "after";
     server.Send(garbage);
     ASSERT_TRUE(waitUntil([&] { return server.Closed; }));
-    EXPECT_EQ(readFile(Dir / "Log/dump.dat"), garbage);
+    EXPECT_EQ(readWholeFile(Dir / "Log/dump.dat"), garbage);
     EXPECT_FALSE(Connected());
     EXPECT_TRUE(TakePackets().empty());
     ASSERT_TRUE(waitUntil([&] { return Form.Count(WM_RELOGIN) == 1; }));
@@ -419,7 +415,7 @@ TEST_F(DataModuleTest, DumpFolderIsCreatedWhenMissing) {
     ASSERT_TRUE(waitUntil([] { return !TakePackets().empty(); }));
     server.Send("??????");
     ASSERT_TRUE(waitUntil([&] { return server.Closed; }));
-    EXPECT_EQ(readFile(Dir / "Log/dump.dat"), "??????");
+    EXPECT_EQ(readWholeFile(Dir / "Log/dump.dat"), "??????");
 }
 
 TEST_F(DataModuleTest, PartialPacketOfALostConnectionIsNotPrefixedToTheNext) {

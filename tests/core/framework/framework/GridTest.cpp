@@ -6,6 +6,7 @@
 #include "cxGridExt.h"
 #include "gbkText.h"
 #include "programPath.h"
+#include "testDir.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -301,11 +302,6 @@ public:
     QTableView* view;
 };
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::set<std::string> listing(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
@@ -366,7 +362,7 @@ TEST_F(GridSettings, SavedLayoutComesBackUnderTheSameVersion) {
 
     const fs::path file = config() / "e5b6eab43e693fd539b7dad60a8ac07c.ini";
     ASSERT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(readAll(config() / "PluginsVersion.ini"), "[Plugins]\r\ne5b6eab43e693fd539b7dad60a8ac07c.ini=2.5\r\n");
+    EXPECT_EQ(readWholeFile(config() / "PluginsVersion.ini"), "[Plugins]\r\ne5b6eab43e693fd539b7dad60a8ac07c.ini=2.5\r\n");
 
     TfmGridHost restored(QStringLiteral("fmGridHost"));
     TTableViewHelper again(restored.view);

@@ -1,6 +1,7 @@
 #include "IniFiles.h"
 
 #include "TestSupport.h"
+#include "testDir.h"
 
 #include <climits>
 #include <fstream>
@@ -10,11 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
@@ -163,7 +159,7 @@ TEST(IniFile, FailedWriteLeavesOldFileIntact) {
     ini.WriteString("a", "b", "new");
     EXPECT_THROW(ini.UpdateFile(), std::system_error);
     ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(readFile(file), "[a]\r\nb=old\r\n");
+    EXPECT_EQ(readWholeFile(file), "[a]\r\nb=old\r\n");
 }
 
 TEST(IniFile, MissingFileIsEmpty) {

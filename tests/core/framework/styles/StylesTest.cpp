@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeFile(const fs::path& p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -269,11 +264,11 @@ TEST(StylesFile, AFailedSaveLeavesThePreviousFileWhole) {
     TXMLStyleType style = NewStyle();
     style.Add().Set_Name("kept");
     style.SaveToFile(dir / "styles.xml");
-    const std::string before = readFile(dir / "styles.xml");
+    const std::string before = readWholeFile(dir / "styles.xml");
     EXPECT_THROW(style.SaveToFile(dir / "missing-folder" / "styles.xml"), EStyleFileError);
     fs::create_directory(dir / "taken");  // a folder where the file should go
     EXPECT_THROW(style.SaveToFile(dir / "taken"), EStyleFileError);
-    EXPECT_EQ(readFile(dir / "styles.xml"), before);
+    EXPECT_EQ(readWholeFile(dir / "styles.xml"), before);
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     EXPECT_THROW(NewStyle().Save(), EStyleFileError);  // no file name
@@ -289,14 +284,14 @@ TEST(StylesFile, AFileDeclaredInTheChineseCodePageIsReadAsSuch) {
     EXPECT_EQ(style.Get_Scheme(0).Get_Name(), "经典");
     EXPECT_EQ(style.Get_Scheme(0).Get_Table().Get_Item(0).Get_Name(), "默认");
     style.Save();  // written back as UTF-8
-    const std::string text = readFile(dir / "styles.xml");
+    const std::string text = readWholeFile(dir / "styles.xml");
     EXPECT_NE(text.find("encoding=\"UTF-8\""), std::string::npos);
     EXPECT_NE(text.find("经典"), std::string::npos);
 }
 
 // The shipped file is the compiled-in one, and it names the styles the windows ask for.
 TEST(StylesFile, TheShippedSchemesCarryTheVocabularyOfTheWindows) {
-    EXPECT_EQ(readFile(fs::path(VELMORA_SOURCE_DIR) / "config" / "styles.xml"), std::string(DefaultStylesXml()));
+    EXPECT_EQ(readWholeFile(fs::path(VELMORA_SOURCE_DIR) / "config" / "styles.xml"), std::string(DefaultStylesXml()));
     TXMLStyleType style = DefaultStyle();
     ASSERT_GE(style.Count(), 1);
     EXPECT_EQ(style.Get_Xmlns(), C_StyleNamespace);
