@@ -11,6 +11,7 @@
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Replies.h"
 #include "JMW_Protocol_V2_Requests.h"
+#include "MD5.h"
 #include "gbkText.h"
 #include "programPath.h"
 #include "socketClient.h"
@@ -39,24 +40,13 @@ bool SendData(const void* Data, uint32_t Len) {
     return g.Client->SendBuffer(Data, int(Len)) >= 0;
 }
 
-namespace {
-
-bool isCacheName(const std::string& Name) {
-    if (Name.size() != 32) return false;
-    for (char c : Name)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-}  // namespace
-
 std::string ReplyCacheName(const QString& ASQL) {
     return SQLDigest(platform::utf8ToGbk(ASQL.toStdString()));
 }
 
 QString ReplyCacheFile(const std::string& Name) {
     const QString& folder = Global().G_Path_Cache;
-    if (!isCacheName(Name) || folder.isEmpty()) return {};
+    if (!IsMD5Hex(Name) || folder.isEmpty()) return {};
     return folder + QString::fromLatin1(Name.data(), qsizetype(Name.size()));
 }
 

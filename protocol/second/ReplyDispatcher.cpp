@@ -8,6 +8,7 @@
 
 #include "IniFiles.h"
 #include "JMW_Protocol_Const.h"
+#include "MD5.h"
 #include "MREWSync.h"
 #include "stkDayFiles.h"
 #include "stkUtils.h"
@@ -72,10 +73,7 @@ std::string_view LoginRefusedText(uint8_t ATag) noexcept {
 }
 
 bool IsReplyCacheName(std::string_view AName) noexcept {
-    if (AName.size() != 32) return false;
-    for (char c : AName)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+    return IsMD5Hex(AName);
 }
 
 bool IsPlainIniName(std::string_view AName) noexcept {

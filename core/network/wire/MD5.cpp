@@ -88,3 +88,10 @@ std::string MD5Hex(std::string_view Data) {
     }
     return s;
 }
+
+bool IsMD5Hex(std::string_view Text) noexcept {
+    if (Text.size() != 32) return false;
+    for (char c : Text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
