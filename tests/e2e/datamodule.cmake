@@ -5,7 +5,7 @@ if(VELMORA_WITH_QT AND TARGET Tessel AND TARGET Caddow AND TARGET Brasko AND TAR
   velmora_add_gtest(test_e2e_datamodule
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/dataModuleE2ETest.cpp
             ${CMAKE_SOURCE_DIR}/tests/core/framework/framework/SanitizerOptions.cpp
-    LIBS Tessel quoteserverprocess netpeers Qt6::Network)
+    LIBS Tessel e2etap quoteserverprocess netpeers Qt6::Network)
   target_include_directories(test_e2e_datamodule PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/framework/datamodule)
   target_compile_definitions(test_e2e_datamodule PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
                              SAMPLE_GEN_EXE="$<TARGET_FILE:sample-gen>")

@@ -4,7 +4,7 @@
 if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET Brasko AND TARGET Caddow AND TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
   add_library(marrowbyharness STATIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/marrowbyHarness.cpp)
   target_include_directories(marrowbyharness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby)
-  target_link_libraries(marrowbyharness PUBLIC wire samplegen quoteserverprocess)
+  target_link_libraries(marrowbyharness PUBLIC e2etap wire samplegen quoteserverprocess)
   target_compile_definitions(marrowbyharness PUBLIC
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}"
     MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"

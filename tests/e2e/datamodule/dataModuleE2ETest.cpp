@@ -17,6 +17,7 @@
 
 #include "JMW_Protocol_V2.h"
 #include "cxGridExt.h"
+#include "packetTap.h"
 #include "programPath.h"
 #include "proxyPeers.h"
 #include "quoteServerProcess.h"
@@ -26,49 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// In front of the quote server: passes both directions on and keeps what each terminal
-// connection sent, one entry per connection.
-class TRelay {
-public:
-    explicit TRelay(quint16 target) : FTarget(target) {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* in = FServer.nextPendingConnection()) {
-                auto* out = new QTcpSocket(in);
-                const size_t index = Sent.size();
-                Sent.emplace_back();
-                QObject::connect(in, &QTcpSocket::readyRead, [this, in, out, index] {
-                    const QByteArray b = in->readAll();
-                    Sent[index] += b;
-                    out->write(b);
-                });
-                QObject::connect(out, &QTcpSocket::readyRead, [in, out] { in->write(out->readAll()); });
-                QObject::connect(in, &QTcpSocket::disconnected, [out] { out->disconnectFromHost(); });
-                QObject::connect(out, &QTcpSocket::disconnected, [in] { in->disconnectFromHost(); });
-                out->connectToHost(QHostAddress::LocalHost, FTarget);
-                out->waitForConnected(kWaitMs);
-            }
-        });
-    }
-    quint16 Port() const { return FServer.serverPort(); }
-    std::vector<QByteArray> Sent;
-
-private:
-    QTcpServer FServer;
-    quint16 FTarget;
-};
-
-// The packets of a stream, cut by the length each header gives.
-std::vector<QByteArray> packets(const QByteArray& stream) {
+// The packets the terminal sent on its n-th connection (from 1), in order, as the relay saw them.
+std::vector<QByteArray> packets(const TPacketTap& tap, int connection) {
     std::vector<QByteArray> out;
-    qsizetype pos = 0;
-    while (stream.size() - pos >= 7) {
-        uint32_t len = 0;
-        std::memcpy(&len, stream.constData() + pos + 2, 4);
-        if (len < 15 || pos + qsizetype(len) > stream.size()) break;
-        out.push_back(stream.mid(pos, len));
-        pos += len;
-    }
+    for (const auto& p : tap.Packets())
+        if (p.Connection == connection) out.emplace_back(p.Bytes.data(), qsizetype(p.Bytes.size()));
     return out;
 }
 
@@ -181,14 +144,14 @@ TEST_F(DataModuleE2E, BothProtocolLibrariesAreLoadedByName) {
 
 TEST_F(DataModuleE2E, LoginAcceptedSendsTheAfterLoginRequestsAndTheStoreIsWritten) {
     writeUpdateStandIn(Dir);
-    TRelay relay(Server->port());
+    TPacketTap relay(Server->port());
     Dm->Login(QStringLiteral("127.0.0.1"), relay.Port());
     ASSERT_TRUE(LoggedOn()) << Server->log();
     EXPECT_EQ(Global().G_UserLv, 16);
 
     // What reached the server, byte for byte: the login and the three requests of a fresh store.
-    ASSERT_TRUE(waitUntil([&] { return !relay.Sent.empty() && packets(relay.Sent[0]).size() >= 4; }));
-    const auto sent = packets(relay.Sent[0]);
+    ASSERT_TRUE(waitUntil([&] { return packets(relay, 1).size() >= 4; }));
+    const auto sent = packets(relay, 1);
     EXPECT_EQ(sent[0].toHex().toStdString(), kLoginDemo);
     EXPECT_EQ(sent[1].toHex().toStdString(), kCodeTableSH0);
     EXPECT_EQ(sent[2].toHex().toStdString(), kCodeTableSZ0);
@@ -217,8 +180,8 @@ TEST_F(DataModuleE2E, LoginAcceptedSendsTheAfterLoginRequestsAndTheStoreIsWritte
     }));
     Dm->Login(QStringLiteral("127.0.0.1"), relay.Port());
     ASSERT_TRUE(LoggedOn());
-    ASSERT_TRUE(waitUntil([&] { return relay.Sent.size() == 2 && packets(relay.Sent[1]).size() >= 4; }));
-    const auto again = packets(relay.Sent[1]);
+    ASSERT_TRUE(waitUntil([&] { return packets(relay, 2).size() >= 4; }));
+    const auto again = packets(relay, 2);
     // Packed header fields are copied before any comparison binds a reference to them.
     const TstkDataHeaderFull* shHead = Global().G_FileManager_SH->CodeName()->Head();
     const TstkDataHeaderFull* cqHead = Global().G_CQ->GetHead();
@@ -285,7 +248,7 @@ TEST_F(DataModuleE2E, KickOffReachesTheMainWindowAsRelogin) {
 }
 
 TEST_F(DataModuleE2E, ConnectionDroppedByTheServerAndLoginAgain) {
-    TRelay relay(Server->port());
+    TPacketTap relay(Server->port());
     Dm->Login(QStringLiteral("127.0.0.1"), relay.Port());
     ASSERT_TRUE(LoggedOn());
     Server->command("drop demo");
@@ -296,8 +259,8 @@ TEST_F(DataModuleE2E, ConnectionDroppedByTheServerAndLoginAgain) {
     Global().G_SocketState = TSocketState::ssUnknow;
     Dm->Login(QStringLiteral("127.0.0.1"), relay.Port());
     ASSERT_TRUE(LoggedOn());
-    ASSERT_TRUE(waitUntil([&] { return relay.Sent.size() == 2 && packets(relay.Sent[1]).size() >= 4; }));
-    EXPECT_EQ(packets(relay.Sent[1])[0].toHex().toStdString(), kLoginDemo);
+    ASSERT_TRUE(waitUntil([&] { return packets(relay, 2).size() >= 4; }));
+    EXPECT_EQ(packets(relay, 2)[0].toHex().toStdString(), kLoginDemo);
     EXPECT_EQ(Form.Count(WM_RELOGIN), 1);
 }
 

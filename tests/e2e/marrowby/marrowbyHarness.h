@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "packetTap.h"
 #include "quoteServerProcess.h"
 
 namespace marrowbytest {
@@ -57,33 +58,6 @@ private:
     std::vector<std::string> FLines;
     std::filesystem::path FErrFile;
     TClock::time_point FStarted;
-};
-
-// Relays 127.0.0.1:Port() to the server and notes each whole packet the program sends.
-class TPacketTap {
-public:
-    using TClock = std::chrono::steady_clock;
-    struct TPacket {
-        uint16_t Cmd;
-        int Connection;  // 1 for the first connection, 2 for the next, ...
-        TClock::time_point At;
-    };
-    explicit TPacketTap(uint16_t serverPort);
-    ~TPacketTap();
-    uint16_t Port() const { return FPort; }
-    std::vector<TPacket> Packets() const;
-    int Connections() const { return FConnections.load(); }
-
-private:
-    void Run();
-    uint16_t FServerPort;
-    uint16_t FPort = 0;
-    int FListen = -1;
-    int FWake[2] = {-1, -1};
-    std::atomic<int> FConnections{0};
-    mutable std::mutex FLock;
-    std::vector<TPacket> FPackets;
-    std::thread FThread;
 };
 
 }  // namespace marrowbytest
