@@ -1,9 +1,7 @@
 # styles: the style-scheme file. The shipped config/styles.xml is copied into the program
 # folder and also compiled in, as the schemes used when the program's copy is missing or broken.
-# GLOBAL: libTessel.so, made one folder up, links it too.
-find_package(pugixml REQUIRED GLOBAL)
 
-# Writes the compiled-in copy and returns its path in <out>. The fuzz build calls it too.
+# Writes the compiled-in copy and returns its path in <out>.
 function(velmora_styles_default_source out)
   set(xml ${PROJECT_SOURCE_DIR}/config/styles.xml)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${xml})
@@ -13,15 +11,14 @@ function(velmora_styles_default_source out)
     message(FATAL_ERROR "config/styles.xml holds the raw-string delimiter of its compiled-in copy")
   endif()
   set(generated ${CMAKE_BINARY_DIR}/generated/stylesDefault.cpp)
-  configure_file(${PROJECT_SOURCE_DIR}/core/framework/stylesDefault.cpp.in ${generated} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/core/config/stylesDefault.cpp.in ${generated} @ONLY)
   set(${out} ${generated} PARENT_SCOPE)
 endfunction()
 
-if(TARGET framework)
-  velmora_styles_default_source(styles_default_cpp)
-  target_sources(framework PRIVATE ${styles_default_cpp})
-  target_link_libraries(framework PUBLIC pugixml::pugixml)
+velmora_styles_default_source(styles_default_cpp)
+target_sources(config PRIVATE ${styles_default_cpp})
 
+if(NOT VELMORA_FUZZ)
   set(styles_xml_src ${PROJECT_SOURCE_DIR}/config/styles.xml)
   set(styles_xml_bin ${VELMORA_BIN_DIR}/Config/styles.xml)
   add_custom_command(OUTPUT ${styles_xml_bin}
