@@ -61,6 +61,8 @@ function(velmora_qt_free)
   set_property(GLOBAL APPEND PROPERTY VELMORA_QT_FREE_TARGETS ${ARGN})
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
+
 
 # velmora_add_gtest(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(velmora_add_gtest name)
