@@ -100,6 +100,7 @@ def main():
 
     # Link lines.
     seen_updater_archive = False
+    seen_tessel = False
     for st in links:
         name = target_of(st)
         items = link_items(build_dir, st)
@@ -109,10 +110,13 @@ def main():
             if name not in a.updater_user:
                 errors.append("%s links the update program's %s" % (name, ", ".join(carried)))
         if tessel in items:
+            seen_tessel = True
             for part in sorted(items & tessel_parts):
                 errors.append("%s links libTessel.so and a second copy of %s" % (name, part))
     if not seen_updater_archive:
         errors.append("no link line carries an updater archive, not even the update program's")
+    if not seen_tessel:
+        errors.append("no link line carries libTessel.so, not even Marrowby's")
 
     # Symbols.
     exported = strong_symbols(["-D", tessel])
