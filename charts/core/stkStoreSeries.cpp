@@ -207,6 +207,7 @@ TstkMActDaySeries TstkMActDaySeries::Calc(std::span<const TstkDayRec> B, std::sp
         const float pc = B[i - 1].Close.Data;
         if (uint32_t(d.Date) == 0 || pc == 0) continue;  // no record, or no change to score
         const double change = (double(B[i].Close.Data) - pc) / pc * 10000;
+        if (!std::isfinite(change)) continue;
         const int p = int(std::clamp(change, -1e6, 1e6));
         const int t = ScoreBase(p);
         TstkMActRec& sc = s.Score[i];

@@ -8,6 +8,7 @@
 - store/: a buy/sell-point file (.bsp), a short one that claims more records than it holds, a
   big-order day file (.ivd) and a score file (.sco), built with struct.
 - dzh/: the other vendor's day file (block-indexed) and ex-rights files, built with struct.
+- ../../fuzz/corpus/fuzz_chartFiles: small seeds of the chart core's fuzz target.
 
 Run from anywhere: python3 genFixtures.py (after reference/genReference.js wrote bars.csv).
 """
@@ -147,6 +148,26 @@ def dzh_files():
     write("dzh/cq_short.dat", body[:-7])
 
 
+def fuzz_seeds(bars):
+    out = os.path.join(HERE, "..", "..", "fuzz", "corpus", "fuzz_chartFiles")
+    os.makedirs(out, exist_ok=True)
+
+    def seed(name, data):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+    with open(os.path.join(FIX, "dzh", "cq.dat"), "rb") as f:
+        seed("cq", b"\0" + f.read())
+    entries = struct.pack("<10si25H", b"600000", 3, 0, *([0xFFFF] * 24)) + \
+        struct.pack("<10si25H", b"000001", 300, 1, 0, *([0xFFFF] * 23))
+    seed("day", b"\1" + struct.pack("<ii", 2, 2) + entries + b"".join(dzh_day(i) for i in range(4)))
+    with open(os.path.join(FIX, "store", "600001.bsp"), "rb") as f:
+        seed("bsp", b"\2" + f.read())
+    recs = b"".join(struct.pack("<I6f", b[0], float(b[1]), float(b[2]), float(b[3]), float(b[4]), b[5], b[5] * 10.0)
+                    for b in bars[:40])
+    seed("bars", b"\3" + recs)
+
+
 def main():
     bars = read_bars()
     with open(os.path.join(FIX, "kdj_9_3_3.csv"), "w") as f:
@@ -169,6 +190,7 @@ def main():
             f.write("%d,%d,%d\n" % (d.year * 10000 + d.month * 100 + d.day, y, w))
     store_files()
     dzh_files()
+    fuzz_seeds(bars)
 
 
 if __name__ == "__main__":
