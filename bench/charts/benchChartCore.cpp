@@ -196,6 +196,25 @@ void BM_Market_ReadAllDayFiles_MA5_10_20(benchmark::State& state) {
 }
 BENCHMARK(BM_Market_ReadAllDayFiles_MA5_10_20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The store's read alone, to show what the averages add.
+void BM_Market_ReadAllDayFilesOnly(benchmark::State& state) {
+    Market& m = market();
+    std::vector<TstkDayRec> bars;
+    int64_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const std::string& code : m.codes) {
+            TstkDataHeaderFull h;
+            if (!m.files->Day()->ReadFile(code, h, bars)) std::abort();
+            benchmark::DoNotOptimize(bars.data());
+            total += int64_t(bars.size());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * total);
+    state.counters["bars"] = double(total);
+}
+BENCHMARK(BM_Market_ReadAllDayFilesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Market_Reference_RawReadSumCloses(benchmark::State& state) {
     Market& m = market();
     const std::string dayDir = m.files->Day()->CachePath();

@@ -106,7 +106,8 @@ bool TDZHDayFile::ReadStock(std::string_view ACode, std::vector<TDZHDayData>& AO
     const int pos = GetIndexByStockCode(ACode);
     if (pos < 0) return false;
     const TDZHIndexRec entry = *StockHeader(pos);
-    const int count = std::clamp<int>(entry.DayCount, 0, MaxStockRecords());
+    const int32_t dayCount = entry.DayCount;
+    const int count = std::clamp<int>(dayCount, 0, MaxStockRecords());
     for (int i = 0; i < count; ++i) {
         const uint16_t block = DoGetBlockIDFromIndex(entry, i / kPerBlock);
         if (block == NoBlock || block >= GetLastBlockNo()) break;
@@ -114,7 +115,7 @@ bool TDZHDayFile::ReadStock(std::string_view ACode, std::vector<TDZHDayData>& AO
         if (!readAt(dataPos(block, i), &rec, sizeof rec)) break;
         AOut.push_back(rec);
     }
-    return int(AOut.size()) == entry.DayCount;
+    return int(AOut.size()) == dayCount;
 }
 
 // ---- in-memory day file --------------------------------------------------------------------------
@@ -172,7 +173,9 @@ const TDZHIndexRec& TDZHMemMap::GetStockHeader(std::string_view ACode) const {
 
 int64_t TDZHMemMap::GetBlockPos(std::string_view ACode, int AIndex) const {
     auto it = FHashTbl.find(ACode);
-    if (it == FHashTbl.end() || AIndex < 0 || AIndex >= it->second.DayCount || AIndex / kPerBlock >= 25) return -1;
+    if (it == FHashTbl.end()) return -1;
+    const int32_t dayCount = it->second.DayCount;
+    if (AIndex < 0 || AIndex >= dayCount || AIndex / kPerBlock >= 25) return -1;
     uint16_t block;
     std::memcpy(&block, reinterpret_cast<const uint8_t*>(it->second.Records) + (AIndex / kPerBlock) * 2, 2);
     if (block == 0xFFFF || block >= FLastBlockNo) return -1;
@@ -192,7 +195,9 @@ bool TDZHMemMap::GetStockData(std::string_view ACode, int AIndex, TDZHDayData& A
 
 bool TDZHMemMap::GetLastStockData(std::string_view ACode, TDZHDayData& AOut) const {
     auto it = FHashTbl.find(ACode);
-    return it != FHashTbl.end() && GetStockData(ACode, it->second.DayCount - 1, AOut);
+    if (it == FHashTbl.end()) return false;
+    const int32_t dayCount = it->second.DayCount;
+    return GetStockData(ACode, dayCount - 1, AOut);
 }
 
 bool TDZHMemMap::ReadStockData(std::string_view ACode, std::vector<TDZHDayData>& AOut) {
@@ -202,11 +207,12 @@ bool TDZHMemMap::ReadStockData(std::string_view ACode, std::vector<TDZHDayData>&
         FError = "stock not in the index";
         return false;
     }
-    const int count = std::clamp(it->second.DayCount, 0, 25 * kPerBlock);
+    const int32_t dayCount = it->second.DayCount;
+    const int count = std::clamp(dayCount, 0, 25 * kPerBlock);
     TDZHDayData rec;
     for (int i = 0; i < count && GetStockData(ACode, i, rec); ++i) AOut.push_back(rec);
-    if (int(AOut.size()) != it->second.DayCount) {
-        FError = "the file holds " + std::to_string(AOut.size()) + " of " + std::to_string(it->second.DayCount) +
+    if (int(AOut.size()) != dayCount) {
+        FError = "the file holds " + std::to_string(AOut.size()) + " of " + std::to_string(dayCount) +
                  " records of " + std::string(ACode);
         return false;
     }

@@ -48,17 +48,17 @@ TEST(DZHMemMap, ReadsStocksAcrossBlocksAndBoundsALyingEntry) {
     TDZHMemMap m;
     ASSERT_TRUE(m.Load(bytes)) << m.Error();
     EXPECT_EQ(m.GetCount(), 3);
-    EXPECT_EQ(m.GetStockHeader("600000").DayCount, 300);
+    EXPECT_EQ(int32_t(m.GetStockHeader("600000").DayCount), 300);
     EXPECT_THROW(m.GetStockHeader("999999"), std::out_of_range);
     std::vector<TDZHDayData> recs;
     ASSERT_TRUE(m.ReadStockData("600000", recs)) << m.Error();
     ASSERT_EQ(recs.size(), 300u);
     EXPECT_EQ(UnixSecondsToIntDate(recs[0].FDate), 20200101u);
-    EXPECT_FLOAT_EQ(recs[256].Open, 10.0f + 256 / 100.0f);  // first record of the second block
-    EXPECT_EQ(recs[299].Up, 299 % 7);
+    EXPECT_FLOAT_EQ(float(recs[256].Open), 10.0f + 256 / 100.0f);  // first record of the second block
+    EXPECT_EQ(int(recs[299].Up), 299 % 7);
     TDZHDayData last;
     ASSERT_TRUE(m.GetLastStockData("000001", last));
-    EXPECT_FLOAT_EQ(last.Open, 10.0f + 1002 / 100.0f);
+    EXPECT_FLOAT_EQ(float(last.Open), 10.0f + 1002 / 100.0f);
     EXPECT_FALSE(m.GetStockData("000001", 3, last));
     EXPECT_FALSE(m.GetStockData("000001", -1, last));
     // Claims 10 records in a block the file never allocated: nothing, and an error.
@@ -91,7 +91,7 @@ TEST(DZHDayFile, BlockStreamReadsTheSameFile) {
     std::vector<TDZHDayData> recs;
     ASSERT_TRUE(f.ReadStock("600000", recs));
     ASSERT_EQ(recs.size(), 300u);
-    EXPECT_FLOAT_EQ(recs[299].Close, 10.0f + 2.99f + 0.25f);
+    EXPECT_FLOAT_EQ(float(recs[299].Close), 10.0f + 2.99f + 0.25f);
     EXPECT_FALSE(f.ReadStock("600999", recs));
     EXPECT_TRUE(recs.empty());
     EXPECT_FALSE(f.ReadStock("nope", recs));
@@ -117,7 +117,7 @@ TEST(DZHDayFile, WritesCodesOfAtMostNineCharacters) {
     std::vector<TDZHDayData> recs;
     ASSERT_TRUE(m.ReadStockData("600000", recs));
     ASSERT_EQ(recs.size(), 1u);
-    EXPECT_FLOAT_EQ(recs[0].Close, 7.5f);
+    EXPECT_FLOAT_EQ(float(recs[0].Close), 7.5f);
     std::filesystem::remove_all(dir);
 }
 
@@ -139,7 +139,7 @@ TEST(CQDataList, EntriesStocksAndShortFiles) {
     ASSERT_TRUE(l.LoadFromFile(fixturePath("dzh/cq.dat")));
     EXPECT_EQ(l.GetDatas(0).Code, "600000");
     ASSERT_EQ(l.GetDatas(0).CQData.size(), 2u) << "the record before the first stock is skipped";
-    EXPECT_FLOAT_EQ(l.GetDatas(0).CQData[0].SG_ZZ, 0.3f);
+    EXPECT_FLOAT_EQ(float(l.GetDatas(0).CQData[0].SG_ZZ), 0.3f);
     EXPECT_TRUE(l.GetDatas(1).CQData.empty()) << "a stock marker right after another";
     EXPECT_EQ(l.Find("600999")->CQData.size(), 1u);
     EXPECT_EQ(l.Find("123456"), nullptr);
