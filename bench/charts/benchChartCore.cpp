@@ -185,9 +185,7 @@ void BM_Market_ReadAllDayFiles_MA5_10_20(benchmark::State& state) {
             TstkDataHeaderFull h;
             if (!m.files->Day()->ReadFile(code, h, bars)) std::abort();
             const auto closes = TstkCalcFunc::Field(bars, fnClose);
-            benchmark::DoNotOptimize(TstkCalcFunc::MA(closes, 5));
-            benchmark::DoNotOptimize(TstkCalcFunc::MA(closes, 10));
-            benchmark::DoNotOptimize(TstkCalcFunc::MA(closes, 20));
+            benchmark::DoNotOptimize(TstkCalcFunc::MAs(closes, {5, 10, 20}));
             total += int64_t(bars.size());
         }
     }
