@@ -27,6 +27,9 @@ struct SeriesCase {
 TEST(CalcFunc, SeriesInTimeOrderFormulaLanguageConvention) {
     const SeriesCase cases[] = {
         {"MA 2", [] { return TstkCalcFunc::MA(V{1, 2, 3, 4}, 2); }, {0, 1.5f, 2.5f, 3.5f}},
+        {"MA of an odd count", [] { return TstkCalcFunc::MA(V{1, 2, 3, 4, 5}, 2); }, {0, 1.5f, 2.5f, 3.5f, 4.5f}},
+        {"MA of one element", [] { return TstkCalcFunc::MA(V{7}, 1); }, {7}},
+        {"MAs second period", [] { return TstkCalcFunc::MAs(V{1, 2, 3, 4, 5}, {2, 3})[1]; }, {0, 0, 2, 3, 4}},
         {"MA longer than input", [] { return TstkCalcFunc::MA(V{1, 2, 3}, 4); }, {0, 0, 0}},
         {"MA 0", [] { return TstkCalcFunc::MA(V{1, 2}, 0); }, {0, 0}},
         {"EMA 1 equals input", [] { return TstkCalcFunc::EMA(V{1, 2, 3, 4}, 1); }, {1, 2, 3, 4}},
