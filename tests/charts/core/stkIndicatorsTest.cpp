@@ -190,3 +190,42 @@ TEST(GoldSeries, StartsFromStoredBarsNotAdjustedTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace charttest;
+
+TEST(GoldSeries, MarksBarsLongAfterTheDeviationFellBelowTheBreak) {
+    // 40 flat bars at 20, then a drop to 15: the smoothed deviation from the 27-bar mean falls
+    // through -10 and stays below; once more than 3 bars have passed the bars are Gold.
+    std::vector<TstkDayRec> d;
+    for (int i = 0; i < 40; ++i) d.push_back(ohlc(20240101 + uint32_t(i), 20, 20, 20, 20));
+    for (int i = 40; i < 50; ++i) d.push_back(ohlc(20240101 + uint32_t(i), 15, 15, 15, 15));
+    const auto g = TstkGoldSeries::Calc(d, {});
+    EXPECT_FLOAT_EQ(g.varD[40].Max, 0) << "the crossing bar";
+    EXPECT_FALSE(g.varD[41].Gold);
+    EXPECT_FLOAT_EQ(g.varD[44].Max, 4);
+    EXPECT_TRUE(g.varD[44].Gold);
+    EXPECT_LT(g.varD[44].VarA, -10);
+    EXPECT_FLOAT_EQ(g.Avg6[49], 15);
+    EXPECT_FLOAT_EQ(g.Avg13[49], (20 * 20 + 10 * 15) / 30.0f);
+}
+
+TEST(KLineDataSourcePeriods, QuoteRebuildsTheCurrentPeriodsBars) {
+    std::vector<TstkDayRec> d = {bar(20240102, 10), bar(20240103, 11), bar(20240104, 12)};
+    TstkKLineDataSource s;
+    s.SetDayRecords(d.data(), 3, 0, 0, 0, 0, 0, 0, 0);
+    s.SetDataType(dtWeek);
+    ASSERT_EQ(s.GetDayRecordCount(), 1);
+    s.SetLastRec(20240105, 12, 30, 11, 29, 500, 5000);  // Friday of the same week
+    ASSERT_EQ(s.GetDayRecordCount(), 1);
+    EXPECT_FLOAT_EQ(s.GetDayRecords(0).High.Data, 30);
+    EXPECT_FLOAT_EQ(s.GetDayRecords(0).Close.Data, 29);
+    EXPECT_EQ(s.GetDayRecords(0).FDate, 20240105u);
+    s.SetLastRec(20240108, 29, 31, 28, 30, 100, 1000);  // next Monday: a new weekly bar
+    ASSERT_EQ(s.GetDayRecordCount(), 2);
+    EXPECT_EQ(s.EndIndex(), 1);
+    EXPECT_EQ(s.DayBars().size(), 5u);
+}
+
+}  // namespace
