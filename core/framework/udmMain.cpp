@@ -244,6 +244,8 @@ bool TdmMain::InitSocketEnv() {
         FOwnsLog = true;
         FPrevLogProc = SetFrameworkLogProc(appLogProc);
     }
+    // The store's own diagnostics join the log from here on.
+    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
     if (!FStoreOpened) {
         Fail(FLastError);
         return false;
@@ -291,6 +293,8 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
+    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
+    FPrevStoreLogProc = nullptr;
     if (FOwnsLog) {
         SetFrameworkLogProc(FPrevLogProc);
         delete g.G_Log;

@@ -106,6 +106,7 @@ private:
     bool FSocketEnv = false;
     bool FOwnsLog = false;
     void (*FPrevLogProc)(std::string_view) = nullptr;
+    void (*FPrevStoreLogProc)(std::string_view) = nullptr;
     QString FLastError;
 };
 
