@@ -57,7 +57,9 @@ TOptions parseOptions(const QStringList& args) {
     return o;
 }
 
-// SIGTERM (the update program ending us) and SIGINT close the program the normal way.
+// SIGTERM (the update program ending us) and SIGINT close the program the normal way, at any
+// point: open dialogs and message boxes are rejected (no new one opens), then the main window
+// closes or, before it shows, start-up ends.
 void installStopSignals(QObject* owner) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction sa {};
@@ -71,7 +73,8 @@ void installStopSignals(QObject* owner) {
         char buf[16];
         while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
         }
-        if (fmLogin) fmLogin->reject();
+        FrameworkLog("stop signal: the program ends");
+        RequestAppStop();
         if (fmMarrowby && fmMarrowby->isVisible())
             fmMarrowby->close();
         else
@@ -118,6 +121,7 @@ int MarrowbyMain(int argc, char** argv) {
             return true;
         }
         instance.reset();
+        installStopSignals(&app);  // the box below ends on SIGTERM too
         AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
         return false;
     };
@@ -161,6 +165,8 @@ int MarrowbyMain(int argc, char** argv) {
     };
     s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
     s.RunLoop = [&] {
+        // A stop that came between the login and here: no loop is left to quit.
+        if (AppStopRequested()) return 0;
         main->show();
         if (options.Unattended)
             QTimer::singleShot(0, main.get(), [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "AdapterAddress.h"
+#include "AppHost.h"
 #include "ConfigPaths.h"
 #include "DataBindingVersion.h"
 #include "FrameworkLog.h"
@@ -383,6 +384,8 @@ bool ExecuteLogin() {
     } clear;
     Global().G_SocketState = TSocketState::ssUnknow;
     dialog.LoadLoginData();
+    // A stop asked for while the files were read (a box was open) ends the login unshown.
+    if (AppStopRequested()) return false;
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) dialog.SaveLoginData();
     return ok;

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -115,6 +116,27 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     // SIGTERM closes it the normal way.
     const int status = program->Stop(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+}
+
+// A stop signal ends the program while a message box from before the login waits for the user
+// (here: no server list), with the status of a normal end.
+TEST_F(MarrowbyE2E, StopSignalEndsItWhileAMessageBoxIsOpen) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove(home / "prog" / "Config" / "Servers.xml");
+        fs::remove_all(home / "prog" / "Log");
+        program = std::make_unique<TMarrowbyProcess>();
+        program->Start(home / "prog", {}, home);  // not unattended: real message boxes
+        ASSERT_TRUE(waitFor([&] { return ReadLogs(home / "prog").find("服务器列表无法读取") != std::string::npos; },
+                            20000))
+            << program->StdErr();
+        ::kill(program->Pid(), sig);
+        const int status = program->WaitExit(10000);
+        ASSERT_NE(status, -1) << "still running after the signal\n" << program->StdErr();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+        EXPECT_NE(ReadLogs(home / "prog").find("stop signal"), std::string::npos);
+        EXPECT_EQ(tap->Connections(), 0);
+    }
 }
 
 TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {

@@ -29,6 +29,9 @@ void WriteServers(const std::filesystem::path& folder, uint16_t port);
 // (accounts unknown to it are let in, as the program's adapter-address account is).
 std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home);
 
+// The program's daily log files below folder/Log, in UTF-8, oldest first.
+std::string ReadLogs(const std::filesystem::path& folder);
+
 // A short private folder (socket paths are limited to 108 bytes).
 std::filesystem::path ShortTempDir(const char* prefix);
 
