@@ -116,6 +116,23 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     // SIGTERM closes it the normal way.
     const int status = program->Stop(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+
+    // The log tells the story of the connection, each event once, and no password.
+    const std::string log = ReadLogs(home / "prog");
+    const std::string route = "login: 127.0.0.1:" + std::to_string(tap->Port()) + " (direct), user Mac_";
+    auto count = [&](const std::string& needle) {
+        int n = 0;
+        for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(route), 2) << log;  // the first login and the one after the drop
+    EXPECT_EQ(count("login accepted by 127.0.0.1:"), 2) << log;
+    EXPECT_EQ(count("connection to 127.0.0.1:" + std::to_string(tap->Port()) + " lost"), 1) << log;
+    EXPECT_EQ(count("connection lost: logging in again"), 1) << log;
+    EXPECT_EQ(count("logged in again"), 1) << log;
+    EXPECT_LE(count("update program not started"), 1) << log;
+    EXPECT_EQ(count("stop signal"), 1) << log;
+    EXPECT_EQ(log.find("Password"), std::string::npos);
 }
 
 // A stop signal ends the program while a message box from before the login waits for the user
