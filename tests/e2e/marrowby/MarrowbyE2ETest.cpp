@@ -163,7 +163,7 @@ TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {
     TMarrowbyProcess second;
     second.Start(home / "prog", {"--unattended"}, home);
     const int status = second.WaitExit(10000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;  // refused: no success
     EXPECT_NE(second.StdErr().find("不允许启动多个程序"), std::string::npos) << second.StdErr();
     EXPECT_EQ(::kill(program->Pid(), 0), 0);
     EXPECT_EQ(tap->Connections(), 1);
