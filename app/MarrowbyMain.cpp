@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "AdapterAddress.h"
 #include "AppHost.h"
 #include "FrameworkLog.h"
 #include "Global.h"
@@ -91,6 +93,11 @@ void startLinkedProgram(const QString& exec) {
 }  // namespace
 
 int MarrowbyMain(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--user-id") == 0) {
+            std::printf("%s\n", MacUserID().toUtf8().constData());
+            return esOk;
+        }
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
@@ -159,6 +166,7 @@ int MarrowbyMain(int argc, char** argv) {
     };
     s.FreeMainWindow = [&] { main.reset(); };
     s.Login = [] { return ExecuteLogin(); };
+    s.LoginFailedStatus = [] { return TfmLogin::LoginGivenUp ? int(esLoginFailed) : int(esOk); };
     s.InitEnvironment = [&] {
         main->InitEnvironment();
         state->Hide();
@@ -166,7 +174,7 @@ int MarrowbyMain(int argc, char** argv) {
     s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
     s.RunLoop = [&] {
         // A stop that came between the login and here: no loop is left to quit.
-        if (AppStopRequested()) return 0;
+        if (AppStopRequested()) return int(esOk);
         main->show();
         if (options.Unattended)
             QTimer::singleShot(0, main.get(), [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
@@ -175,7 +183,8 @@ int MarrowbyMain(int argc, char** argv) {
                 const bool saved = main->grab().save(options.GrabFile, "PNG");
                 printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) + options.GrabFile);
             });
-        return app.exec();
+        const int rc = app.exec();
+        return TfmLogin::LoginGivenUp ? int(esLoginFailed) : rc;  // a re-login given up
     };
     s.StopTimerThread = [&] {
         if (main) main->StopTimerThread();

@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "AdapterAddress.h"
@@ -32,6 +33,8 @@ using namespace databinding;
 
 TfmLogin* fmLogin = nullptr;
 bool TfmLogin::AutoLogin = false;
+int TfmLogin::MaxAutoLogins = 5;
+bool TfmLogin::LoginGivenUp = false;
 
 namespace {
 
@@ -195,8 +198,27 @@ void TfmLogin::ScheduleAutoLogin(int AMs) {
     FAutoPending = true;
     QTimer::singleShot(AMs, this, [this] {
         FAutoPending = false;
-        if (actLogin->isEnabled()) actLogin->trigger();
+        if (!actLogin->isEnabled() || !isVisible()) return;
+        if (FAutoTries >= MaxAutoLogins) {
+            const QString reason = Global().G_LoginError;
+            GiveUp(QString::fromUtf8("%1 次登录均未成功: %2")
+                       .arg(FAutoTries)
+                       .arg(reason.isEmpty() ? QString::fromUtf8("原因不明") : reason));
+            return;
+        }
+        ++FAutoTries;
+        actLogin->trigger();
     });
+}
+
+void TfmLogin::GiveUp(const QString& AReason) {
+    if (!isVisible()) return;
+    LoginGivenUp = true;
+    const QString text = QString::fromUtf8("登录失败, 程序结束: ") + AReason;
+    FrameworkLog(text.toStdString());
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    FIdle->stop();
+    reject();
 }
 
 void TfmLogin::LoadLoginData() {
@@ -327,7 +349,12 @@ void TfmLogin::UpdateActions() {
         case TSocketState::ssUnknow: {
             const bool usable = intfSrvs && lstServer->currentRow() >= 0;
             actLogin->setEnabled(usable);
-            if (AutoLogin && usable && isVisible()) ScheduleAutoLogin(2000);
+            if (AutoLogin && isVisible()) {
+                if (usable)
+                    ScheduleAutoLogin(FAutoTries == 0 ? 0 : 2000);
+                else
+                    GiveUp(QString::fromUtf8("没有可登录的服务器 (Config/Servers.xml)"));
+            }
             break;
         }
         case TSocketState::ssLoging: actLogin->setEnabled(false); break;
@@ -383,6 +410,7 @@ bool ExecuteLogin() {
         ~TClear() { fmLogin = nullptr; }
     } clear;
     Global().G_SocketState = TSocketState::ssUnknow;
+    TfmLogin::LoginGivenUp = false;
     dialog.LoadLoginData();
     // A stop asked for while the files were read (a box was open) ends the login unshown.
     if (AppStopRequested()) return false;

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "JMW_Protocol_Const.h"
@@ -62,6 +63,12 @@ protected:
 
 TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow) {
     const fs::path shot = home / "mainwindow.png";
+    // A remembered password (as an older version stored it), which must reach no log.
+    fs::create_directories(home / "prog" / "UserData");
+    std::ofstream(home / "prog" / "UserData" / "LoginInfo.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UserInfo LastServer=\"0\" LastUser=\"0\">"
+           "<User ID=\"\" SavePassword=\"True\" RelaMarrowby=\"0\" RelaMarrowbyExec=\"\" ProxyType=\"0\" "
+           "ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"True\" ProxyPassword=\"\">Sekrit-4711</User></UserInfo>\n";
     program = std::make_unique<TMarrowbyProcess>();
     program->Start(home / "prog", {"--unattended", "--grab", shot.string()}, home);
 
@@ -132,7 +139,12 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     EXPECT_EQ(count("logged in again"), 1) << log;
     EXPECT_LE(count("update program not started"), 1) << log;
     EXPECT_EQ(count("stop signal"), 1) << log;
-    EXPECT_EQ(log.find("Password"), std::string::npos);
+    EXPECT_EQ(log.find("Sekrit-4711"), std::string::npos) << log;
+    EXPECT_EQ(program->StdErr().find("Sekrit-4711"), std::string::npos);
+    // The login file now keeps it sealed.
+    std::ifstream saved(home / "prog" / "UserData" / "LoginInfo.xml");
+    const std::string file((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_EQ(file.find("Sekrit-4711"), std::string::npos) << file;
 }
 
 // A stop signal ends the program while a message box from before the login waits for the user
@@ -154,6 +166,28 @@ TEST_F(MarrowbyE2E, StopSignalEndsItWhileAMessageBoxIsOpen) {
         EXPECT_NE(ReadLogs(home / "prog").find("stop signal"), std::string::npos);
         EXPECT_EQ(tap->Connections(), 0);
     }
+}
+
+// Against a server that does not know the account, an unattended run tries a bounded number of
+// times, says why it gives up and ends with its own status.
+TEST_F(MarrowbyE2E, RefusedUnattendedLoginEndsWithTheReason) {
+    tap.reset();
+    server->stop();
+    fs::create_directories(home / "strict");
+    server = StartSampleServer(home / "strict", 0);
+    tap = std::make_unique<TPacketTap>(server->port());
+    WriteServers(home / "prog", tap->Port());
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home);
+    const int status = program->WaitExit(90000);
+    ASSERT_NE(status, -1) << "still trying\n" << program->StdErr();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status << "\n" << program->StdErr();
+    const std::string err = program->StdErr();
+    EXPECT_NE(err.find("登录失败, 程序结束: 5 次登录均未成功: 用户不存在"), std::string::npos) << err;
+    EXPECT_EQ(tap->Connections(), 5);
+    const std::string log = ReadLogs(home / "prog");
+    EXPECT_NE(log.find("login refused (1): 用户不存在"), std::string::npos) << log;
+    EXPECT_NE(log.find("登录失败, 程序结束"), std::string::npos) << log;
 }
 
 TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {

@@ -27,11 +27,11 @@ fs::path ShortTempDir(const char* prefix) {
     return templ;
 }
 
-std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::path& home) {
+std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::path& home, int freeLoginLevel) {
     sample::SampleOptions o;
     o.stocksPerMarket = 20;
     o.tradingDays = 120;
-    o.freeLoginLevel = 16;
+    o.freeLoginLevel = freeLoginLevel;
     sample::generateSample((home / "quotes.db").string(), o);
     quoteserver::QuoteServerProcess::Options po;
     po.exe = QUOTE_SERVER_EXE;

@@ -1,4 +1,5 @@
-// scripts/run as a new user runs it, pointed at this build: the terminal logs in, SIGTERM and SIGINT to the script end the terminal
+// scripts/run as a new user runs it, pointed at this build: the terminal logs in against a
+// database that lets no unknown account in, SIGTERM and SIGINT to the script end the terminal
 // and the server, and a second run while one is going reports the refused copy in its status.
 #include <gtest/gtest.h>
 
@@ -141,18 +142,21 @@ protected:
     fs::path home;
 };
 
-// The terminal logs in, and each stop signal ends terminal, server and script with the terminal's
-// status.
+// The script makes its database without free login; the terminal still logs in (its account is
+// registered), and each stop signal ends terminal, server and script with the terminal's status.
 TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
     const struct {
         int sig;
-    } cases[] = {{SIGTERM}, {SIGINT}};
+        const char* account;  // what the script says of the terminal's account
+    } cases[] = {{SIGTERM, "added"}, {SIGINT, "exists; left as it is"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
         TRunScript run;
         run.Start(home, "prog");
         ASSERT_TRUE(run.WaitLine("ready", 120000)) << run.Output;
         EXPECT_NE(run.Output.find("quote-server listening on 127.0.0.1:"), std::string::npos);
+        EXPECT_NE(run.Output.find(std::string("account Mac_")), std::string::npos) << run.Output;
+        EXPECT_NE(run.Output.find(c.account), std::string::npos) << run.Output;
         ASSERT_EQ(processesFrom(run.Prog).size(), 1u) << "the terminal runs from its program folder";
         ::kill(run.Pid(), c.sig);
         const int status = run.WaitExit(20000);
