@@ -85,6 +85,10 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
 
+    lblReason = new QLabel(this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setStyleSheet(QStringLiteral("color: #ffb0a0;"));
+
     grpServers = new QGroupBox(QString::fromUtf8("服务器列表"), this);
     grpServers->setObjectName(QStringLiteral("grpServers"));
     grpServers->setStyleSheet(QStringLiteral("QGroupBox { color: #dfe8f5; border: 1px solid #4a6a92; margin-top: 10px; }"
@@ -166,6 +170,7 @@ void TfmLogin::PlaceControls() {
     at(lblTitle, 20, 12, 400, 24);
     at(btnClose, DesignWidth - 28, 6, 22, 22);
     at(grpServers, 24, 46, DesignWidth - 48, 182);
+    at(lblReason, 24, 229, DesignWidth - 48, 16);
     lstServer->setGeometry(8, 20, grpServers->width() - 16, grpServers->height() - 28);
     at(btn3, 24, 246, 124, 30);
     at(btn2, 158, 246, 96, 30);
@@ -347,6 +352,7 @@ void TfmLogin::Login() {
 void TfmLogin::UpdateActions() {
     switch (Global().G_SocketState.load()) {
         case TSocketState::ssUnknow: {
+            lblReason->setText(Global().G_LoginError);
             const bool usable = intfSrvs && lstServer->currentRow() >= 0;
             actLogin->setEnabled(usable);
             if (AutoLogin && isVisible()) {

@@ -60,6 +60,7 @@ public:
     QPushButton* btn2 = nullptr;  // network settings (the proxy dialog)
     QPushButton* btnClose = nullptr;
     QLabel* lblTitle = nullptr;
+    QLabel* lblReason = nullptr;  // why the last login failed (refusal, no answer, socket error)
     // Kept hidden; their values come from and go to the login file.
     QLineEdit* edtUserID = nullptr;
     QLineEdit* edtPassword = nullptr;

@@ -2,6 +2,7 @@
 // from and writes to the configuration files, the login button's states, and the user id.
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -125,17 +126,20 @@ TEST_F(Login, LoginTimeoutEnablesTheButtonAgainAndCancelWritesNothing) {
     writeFile("UserData/LoginInfo.xml", kNewLoginFile);
     driver.outcome = TSocketState::ssUnknow;  // the login timer gave up
     bool disabledWhileConnecting = false, enabledAfter = false;
+    QString reason;
     const bool ok = run([&](TfmLogin& d) {
         d.btnLogin->click();
         QTimer::singleShot(50, [&] { disabledWhileConnecting = !d.btnLogin->isEnabled(); });
         QTimer::singleShot(400, [&] {
             enabledAfter = d.btnLogin->isEnabled() && d.isVisible();
+            reason = d.lblReason->text();
             d.btnClose->click();
         });
     });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(disabledWhileConnecting);
     EXPECT_TRUE(enabledAfter);
+    EXPECT_EQ(reason, QString::fromUtf8("用户不存在")) << "the dialog says why and waits";
     EXPECT_EQ(readFile("UserData/LoginInfo.xml"), kNewLoginFile);
 }
 
