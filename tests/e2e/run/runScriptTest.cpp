@@ -37,6 +37,24 @@ std::vector<pid_t> processesFrom(const fs::path& folder) {
     return out;
 }
 
+// Processes whose command line holds `text` as one of its arguments.
+std::vector<pid_t> processesWithArgument(const std::string& text) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::string arg;
+        while (std::getline(in, arg, '\0'))
+            if (arg == text) {
+                out.push_back(pid_t(std::stol(name)));
+                break;
+            }
+    }
+    return out;
+}
+
 class TRunScript {
 public:
     ~TRunScript() {
@@ -168,6 +186,21 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
         EXPECT_NE(log.find("login accepted by 127.0.0.1:"), std::string::npos) << log;
         EXPECT_NE(log.find("stop signal"), std::string::npos) << log;
     }
+}
+
+// Stopped while it starts, the script leaves neither server nor terminal behind.
+TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
+    TRunScript run;
+    run.Start(home, "prog");
+    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 60000)) << run.Output;
+    ::kill(run.Pid(), SIGTERM);
+    const int status = run.WaitExit(20000);
+    ASSERT_NE(status, -1) << run.Output;
+    // Before Marrowby ran the script ends as stopped (143); after, with Marrowby's status.
+    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 143 || WEXITSTATUS(status) == 0))
+        << status << "\n" << run.Output;
+    EXPECT_TRUE(processesWithArgument((home / "quotes.db").string()).empty()) << "quote-server left running";
+    EXPECT_TRUE(processesFrom(run.Prog).empty()) << "the terminal was left running";
 }
 
 // A second run while the first one's terminal runs: its terminal is refused and the script says
