@@ -440,8 +440,10 @@ void TfmMarrowby::Relogin() {
         g.G_SocketState = TSocketState::ssUnknow;
         AppMessageBox(QString::fromUtf8("该帐号在其它地方登录"), QString::fromUtf8("系统提示"), TMsgIcon::Error);
     }
+    FrameworkLog("connection lost: logging in again");
     const bool ok = FRelogin && FRelogin();
     FInRelogin = false;
+    FrameworkLog(ok ? "logged in again" : "not logged in again: the program ends");
     emit ReloginFinished(ok);
     if (!ok) {
         close();

@@ -9,6 +9,7 @@
 // line (comments, unknown lines, other sections) as it was. Plain C++, no Qt.
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,4 +71,22 @@ private:
 
     std::filesystem::path FFileName;
     std::vector<TSection> FSections;  // FSections[0] holds the lines before the first section
+};
+
+// An in-memory ini file shared between threads. It adds only its lock: callers bracket their
+// reads and writes with Lock and Unlock (or hold it through std::lock_guard / std::scoped_lock).
+// The lock may be taken again by the thread that holds it, as a step of several may call
+// another that locks too.
+class TThreadSafeIniFile : public TMemIniFile {
+public:
+    using TMemIniFile::TMemIniFile;
+
+    void Lock() { FCS.lock(); }
+    void Unlock() { FCS.unlock(); }
+    // BasicLockable.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+
+private:
+    std::recursive_mutex FCS;
 };

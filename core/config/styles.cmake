@@ -22,9 +22,16 @@ if(NOT VELMORA_FUZZ)
   set(styles_xml_src ${PROJECT_SOURCE_DIR}/config/styles.xml)
   set(styles_xml_bin ${VELMORA_BIN_DIR}/Config/styles.xml)
   add_custom_command(OUTPUT ${styles_xml_bin}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_BIN_DIR}/config
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_BIN_DIR}/Config
     COMMAND ${CMAKE_COMMAND} -E copy ${styles_xml_src} ${styles_xml_bin}
     DEPENDS ${styles_xml_src}
     COMMENT "Program folder: Config/styles.xml")
   add_custom_target(styles_config ALL DEPENDS ${styles_xml_bin})
+  # Earlier builds left an empty config/ beside Config/: one spelling only.
+  if(IS_DIRECTORY ${VELMORA_BIN_DIR}/config)
+    file(GLOB stale_entries ${VELMORA_BIN_DIR}/config/*)
+    if(NOT stale_entries)
+      file(REMOVE_RECURSE ${VELMORA_BIN_DIR}/config)
+    endif()
+  endif()
 endif()

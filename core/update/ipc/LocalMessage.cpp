@@ -133,6 +133,15 @@ TMessageServer::~TMessageServer() {
     Close();
 }
 
+bool ServerListening(const QString& serverName, int timeoutMs) {
+    if (serverName.isEmpty()) return false;
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    const bool live = probe.waitForConnected(timeoutMs);
+    probe.abort();
+    return live;
+}
+
 bool TMessageServer::Listen(const QString& serverName) {
     if (serverName.isEmpty()) {
         FError = "no runtime folder";

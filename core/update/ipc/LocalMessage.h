@@ -54,6 +54,9 @@ struct TSendResult {
     QString error;
 };
 
+// Whether a live program listens on the name (a connection is made and dropped at once).
+bool ServerListening(const QString& serverName, int timeoutMs);
+
 // Connects, sends and waits for the answer, each step at most `timeoutMs`.
 TSendResult SendWindowMessage(const QString& serverName, uint32_t msg, uint32_t wParam, uint32_t lParam,
                               const QByteArray& data, int timeoutMs);
