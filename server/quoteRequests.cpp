@@ -55,6 +55,8 @@ T zeroed() {
   return r;
 }
 
+constexpr uint8_t kRegisterMore = 1;
+
 bool validMarket(uint8_t m) { return m == 1 || m == 2; }
 
 std::string codeOf(const TstkLCode& c) { return c.ToString(); }
@@ -262,7 +264,11 @@ private:
       std::memcpy(&e, b + 2 + i * sizeof e, sizeof e);
       if (validMarket(e.Market)) list.emplace_back(e.Market, e.Code.ToString());
     }
-    conn.setRegistered(list);
+    // Tag 1: the list goes on from the packet before (a terminal's list longer than a packet).
+    if (head.CmdTag == kRegisterMore)
+      conn.addRegistered(list);
+    else
+      conn.setRegistered(list);
     QuoteRequests::sendQuotes(server, conn, list);
   }
 

@@ -350,6 +350,29 @@ TEST_F(QuoteServerE2E, RegisteredQuotesArePushedWithTheirChanges) {
   EXPECT_TRUE(seen);
 }
 
+TEST_F(QuoteServerE2E, RegistrationInSeveralPacketsKeepsEveryPart) {
+  auto t = loggedIn();
+  const std::string sh = Row(*db, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 LIMIT 1").AsString(0);
+  const std::string sz = Row(*db, "SELECT code FROM stocks WHERE market = 2 AND is_index = 0 LIMIT 1").AsString(0);
+  auto registration = [&](uint8_t tag, uint8_t market, const std::string& code) {
+    t->send([&](std::span<uint8_t> b) {
+      auto list = TjmwPackFromClient::RegisteHQ_Begin(b);
+      list.AddStock(market, code);
+      return TjmwPackCommon::CmdHeader(b.data(), TCmdType::FromClient, TCmdID::RegisteHQ, tag, 2 + 7, 3);
+    });
+    const auto p = t->expect(TCmdID::SingleHQ);
+    EXPECT_EQ(field<uint8_t>(p, 0), market);
+  };
+  registration(0, 1, sh);
+  registration(1, 2, sz);  // adds to the list
+  // Later pushes carry both markets' quotes.
+  std::set<int> pushed;
+  QElapsedTimer timer;
+  timer.start();
+  while (pushed.size() < 2 && timer.elapsed() < kWaitMs) pushed.insert(field<uint8_t>(t->expect(TCmdID::SingleHQ), 0));
+  EXPECT_EQ(pushed, (std::set<int>{1, 2}));
+}
+
 TEST_F(QuoteServerE2E, DayBarsWholeAndContinued) {
   auto t = loggedIn();
   const std::string code = Row(*db, "SELECT code FROM stocks WHERE market = 2 AND is_index = 0 LIMIT 1").AsString(0);
