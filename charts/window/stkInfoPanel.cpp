@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MREWSync.h"
+#include "gbkText.h"
 #include "stkFiles.h"
 #include "stkRealtimeFiles.h"
 
@@ -23,7 +24,7 @@ void TstkInfoPanel::SetCode(const std::string& ACode) {
         TReadLock<TBufferFile_CodeNameEx> lock(names);
         TstkCodeNameEx rec;
         if (names.ReadRecordBufferByCode(ACode, &rec, sizeof rec))
-            FName = QString::fromStdString(rec.Name.ToString()).trimmed();
+            FName = QString::fromStdString(platform::gbkToUtf8(rec.Name.ToString())).trimmed();
     }
     Repaint();
 }

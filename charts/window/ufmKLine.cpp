@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QTimer>
 
 #include "AppHost.h"
 #include "Brindle.Commands.h"
@@ -13,6 +15,7 @@
 #include "Global.h"
 #include "MREWSync.h"
 #include "PluginBase.h"
+#include "gbkText.h"
 #include "programPath.h"
 #include "stkFiles.h"
 #include "stkInfoPanel.h"
@@ -202,7 +205,45 @@ void TfmKLine::SetKLineFileManager(TClientFileManater* AStore) {
     if (AStore) pPaint->GetDataSource()->SetMarket(AStore->Market());
 }
 
-void TfmKLine::SetKLineCode(const std::string& ACode) { pPaint->SetCode(ACode); }
+void TfmKLine::SetKLineCode(const std::string& ACode) {
+    pPaint->SetCode(ACode);
+    if (Market() == 0 || ACode.empty()) return;
+    QSettings last(QString::fromStdString((platform::programDir() / "Config" / "KLine.ini").string()),
+                   QSettings::IniFormat);
+    last.setValue(QStringLiteral("Last/Market"), Market());
+    last.setValue(QStringLiteral("Last/Code"), QString::fromStdString(ACode));
+}
+
+void TfmKLine::ShowInitialStock() {
+    TGlobalState& g = Global();
+    QSettings last(QString::fromStdString((platform::programDir() / "Config" / "KLine.ini").string()),
+                   QSettings::IniFormat);
+    const int market = last.value(QStringLiteral("Last/Market"), 0).toInt();
+    const std::string code = last.value(QStringLiteral("Last/Code")).toString().toStdString();
+    auto holds = [](TClientFileManater* AStore, const std::string& ACode) {
+        if (!AStore || !AStore->CodeName() || ACode.empty()) return false;
+        TReadLock<TBufferFile_CodeNameEx> lock(*AStore->CodeName());
+        return AStore->CodeName()->IndexOf(ACode) >= 0;
+    };
+    TClientFileManater* lastStore = market == MARKET_SH ? g.G_FileManager_SH
+                                  : market == MARKET_SZ ? g.G_FileManager_SZ
+                                                        : nullptr;
+    if (holds(lastStore, code)) {
+        ShowStock(lastStore, code);
+        return;
+    }
+    std::string first;
+    if (TClientFileManater* sh = g.G_FileManager_SH; sh && sh->CodeName()) {
+        TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
+        if (sh->CodeName()->RecordCount() > 0) first = sh->CodeName()->GetCodeByIndex(0);
+    }
+    if (!first.empty()) {
+        ShowStock(g.G_FileManager_SH, first);
+        return;
+    }
+    // The code tables of a first login arrive after it; a minute is enough for them.
+    if (++FInitialTries < 120) QTimer::singleShot(500, this, [this] { ShowInitialStock(); });
+}
 
 void TfmKLine::ReloadKLine() {
     pPaint->ReloadData();
@@ -221,7 +262,7 @@ void TfmKLine::SetInfoFileManager(TClientFileManater* AStore) { G_InfoPanel->Set
 void TfmKLine::SetInfoCode(const std::string& ACode) { G_InfoPanel->SetCode(ACode); }
 void TfmKLine::ReloadInfoPanel() { G_InfoPanel->ReloadData(); }
 std::string TfmKLine::InfoCode() const { return G_InfoPanel->Code(); }
-std::string TfmKLine::InfoName() const { return G_InfoPanel->Name().toStdString(); }
+std::string TfmKLine::InfoName() const { return platform::utf8ToGbk(G_InfoPanel->Name().toStdString()); }
 
 bool TfmKLine::IsActive() const {
     if (IChartHost::IsActive()) return true;

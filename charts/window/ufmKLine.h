@@ -46,6 +46,10 @@ public:
     // Shows a stock: binds both charts and the panel to the market's store and asks for its data
     // (the K-line's day bars, big-order days, registration).
     void ShowStock(TClientFileManater* AStore, const std::string& ACode);
+    // The first stock after the login: the one viewed last (kept in Config/KLine.ini) when its
+    // market's code table holds it, else the first of the Shanghai code table. While the code
+    // tables are still empty it tries again as they arrive.
+    void ShowInitialStock();
 
     // IChartHost
     int ViewType() const override { return FViewType; }
@@ -104,6 +108,7 @@ private:
     TChartCommand FChartCommand;
     QMenu* FPeriodMenu = nullptr;
     QMenu* FFQMenu = nullptr;
+    int FInitialTries = 0;
 };
 
 // The one chart window; null until the main program creates it.
