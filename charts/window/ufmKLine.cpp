@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
@@ -266,8 +268,15 @@ std::string TfmKLine::InfoName() const { return platform::utf8ToGbk(G_InfoPanel-
 
 bool TfmKLine::IsActive() const {
     if (IChartHost::IsActive()) return true;
+    // The MDI area's current child is the active one whenever the program is; while another
+    // program has the focus the chart still follows its quotes.
+    if (const QMdiArea* area = AppMDIArea()) {
+        const QMdiSubWindow* sub = area->currentSubWindow();
+        if (!sub) return isVisible();  // no child was activated yet (the program never had the focus)
+        return sub->widget() == this;
+    }
     // Outside an MDI area (a window of its own) the window counts when it is visible.
-    return !AppMDIArea() && isVisible();
+    return isVisible();
 }
 
 // ---- control strip -----------------------------------------------------------------------------
