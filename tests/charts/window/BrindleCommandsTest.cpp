@@ -104,8 +104,8 @@ TEST(ChartCommands, StockWithoutLocalFilesAsksForWholeHistories) {
     const auto day = h.Packets[0].Body<TjmwRequest_DayData>();
     EXPECT_EQ(day.MarketID, 1);
     EXPECT_EQ(day.Code.ToString(), "600000");
-    EXPECT_EQ(day.DayCount, 0u);
-    EXPECT_EQ(day.LastDate, 0u);
+    EXPECT_EQ(uint32_t(day.DayCount), 0u);
+    EXPECT_EQ(uint32_t(day.LastDate), 0u);
     const auto quote = h.Packets[1].Body<TjmwRequest_DayDetail>();
     EXPECT_EQ(quote.MarketID, 1);
     EXPECT_EQ(quote.Code.ToString(), "600000");
@@ -114,9 +114,9 @@ TEST(ChartCommands, StockWithoutLocalFilesAsksForWholeHistories) {
         const auto r = h.Packets[size_t(i)].Body<TjmwRequest_BSPoint>();
         EXPECT_EQ(r.MarketID, 1);
         EXPECT_EQ(r.Code.ToString(), "600000");
-        EXPECT_EQ(r.Count, 0u);
-        EXPECT_EQ(r.LastDate, 0u);
-        EXPECT_EQ(r.CheckDate, 0u);
+        EXPECT_EQ(uint32_t(r.Count), 0u);
+        EXPECT_EQ(uint32_t(r.LastDate), 0u);
+        EXPECT_EQ(uint32_t(r.CheckDate), 0u);
     }
     EXPECT_EQ(c.SentCount(), 5);
     EXPECT_TRUE(h.Reports.empty());
@@ -130,17 +130,17 @@ TEST(ChartCommands, StockContinuesFromTheLocalFilesButScoresAlwaysWhole) {
     EXPECT_EQ(c.Stock(2, "000002"), 5);
     const auto day = h.Packets[0].Body<TjmwRequest_DayData>();
     EXPECT_EQ(day.MarketID, 2);
-    EXPECT_EQ(day.DayCount, 480u);
-    EXPECT_EQ(day.LastDate, 20240613u);
+    EXPECT_EQ(uint32_t(day.DayCount), 480u);
+    EXPECT_EQ(uint32_t(day.LastDate), 20240613u);
     const auto bsp = h.Packets[3].Body<TjmwRequest_BSPoint>();
     EXPECT_EQ(bsp.MarketID, 2);
-    EXPECT_EQ(bsp.Count, 37u);
-    EXPECT_EQ(bsp.LastDate, 20240610u);
-    EXPECT_EQ(bsp.CheckDate, 77u);
+    EXPECT_EQ(uint32_t(bsp.Count), 37u);
+    EXPECT_EQ(uint32_t(bsp.LastDate), 20240610u);
+    EXPECT_EQ(uint32_t(bsp.CheckDate), 77u);
     const auto score = h.Packets[4].Body<TjmwRequest_ScoreDayData>();
-    EXPECT_EQ(score.Count, 0u);
-    EXPECT_EQ(score.LastDate, 0u);
-    EXPECT_EQ(score.CheckDate, 0u);
+    EXPECT_EQ(uint32_t(score.Count), 0u);
+    EXPECT_EQ(uint32_t(score.LastDate), 0u);
+    EXPECT_EQ(uint32_t(score.CheckDate), 0u);
 }
 
 TEST(ChartCommands, CommandTable) {
@@ -183,8 +183,8 @@ TEST(ChartCommands, BigOrderAndIntradayPackets) {
     const auto ilvo = h.Packets[0].Body<TjmwRequest_IlvoDayData>();
     EXPECT_EQ(ilvo.MarketID, 7);
     EXPECT_EQ(ilvo.Code.ToString(), "399001");
-    EXPECT_EQ(ilvo.DayCount, 0u);
-    EXPECT_EQ(ilvo.LastDate, 0u);
+    EXPECT_EQ(uint32_t(ilvo.DayCount), 0u);
+    EXPECT_EQ(uint32_t(ilvo.LastDate), 0u);
     const auto minutes = h.Packets[1].Body<TjmwRequest_DayDetail>();
     EXPECT_EQ(minutes.MarketID, 2);
     EXPECT_EQ(minutes.Code.ToString(), "000002");
