@@ -23,6 +23,9 @@
 #include "Brindle.Commands.h"
 #include "cxGridExt.h"
 #include "dbConnection.h"
+#include "JMW_Protocol_V2.h"
+#include "JMW_Protocol_V2_Requests.h"
+#include "packetTap.h"
 #include "quoteDatabase.h"
 #include "quoteServerProcess.h"
 #include "stkInfoPanel.h"
@@ -235,7 +238,9 @@ quoteserver::QuoteServerProcess* ChartE2E::Server = nullptr;
 
 TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     ASSERT_NE(Plugins->FindPlugin(QStringLiteral("TPluginBrindle")), nullptr) << "libBrindle.so by name";
-    Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
+    // Through a relay that notes what the terminal sends.
+    TPacketTap tap(Server->port());
+    Dm->Login(QStringLiteral("127.0.0.1"), tap.Port());
     ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000)) << Server->log();
     // The after-login requests bring the code table and the ex-rights events.
     TClientFileManater* sh = Global().G_FileManager_SH;
@@ -294,9 +299,40 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     QCoreApplication::processEvents();
     Grab("chart-window-intraday.png");
 
-    // Back to the K-line, then weekly bars (the strip's period button).
+    // Back to the K-line, which asks again: now from the local files the replies wrote.
+    const size_t sentBefore = tap.Packets().size();
     fmKLine->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(fmKLine->ViewType(), 0);
+    auto lastRequest = [&](uint16_t cmd) -> std::optional<std::vector<uint8_t>> {
+        const auto all = tap.Packets();
+        for (size_t i = all.size(); i-- > sentBefore;)
+            if (all[i].Cmd == cmd) {
+                std::vector<uint8_t> d;
+                DecodePackage(reinterpret_cast<const uint8_t*>(all[i].Bytes.data()), uint32_t(all[i].Bytes.size()), d);
+                return std::vector<uint8_t>(d.begin() + 15, d.end());
+            }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return lastRequest(TCmdID::BuySellPoint).has_value(); }));
+    {
+        TjmwRequest_DayData day;
+        const auto b = *lastRequest(TCmdID::DayData);
+        ASSERT_EQ(b.size(), sizeof day);
+        std::memcpy(&day, b.data(), sizeof day);
+        EXPECT_EQ(day.Code.ToString(), "600000");
+        EXPECT_EQ(uint32_t(day.DayCount), uint32_t(days.size()));
+        EXPECT_EQ(uint32_t(day.LastDate), days.back().date);
+        TjmwRequest_BSPoint bsp;
+        const auto p = *lastRequest(TCmdID::BuySellPoint);
+        ASSERT_EQ(p.size(), sizeof bsp);
+        std::memcpy(&bsp, p.data(), sizeof bsp);
+        EXPECT_EQ(uint32_t(bsp.Count),
+                  uint32_t(quoteserver::scalar(*Conn, "SELECT count(*) FROM bs_points WHERE market = 1 AND code = '600000'")));
+        EXPECT_GT(uint32_t(bsp.Count), 0u);
+        EXPECT_TRUE(lastRequest(TCmdID::IlvoDayData).has_value());
+    }
+
+    // Weekly bars (the strip's period button).
     fmKLine->ClickEvent(Qt::LeftButton, Qt::NoModifier, 0, 0, TstkKLineControlBar::C_PeriodButton, false);
     EXPECT_EQ(ds.DataType(), dtWeek);
     EXPECT_EQ(fmKLine->pPaintBar->Button(TstkKLineControlBar::C_PeriodButton).Caption, QString::fromUtf8("周线"));
