@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "AppHost.h"
 #include "Brindle.Commands.h"
+#include "CustomMessages.h"
 #include "JMW_Protocol_V2_Replies.h"
 #include "ReplyDispatcher.h"
 #include "stkCanvas.h"
@@ -290,6 +292,50 @@ TEST_F(ChartWindow, LayoutPutsThePanelAtTheRightAndTheChartBelowTheStrip) {
     EXPECT_EQ(window->pPaintBar->GetClientRect(), (TstkRect{0, 0, 1112 - 200 + 1, 25}));
     window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(window->pRTPaint->GetClientRect(), (TstkRect{0, 24, 1112 - 200 + 1, 707}));
+}
+
+TEST_F(ChartWindow, IntradayClickSwitchesItsCrossHairOnAtTheMinuteUnderIt) {
+    window->show();
+    window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+    std::vector<TstkRealtimeRec> recs;
+    for (uint16_t hm : {931, 932, 933, 934, 935}) recs.push_back({hm, 10.5f, 100.0f * (hm - 930), 1e5f * (hm - 930)});
+    window->SetRealtimeRecords("600000", 10.4f, 10.6f, 10.3f, 10.5f, recs.data(), int(recs.size()), 1, false);
+    window->ReloadRealtime();
+    TstkRealtimePainter& rt = *window->pRTPaint;
+    const int x = rt.GetClientLeft() + rt.GetInnerViewLeft() + int(3.5f * rt.Scale().PerWidth());
+    const QPoint p(x, rt.GetClientTop() + rt.GetInnerViewTop() + 40);
+    EXPECT_FALSE(rt.GetShowPositionLine());
+    window->FormMouseMove(p);  // the cross-hair is off: the cursor minute stays
+    EXPECT_EQ(rt.DataSource()->CurrentIndex(), 0);
+    window->FormMouseUp(Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_TRUE(rt.GetShowPositionLine());
+    EXPECT_TRUE(rt.PositionLineShown());
+    EXPECT_EQ(rt.DataSource()->CurrentIndex(), 3);
+    // Plain arrows step the intraday cursor.
+    window->FormKeyDown(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(rt.DataSource()->CurrentIndex(), 4);
+    window->FormKeyDown(Qt::Key_Left, Qt::NoModifier);
+    window->FormKeyDown(Qt::Key_Left, Qt::NoModifier);
+    EXPECT_EQ(rt.DataSource()->CurrentIndex(), 2);
+}
+
+TEST_F(ChartWindow, ActivationTellsTheMainWindowAboutTheTabCloseButton) {
+    struct Recorder : QWidget {
+        std::vector<intptr_t> Params;
+        bool event(QEvent* e) override {
+            if (uint32_t(e->type()) == WM_TAB_CLOSE_BUTTON) {
+                Params.push_back(static_cast<TMessageEvent*>(e)->WParam);
+                return true;
+            }
+            return QWidget::event(e);
+        }
+    } main;
+    SetAppMainForm(&main);
+    QEvent on(QEvent::WindowActivate), off(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window.get(), &on);
+    QCoreApplication::sendEvent(window.get(), &off);
+    SetAppMainForm(nullptr);
+    EXPECT_EQ(main.Params, (std::vector<intptr_t>{0, 1}));
 }
 
 TEST(ChartViews, PanelAndIntradayChartDrawTheirNumbers) {
