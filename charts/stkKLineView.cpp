@@ -1,6 +1,7 @@
 #include "stkKLineView.h"
 
 #include "FrameworkLog.h"
+#include "stkIndicatorPainters.h"
 #include "stkKLineInfoForm.h"
 #include "stkKLineStore.h"
 
@@ -51,16 +52,11 @@ int TstkKLineViewPainter::TitleIndex() const {
 // ---- painters by type --------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TstkViewPainter> plainFactory(int AType, TstkKLinePainter* AOwnView, TstkKLineDataSource* ADataSource,
-                                              PstkSubViewProp AProp) {
-    if (AType == 0) return std::make_unique<TstkKLineViewPainter>(AOwnView, ADataSource, AProp);
-    return nullptr;
-}
-TstkBandPainterFactory g_factory = &plainFactory;
+TstkBandPainterFactory g_factory = &CreateBandPainter;
 }  // namespace
 
 void TstkKLinePainter::SetBandPainterFactory(TstkBandPainterFactory AFactory) {
-    g_factory = AFactory ? AFactory : &plainFactory;
+    g_factory = AFactory ? AFactory : &CreateBandPainter;
 }
 
 // ---- construction ------------------------------------------------------------------------
@@ -145,6 +141,10 @@ void TstkKLinePainter::CalcViewData(int ABand) {
 }
 
 void TstkKLinePainter::CalcViewData() {
+    if (FKLineStyle != klsNormal)
+        FGold = TstkGoldSeries::Calc(FDataSource->RawDayBars(), FDataSource->FQData(), FGoldParams);
+    else
+        FGold = TstkGoldSeries{};
     for (int i = 0; i < C_MaxBands; ++i)
         if (ViewProperties[i].Visible) CalcViewData(i);
 }
@@ -547,6 +547,13 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
         in.Close = bar.Close;
         in.HasPrev = i > 0;
         if (i > 0) in.PrevClose = bars[i - 1].Close;
+        // The Gold series runs over the day bars: it colours day bars only.
+        if (FKLineStyle != klsNormal && FDataSource->DataType() == dtDay && size_t(i) < FGold.varD.size()) {
+            in.Avg13 = FGold.Avg13[size_t(i)];
+            in.Avg6 = FGold.Avg6[size_t(i)];
+            in.Gold = FGold.varD[size_t(i)].Gold;
+            in.VarA = FGold.varD[size_t(i)].VarA;
+        }
         const TCandleColor color = CandleColor(FKLineStyle, in);
         const TstkPaintStyle& st = color == TCandleColor::Rise   ? PTs->RiseCol
                                    : color == TCandleColor::Fall ? PTs->FallCol

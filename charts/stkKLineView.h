@@ -4,6 +4,7 @@
 // position line (cross-hair) that follows the mouse as an overlay. The chart window configures
 // it, gives it a store and forwards mouse and key input.
 #include "stkCanvas.h"
+#include "stkGoldSeries.h"
 #include "stkKLineDataSource.h"
 #include "stkKLineGeometry.h"
 #include "stkViewBase.h"
@@ -114,6 +115,9 @@ public:
     }
     int GetScale() const { return FScale; }
     void SetCanDrag(bool V) { FCanDrag = V; }
+    // Parameters of the Gold series (Gold and American styles).
+    void SetGoldParams(const TstkGoldParams& V) { FGoldParams = V; }
+    const TstkGoldSeries& GetGoldSeries() const { return FGold; }
     bool GetCanDrag() const { return FCanDrag; }
     // The bar-info window: created in AParent (shown, 40 pixels from its top), freed with null.
     void SetKColInfoParentForm(QWidget* AParent);
@@ -207,4 +211,6 @@ private:
     bool NeedUpdateFull = false;
     int FViewCount = 1;
     std::vector<std::unique_ptr<TstkViewPainter>> FPainters;
+    TstkGoldParams FGoldParams;
+    TstkGoldSeries FGold;
 };
