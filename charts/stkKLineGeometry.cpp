@@ -33,9 +33,11 @@ int TColumns::IndexAtX(int AX) const {
     if (BeginIndex < 0 || EndIndex < BeginIndex) return BeginIndex;
     const float k = KColumnWidth();
     if (k <= 0) return BeginIndex;
-    // The column of bar i starts at InnerLeft + 1 + (i - begin) * k.
+    // The column of bar i starts at InnerLeft + 1 + (i - begin) * k. Compressed bars share
+    // pixels: a pixel hits the first bar drawn on it.
     const float rel = float(AX - InnerLeft - 1);
-    int i = BeginIndex + int(std::floor(rel / k));
+    const float at = rel / k;
+    int i = BeginIndex + int(k < 1 ? std::ceil(at - 1e-4f) : std::floor(at));
     return std::clamp(i, BeginIndex, EndIndex);
 }
 
