@@ -40,7 +40,11 @@ TstkPainterCanvas::TstkPainterCanvas(QPainter& APainter) : FPainter(APainter) {
 
 void TstkPainterCanvas::UsePen(const QPen& APen) {
     if (FPen == &APen) return;
-    FPainter.setPen(APen);
+    // A line covers both of its end points, as the chart's coordinates assume (a flat cap
+    // leaves the last pixel out).
+    QPen pen = APen;
+    if (pen.widthF() <= 1) pen.setCapStyle(Qt::SquareCap);
+    FPainter.setPen(pen);
     FPen = &APen;
 }
 
@@ -70,7 +74,7 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
 }
 
 void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const QColor& C) {
-    FPainter.setPen(QPen(C, 1));
+    FPainter.setPen(QPen(QBrush(C), 1, Qt::SolidLine, Qt::SquareCap));
     FPen = nullptr;
     FPainter.drawLine(A, B);
 }

@@ -21,17 +21,21 @@ const TstkPaintStyle& PaletteStyle(const TstkPaintTools& PTs, TstkTitleStyle ASt
 }
 
 float DrawTitleRow(IstkCanvas& C, const TstkPaintTools& PTs, const QRectF& ARect, const TstkTitleRow& ARow) {
+    // Texts are measured without the padding the 6-pixel pull-backs of separators and arrows
+    // were made for: here each text follows the previous one directly, an arrow 1 pixel apart.
     float x = float(ARect.left()) + 2;
     const float y = float(ARect.top()) + 1;
+    const float right = float(ARect.right());
     for (const TstkTitleText& t : ARow) {
+        if (x >= right) break;
         const TstkPaintStyle& s = PaletteStyle(PTs, t.Style);
-        const QString text = QString::fromStdString(t.Text);
-        if (t.Separator)
-            x += TstkViewPainter::DrawTitleText(text, x, y, C, s, PTs.sfLeftTop, -6);
-        else
-            x += TstkViewPainter::DrawTitleText(text, x, y, C, s, PTs.sfLeftTop);
-        if (t.Arrow != TstkTitleArrow::None)
-            x += TstkViewPainter::DrawTitleArrow(t.Arrow == TstkTitleArrow::Up ? 1 : 0, 0.5, x, y, C, PTs);
+        x += TstkViewPainter::DrawTitleText(QString::fromStdString(t.Text), x, y, C, s, PTs.sfLeftTop);
+        if (t.Arrow != TstkTitleArrow::None) {
+            const bool up = t.Arrow == TstkTitleArrow::Up;
+            const QString arrow = up ? QStringLiteral("↑") : QStringLiteral("↓");
+            x += TstkViewPainter::DrawTitleText(arrow, x, y, C, up ? PTs.RiseCol : PTs.FallCol, PTs.sfLeftTop, 1);
+        }
+        if (t.Separator) x += 2;
     }
     return x;
 }
