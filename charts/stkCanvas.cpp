@@ -70,7 +70,12 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
         return;
     }
     UsePen(S.Pen);
-    FPainter.drawLine(A, B);
+    // Whole-pixel lines take the painter's integer path, several times faster.
+    const QPoint a = A.toPoint(), b = B.toPoint();
+    if (a == A && b == B)
+        FPainter.drawLine(a, b);
+    else
+        FPainter.drawLine(A, B);
 }
 
 void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const QColor& C) {
@@ -82,7 +87,10 @@ void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const 
 void TstkPainterCanvas::DrawPolyline(const QPointF* APoints, int ACount, const TstkPaintStyle& S) {
     if (ACount < 2) return;
     UsePen(S.Pen);
-    FPainter.drawPolyline(APoints, ACount);
+    // On whole pixels (the pen is not antialiased): the painter's integer path.
+    FIntPoints.resize(size_t(ACount));
+    for (int i = 0; i < ACount; ++i) FIntPoints[size_t(i)] = APoints[i].toPoint();
+    FPainter.drawPolyline(FIntPoints.data(), ACount);
 }
 
 void TstkPainterCanvas::DrawEllipse(const QRectF& R, const TstkPaintStyle& S) {

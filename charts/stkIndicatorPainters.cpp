@@ -70,19 +70,37 @@ void TstkSeriesPainter::InitMaxMinValue() {
 
 void TstkSeriesPainter::DrawSeriesLine(IstkCanvas& C, const TstkPaintStyle& AStyle, const TLineDef& L) {
     const int begin = VisibleBegin(), end = VisibleEnd();
+    const KLineGeo::TColumnMap cols(FOwnView->Columns());
+    const bool compressed = cols.K < 1;
     FPoints.clear();
     auto flush = [&] {
+        if (compressed) KLineGeo::ThinPolyline(FPoints);
         if (FPoints.size() >= 2) C.DrawPolyline(FPoints.data(), int(FPoints.size()), AStyle);
         FPoints.clear();
     };
-    for (int i = begin; i <= end; ++i) {
-        if (!L.Line->HasValue(i) || (L.SkipZero && L.Line->At(i) == 0)) {
+    // ValueToY worked out once: y = y0 - (v - min) * u.
+    float y0, u, vmin;
+    if (IsMainView() && FOwnView) {
+        const KLineGeo::TValueScale s = FOwnView->PriceScale();
+        y0 = float(s.InnerBottom - C_BottomGap);
+        u = s.HeightPerUnit();
+        vmin = s.Min;
+    } else {
+        y0 = float((FOwnerViewProperty ? FOwnerViewProperty->Bottom : 0) - C_BottomGap);
+        u = HeightPerUnit();
+        vmin = FMinValue;
+    }
+    const float* V = L.Line->V.data();
+    const uint8_t* has = L.Line->Has.data();
+    const int last = std::min(end, int(L.Line->Size()) - 1);
+    for (int i = begin; i <= last; ++i) {
+        if (!has[i] || (L.SkipZero && V[i] == 0)) {
             flush();
             continue;
         }
-        float v = L.Line->At(i);
+        float v = V[i];
         if (L.Clamp100) v = TstkKDSeries::Clamp(v);
-        FPoints.emplace_back(FOwnView->GetPosXMidByIndex(i), ValueToY(v));
+        FPoints.emplace_back(cols.Mid(i), y0 - (v - vmin) * u);
     }
     flush();
 }
@@ -120,7 +138,22 @@ void TstkVol::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, 
     const float base = float(FOwnerViewProperty->Bottom - C_BottomGap);
     const float y = std::round(ValueToY(FSeries.Volume[size_t(Index)]));
     if (ColWidth <= 1) {
-        C.DrawLine(QPointF(MidX, base), QPointF(MidX, y), st);
+        if (Index == VisibleBegin()) FCompressed = FOwnView->GetKColumnWidth() < 1;
+        if (!FCompressed) {
+            C.DrawLine(QPointF(MidX, base), QPointF(MidX, y), st);
+            return;
+        }
+        // Several bars a pixel: one merged bar a column, as the candles are drawn.
+        const TstkDayRec& bar = FBars[size_t(Index)];
+        const int x = int(MidX);
+        if (Index == VisibleBegin()) FColumn.X = -1;
+        if (x != FColumn.X) {
+            FlushColumn(C, PTs);
+            FColumn.Start(x, bar, Index > 0, Index > 0 ? float(FBars[size_t(Index) - 1].Close) : 0.0f);
+        } else {
+            FColumn.Add(bar);
+        }
+        FPending = &C;
         return;
     }
     const float h = base - y;
@@ -130,6 +163,23 @@ void TstkVol::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, 
         C.FillRect(QRectF(LeftX + 1, y + 1, ColWidth - 2, h - 1), PTs.BackGround);
     else
         C.FillRect(QRectF(LeftX + 1, y + 1, ColWidth - 2, h - 1), st);
+}
+
+void TstkVol::FlushColumn(IstkCanvas& C, const TstkPaintTools& PTs) {
+    if (FColumn.X < 0) return;
+    // The merged bar's colour by the volume bar rule: close against open, then the previous close.
+    const bool rise = FColumn.Close > FColumn.Open ||
+                      (FColumn.Close == FColumn.Open && (!FColumn.HasPrev || FColumn.Close > FColumn.PrevClose));
+    const float base = float(FOwnerViewProperty->Bottom - C_BottomGap);
+    C.DrawLine(QPointF(FColumn.X, base), QPointF(FColumn.X, std::round(ValueToY(FColumn.Volume))),
+               rise ? PTs.RiseCol : PTs.FallCol);
+    FColumn.X = -1;
+}
+
+void TstkVol::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
+    if (FPending == &C) FlushColumn(C, PTs);
+    FPending = nullptr;
+    TstkSeriesPainter::DoDraw(C, PTs);
 }
 
 // ---- lines -------------------------------------------------------------------------------
@@ -319,17 +369,18 @@ QString TstkMActDay::GetLeftAxisCaption(double AValue) {
 void TstkMActDay::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
     const int begin = VisibleBegin(), end = VisibleEnd();
     if (end < begin) return;
+    const KLineGeo::TColumnMap cols(FOwnView->Columns());
     const float centre = ValueToY(0);
     const float u = HeightPerUnit();
     std::vector<QPointF> area;
     area.reserve(size_t(end - begin + 3));
-    area.emplace_back(FOwnView->GetPosXMidByIndex(begin), centre);
+    area.emplace_back(cols.Mid(begin), centre);
     for (int i = begin; i <= end; ++i) {
         const float a = FSeries.All.At(i);
         const float d = std::max(1.0f, std::fabs(a) * u);
-        area.emplace_back(FOwnView->GetPosXMidByIndex(i), a >= 0 ? centre - d : centre + d);
+        area.emplace_back(cols.Mid(i), a >= 0 ? centre - d : centre + d);
     }
-    area.emplace_back(FOwnView->GetPosXMidByIndex(end), centre);
+    area.emplace_back(cols.Mid(end), centre);
     const float left = float(FOwnView->GetInnerViewLeft()), right = float(FOwnView->GetInnerViewRight());
     const float top = float(FOwnerViewProperty->Top), bottom = float(FOwnerViewProperty->Bottom);
     C.FillPolygon(area.data(), int(area.size()), PTs.RiseCol.Brush.color(),

@@ -6,6 +6,7 @@
 #include "stkKLineView.h"
 #include "stkStoreSeries.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,7 @@ public:
     QString GetRightAxisCaption(double AValue) override { return GetLeftAxisCaption(AValue); }
     void DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                       int ColWidth) override;
+    void DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) override;
     const TstkVolSeries& Series() const { return FSeries; }
 
 protected:
@@ -71,8 +73,13 @@ protected:
     TstkTitleRow Title(int AIndex) const override { return FSeries.Title(AIndex); }
 
 private:
+    void FlushColumn(IstkCanvas& C, const TstkPaintTools& PTs);
+
     TstkVolSeries FSeries;
     std::vector<TstkDayRec> FBars;
+    KLineGeo::TMergedColumn FColumn;
+    IstkCanvas* FPending = nullptr;
+    bool FCompressed = false;
 };
 
 class TstkAvgLine : public TstkSeriesPainter {

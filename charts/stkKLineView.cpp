@@ -539,9 +539,34 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
     const int axisY = GetWorkViewBottom() - FBottomAxisHeight;
     std::string lastTick;
     const int spacing = cols.TickSpacing();
+    const TstkPaintStyle* styles[3] = {&PTs->RiseCol, &PTs->FallCol, &PTs->YellowCol};
+    const TColumnMap map(cols);
+    // Several bars a pixel: each pixel column shows the bars it holds as one merged bar (first
+    // open, highest high, lowest low, last close), one line instead of dozens of overlapping ones.
+    const bool compressed = cols.KColumnWidth() < 1;
+    TMergedColumn merged;
+    auto emitMerged = [&] {
+        if (merged.X < 0) return;
+        TCandleInput in;
+        in.Open = merged.Open;
+        in.Close = merged.Close;
+        in.HasPrev = merged.HasPrev;
+        in.PrevClose = merged.PrevClose;
+        C.DrawLine(QPointF(merged.X, s.PosY(merged.High)), QPointF(merged.X, s.PosY(merged.Low)),
+                   *styles[int(CandleColor(klsNormal, in))]);
+        merged.X = -1;
+    };
     for (int i = begin; i <= end; ++i) {
         const TstkDayRec& bar = bars[i];
-        const int x = cols.PosXMid(i);
+        const int x = map.Mid(i);
+        if (compressed) {
+            if (x != merged.X) {
+                emitMerged();
+                merged.Start(x, bar, i > 0, i > 0 ? float(bars[i - 1].Close) : 0.0f);
+            } else {
+                merged.Add(bar);
+            }
+        }
         TCandleInput in;
         in.Open = bar.Open;
         in.Close = bar.Close;
@@ -555,13 +580,11 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
             in.VarA = FGold.varD[size_t(i)].VarA;
         }
         const TCandleColor color = CandleColor(FKLineStyle, in);
-        const TstkPaintStyle& st = color == TCandleColor::Rise   ? PTs->RiseCol
-                                   : color == TCandleColor::Fall ? PTs->FallCol
-                                                                 : PTs->YellowCol;
-        C.DrawLine(QPointF(x, s.PosY(bar.High)), QPointF(x, s.PosY(bar.Low)), st);
+        const TstkPaintStyle& st = *styles[int(color)];
+        if (!compressed) C.DrawLine(QPointF(x, s.PosY(bar.High)), QPointF(x, s.PosY(bar.Low)), st);
         float leftX = float(x);
         if (FKColumnWidth > 1) {
-            const int xl = cols.PosXLeft(i);
+            const int xl = map.Left(i);
             const int yo = s.PosY(bar.Open), yc = s.PosY(bar.Close);
             leftX = float(xl);
             if (FKLineStyle == klsAmerican) {
@@ -591,6 +614,16 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
             }
         }
     }
+    emitMerged();
+}
+
+void TstkKLinePainter::ShowAllBars() {
+    BeginUpdate();
+    TZoom z = Zoom();
+    z.SetEndIndex(z.Count - 1);
+    KLineGeo::ShowAll(z, GetInnerViewWidth());
+    ApplyZoom(z);
+    EndUpdate();
 }
 
 void TstkKLinePainter::DrawDateLabels(IstkCanvas& C) {

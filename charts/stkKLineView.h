@@ -147,6 +147,8 @@ public:
     // ---- input ----
     void ScaleInc();
     void ScaleDec();
+    // Every bar in view (one-pixel columns, compressed as far as needed).
+    void ShowAllBars();
     // The bar under a window point; the current bar above or below the bars, -1 when the
     // chart cannot paint.
     int GetKColIndexByPoint(const QPoint& Pt) const;
@@ -162,6 +164,9 @@ public:
     // At the middle and close of the current bar.
     void DrawPositionLine();
     bool PositionLineShown() const { return FDrawPosLine; }
+    // What the overlay covers now, in view coordinates: the parts a window repaints when the
+    // position line moves.
+    std::vector<QRect> OverlayRects() const;
     QPoint PositionPoint() const { return FPosPoint; }
     // Title rows of the bands with the current bar's values (and the bar-info window).
     void DrawTitle() override;
@@ -187,8 +192,6 @@ private:
     void DrawTitles(IstkCanvas& C);
     QRect TitleRowRect(int ABand) const;
     QFont AxisFont() const;
-    // The overlay's parts in view coordinates, for the partial window updates.
-    std::vector<QRect> OverlayRects() const;
     void PositionLabels(QString& AValueText, QRect& AValueRect, QString& ADateText, QRect& ADateRect) const;
 
     std::unique_ptr<TstkKLineDataSource> FDataSource;
