@@ -40,7 +40,11 @@ TstkPainterCanvas::TstkPainterCanvas(QPainter& APainter) : FPainter(APainter) {
 
 void TstkPainterCanvas::UsePen(const QPen& APen) {
     if (FPen == &APen) return;
-    FPainter.setPen(APen);
+    // A line covers both of its end points, as the chart's coordinates assume (a flat cap
+    // leaves the last pixel out).
+    QPen pen = APen;
+    if (pen.widthF() <= 1) pen.setCapStyle(Qt::SquareCap);
+    FPainter.setPen(pen);
     FPen = &APen;
 }
 
@@ -66,11 +70,16 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
         return;
     }
     UsePen(S.Pen);
-    FPainter.drawLine(A, B);
+    // Whole-pixel lines take the painter's integer path, several times faster.
+    const QPoint a = A.toPoint(), b = B.toPoint();
+    if (a == A && b == B)
+        FPainter.drawLine(a, b);
+    else
+        FPainter.drawLine(A, B);
 }
 
 void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const QColor& C) {
-    FPainter.setPen(QPen(C, 1));
+    FPainter.setPen(QPen(QBrush(C), 1, Qt::SolidLine, Qt::SquareCap));
     FPen = nullptr;
     FPainter.drawLine(A, B);
 }
@@ -78,7 +87,10 @@ void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const 
 void TstkPainterCanvas::DrawPolyline(const QPointF* APoints, int ACount, const TstkPaintStyle& S) {
     if (ACount < 2) return;
     UsePen(S.Pen);
-    FPainter.drawPolyline(APoints, ACount);
+    // On whole pixels (the pen is not antialiased): the painter's integer path.
+    FIntPoints.resize(size_t(ACount));
+    for (int i = 0; i < ACount; ++i) FIntPoints[size_t(i)] = APoints[i].toPoint();
+    FPainter.drawPolyline(FIntPoints.data(), ACount);
 }
 
 void TstkPainterCanvas::DrawEllipse(const QRectF& R, const TstkPaintStyle& S) {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -92,6 +93,7 @@ private:
     // What the painter holds, so that runs of one style do not reset it per primitive.
     const QPen* FPen = nullptr;
     const QFont* FFont = nullptr;
+    std::vector<QPoint> FIntPoints;
 };
 
 // One drawn primitive.

@@ -19,23 +19,19 @@ float TColumns::KColumnWidth() const {
     return float(ColumnWidth());
 }
 
-int TColumns::PosXLeft(int AIndex) const {
-    return int(std::trunc(KColumnWidth())) * (AIndex - BeginIndex) + InnerLeft + LeftSplitter + 1;
-}
+int TColumns::PosXLeft(int AIndex) const { return TColumnMap(*this).Left(AIndex); }
 
-int TColumns::PosXMid(int AIndex) const {
-    const float k = KColumnWidth();
-    const int body = int(std::trunc(k - LeftSplitter - RightSplitter));
-    return int(std::trunc(InnerLeft + (AIndex - BeginIndex) * k + LeftSplitter + body / 2 + 1));
-}
+int TColumns::PosXMid(int AIndex) const { return TColumnMap(*this).Mid(AIndex); }
 
 int TColumns::IndexAtX(int AX) const {
     if (BeginIndex < 0 || EndIndex < BeginIndex) return BeginIndex;
     const float k = KColumnWidth();
     if (k <= 0) return BeginIndex;
-    // The column of bar i starts at InnerLeft + 1 + (i - begin) * k.
+    // The column of bar i starts at InnerLeft + 1 + (i - begin) * k. Compressed bars share
+    // pixels: a pixel hits the first bar drawn on it.
     const float rel = float(AX - InnerLeft - 1);
-    int i = BeginIndex + int(std::floor(rel / k));
+    const float at = rel / k;
+    int i = BeginIndex + int(k < 1 ? std::ceil(at - 1e-4f) : std::floor(at));
     return std::clamp(i, BeginIndex, EndIndex);
 }
 
@@ -154,6 +150,17 @@ void ScaleDec(TZoom& Z, int AInnerWidth) {
         Z.Scale -= 1;
     }
     Z.Anchor(AInnerWidth);
+}
+
+void ShowAll(TZoom& Z, int AInnerWidth) {
+    Z.BodyWidth = 1;
+    Z.LeftSplitter = Z.RightSplitter = 0;
+    Z.Scale = 0;
+    Z.Anchor(AInnerWidth);
+    if (Z.BeginIndex > 0) {
+        Z.Scale = -((Z.BeginIndex + Z.Step - 1) / Z.Step);
+        Z.BeginIndex = 0;
+    }
 }
 
 int StackBands(TstkViewProperty* B, int ACount, int AWorkTop, int AWorkBottom, int ABottomAxisHeight, int AInnerTop,

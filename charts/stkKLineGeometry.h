@@ -3,7 +3,10 @@
 // and its buy/sell room, hit tests, date ticks and the candle colour. Pure functions over small
 // records, so that the chart and its tests share one answer without painting anything.
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TstkViewPainter;
 
@@ -60,6 +63,19 @@ struct TColumns {
     int TickSpacing() const;
 };
 
+// TColumns for loops over many bars: the column width worked out once.
+struct TColumnMap {
+    explicit TColumnMap(const TColumns& C)
+        : K(C.KColumnWidth()), KTrunc(int(K)), Begin(C.BeginIndex), InnerLeft(C.InnerLeft),
+          LeftSplitter(C.LeftSplitter), HalfBody(int(K - C.LeftSplitter - C.RightSplitter) / 2) {}
+    // As TColumns::PosXMid and PosXLeft, term for term.
+    int Mid(int AIndex) const { return int(InnerLeft + (AIndex - Begin) * K + LeftSplitter + HalfBody + 1); }
+    int Left(int AIndex) const { return KTrunc * (AIndex - Begin) + InnerLeft + LeftSplitter + 1; }
+
+    float K;
+    int KTrunc, Begin, InnerLeft, LeftSplitter, HalfBody;
+};
+
 // Value to pixel within the price band: Max lands on InnerTop + 1, Min on InnerBottom - 5.
 struct TValueScale {
     int InnerTop = 0;
@@ -113,6 +129,8 @@ struct TZoom {
 // as the chart's layout does afterwards.
 void ScaleInc(TZoom& AZoom, int AInnerWidth);
 void ScaleDec(TZoom& AZoom, int AInnerWidth);
+// Every bar in view: one-pixel columns, compressed by as many steps as needed.
+void ShowAll(TZoom& AZoom, int AInnerWidth);
 
 // Stacks the visible bands 1 .. AMaxBands - 1 upwards from the bottom axis and gives band 0 the
 // rest. Returns the lower edge of the price band's inner area.
@@ -165,6 +183,62 @@ struct TTagPlace {
 TTagPlace TagPlace(float AXBar, float AY, float ATextWidth, int AWorkRight, int ATitleBottom, bool AHighTag);
 // The bar's x for a tag: the middle of its column.
 float TagX(const TColumns& ACols, int AIndex);
+
+// The bars that fall on one pixel column when bars are compressed, merged into one bar.
+struct TMergedColumn {
+    int X = -1;
+    float Open = 0, High = 0, Low = 0, Close = 0, Volume = 0;
+    bool HasPrev = false;
+    float PrevClose = 0;  // before the column's first bar
+
+    template <class TBar>
+    void Start(int AX, const TBar& B, bool AHasPrev, float APrevClose) {
+        X = AX;
+        Open = B.Open;
+        High = B.High;
+        Low = B.Low;
+        Close = B.Close;
+        Volume = B.Volume;
+        HasPrev = AHasPrev;
+        PrevClose = APrevClose;
+    }
+    template <class TBar>
+    void Add(const TBar& B) {
+        High = std::max(High, float(B.High));
+        Low = std::min(Low, float(B.Low));
+        Close = B.Close;
+        Volume = std::max(Volume, float(B.Volume));
+    }
+};
+
+// Reduces a polyline whose points crowd several to a pixel column to the first, lowest,
+// highest and last point of each column, in their order: the same pixels at a few points a
+// column. APoints are (x, y) pairs in x order.
+template <class TPoint>
+void ThinPolyline(std::vector<TPoint>& APoints) {
+    if (APoints.size() < 8) return;
+    size_t out = 0, i = 0;
+    const size_t n = APoints.size();
+    while (i < n) {
+        const int x = int(APoints[i].x());
+        size_t j = i, lo = i, hi = i;
+        while (j < n && int(APoints[j].x()) == x) {
+            if (APoints[j].y() < APoints[lo].y()) lo = j;
+            if (APoints[j].y() > APoints[hi].y()) hi = j;
+            ++j;
+        }
+        const size_t last = j - 1;
+        size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), last};
+        size_t prev = size_t(-1);
+        for (size_t k : keep) {
+            if (k == prev) continue;
+            APoints[out++] = APoints[k];
+            prev = k;
+        }
+        i = j;
+    }
+    APoints.resize(out);
+}
 
 // The middle value of a band's axis: the middle of its range.
 inline float AxisMiddleValue(float AMax, float AMin) { return (AMax + AMin) / 2; }

@@ -1,6 +1,7 @@
 #include "stkKLineView.h"
 
 #include "FrameworkLog.h"
+#include "stkIndicatorPainters.h"
 #include "stkKLineInfoForm.h"
 #include "stkKLineStore.h"
 
@@ -51,16 +52,11 @@ int TstkKLineViewPainter::TitleIndex() const {
 // ---- painters by type --------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<TstkViewPainter> plainFactory(int AType, TstkKLinePainter* AOwnView, TstkKLineDataSource* ADataSource,
-                                              PstkSubViewProp AProp) {
-    if (AType == 0) return std::make_unique<TstkKLineViewPainter>(AOwnView, ADataSource, AProp);
-    return nullptr;
-}
-TstkBandPainterFactory g_factory = &plainFactory;
+TstkBandPainterFactory g_factory = &CreateBandPainter;
 }  // namespace
 
 void TstkKLinePainter::SetBandPainterFactory(TstkBandPainterFactory AFactory) {
-    g_factory = AFactory ? AFactory : &plainFactory;
+    g_factory = AFactory ? AFactory : &CreateBandPainter;
 }
 
 // ---- construction ------------------------------------------------------------------------
@@ -145,6 +141,10 @@ void TstkKLinePainter::CalcViewData(int ABand) {
 }
 
 void TstkKLinePainter::CalcViewData() {
+    if (FKLineStyle != klsNormal)
+        FGold = TstkGoldSeries::Calc(FDataSource->RawDayBars(), FDataSource->FQData(), FGoldParams);
+    else
+        FGold = TstkGoldSeries{};
     for (int i = 0; i < C_MaxBands; ++i)
         if (ViewProperties[i].Visible) CalcViewData(i);
 }
@@ -539,22 +539,52 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
     const int axisY = GetWorkViewBottom() - FBottomAxisHeight;
     std::string lastTick;
     const int spacing = cols.TickSpacing();
+    const TstkPaintStyle* styles[3] = {&PTs->RiseCol, &PTs->FallCol, &PTs->YellowCol};
+    const TColumnMap map(cols);
+    // Several bars a pixel: each pixel column shows the bars it holds as one merged bar (first
+    // open, highest high, lowest low, last close), one line instead of dozens of overlapping ones.
+    const bool compressed = cols.KColumnWidth() < 1;
+    TMergedColumn merged;
+    auto emitMerged = [&] {
+        if (merged.X < 0) return;
+        TCandleInput in;
+        in.Open = merged.Open;
+        in.Close = merged.Close;
+        in.HasPrev = merged.HasPrev;
+        in.PrevClose = merged.PrevClose;
+        C.DrawLine(QPointF(merged.X, s.PosY(merged.High)), QPointF(merged.X, s.PosY(merged.Low)),
+                   *styles[int(CandleColor(klsNormal, in))]);
+        merged.X = -1;
+    };
     for (int i = begin; i <= end; ++i) {
         const TstkDayRec& bar = bars[i];
-        const int x = cols.PosXMid(i);
+        const int x = map.Mid(i);
+        if (compressed) {
+            if (x != merged.X) {
+                emitMerged();
+                merged.Start(x, bar, i > 0, i > 0 ? float(bars[i - 1].Close) : 0.0f);
+            } else {
+                merged.Add(bar);
+            }
+        }
         TCandleInput in;
         in.Open = bar.Open;
         in.Close = bar.Close;
         in.HasPrev = i > 0;
         if (i > 0) in.PrevClose = bars[i - 1].Close;
+        // The Gold series runs over the day bars: it colours day bars only.
+        if (FKLineStyle != klsNormal && FDataSource->DataType() == dtDay && size_t(i) < FGold.varD.size()) {
+            in.Avg13 = FGold.Avg13[size_t(i)];
+            in.Avg6 = FGold.Avg6[size_t(i)];
+            in.Gold = FGold.varD[size_t(i)].Gold;
+            in.VarA = FGold.varD[size_t(i)].VarA;
+        }
         const TCandleColor color = CandleColor(FKLineStyle, in);
-        const TstkPaintStyle& st = color == TCandleColor::Rise   ? PTs->RiseCol
-                                   : color == TCandleColor::Fall ? PTs->FallCol
-                                                                 : PTs->YellowCol;
-        C.DrawLine(QPointF(x, s.PosY(bar.High)), QPointF(x, s.PosY(bar.Low)), st);
+        const TstkPaintStyle& st = *styles[int(color)];
+        if (!compressed) C.DrawLine(QPointF(x, s.PosY(bar.High)), QPointF(x, s.PosY(bar.Low)), st);
         float leftX = float(x);
         if (FKColumnWidth > 1) {
-            const int xl = cols.PosXLeft(i);
+            const int xl = map.Left(i);
             const int yo = s.PosY(bar.Open), yc = s.PosY(bar.Close);
             leftX = float(xl);
             if (FKLineStyle == klsAmerican) {
@@ -584,6 +614,16 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
             }
         }
     }
+    emitMerged();
+}
+
+void TstkKLinePainter::ShowAllBars() {
+    BeginUpdate();
+    TZoom z = Zoom();
+    z.SetEndIndex(z.Count - 1);
+    KLineGeo::ShowAll(z, GetInnerViewWidth());
+    ApplyZoom(z);
+    EndUpdate();
 }
 
 void TstkKLinePainter::DrawDateLabels(IstkCanvas& C) {

@@ -4,6 +4,7 @@
 // position line (cross-hair) that follows the mouse as an overlay. The chart window configures
 // it, gives it a store and forwards mouse and key input.
 #include "stkCanvas.h"
+#include "stkGoldSeries.h"
 #include "stkKLineDataSource.h"
 #include "stkKLineGeometry.h"
 #include "stkViewBase.h"
@@ -114,6 +115,9 @@ public:
     }
     int GetScale() const { return FScale; }
     void SetCanDrag(bool V) { FCanDrag = V; }
+    // Parameters of the Gold series (Gold and American styles).
+    void SetGoldParams(const TstkGoldParams& V) { FGoldParams = V; }
+    const TstkGoldSeries& GetGoldSeries() const { return FGold; }
     bool GetCanDrag() const { return FCanDrag; }
     // The bar-info window: created in AParent (shown, 40 pixels from its top), freed with null.
     void SetKColInfoParentForm(QWidget* AParent);
@@ -143,6 +147,8 @@ public:
     // ---- input ----
     void ScaleInc();
     void ScaleDec();
+    // Every bar in view (one-pixel columns, compressed as far as needed).
+    void ShowAllBars();
     // The bar under a window point; the current bar above or below the bars, -1 when the
     // chart cannot paint.
     int GetKColIndexByPoint(const QPoint& Pt) const;
@@ -158,6 +164,9 @@ public:
     // At the middle and close of the current bar.
     void DrawPositionLine();
     bool PositionLineShown() const { return FDrawPosLine; }
+    // What the overlay covers now, in view coordinates: the parts a window repaints when the
+    // position line moves.
+    std::vector<QRect> OverlayRects() const;
     QPoint PositionPoint() const { return FPosPoint; }
     // Title rows of the bands with the current bar's values (and the bar-info window).
     void DrawTitle() override;
@@ -183,8 +192,6 @@ private:
     void DrawTitles(IstkCanvas& C);
     QRect TitleRowRect(int ABand) const;
     QFont AxisFont() const;
-    // The overlay's parts in view coordinates, for the partial window updates.
-    std::vector<QRect> OverlayRects() const;
     void PositionLabels(QString& AValueText, QRect& AValueRect, QString& ADateText, QRect& ADateRect) const;
 
     std::unique_ptr<TstkKLineDataSource> FDataSource;
@@ -207,4 +214,6 @@ private:
     bool NeedUpdateFull = false;
     int FViewCount = 1;
     std::vector<std::unique_ptr<TstkViewPainter>> FPainters;
+    TstkGoldParams FGoldParams;
+    TstkGoldSeries FGold;
 };

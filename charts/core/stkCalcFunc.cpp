@@ -86,16 +86,54 @@ TSingleArray TstkCalcFunc::ArrayDiv(std::span<const float> A, std::span<const fl
     return r;
 }
 
+namespace {
+
+// prefix[i] = A[0] + .. + A[i - 1] in double. Two halves run as independent chains in one loop
+// (the adds of one chain wait on each other, two chains overlap), then the second half gets the
+// first half's total.
+void prefixSums(std::span<const float> A, std::vector<double>& prefix) {
+    const size_t n = A.size(), h = n / 2;
+    prefix.resize(n + 1);
+    prefix[0] = 0;
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < h; ++i) {
+        s1 += A[i];
+        s2 += A[h + i];
+        prefix[i + 1] = s1;
+        prefix[h + i + 1] = s2;
+    }
+    if (n % 2) prefix[n] = s2 + A[n - 1];
+    for (size_t i = h + 1; i <= n; ++i) prefix[i] += s1;
+}
+
+void maFromPrefix(const std::vector<double>& prefix, int N, TSingleArray& r) {
+    const size_t count = prefix.size() - 1;
+    r.assign(count, 0.0f);
+    if (N < 1 || count < size_t(N)) return;
+    const size_t n = size_t(N);
+    const double inv = 1.0 / N;
+    for (size_t i = n - 1; i < count; ++i) r[i] = float((prefix[i + 1] - prefix[i + 1 - n]) * inv);
+}
+
+}  // namespace
+
 TSingleArray TstkCalcFunc::MA(std::span<const float> A, int N) {
     TSingleArray r(A.size(), 0.0f);
     if (N < 1 || A.size() < size_t(N)) return r;
-    double sum = 0;  // a double running sum does not drift over thousands of bars
-    for (size_t i = 0; i < A.size(); ++i) {
-        sum += A[i];
-        if (i >= size_t(N)) sum -= A[i - size_t(N)];
-        if (i + 1 >= size_t(N)) r[i] = float(sum / N);
-    }
+    // Window sums as differences of double prefix sums: no drift over thousands of bars.
+    std::vector<double> prefix;
+    prefixSums(A, prefix);
+    maFromPrefix(prefix, N, r);
     return r;
+}
+
+std::vector<TSingleArray> TstkCalcFunc::MAs(std::span<const float> A, std::initializer_list<int> Ns) {
+    std::vector<double> prefix;
+    prefixSums(A, prefix);
+    std::vector<TSingleArray> out(Ns.size());
+    size_t k = 0;
+    for (int N : Ns) maFromPrefix(prefix, N, out[k++]);
+    return out;
 }
 
 TSingleArray TstkCalcFunc::EMA(std::span<const float> A, int N) {
@@ -187,16 +225,17 @@ float TstkCalcFunc::LLV(const TstkKLineDataSource& S, int AIndex, char P, int D)
 
 TSingleArray TstkCalcFunc::Field(std::span<const TstkDayRec> ABars, TstkFieldName AField) {
     TSingleArray r(ABars.size());
-    for (size_t i = 0; i < ABars.size(); ++i) {
-        const TstkDayRec& b = ABars[i];
-        switch (AField) {
-            case fnOpen: r[i] = b.Open.Data; break;
-            case fnHigh: r[i] = b.High.Data; break;
-            case fnLow: r[i] = b.Low.Data; break;
-            case fnClose: r[i] = b.Close.Data; break;
-            case fnVolume: r[i] = b.Volume.Data; break;
-            case fnAmount: r[i] = b.Amount.Data; break;
-        }
+    SingleEx TstkDayRec::*f = &TstkDayRec::Close;
+    switch (AField) {
+        case fnOpen: f = &TstkDayRec::Open; break;
+        case fnHigh: f = &TstkDayRec::High; break;
+        case fnLow: f = &TstkDayRec::Low; break;
+        case fnClose: f = &TstkDayRec::Close; break;
+        case fnVolume: f = &TstkDayRec::Volume; break;
+        case fnAmount: f = &TstkDayRec::Amount; break;
     }
+    const size_t n = ABars.size();
+    const TstkDayRec* b = ABars.data();
+    for (size_t i = 0; i < n; ++i) r[i] = (b[i].*f).Data;
     return r;
 }

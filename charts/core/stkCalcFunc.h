@@ -3,6 +3,7 @@
 // every series runs in time order (a value never looks at later bars); elements without a
 // defined value are 0. Each function returns a new array and leaves its arguments alone,
 // except FQ, which adjusts the caller's bars.
+#include <initializer_list>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +24,8 @@ struct TstkCalcFunc {
 
     // Mean of the last N elements, from element N - 1 on; all 0 for N < 1 or fewer than N elements.
     static TSingleArray MA(std::span<const float> A, int N);
+    // MA of A for several N at once (one pass over A for all of them).
+    static std::vector<TSingleArray> MAs(std::span<const float> A, std::initializer_list<int> Ns);
     // Y = (2 X + (N - 1) Y') / (N + 1), starting with Y(0) = X(0) (formula-language EMA); all 0
     // for N < 1.
     static TSingleArray EMA(std::span<const float> A, int N);

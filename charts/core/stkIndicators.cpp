@@ -71,9 +71,10 @@ TstkLine rollingMA(std::span<const TstkDayRec> B, int N) {
 TstkVolSeries TstkVolSeries::Calc(std::span<const TstkDayRec> ABars) {
     TstkVolSeries s;
     s.Volume = TstkCalcFunc::Field(ABars, fnVolume);
-    s.MA5 = lineOf(TstkCalcFunc::MA(s.Volume, 5), 4);
-    s.MA10 = lineOf(TstkCalcFunc::MA(s.Volume, 10), 9);
-    s.MA20 = lineOf(TstkCalcFunc::MA(s.Volume, 20), 19);
+    const auto ma = TstkCalcFunc::MAs(s.Volume, {5, 10, 20});
+    s.MA5 = lineOf(ma[0], 4);
+    s.MA10 = lineOf(ma[1], 9);
+    s.MA20 = lineOf(ma[2], 19);
     return s;
 }
 

@@ -188,15 +188,19 @@ TstkMActDaySeries TstkMActDaySeries::Calc(std::span<const TstkDayRec> B, std::sp
         if (s.BeginIndex < 0) s.BeginIndex = int(b);
         s.Datas[b] = ARecs[size_t(m[b])];
     }
-    auto mean = [&](size_t i, size_t w, float TstkMActRec::*f) {
+    // Window means of the six amounts from prefix sums, one per field.
+    float TstkMActRec::*const fields[6] = {&TstkMActRec::Buy1,  &TstkMActRec::Buy2,  &TstkMActRec::Buy3,
+                                           &TstkMActRec::Sell1, &TstkMActRec::Sell2, &TstkMActRec::Sell3};
+    std::vector<double> prefix[6];
+    for (int k = 0; k < 6; ++k) {
+        prefix[k].resize(n + 1);
+        prefix[k][0] = 0;
+        for (size_t i = 0; i < n; ++i) prefix[k][i + 1] = prefix[k][i] + s.Datas[i].*fields[k];
+    }
+    auto score = [&](size_t i, size_t w, int k, int base) {
         const size_t first = i + 1 >= w ? i + 1 - w : 0;
-        double sum = 0;
-        for (size_t k = first; k <= i; ++k) sum += s.Datas[k].*f;
-        return sum / double(i - first + 1);
-    };
-    auto score = [&](size_t i, size_t w, float TstkMActRec::*f, int base) {
-        const double avg = mean(i, w, f);
-        const double v = avg != 0 ? base * double(s.Datas[i].*f) / avg : 0;
+        const double avg = (prefix[k][i + 1] - prefix[k][first]) / double(i - first + 1);
+        const double v = avg != 0 ? base * double(s.Datas[i].*fields[k]) / avg : 0;
         return float(std::clamp(v, 30.0, 90.0));
     };
     std::vector<float> all(n, 0.0f);
@@ -207,16 +211,17 @@ TstkMActDaySeries TstkMActDaySeries::Calc(std::span<const TstkDayRec> B, std::sp
         const float pc = B[i - 1].Close.Data;
         if (uint32_t(d.Date) == 0 || pc == 0) continue;  // no record, or no change to score
         const double change = (double(B[i].Close.Data) - pc) / pc * 10000;
+        if (!std::isfinite(change)) continue;
         const int p = int(std::clamp(change, -1e6, 1e6));
         const int t = ScoreBase(p);
         TstkMActRec& sc = s.Score[i];
         sc.Date = d.Date;
-        sc.Buy3 = score(i, 10, &TstkMActRec::Buy3, t);
-        sc.Buy2 = score(i, 5, &TstkMActRec::Buy2, t);
-        sc.Buy1 = score(i, 3, &TstkMActRec::Buy1, t);
-        sc.Sell3 = score(i, 10, &TstkMActRec::Sell3, 120 - t);
-        sc.Sell2 = score(i, 5, &TstkMActRec::Sell2, 120 - t);
-        sc.Sell1 = score(i, 3, &TstkMActRec::Sell1, 120 - t);
+        sc.Buy3 = score(i, 10, 2, t);
+        sc.Buy2 = score(i, 5, 1, t);
+        sc.Buy1 = score(i, 3, 0, t);
+        sc.Sell3 = score(i, 10, 5, 120 - t);
+        sc.Sell2 = score(i, 5, 4, 120 - t);
+        sc.Sell1 = score(i, 3, 3, 120 - t);
         const float P = sc.Buy1 + sc.Buy2 + sc.Buy3, Q = sc.Sell1 + sc.Sell2 + sc.Sell3;
         float h;
         if (P != Q) {
