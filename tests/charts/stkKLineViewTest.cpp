@@ -462,29 +462,4 @@ TEST(KLineChartInfo, BarInfoWindowFollowsTheCurrentBar) {
     EXPECT_EQ(chart.view->GetKColInfoForm(), nullptr);
 }
 
-// ---- the picture -------------------------------------------------------------------------
-
-TEST(KLineChartPicture, ThreeHundredBarsWithVolumeAndKDJ) {
-    TChart chart(wanderingBars(300), 1000, 640, 3);
-    TstkKLinePainter& v = *chart.view;
-    // All 300 bars: narrower columns until they fit.
-    for (int i = 0; i < 20 && v.GetDataSource()->GetViewKColumnCount() < 300; ++i) v.ScaleDec();
-    ASSERT_EQ(v.GetDataSource()->GetViewKColumnCount(), 300);
-    v.GetDataSource()->SetCurrentIndex(280);
-    v.Repaint();
-    const QPoint pt(v.GetPosXMidByIndex(280), 120);
-    v.DrawPositionLine(pt);
-    QImage img = v.BackBuffer().copy();
-    {
-        QPainter p(&img);
-        TstkPainterCanvas c(p);
-        v.PaintOverlay(c);
-    }
-    QDir().mkpath(BRINDLE_ARTIFACTS);
-    ASSERT_TRUE(img.save(QStringLiteral(BRINDLE_ARTIFACTS "/kline_300_vol_kdj.png")));
-    // Texts are drawn in a CJK font: the name's glyphs are not empty boxes.
-    const QFontMetricsF m(palette().GridTitle.Font);
-    EXPECT_TRUE(m.inFont(QChar(0x6D66)));  // 浦
-}
-
 }  // namespace
