@@ -20,6 +20,7 @@
 #include "gbkText.h"
 #include "programPath.h"
 #include "stkFiles.h"
+#include "stkIndicatorPainters.h"
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
 #include "stkKLineDataSource.h"
@@ -46,6 +47,7 @@ TfmKLine::TfmKLine(QWidget* AOwner) : TPluginForm(AOwner) {
     setPalette(pal);
 
     pts = std::make_unique<TstkPaintTools>();
+    InstallBandPainters();  // the volume and buy/sell-point bands
     pPaint = new TstkKLinePainter(this, pts.get());
     pPaint->BeginUpdate();
     pPaint->SetShowBuySell(true);
