@@ -150,3 +150,45 @@ void BM_RecordOnly50000Bars5Bands(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordOnly50000Bars5Bands)->Unit(benchmark::kMillisecond);
 }  // namespace
+namespace {
+// What drawing the 50,000-bar picture costs the painter alone: the primitives the chart drew
+// (recorded once; texts left out) replayed straight on a QPainter over the same image.
+void BM_RawReplay50000Bars5Bands(benchmark::State& state) {
+    TBenchChart c(50000, {1, 2, 5, 6, 4});
+    TstkRecordingCanvas rec(palette());
+    c.view->PaintOn(rec);
+    std::vector<TstkCanvasOp> ops;
+    for (const auto& op : rec.Ops())
+        if (op.Kind != TstkCanvasOp::kText) ops.push_back(op);
+    std::vector<std::vector<QPoint>> polys;
+    for (const auto& op : ops) {
+        polys.emplace_back();
+        for (const QPointF& p : op.Points) polys.back().push_back(p.toPoint());
+    }
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&img);
+        for (size_t i = 0; i < ops.size(); ++i) {
+            const TstkCanvasOp& op = ops[i];
+            switch (op.Kind) {
+                case TstkCanvasOp::kLine:
+                    p.setPen(QPen(QBrush(op.Color), 1, Qt::SolidLine, Qt::SquareCap));
+                    p.drawLine(op.P1.toPoint(), op.P2.toPoint());
+                    break;
+                case TstkCanvasOp::kPolyline:
+                    p.setPen(QPen(QBrush(op.Color), 1, Qt::SolidLine, Qt::SquareCap));
+                    p.drawPolyline(polys[i].data(), int(polys[i].size()));
+                    break;
+                case TstkCanvasOp::kDrawRect:
+                    p.setPen(op.Color);
+                    p.drawRect(op.Rect);
+                    break;
+                case TstkCanvasOp::kFillRect: p.fillRect(op.Rect, op.Color); break;
+                default: break;
+            }
+        }
+    }
+    state.counters["ops"] = double(ops.size());
+}
+BENCHMARK(BM_RawReplay50000Bars5Bands)->Unit(benchmark::kMillisecond);
+}  // namespace

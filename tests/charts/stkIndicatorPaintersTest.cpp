@@ -125,7 +125,9 @@ TEST(LineBands, LinesStartAtTheirFirstValue) {
     EXPECT_EQ(pointsByStyle[2], 11);
     // The first MA5 point is at bar 4's column middle.
     for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline)) {
-        if (op.Style == "AvgLine5") EXPECT_EQ(op.Points.front().x(), v->GetPosXMidByIndex(4));
+        if (op.Style == "AvgLine5") {
+            EXPECT_EQ(op.Points.front().x(), v->GetPosXMidByIndex(4));
+        }
     }
 }
 
@@ -180,7 +182,9 @@ TEST(SarBands, DotsAndTurningMarks) {
     ASSERT_GT(turns, 0);
     EXPECT_EQ(int(c.OfKind(TstkCanvasOp::kFillEllipse).size()), turns);
     for (const auto& t : c.Texts()) {
-        if (t.Text == "B" || t.Text == "S") EXPECT_EQ(t.Color, palette().KColInfoTitle.Brush.color());
+        if (t.Text == "B" || t.Text == "S") {
+            EXPECT_EQ(t.Color, palette().KColInfoTitle.Brush.color());
+        }
     }
 }
 

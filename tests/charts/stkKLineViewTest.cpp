@@ -124,6 +124,39 @@ TEST(KLineChart, HollowRiseSolidFallAndFlatBars) {
     }
 }
 
+TEST(KLineChart, AmericanStyleDrawsOpenAndCloseTicks) {
+    TChart chart(fourBars());
+    TstkKLinePainter& v = *chart.view;
+    v.SetKLineStyle(klsAmerican);
+    const TstkRecordingCanvas c = chart.record();
+    const TstkDayRec bar = v.GetDataSource()->GetDayRecords(1);
+    const int x = v.GetPosXMidByIndex(1), xl = v.GetPosXLeftByIndex(1);
+    const int yo = v.GetPosYValueByIndex(bar.Open), yc = v.GetPosYValueByIndex(bar.Close);
+    const auto lines = c.OfKind(TstkCanvasOp::kLine);
+    auto has = [&](QPointF a, QPointF b) {
+        return std::any_of(lines.begin(), lines.end(), [&](const TstkCanvasOp& op) {
+            return op.P1 == a && op.P2 == b && op.Style == "FallCol";
+        });
+    };
+    EXPECT_TRUE(has(QPointF(xl, yo), QPointF(x, yo)));      // open to the left
+    EXPECT_TRUE(has(QPointF(x, yc), QPointF(xl + 8, yc)));  // close to the right
+    for (const auto& r : c.OfKind(TstkCanvasOp::kDrawRect))  // no candle bodies in the price band
+        EXPECT_FALSE(r.Style != "GridFrLine" && r.Rect.bottom() <= v.GetInnerViewBottom()) << r.Style.toStdString();
+    EXPECT_STREQ(C_KLineStyle[klsAmerican], "美国线");
+}
+
+TEST(KLineChart, PriceBandKeepsAPainterForAnyType) {
+    TChart chart(fourBars());
+    TstkKLinePainter& v = *chart.view;
+    v.SetViewType(0, 999);  // no painter of that number
+    ASSERT_NE(v.GetViews(0), nullptr);
+    EXPECT_TRUE(v.CanPaintKLine());
+    v.SetViewType(1, 999);
+    EXPECT_EQ(v.GetViews(1), nullptr);  // an indicator band may stay empty
+    const TstkRecordingCanvas c = chart.record();
+    EXPECT_FALSE(c.OfKind(TstkCanvasOp::kDrawRect).empty());
+}
+
 TEST(KLineChart, HighAndLowTagsMarkTheNewestExtreme) {
     auto bars = fourBars();
     bars[2].High = 10.7f;  // the same highest high as bar 1: the newer bar is tagged
