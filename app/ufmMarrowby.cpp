@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "AppHost.h"
+#include "ChartWindowStart.h"
 #include "ConfigPaths.h"
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
@@ -367,6 +368,7 @@ void TfmMarrowby::InitEnvironment() {
     FTimerThread->SetOnTimer([pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
     Global().G_TimerThread = FTimerThread.get();
     FTimerThread->Start();
+    StartChartWindow();
 }
 
 void TfmMarrowby::StopTimerThread() {
@@ -380,6 +382,7 @@ void TfmMarrowby::StopTimerThread() {
 }
 
 void TfmMarrowby::FreeEnvironment() {
+    StopChartWindow();
     if (DynActionList) {
         qDeleteAll(*DynActionList);
         delete DynActionList;

@@ -16,6 +16,10 @@
 #include <memory>
 
 #include "JMW_Protocol_Const.h"
+#include "JMW_Protocol_V2.h"
+#include "JMW_Protocol_V2_Requests.h"
+#include "dbConnection.h"
+#include "quoteDatabase.h"
 #include "marrowbyHarness.h"
 #include "quoteServerProcess.h"
 
@@ -188,6 +192,52 @@ TEST_F(MarrowbyE2E, RefusedUnattendedLoginEndsWithTheReason) {
     const std::string log = ReadLogs(home / "prog");
     EXPECT_NE(log.find("login refused (1): 用户不存在"), std::string::npos) << log;
     EXPECT_NE(log.find("登录失败, 程序结束"), std::string::npos) << log;
+}
+
+TEST_F(MarrowbyE2E, OpensTheChartWindowOnTheLastViewedStockAndAsksForItsData) {
+    // The stock viewed last, as the chart window keeps it.
+    TDBConnection db;
+    quoteserver::openQuoteDatabase(db, (home / "quotes.db").string(), true);
+    TDBQuery q(&db);
+    q.SQL = "SELECT code FROM stocks WHERE market = 2 AND is_index = 0 ORDER BY code LIMIT 1";
+    q.Open();
+    const std::string code = q.AsString(0);
+    std::ofstream(home / "prog" / "Config" / "KLine.ini") << "[Last]\nMarket=2\nCode=" << code << "\n";
+
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home);
+    ASSERT_FALSE(program->WaitLine("ready", 20000).empty()) << program->StdErr();
+    // Once the code table names it, the chart asks for its day bars, its big-order days and
+    // registers it with the index for live quotes.
+    auto body = [](const TPacketTap::TPacket& p) {
+        std::vector<uint8_t> d;
+        DecodePackage(reinterpret_cast<const uint8_t*>(p.Bytes.data()), uint32_t(p.Bytes.size()), d);
+        return std::vector<uint8_t>(d.begin() + 15, d.end());
+    };
+    auto asked = [&](uint16_t cmd) {
+        for (const auto& p : tap->Packets()) {
+            if (p.Cmd != cmd) continue;
+            const auto b = body(p);
+            if (cmd == TCmdID::RegisteHQ) {
+                // Count, then (market, 6-character code) entries.
+                bool stock = false, index = false;
+                for (size_t i = 2; i + 7 <= b.size(); i += 7) {
+                    const std::string c(reinterpret_cast<const char*>(&b[i + 1]), 6);
+                    stock |= b[i] == 2 && c == code;
+                    index |= b[i] == 1 && c == "000001";
+                }
+                if (stock && index) return true;
+            } else if (b.size() >= 11 && b[0] == 2 && std::string(reinterpret_cast<const char*>(&b[1]), code.size()) == code) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return asked(TCmdID::DayData); }, 10000)) << program->StdErr();
+    EXPECT_TRUE(waitFor([&] { return asked(TCmdID::IlvoDayData); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return asked(TCmdID::RegisteHQ); }, 5000));
+    const int status = program->Stop(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
 }
 
 TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {

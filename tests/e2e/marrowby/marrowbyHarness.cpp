@@ -69,7 +69,7 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     const auto copy = fs::copy_options::overwrite_existing;
     fs::copy_file(binDir / "Marrowby", folder / "Marrowby", copy);
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
-    for (const char* lib : {"libBrasko.so", "libCaddow.so"}) fs::copy_file(binDir / lib, folder / lib, copy);
+    for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"}) fs::copy_file(binDir / lib, folder / lib, copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     WriteServers(folder, port);
