@@ -3,11 +3,12 @@
 # views checked against the database; pictures under tests/artifacts/charts/.
 # (the relay of common.cmake is linked by name: that file comes later in name order)
 if(VELMORA_WITH_QT AND TARGET Brindle AND TARGET Caddow AND TARGET Brasko AND TARGET quote-server
-   AND TARGET sample-gen AND TARGET quoteserverprocess AND TARGET quotedb)
+   AND TARGET sample-gen AND TARGET quoteserverprocess)
+  find_package(SQLite3 REQUIRED)
   velmora_add_gtest(test_e2e_chart
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chart/chartE2ETest.cpp
             ${CMAKE_SOURCE_DIR}/tests/core/framework/framework/SanitizerOptions.cpp
-    LIBS Brindle Tessel e2etap quotedb quoteserverprocess Qt6::Network)
+    LIBS Brindle Tessel e2etap quoteserverprocess SQLite::SQLite3 Qt6::Network)
   target_include_directories(test_e2e_chart PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/framework/datamodule)
   target_compile_definitions(test_e2e_chart PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
                              SAMPLE_GEN_EXE="$<TARGET_FILE:sample-gen>")

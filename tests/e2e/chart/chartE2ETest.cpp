@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QImage>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -22,11 +23,9 @@
 
 #include "Brindle.Commands.h"
 #include "cxGridExt.h"
-#include "dbConnection.h"
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
 #include "packetTap.h"
-#include "quoteDatabase.h"
 #include "quoteServerProcess.h"
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
@@ -50,12 +49,54 @@ struct Event {
     double dividend, bonus, extension, issue, issuePrice;
 };
 
-struct Rows : TDBQuery {
-    Rows(TDBConnection& db, const std::string& sql) : TDBQuery(&db) {
-        SQL = sql;
-        Open();
+// The sample database read straight through SQLite: the server's own database layer would bring
+// a second copy of the platform code into a program that already has libTessel.so.
+class TDBConnection {
+public:
+    explicit TDBConnection(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &FDb) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(FDb));
     }
+    ~TDBConnection() { sqlite3_close(FDb); }
+    void ExecuteDirect(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const std::string text = err ? err : "?";
+            sqlite3_free(err);
+            throw std::runtime_error(text + ": " + sql);
+        }
+    }
+    sqlite3* Handle() const { return FDb; }
+
+private:
+    sqlite3* FDb = nullptr;
 };
+
+class Rows {
+public:
+    Rows(TDBConnection& db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &FStmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sqlite3_errmsg(db.Handle())) + ": " + sql);
+        Next();
+    }
+    ~Rows() { sqlite3_finalize(FStmt); }
+    bool Eof() const { return FEof; }
+    void Next() { FEof = sqlite3_step(FStmt) != SQLITE_ROW; }
+    int64_t AsInteger(int i) const { return FEof ? 0 : sqlite3_column_int64(FStmt, i); }
+    double AsFloat(int i) const { return FEof ? 0 : sqlite3_column_double(FStmt, i); }
+    std::string AsString(int i) const {
+        const auto* text = FEof ? nullptr : sqlite3_column_text(FStmt, i);
+        return text ? reinterpret_cast<const char*>(text) : "";
+    }
+
+private:
+    sqlite3_stmt* FStmt = nullptr;
+    bool FEof = true;
+};
+
+int64_t scalar(TDBConnection& db, const std::string& sql) {
+    Rows r(db, sql);
+    return r.Eof() ? -1 : r.AsInteger(0);
+}
 
 fs::path artifacts() {
     const fs::path dir = fs::current_path() / "artifacts" / "charts";
@@ -108,8 +149,7 @@ protected:
         const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
                                 "' --stocks 12 --days 120 --user demo:demo:8 > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        Conn = new TDBConnection();
-        quoteserver::openQuoteDatabase(*Conn, Db->string(), false);
+        Conn = new TDBConnection(Db->string());
         AddStock600000();
         quoteserver::QuoteServerProcess::Options o;
         o.exe = QUOTE_SERVER_EXE;
@@ -131,7 +171,7 @@ protected:
     // SH600000 as a copy of the first Shanghai stock of the sample, with two ex-rights events
     // inside its history (unless the sample drew that code itself).
     static void AddStock600000() {
-        if (quoteserver::scalar(*Conn, "SELECT count(*) FROM stocks WHERE market = 1 AND code = '600000'") > 0) return;
+        if (scalar(*Conn, "SELECT count(*) FROM stocks WHERE market = 1 AND code = '600000'") > 0) return;
         const std::string src =
             Rows(*Conn, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 ORDER BY code LIMIT 1").AsString(0);
         auto copy = [&](const std::string& table, const std::string& columns) {
@@ -327,7 +367,7 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
         ASSERT_EQ(p.size(), sizeof bsp);
         std::memcpy(&bsp, p.data(), sizeof bsp);
         EXPECT_EQ(uint32_t(bsp.Count),
-                  uint32_t(quoteserver::scalar(*Conn, "SELECT count(*) FROM bs_points WHERE market = 1 AND code = '600000'")));
+                  uint32_t(scalar(*Conn, "SELECT count(*) FROM bs_points WHERE market = 1 AND code = '600000'")));
         EXPECT_GT(uint32_t(bsp.Count), 0u);
         EXPECT_TRUE(lastRequest(TCmdID::IlvoDayData).has_value());
     }
