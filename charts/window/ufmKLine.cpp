@@ -7,13 +7,13 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSettings>
 #include <QTimer>
 
 #include "AppHost.h"
 #include "Brindle.Commands.h"
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
+#include "IniFiles.h"
 #include "Global.h"
 #include "MREWSync.h"
 #include "PluginBase.h"
@@ -33,6 +33,9 @@ TfmKLine* fmKLine = nullptr;
 namespace {
 
 QString utf8(const char* AText) { return QString::fromUtf8(AText); }
+
+// The stock viewed last, so the next start opens on it.
+std::filesystem::path LastViewedFile() { return platform::programDir() / "Config" / "KLine.ini"; }
 
 }  // namespace
 
@@ -212,18 +215,32 @@ void TfmKLine::SetKLineFileManager(TClientFileManater* AStore) {
 void TfmKLine::SetKLineCode(const std::string& ACode) {
     pPaint->SetCode(ACode);
     if (Market() == 0 || ACode.empty()) return;
-    QSettings last(QString::fromStdString((platform::programDir() / "Config" / "KLine.ini").string()),
-                   QSettings::IniFormat);
-    last.setValue(QStringLiteral("Last/Market"), Market());
-    last.setValue(QStringLiteral("Last/Code"), QString::fromStdString(ACode));
+    try {
+        TMemIniFile last(LastViewedFile());
+        last.WriteInteger("Last", "Market", Market());
+        last.WriteString("Last", "Code", ACode);
+        last.UpdateFile();
+    } catch (const std::exception& e) {
+        FrameworkLog(std::string("KLine.ini not written: ") + e.what());
+    }
 }
 
 void TfmKLine::ShowInitialStock() {
     TGlobalState& g = Global();
-    QSettings last(QString::fromStdString((platform::programDir() / "Config" / "KLine.ini").string()),
-                   QSettings::IniFormat);
-    const int market = last.value(QStringLiteral("Last/Market"), 0).toInt();
-    const std::string code = last.value(QStringLiteral("Last/Code")).toString().toStdString();
+    int market = 0;
+    std::string code;
+    try {
+        const TMemIniFile last(LastViewedFile());
+        market = last.ReadInteger("Last", "Market", 0);
+        code = last.ReadString("Last", "Code", "");
+    } catch (const std::exception& e) {
+        FrameworkLog(std::string("KLine.ini not read: ") + e.what());
+    }
+    auto count = [](TClientFileManater* AStore) {
+        if (!AStore || !AStore->CodeName()) return 0;
+        TReadLock<TBufferFile_CodeNameEx> lock(*AStore->CodeName());
+        return int(AStore->CodeName()->RecordCount());
+    };
     auto holds = [](TClientFileManater* AStore, const std::string& ACode) {
         if (!AStore || !AStore->CodeName() || ACode.empty()) return false;
         TReadLock<TBufferFile_CodeNameEx> lock(*AStore->CodeName());
@@ -236,16 +253,21 @@ void TfmKLine::ShowInitialStock() {
         ShowStock(lastStore, code);
         return;
     }
+    // The code tables of a first login arrive after it, one market at a time (a minute is
+    // enough for them): the stock viewed last waits for its own market's table, not the first
+    // table that happens to come in.
+    const bool waitForLast = lastStore && !code.empty() && count(lastStore) == 0;
     std::string first;
-    if (TClientFileManater* sh = g.G_FileManager_SH; sh && sh->CodeName()) {
-        TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
-        if (sh->CodeName()->RecordCount() > 0) first = sh->CodeName()->GetCodeByIndex(0);
+    if (!waitForLast) {
+        if (TClientFileManater* sh = g.G_FileManager_SH; sh && sh->CodeName()) {
+            TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
+            if (sh->CodeName()->RecordCount() > 0) first = sh->CodeName()->GetCodeByIndex(0);
+        }
+        if (!first.empty()) {
+            ShowStock(g.G_FileManager_SH, first);
+            return;
+        }
     }
-    if (!first.empty()) {
-        ShowStock(g.G_FileManager_SH, first);
-        return;
-    }
-    // The code tables of a first login arrive after it; a minute is enough for them.
     if (++FInitialTries < 120) QTimer::singleShot(500, this, [this] { ShowInitialStock(); });
 }
 
