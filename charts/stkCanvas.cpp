@@ -69,13 +69,24 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
         FPen = nullptr;
         return;
     }
+    const QPoint a = A.toPoint(), b = B.toPoint();
+    if (a == A && b == B && FillsAsRect(S.Pen) && (a.x() == b.x() || a.y() == b.y())) {
+        FPainter.fillRect(QRect(a, b).normalized(), S.Pen.color());
+        return;
+    }
     UsePen(S.Pen);
     // Whole-pixel lines take the painter's integer path, several times faster.
-    const QPoint a = A.toPoint(), b = B.toPoint();
     if (a == A && b == B)
         FPainter.drawLine(a, b);
     else
         FPainter.drawLine(A, B);
+}
+
+bool TstkPainterCanvas::FillsAsRect(const QPen& APen) const {
+    // A one-pixel solid line along a pixel row or column covers exactly the rectangle of its end
+    // points; the painter fills that rectangle many times faster than it strokes the line.
+    return APen.style() == Qt::SolidLine && APen.widthF() <= 1 && APen.brush().style() == Qt::SolidPattern &&
+           !FPainter.testRenderHint(QPainter::Antialiasing) && FPainter.transform().isIdentity();
 }
 
 void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const QColor& C) {
