@@ -97,11 +97,33 @@ void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const 
 
 void TstkPainterCanvas::DrawPolyline(const QPointF* APoints, int ACount, const TstkPaintStyle& S) {
     if (ACount < 2) return;
-    UsePen(S.Pen);
-    // On whole pixels (the pen is not antialiased): the painter's integer path.
+    // On whole pixels (the pen is not antialiased): the painter's integer path, with runs
+    // along one pixel column filled as rectangles (the same pixels, far fewer painter steps).
     FIntPoints.resize(size_t(ACount));
     for (int i = 0; i < ACount; ++i) FIntPoints[size_t(i)] = APoints[i].toPoint();
-    FPainter.drawPolyline(FIntPoints.data(), ACount);
+    UsePen(S.Pen);
+    if (!FillsAsRect(S.Pen)) {
+        FPainter.drawPolyline(FIntPoints.data(), ACount);
+        return;
+    }
+    const QColor color = S.Pen.color();
+    // Stretches that move to a new column at every point are stroked; a run of points on one
+    // column is the span of its lowest and highest point.
+    int i = 0;
+    while (i < ACount - 1) {
+        int j = i;
+        while (j + 1 < ACount && FIntPoints[size_t(j + 1)].x() != FIntPoints[size_t(j)].x()) ++j;
+        if (j > i) FPainter.drawPolyline(FIntPoints.data() + i, j - i + 1);
+        int k = j;
+        int lo = FIntPoints[size_t(j)].y(), hi = lo;
+        while (k + 1 < ACount && FIntPoints[size_t(k + 1)].x() == FIntPoints[size_t(j)].x()) {
+            ++k;
+            lo = std::min(lo, FIntPoints[size_t(k)].y());
+            hi = std::max(hi, FIntPoints[size_t(k)].y());
+        }
+        if (k > j) FPainter.fillRect(QRect(FIntPoints[size_t(j)].x(), lo, 1, hi - lo + 1), color);
+        i = k;
+    }
 }
 
 void TstkPainterCanvas::DrawEllipse(const QRectF& R, const TstkPaintStyle& S) {
