@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 IstkCanvas::~IstkCanvas() = default;
@@ -71,7 +72,7 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
     }
     const QPoint a = A.toPoint(), b = B.toPoint();
     if (a == A && b == B && FillsAsRect(S.Pen) && (a.x() == b.x() || a.y() == b.y())) {
-        FPainter.fillRect(QRect(a, b).normalized(), S.Pen.color());
+        FillSpan(QRect(a, b).normalized(), S.Pen.color());
         return;
     }
     UsePen(S.Pen);
@@ -80,6 +81,34 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
         FPainter.drawLine(a, b);
     else
         FPainter.drawLine(A, B);
+}
+
+void TstkPainterCanvas::FillSpan(const QRect& R, const QColor& C) {
+    // One-pixel rows and columns of an opaque colour straight into the image's memory when the
+    // painter draws on a plain 32-bit image without a clip: the same pixels, without the
+    // painter's per-row steps. Anything else goes through the painter.
+    auto* img = dynamic_cast<QImage*>(FPainter.device());
+    const bool direct = img && img->isDetached() && C.alpha() == 255 && !FPainter.hasClipping() &&
+                        FPainter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        (img->format() == QImage::Format_ARGB32_Premultiplied ||
+                         img->format() == QImage::Format_ARGB32 || img->format() == QImage::Format_RGB32) &&
+                        (R.width() == 1 || R.height() == 1);
+    if (!direct) {
+        FPainter.fillRect(R, C);
+        return;
+    }
+    const QRect r = R.intersected(img->rect());
+    if (r.isEmpty()) return;
+    const QRgb v = C.rgba();
+    const qsizetype stride = img->bytesPerLine();
+    uchar* bits = img->bits();
+    if (r.width() == 1) {
+        uchar* p = bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y, p += stride) *reinterpret_cast<QRgb*>(p) = v;
+    } else {
+        auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(r.top()) * stride) + r.left();
+        std::fill(row, row + r.width(), v);
+    }
 }
 
 bool TstkPainterCanvas::FillsAsRect(const QPen& APen) const {
@@ -121,7 +150,7 @@ void TstkPainterCanvas::DrawPolyline(const QPointF* APoints, int ACount, const T
             lo = std::min(lo, FIntPoints[size_t(k)].y());
             hi = std::max(hi, FIntPoints[size_t(k)].y());
         }
-        if (k > j) FPainter.fillRect(QRect(FIntPoints[size_t(j)].x(), lo, 1, hi - lo + 1), color);
+        if (k > j) FillSpan(QRect(FIntPoints[size_t(j)].x(), lo, 1, hi - lo + 1), color);
         i = k;
     }
 }
