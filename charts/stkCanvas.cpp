@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 IstkCanvas::~IstkCanvas() = default;
@@ -69,13 +70,52 @@ void TstkPainterCanvas::DrawLine(const QPointF& A, const QPointF& B, const TstkP
         FPen = nullptr;
         return;
     }
+    const QPoint a = A.toPoint(), b = B.toPoint();
+    if (a == A && b == B && FillsAsRect(S.Pen) && (a.x() == b.x() || a.y() == b.y())) {
+        FillSpan(QRect(a, b).normalized(), S.Pen.color());
+        return;
+    }
     UsePen(S.Pen);
     // Whole-pixel lines take the painter's integer path, several times faster.
-    const QPoint a = A.toPoint(), b = B.toPoint();
     if (a == A && b == B)
         FPainter.drawLine(a, b);
     else
         FPainter.drawLine(A, B);
+}
+
+void TstkPainterCanvas::FillSpan(const QRect& R, const QColor& C) {
+    // One-pixel rows and columns of an opaque colour straight into the image's memory when the
+    // painter draws on a plain 32-bit image without a clip: the same pixels, without the
+    // painter's per-row steps. Anything else goes through the painter.
+    auto* img = dynamic_cast<QImage*>(FPainter.device());
+    const bool direct = img && img->isDetached() && C.alpha() == 255 && !FPainter.hasClipping() &&
+                        FPainter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        (img->format() == QImage::Format_ARGB32_Premultiplied ||
+                         img->format() == QImage::Format_ARGB32 || img->format() == QImage::Format_RGB32) &&
+                        (R.width() == 1 || R.height() == 1);
+    if (!direct) {
+        FPainter.fillRect(R, C);
+        return;
+    }
+    const QRect r = R.intersected(img->rect());
+    if (r.isEmpty()) return;
+    const QRgb v = C.rgba();
+    const qsizetype stride = img->bytesPerLine();
+    uchar* bits = img->bits();
+    if (r.width() == 1) {
+        uchar* p = bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y, p += stride) *reinterpret_cast<QRgb*>(p) = v;
+    } else {
+        auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(r.top()) * stride) + r.left();
+        std::fill(row, row + r.width(), v);
+    }
+}
+
+bool TstkPainterCanvas::FillsAsRect(const QPen& APen) const {
+    // A one-pixel solid line along a pixel row or column covers exactly the rectangle of its end
+    // points; the painter fills that rectangle many times faster than it strokes the line.
+    return APen.style() == Qt::SolidLine && APen.widthF() <= 1 && APen.brush().style() == Qt::SolidPattern &&
+           !FPainter.testRenderHint(QPainter::Antialiasing) && FPainter.transform().isIdentity();
 }
 
 void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const QColor& C) {
@@ -86,11 +126,33 @@ void TstkPainterCanvas::DrawLineColor(const QPointF& A, const QPointF& B, const 
 
 void TstkPainterCanvas::DrawPolyline(const QPointF* APoints, int ACount, const TstkPaintStyle& S) {
     if (ACount < 2) return;
-    UsePen(S.Pen);
-    // On whole pixels (the pen is not antialiased): the painter's integer path.
+    // On whole pixels (the pen is not antialiased): the painter's integer path, with runs
+    // along one pixel column filled as rectangles (the same pixels, far fewer painter steps).
     FIntPoints.resize(size_t(ACount));
     for (int i = 0; i < ACount; ++i) FIntPoints[size_t(i)] = APoints[i].toPoint();
-    FPainter.drawPolyline(FIntPoints.data(), ACount);
+    UsePen(S.Pen);
+    if (!FillsAsRect(S.Pen)) {
+        FPainter.drawPolyline(FIntPoints.data(), ACount);
+        return;
+    }
+    const QColor color = S.Pen.color();
+    // Stretches that move to a new column at every point are stroked; a run of points on one
+    // column is the span of its lowest and highest point.
+    int i = 0;
+    while (i < ACount - 1) {
+        int j = i;
+        while (j + 1 < ACount && FIntPoints[size_t(j + 1)].x() != FIntPoints[size_t(j)].x()) ++j;
+        if (j > i) FPainter.drawPolyline(FIntPoints.data() + i, j - i + 1);
+        int k = j;
+        int lo = FIntPoints[size_t(j)].y(), hi = lo;
+        while (k + 1 < ACount && FIntPoints[size_t(k + 1)].x() == FIntPoints[size_t(j)].x()) {
+            ++k;
+            lo = std::min(lo, FIntPoints[size_t(k)].y());
+            hi = std::max(hi, FIntPoints[size_t(k)].y());
+        }
+        if (k > j) FillSpan(QRect(FIntPoints[size_t(j)].x(), lo, 1, hi - lo + 1), color);
+        i = k;
+    }
 }
 
 void TstkPainterCanvas::DrawEllipse(const QRectF& R, const TstkPaintStyle& S) {

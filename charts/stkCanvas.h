@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -88,6 +89,8 @@ public:
 private:
     void UsePen(const QPen& APen);
     void UseFont(const QFont& AFont);
+    bool FillsAsRect(const QPen& APen) const;
+    void FillSpan(const QRect& R, const QColor& C);
 
     QPainter& FPainter;
     // What the painter holds, so that runs of one style do not reset it per primitive.

@@ -85,7 +85,8 @@ void TstkKLineInfoFormBase::PaintBuffer(IstkCanvas& C, const TDataRec& D) const 
         if (l.Caption)
             C.DrawText(l.Text, QPointF(2, y), PTs->KColInfoOther, l.Color, PTs->sfLeftTop);
         else
-            C.DrawText(l.Text, QPointF(W, y), PTs->KColInfoOther, l.Color, PTs->sfRightTop);
+            // Right-aligned 2 pixels inside the frame, so that no glyph touches or crosses it.
+            C.DrawText(l.Text, QPointF(W - 2, y), PTs->KColInfoOther, l.Color, PTs->sfRightTop);
         y += 14;
     }
 }

@@ -4,6 +4,8 @@
 #include "stkKLineControlBar.h"
 #include "stkKLineView.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace charttest;
@@ -47,6 +49,10 @@ TEST(ControlStrip, PeriodAndExRightsButtons) {
     EXPECT_TRUE(c.FindText(QStringLiteral("向前复权")));
     EXPECT_FALSE(c.FindText(QStringLiteral("黄金坑")));
     EXPECT_EQ(c.FindText(QStringLiteral("周线"))->FontFamily, QString::fromUtf8(C_PaintFontName));
+    // The strip as drawn, kept to be looked at.
+    bar->Repaint();
+    QDir().mkpath(BRINDLE_ARTIFACTS);
+    EXPECT_TRUE(bar->BackBuffer().save(QStringLiteral(BRINDLE_ARTIFACTS "/control_strip.png")));
 }
 
 TEST(ControlStrip, ClickBoundsAndDropDownPart) {

@@ -3,6 +3,8 @@
 #include "chartViewTestSupport.h"
 #include "stkKLineInfoForm.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace charttest;
@@ -45,7 +47,7 @@ TEST(BarInfo, LinesAndPriceColours) {
         EXPECT_EQ(texts[size_t(i)].Text, QString::fromUtf8(expected[i]));
         EXPECT_EQ(texts[size_t(i)].P1.y(), 2 + 14 * i);
         const bool caption = i == 0 || (i >= 3 && i % 2 == 1);
-        EXPECT_EQ(texts[size_t(i)].P1.x(), caption ? 2 : 65);
+        EXPECT_EQ(texts[size_t(i)].P1.x(), caption ? 2 : 63);
         EXPECT_EQ(texts[size_t(i)].Align & Qt::AlignHorizontal_Mask, caption ? Qt::AlignLeft : Qt::AlignRight);
     }
     EXPECT_EQ(texts[6].Color, pts.KColInfoEqu.Brush.color());   // open = previous close
@@ -68,8 +70,17 @@ TEST(BarInfo, SetInfoDataDrawsAndShows) {
     TDataRec d;
     d.Date = QDate(2024, 3, 8);
     d.Close = 10;
+    d.Open = 9.8;
+    d.High = 10.4;
+    d.Low = 9.7;
+    d.PrvClose = 9.9;
+    d.index = 3;
+    d.Volume = 56789;
+    d.Amount = 123456789;
     form.SetInfoData(d);
     EXPECT_FALSE(form.isHidden());
+    QDir().mkpath(BRINDLE_ARTIFACTS);
+    EXPECT_TRUE(form.BackBuffer().save(QStringLiteral(BRINDLE_ARTIFACTS "/bar_info.png")));
     EXPECT_EQ(form.BackBuffer().size(), QSize(65, 300));
     // Black background with its frame pen around it.
     EXPECT_EQ(QColor(form.BackBuffer().pixel(30, 290)), QColor(Qt::black));
