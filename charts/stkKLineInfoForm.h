@@ -24,6 +24,8 @@ QString SizeText(double AValue);
 class TstkKLineInfoFormBase : public QWidget {
     Q_OBJECT
 public:
+    // Shown only once it has a bar to tell about: an empty box would hide the axis under it.
+    bool HasData() const { return FHasData; }
     static constexpr int C_Width = 65;
     static constexpr int C_Height = 300;
 

@@ -245,7 +245,7 @@ void TstkKLinePainter::SetKColInfoParentForm(QWidget* AParent) {
     if (AParent) {
         FKColInfoForm = new TstkKLineInfoFormBase(AParent, PTs);
         FKColInfoForm->move(FKColInfoForm->x(), 40);
-        FKColInfoForm->show();
+        FKColInfoForm->hide();  // SetInfoData shows it with the first bar
     }
     FKColInfoParentForm = AParent;
 }

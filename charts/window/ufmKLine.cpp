@@ -24,6 +24,7 @@
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
 #include "stkKLineDataSource.h"
+#include "stkKLineInfoForm.h"
 #include "stkKLineView.h"
 #include "stkRealtimeFiles.h"
 #include "stkRealtimeView.h"
@@ -127,6 +128,9 @@ void TfmKLine::SetClient() {
         pRTPaint->SetClientRect({L, U + 24, R - W + 1, D});
     }
     G_InfoPanel->SetClientRect({R - W, U, R, D});
+    // The bar-info window belongs to the K-line chart: it must not cover the intraday chart.
+    if (TstkKLineInfoFormBase* info = pPaint->GetKColInfoForm())
+        info->setVisible(FViewType == 0 && info->HasData());
 }
 
 void TfmKLine::paintEvent(QPaintEvent* AEvent) {

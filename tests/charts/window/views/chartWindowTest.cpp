@@ -28,6 +28,7 @@
 #include "stkKLineView.h"
 #include "stkRealtimeView.h"
 #include "testDir.h"
+#include "stkKLineInfoForm.h"
 #include "ufmKLine.h"
 
 namespace fs = std::filesystem;
@@ -160,12 +161,18 @@ TEST_F(ChartWindow, ShowsTheStoredStockAndIsTheChartHost) {
 }
 
 TEST_F(ChartWindow, EnterSwitchesChartsAndAsksForTheirData) {
+    TstkKLineInfoFormBase* info = window->pPaint->GetKColInfoForm();
+    ASSERT_NE(info, nullptr);
+    // The bar-info window shows a bar or nothing at all: never an empty box over the axis.
+    EXPECT_EQ(info->isHidden(), !info->HasData());
     window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(window->ViewType(), 1);
     EXPECT_EQ(take(), (Cmds{"4 600000 1"}));
+    EXPECT_TRUE(info->isHidden()) << "the bar-info window belongs to the K-line chart";
     window->FormKeyDown(Qt::Key_Enter, Qt::NoModifier);
     EXPECT_EQ(window->ViewType(), 0);
     EXPECT_EQ(take(), (Cmds{"2 600000 1", "3 600000 1"}));
+    EXPECT_EQ(info->isHidden(), !info->HasData());
 }
 
 TEST_F(ChartWindow, PageKeysStepThroughTheCodeTableAndWrapAround) {
