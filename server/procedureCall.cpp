@@ -155,23 +155,26 @@ private:
 
 }  // namespace
 
+std::string ProcedureCall::argText(const ProcedureArg& a) {
+  switch (a.kind) {
+    case ProcedureArg::Kind::Number: return a.value;
+    case ProcedureArg::Kind::Null: return "NULL";
+    case ProcedureArg::Kind::Text: break;
+  }
+  std::string out = "'";
+  for (char c : a.value) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
 std::string ProcedureCall::argsKey(size_t n) const {
   std::string out;
   for (size_t k = 0; k < n && k < args.size(); ++k) {
     if (k) out.push_back(',');
-    const auto& a = args[k];
-    switch (a.kind) {
-      case ProcedureArg::Kind::Number: out += a.value; break;
-      case ProcedureArg::Kind::Null: out += "NULL"; break;
-      case ProcedureArg::Kind::Text:
-        out.push_back('\'');
-        for (char c : a.value) {
-          if (c == '\'') out.push_back('\'');
-          out.push_back(c);
-        }
-        out.push_back('\'');
-        break;
-    }
+    out += argText(args[k]);
   }
   return out;
 }

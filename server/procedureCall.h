@@ -27,6 +27,8 @@ struct ProcedureCall {
   // texts in single quotes with inner quotes doubled, NULL; joined by commas without blanks.
   std::string argsKey(size_t n) const;
   std::string argsKey() const { return argsKey(args.size()); }
+  // One argument in the same normalised form.
+  static std::string argText(const ProcedureArg& a);
 };
 
 inline constexpr std::string_view kProcedurePrefix = "sp_JMW_";
