@@ -45,22 +45,27 @@ std::optional<ProcedureReply> answerProcedure(TDBConnection& db, const Procedure
     reply.date = static_cast<uint32_t>(st.AsInteger(0));
     reply.time = static_cast<uint32_t>(st.AsInteger(1));
   }
-  // The argument values are only ever bound and compared with the stored keys.
+  // One look for every candidate key at once; the values are only ever bound and compared with
+  // the stored keys.
+  const auto keys = candidateArgKeys(call);
   std::optional<std::string> found;
   {
     TDBQuery has(&db);
-    has.SQL = "SELECT 1 FROM sp_reply_rows WHERE name = ?1 AND args = ?2 LIMIT 1";
-    for (const auto& key : candidateArgKeys(call)) {
-      has.SetParam(1, call.name);
-      has.SetParam(2, key);
-      has.Open();
-      const bool any = !has.Eof();
-      has.Close();
-      if (any) {
-        found = key;
-        break;
-      }
+    has.SQL = "SELECT DISTINCT args FROM sp_reply_rows WHERE name = ?1 AND args IN (";
+    for (size_t i = 0; i < keys.size(); ++i) has.SQL += (i ? ",?" : "?") + std::to_string(i + 2);
+    has.SQL += ")";
+    has.SetParam(1, call.name);
+    for (size_t i = 0; i < keys.size(); ++i) has.SetParam(static_cast<int>(i) + 2, keys[i]);
+    size_t best = keys.size();
+    for (has.Open(); !has.Eof(); has.Next()) {
+      const std::string k = has.AsString(0);
+      for (size_t i = 0; i < best; ++i)
+        if (keys[i] == k) {
+          best = i;
+          break;
+        }
     }
+    if (best < keys.size()) found = keys[best];
   }
   if (!found) return reply;
   TDBQuery rows(&db);
