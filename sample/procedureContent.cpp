@@ -121,7 +121,7 @@ struct StockInfo {
   std::string code, name;
   int sector = -1;
   std::vector<uint32_t> dates;  // the last trading days, oldest first
-  std::vector<double> close, high, low, amount, volume;
+  std::vector<double> open, close, high, low, amount, volume;
   double last = 0, yclose = 0;
   double score = 0, prevScore = 0;
   int rank = 0, prevRank = 0;
@@ -234,7 +234,7 @@ private:
     }
     if (FStocks.empty()) throw std::runtime_error("no stocks to describe");
     TDBQuery bars(&FDb);
-    bars.SQL = "SELECT date, close, high, low, amount, volume FROM day_bars WHERE market = ?1 AND code = ?2 "
+    bars.SQL = "SELECT date, close, high, low, amount, volume, open FROM day_bars WHERE market = ?1 AND code = ?2 "
                "ORDER BY date DESC LIMIT 60";
     for (size_t i = 0; i < FStocks.size(); ++i) {
       auto& s = FStocks[i];
@@ -248,6 +248,7 @@ private:
         s.low.push_back(bars.AsFloat(3));
         s.amount.push_back(bars.AsFloat(4));
         s.volume.push_back(bars.AsFloat(5));
+        s.open.push_back(bars.AsFloat(6));
       }
       bars.Close();
       std::reverse(s.dates.begin(), s.dates.end());
@@ -256,6 +257,7 @@ private:
       std::reverse(s.low.begin(), s.low.end());
       std::reverse(s.amount.begin(), s.amount.end());
       std::reverse(s.volume.begin(), s.volume.end());
+      std::reverse(s.open.begin(), s.open.end());
     }
     {
       TDBQuery q(&FDb);
@@ -971,14 +973,17 @@ private:
 
   void headlines() {
     // Groups: 0 bearish, 1 bullish, 2 neutral.
+    static const char* bearish[] = {"股东减持计划出炉", "业绩预告大幅下滑", "收到监管问询函", "重要股东质押平仓风险"};
+    static const char* neutral[] = {"召开业绩说明会", "董事会完成换届", "披露投资者关系活动记录", "回复交易所关注函"};
     int id = 9001;
     for (int more = 0; more < 3; ++more) {
       const int cnt = 3;
       for (int no = 1; no <= cnt; ++no, ++id) {
         const auto& s = anyStock();
-        const std::string t = s.name + (more == 1 ? "：" + std::string(FRng.pick(kEvents)) : more == 0 ? "：股东减持计划出炉" : "：召开业绩说明会");
+        const std::string t = s.name + "：" + (more == 1 ? FRng.pick(kEvents) : more == 0 ? FRng.pick(bearish) : FRng.pick(neutral));
+        const int art = article(t, &s);
         add("今日头条", "12,*", {num(id), num(id + 500), num(more), num(no), num(cnt), t, FRng.pick(kComment), FRng.pick(kSources)}, "`");
-        add("今日头条", "15,*", {num(id), "1", num(id + 1000), t, num(id + 500), num(more)});
+        add("今日头条", "15,*", {num(id), "2", num(art), t, num(id + 500), num(more)});
         add("今日头条", "16,*," + num(id), {t, FRng.pick(kSources), stamp(0, 800 + no * 100), FRng.pick(kMarketViews),
                                            "利好板块：" + sectorNameOf(s), "利空板块：" + (FSectors.empty() ? std::string() : FRng.pick(FSectors).name),
                                            num(id), s.code + "," + anyStock().code});
@@ -1010,9 +1015,9 @@ private:
       int up = 0, down = 0, yang = 0, yin = 0;
       for (size_t t = n - 1; t > 0 && s.close[t] > s.close[t - 1]; --t) ++up;
       for (size_t t = n - 1; t > 0 && s.close[t] < s.close[t - 1]; --t) ++down;
-      // A day closing above the previous close counts as a positive candle here, as no opens are kept.
-      yang = up;
-      yin = down;
+      // Candles: a day closing above its open is a positive one.
+      for (size_t t = n; t-- > 0 && s.close[t] > s.open[t];) ++yang;
+      for (size_t t = n; t-- > 0 && s.close[t] < s.open[t];) ++yin;
       if (yang >= 3) lists[7].push_back({i, yang});
       if (up >= 3) lists[8].push_back({i, up});
       if (yin >= 3) lists[9].push_back({i, -yin});
