@@ -129,3 +129,39 @@ TEST_F(ProcedureReplies, AnyValueKeysAndExplicitEmptyAnswers) {
     EXPECT_EQ(r->text, c.expected) << c.text;
   }
 }
+
+TEST(ProcedureRows, StoredFieldArrays) {
+  struct Case {
+    const char* json;
+    bool ok;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {R"(["600000","强势"])", true, {"600000", "强势"}},
+      {R"( [ "a" , 12.5 , -3 , true , false , null ] )", true, {"a", "12.5", "-3", "1", "0", ""}},
+      {R"([])", true, {}},
+      {R"(["q\"b\\s\/\n\t","\u4e2d\u6587","\ud83d\ude00"])", true, {"q\"b\\s/\n\t", "中文", "\xF0\x9F\x98\x80"}},
+      {R"(["<p style=\"LINE-HEIGHT: 17pt\">"])", true, {"<p style=\"LINE-HEIGHT: 17pt\">"}},
+      {R"(["a")", false, {}},
+      {R"(["a",])", false, {}},
+      {R"(["a"] x)", false, {}},
+      {R"({"a":1})", false, {}},
+      {R"(["\ud83d"])", false, {}},
+      {R"(["\x"])", false, {}},
+      {R"([abc])", false, {}},
+      {"[\"tab\there\"]", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> out{"stale"};
+    EXPECT_EQ(parseFieldArray(c.json, out), c.ok) << c.json;
+    if (c.ok) EXPECT_EQ(out, c.fields) << c.json;
+  }
+}
+
+TEST_F(ProcedureReplies, RowsThatAreNoFieldArrayAreLeftOut) {
+  t.exec("INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
+         " ('Free', '9', 1, 'not json'), ('Free', '9', 2, json_array('ok'));");
+  auto r = ask("sp_jmw_Free 9");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text, "ok" + kF + kR);
+}
