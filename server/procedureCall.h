@@ -40,4 +40,8 @@ inline constexpr size_t kMaxProcedureArgs = 64;
 // blanks around commas, one trailing semicolon.
 std::optional<ProcedureCall> parseProcedureCall(std::string_view text, std::string* error = nullptr);
 
+// The texts of a stored reply row: a JSON array of strings, numbers (their text), true and false
+// (1 and 0) and null (the empty text). False for anything else.
+bool parseFieldArray(std::string_view json, std::vector<std::string>& out);
+
 }  // namespace quoteserver

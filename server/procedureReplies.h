@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "procedureCall.h"
@@ -26,10 +25,6 @@ inline constexpr size_t kMaxWildcardArgs = 4;
 // list first, then ever shorter leading parts down to the empty list; for each length, the exact
 // values before the keys with '*' in some places, fewer '*' first, then '*' further right first.
 std::vector<std::string> candidateArgKeys(const ProcedureCall& call);
-
-// The texts of a stored row: a JSON array of strings, numbers (their text), true and false (1
-// and 0) and null (the empty text). False for anything else.
-bool parseFieldArray(std::string_view json, std::vector<std::string>& out);
 
 // Nothing when the procedure is not in sp_procedures. The rows are those of the first candidate
 // key (above) that has rows stored; a stored row without fields is an explicit empty answer. A
