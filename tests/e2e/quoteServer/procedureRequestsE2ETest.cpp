@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -146,7 +147,9 @@ protected:
   }
   void TearDown() override {
     terminal.reset();
-    server->stop(5000);
+    // A clean exit: also what a sanitizer's report would change.
+    const int status = server->stop(5000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << server->log();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
