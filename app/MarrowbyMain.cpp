@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "AdapterAddress.h"
 #include "AppHost.h"
 #include "FrameworkLog.h"
 #include "Global.h"
@@ -57,7 +59,9 @@ TOptions parseOptions(const QStringList& args) {
     return o;
 }
 
-// SIGTERM (the update program ending us) and SIGINT close the program the normal way.
+// SIGTERM (the update program ending us) and SIGINT close the program the normal way, at any
+// point: open dialogs and message boxes are rejected (no new one opens), then the main window
+// closes or, before it shows, start-up ends.
 void installStopSignals(QObject* owner) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction sa {};
@@ -71,7 +75,8 @@ void installStopSignals(QObject* owner) {
         char buf[16];
         while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
         }
-        if (fmLogin) fmLogin->reject();
+        FrameworkLog("stop signal: the program ends");
+        RequestAppStop();
         if (fmMarrowby && fmMarrowby->isVisible())
             fmMarrowby->close();
         else
@@ -88,6 +93,11 @@ void startLinkedProgram(const QString& exec) {
 }  // namespace
 
 int MarrowbyMain(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--user-id") == 0) {
+            std::printf("%s\n", MacUserID().toUtf8().constData());
+            return esOk;
+        }
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
@@ -118,6 +128,7 @@ int MarrowbyMain(int argc, char** argv) {
             return true;
         }
         instance.reset();
+        installStopSignals(&app);  // the box below ends on SIGTERM too
         AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
         return false;
     };
@@ -155,12 +166,15 @@ int MarrowbyMain(int argc, char** argv) {
     };
     s.FreeMainWindow = [&] { main.reset(); };
     s.Login = [] { return ExecuteLogin(); };
+    s.LoginFailedStatus = [] { return TfmLogin::LoginGivenUp ? int(esLoginFailed) : int(esOk); };
     s.InitEnvironment = [&] {
         main->InitEnvironment();
         state->Hide();
     };
     s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
     s.RunLoop = [&] {
+        // A stop that came between the login and here: no loop is left to quit.
+        if (AppStopRequested()) return int(esOk);
         main->show();
         if (options.Unattended)
             QTimer::singleShot(0, main.get(), [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
@@ -169,7 +183,8 @@ int MarrowbyMain(int argc, char** argv) {
                 const bool saved = main->grab().save(options.GrabFile, "PNG");
                 printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) + options.GrabFile);
             });
-        return app.exec();
+        const int rc = app.exec();
+        return TfmLogin::LoginGivenUp ? int(esLoginFailed) : rc;  // a re-login given up
     };
     s.StopTimerThread = [&] {
         if (main) main->StopTimerThread();

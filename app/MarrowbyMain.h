@@ -15,4 +15,10 @@
 //                  error, the update question is refused; events are printed on standard output
 //                  ("ready <ms>", "relogin ok", "relogin failed", "grabbed <file>")
 //   --grab FILE    once shown after the first login, saves a picture of the main window (PNG)
+//   --user-id      prints the account the terminal logs in with (Mac_<adapter address>) and ends
+// With --unattended a login that fails MaxAutoLogins times (refused, no answer, no server) ends
+// the program with status 4.
+//
+// Exit statuses (TExitStatus): 0 closed (also by SIGTERM or SIGINT, at any point, message boxes
+// included), 1 start-up failed, 3 another copy runs, 4 the unattended login was given up.
 int MarrowbyMain(int argc, char** argv);

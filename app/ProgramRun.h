@@ -3,6 +3,14 @@
 // program supplies the real services (MarrowbyMain); tests supply recording ones.
 #include <functional>
 
+// The program's exit statuses (scripts and the update program read them).
+enum TExitStatus : int {
+    esOk = 0,              // the main window or the login dialog was closed, or a stop signal ended it
+    esStartFailed = 1,     // the store, the log, the protocol plug-ins or the network could not be set up
+    esAlreadyRunning = 3,  // another copy runs for this user; this one was refused
+    esLoginFailed = 4,     // without a user (--unattended): the login failed on every try
+};
+
 struct TProgramServices {
     std::function<bool()> AcquireInstance;  // false: another copy runs (the user was told)
     std::function<void()> ReleaseInstance;
@@ -15,6 +23,7 @@ struct TProgramServices {
     std::function<void()> CreateMainWindow;
     std::function<void()> FreeMainWindow;
     std::function<bool()> Login;              // the first login
+    std::function<int()> LoginFailedStatus;   // the exit status after a failed first login (unset: esOk)
     std::function<void()> InitEnvironment;    // layout and timer thread
     std::function<void()> StartLinkedProgram;
     std::function<int()> RunLoop;             // shows the main window and runs the message loop
@@ -28,5 +37,5 @@ struct TProgramServices {
 // successful login the environment, the linked program and the message loop.
 // Shutdown (also after a failed login): timer thread, plug-ins, loading screen, main window, data
 // module, global state, and the instance lock last; then the restart when one was wanted.
-// Answers the program's exit code.
+// Answers the program's exit status (TExitStatus, or the message loop's).
 int RunProgram(const TProgramServices& S);

@@ -14,9 +14,11 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "AdapterAddress.h"
+#include "AppHost.h"
 #include "ConfigPaths.h"
 #include "DataBindingVersion.h"
 #include "FrameworkLog.h"
@@ -31,6 +33,8 @@ using namespace databinding;
 
 TfmLogin* fmLogin = nullptr;
 bool TfmLogin::AutoLogin = false;
+int TfmLogin::MaxAutoLogins = 5;
+bool TfmLogin::LoginGivenUp = false;
 
 namespace {
 
@@ -80,6 +84,10 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
+
+    lblReason = new QLabel(this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setStyleSheet(QStringLiteral("color: #ffb0a0;"));
 
     grpServers = new QGroupBox(QString::fromUtf8("服务器列表"), this);
     grpServers->setObjectName(QStringLiteral("grpServers"));
@@ -162,6 +170,7 @@ void TfmLogin::PlaceControls() {
     at(lblTitle, 20, 12, 400, 24);
     at(btnClose, DesignWidth - 28, 6, 22, 22);
     at(grpServers, 24, 46, DesignWidth - 48, 182);
+    at(lblReason, 24, 229, DesignWidth - 48, 16);
     lstServer->setGeometry(8, 20, grpServers->width() - 16, grpServers->height() - 28);
     at(btn3, 24, 246, 124, 30);
     at(btn2, 158, 246, 96, 30);
@@ -194,8 +203,27 @@ void TfmLogin::ScheduleAutoLogin(int AMs) {
     FAutoPending = true;
     QTimer::singleShot(AMs, this, [this] {
         FAutoPending = false;
-        if (actLogin->isEnabled()) actLogin->trigger();
+        if (!actLogin->isEnabled() || !isVisible()) return;
+        if (FAutoTries >= MaxAutoLogins) {
+            const QString reason = Global().G_LoginError;
+            GiveUp(QString::fromUtf8("%1 次登录均未成功: %2")
+                       .arg(FAutoTries)
+                       .arg(reason.isEmpty() ? QString::fromUtf8("原因不明") : reason));
+            return;
+        }
+        ++FAutoTries;
+        actLogin->trigger();
     });
+}
+
+void TfmLogin::GiveUp(const QString& AReason) {
+    if (!isVisible()) return;
+    LoginGivenUp = true;
+    const QString text = QString::fromUtf8("登录失败, 程序结束: ") + AReason;
+    FrameworkLog(text.toStdString());
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    FIdle->stop();
+    reject();
 }
 
 void TfmLogin::LoadLoginData() {
@@ -324,9 +352,15 @@ void TfmLogin::Login() {
 void TfmLogin::UpdateActions() {
     switch (Global().G_SocketState.load()) {
         case TSocketState::ssUnknow: {
+            lblReason->setText(Global().G_LoginError);
             const bool usable = intfSrvs && lstServer->currentRow() >= 0;
             actLogin->setEnabled(usable);
-            if (AutoLogin && usable && isVisible()) ScheduleAutoLogin(2000);
+            if (AutoLogin && isVisible()) {
+                if (usable)
+                    ScheduleAutoLogin(FAutoTries == 0 ? 0 : 2000);
+                else
+                    GiveUp(QString::fromUtf8("没有可登录的服务器 (Config/Servers.xml)"));
+            }
             break;
         }
         case TSocketState::ssLoging: actLogin->setEnabled(false); break;
@@ -382,7 +416,10 @@ bool ExecuteLogin() {
         ~TClear() { fmLogin = nullptr; }
     } clear;
     Global().G_SocketState = TSocketState::ssUnknow;
+    TfmLogin::LoginGivenUp = false;
     dialog.LoadLoginData();
+    // A stop asked for while the files were read (a box was open) ends the login unshown.
+    if (AppStopRequested()) return false;
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) dialog.SaveLoginData();
     return ok;

@@ -40,8 +40,12 @@ public:
     void UpdateActions();
 
     // Headless runs: the dialog logs in by itself as soon as it shows, and again a little later
-    // while a login fails.
+    // while a login fails, MaxAutoLogins times in all; then (or at once when there is no server
+    // to log in to) it gives up: the reason goes to the log and standard error, the dialog is
+    // rejected and LoginGivenUp is set.
     static bool AutoLogin;
+    static int MaxAutoLogins;
+    static bool LoginGivenUp;
 
     std::unique_ptr<databinding::IXMLServersType> intfSrvs;
     std::unique_ptr<databinding::IXMLUserInfoType> intfUserInfo;
@@ -56,6 +60,7 @@ public:
     QPushButton* btn2 = nullptr;  // network settings (the proxy dialog)
     QPushButton* btnClose = nullptr;
     QLabel* lblTitle = nullptr;
+    QLabel* lblReason = nullptr;  // why the last login failed (refusal, no answer, socket error)
     // Kept hidden; their values come from and go to the login file.
     QLineEdit* edtUserID = nullptr;
     QLineEdit* edtPassword = nullptr;
@@ -75,10 +80,12 @@ private:
     void PlaceControls();
     void LoadUserInfoFile();
     void ScheduleAutoLogin(int AMs);
+    void GiveUp(const QString& AReason);
 
     QPixmap FLoginPicture;
     QTimer* FIdle = nullptr;
     bool FAutoPending = false;
+    int FAutoTries = 0;
     // A stored password that did not unseal is left in the file as it is unless a new one is set.
     bool FPasswordUnreadable = false;
     bool FProxyPasswordUnreadable = false;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "AppHost.h"
+#include "ChartWindowStart.h"
 #include "ConfigPaths.h"
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
@@ -367,6 +368,7 @@ void TfmMarrowby::InitEnvironment() {
     FTimerThread->SetOnTimer([pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
     Global().G_TimerThread = FTimerThread.get();
     FTimerThread->Start();
+    StartChartWindow();
 }
 
 void TfmMarrowby::StopTimerThread() {
@@ -380,6 +382,7 @@ void TfmMarrowby::StopTimerThread() {
 }
 
 void TfmMarrowby::FreeEnvironment() {
+    StopChartWindow();
     if (DynActionList) {
         qDeleteAll(*DynActionList);
         delete DynActionList;
@@ -440,8 +443,10 @@ void TfmMarrowby::Relogin() {
         g.G_SocketState = TSocketState::ssUnknow;
         AppMessageBox(QString::fromUtf8("该帐号在其它地方登录"), QString::fromUtf8("系统提示"), TMsgIcon::Error);
     }
+    FrameworkLog("connection lost: logging in again");
     const bool ok = FRelogin && FRelogin();
     FInRelogin = false;
+    FrameworkLog(ok ? "logged in again" : "not logged in again: the program ends");
     emit ReloginFinished(ok);
     if (!ok) {
         close();

@@ -27,25 +27,42 @@ endif()
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 
-# Adds each listed sub-folder that already has a CMakeLists.txt.
-function(velmora_add_existing_subdirs)
+# velmora_add_subdirs(<dir>...): adds each listed sub-folder in order. A listed folder without a
+# CMakeLists.txt is a configure error: a misspelt name must not drop a library silently.
+function(velmora_add_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt does not exist")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
-# Adds every immediate sub-folder that has a CMakeLists.txt, in name order.
+# The older name of velmora_add_subdirs, with the same check.
+function(velmora_add_existing_subdirs)
+  velmora_add_subdirs(${ARGN})
+endfunction()
+
+# velmora_add_all_subdirs(): adds every immediate sub-folder in name order (a folder of
+# plug-ins, one library each). A sub-folder without a CMakeLists.txt is a configure error.
 function(velmora_add_all_subdirs)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(dir IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND NOT dir MATCHES "^\\.")
+      velmora_add_subdirs(${dir})
     endif()
   endforeach()
 endfunction()
+
+# velmora_qt_free(<target>...): the targets must not see Qt: no Qt header folder or define when
+# they compile, no Qt library when they link. Checked on the build by tests/layers.
+function(velmora_qt_free)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_QT_FREE_TARGETS ${ARGN})
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
+
 
 # velmora_add_gtest(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(velmora_add_gtest name)

@@ -398,6 +398,22 @@ private:
     if (!s.isIndex) {
       writePoints(db, s);
       writeScores(db, s);
+      writeIlvoDays(db, s);
+    }
+  }
+
+  // Each day's amount split into buying and selling by where the close lies in the day's range,
+  // and a share of each taken by big orders; drawn from the bar alone so that the other tables
+  // keep their rows.
+  void writeIlvoDays(TDBConnection& db, const Stock& s) {
+    Inserter ins(db, "ilvo_days", "market, code, date, big_buy, big_sell, buys, sells", 7);
+    for (const auto& b : s.bars) {
+      const double range = b.high - b.low;
+      const double up = range > 0 ? (b.close - b.low) / range : 0.5;
+      const double buys = std::round(b.amount * (0.3 + 0.4 * up));
+      const double sells = b.amount - buys;
+      const double share = 0.2 + 0.1 * std::fabs(std::sin(static_cast<double>(b.date)));
+      ins.add(s.market, s.code, b.date, std::round(buys * share), std::round(sells * share), buys, sells);
     }
   }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Writes the quote server's sample database: Shanghai and Shenzhen stocks and indexes with Chinese
 // short names and their pinyin initials, two years of day bars, today's minute bars and quotes,
-// ex-rights events with the price gaps they cause, buy/sell points, daily scores, sectors with
-// members and a stock pool. The same seed and options give the same rows in every table; only the
+// ex-rights events with the price gaps they cause, buy/sell points, daily scores, big-order day
+// sums, sectors with members and a stock pool. The same seed and options give the same rows in every table; only the
 // accounts' password salts are drawn afresh.
 #include <cstdint>
 #include <string>

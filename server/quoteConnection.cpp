@@ -1,5 +1,7 @@
 #include "quoteConnection.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "JMW_Protocol_Const.h"
@@ -59,6 +61,13 @@ void QuoteConnection::setLoggedIn(std::string user, int level) {
 void QuoteConnection::setRegistered(std::vector<std::pair<uint8_t, std::string>> list) {
   std::lock_guard<std::mutex> g(FSessionLock);
   FSession.registered = std::move(list);
+}
+
+void QuoteConnection::addRegistered(const std::vector<std::pair<uint8_t, std::string>>& list) {
+  std::lock_guard<std::mutex> g(FSessionLock);
+  auto& r = FSession.registered;
+  for (const auto& e : list)
+    if (std::find(r.begin(), r.end(), e) == r.end()) r.push_back(e);
 }
 
 }  // namespace quoteserver

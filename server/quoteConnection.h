@@ -36,6 +36,8 @@ public:
   void beginSession(QuoteServer* server, uint64_t id);
   void setLoggedIn(std::string user, int level);
   void setRegistered(std::vector<std::pair<uint8_t, std::string>> list);
+  // Adds to the list, each stock once (a registration too long for one packet).
+  void addRegistered(const std::vector<std::pair<uint8_t, std::string>>& list);
   QuoteServer* server() const { return FServer; }
 
 private:

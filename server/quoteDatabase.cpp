@@ -62,6 +62,12 @@ CREATE TABLE IF NOT EXISTS minutes(
   open REAL, high REAL, low REAL, close REAL, volume REAL, amount REAL,
   PRIMARY KEY(market, code, hour_minute)) WITHOUT ROWID;
 
+-- Big-order day sums: amounts bought and sold in big orders and in all orders.
+CREATE TABLE IF NOT EXISTS ilvo_days(
+  market INTEGER NOT NULL, code TEXT NOT NULL, date INTEGER NOT NULL,
+  big_buy REAL NOT NULL, big_sell REAL NOT NULL, buys REAL NOT NULL, sells REAL NOT NULL,
+  PRIMARY KEY(market, code, date)) WITHOUT ROWID;
+
 -- Ex-rights events: per share, cash dividend, bonus shares, shares from the capital reserve,
 -- rights issue ratio and price.
 CREATE TABLE IF NOT EXISTS ex_rights(

@@ -55,6 +55,8 @@ T zeroed() {
   return r;
 }
 
+constexpr uint8_t kRegisterMore = 1;
+
 bool validMarket(uint8_t m) { return m == 1 || m == 2; }
 
 std::string codeOf(const TstkLCode& c) { return c.ToString(); }
@@ -262,7 +264,11 @@ private:
       std::memcpy(&e, b + 2 + i * sizeof e, sizeof e);
       if (validMarket(e.Market)) list.emplace_back(e.Market, e.Code.ToString());
     }
-    conn.setRegistered(list);
+    // Tag 1: the list goes on from the packet before (a terminal's list longer than a packet).
+    if (head.CmdTag == kRegisterMore)
+      conn.addRegistered(list);
+    else
+      conn.setRegistered(list);
     QuoteRequests::sendQuotes(server, conn, list);
   }
 
@@ -295,8 +301,8 @@ private:
     const std::string code = codeOf(r.Code);
     const auto stock = store().stock(r.MarketID, code);
     const auto q = store().quote(r.MarketID, code);
-    std::vector<TstkMinuteDetail> minutes;
-    for (const auto& m : store().minutes(r.MarketID, code)) minutes.push_back(QuoteRequests::minute(m));
+    // The intraday chart takes each minute's volume and amount as the day's running totals.
+    const std::vector<TstkMinuteDetail> minutes = QuoteRequests::runningMinutes(store().minutes(r.MarketID, code));
     const float open = q ? static_cast<float>(q->v[1]) : 0, high = q ? static_cast<float>(q->v[2]) : 0;
     const float low = q ? static_cast<float>(q->v[3]) : 0, prv = q ? static_cast<float>(q->v[0]) : 0;
     const bool isIndex = stock && stock->isIndex;
@@ -322,17 +328,21 @@ private:
                 minutes.size() * sizeof(TstkMinuteDetail) + 64);
   }
 
-  // No big-order data here: the reply holds no days.
+  // The days the terminal does not hold yet, and the last day apart as the current one.
   void ilvoDayData() {
     const auto r = body<TjmwRequest_IlvoDayData>(b, n);
     if (!validMarket(r.MarketID)) return;
     const std::string code = codeOf(r.Code);
-    const auto last = zeroed<TstkIlvoDataDay>();
+    const auto rows = store().ilvoDays(r.MarketID, code);
+    const int32_t from = QuoteRequests::continueFrom(rows, r.DayCount, r.LastDate);
+    std::vector<TstkIlvoDataDay> days;
+    for (size_t i = static_cast<size_t>(from); i < rows.size(); ++i) days.push_back(QuoteRequests::ilvoDay(rows[i]));
+    const auto last = rows.empty() ? zeroed<TstkIlvoDataDay>() : QuoteRequests::ilvoDay(rows.back());
     server.send(conn,
                 [&](std::span<uint8_t> o) {
-                  return TjmwPackToClient::IlvoDayData(o, 0, r.MarketID, code, last, 0, {}, kReply);
+                  return TjmwPackToClient::IlvoDayData(o, 0, r.MarketID, code, last, from, days, kReply);
                 },
-                96);
+                days.size() * sizeof(TstkIlvoDataDay) + 96);
   }
 
   std::pair<uint32_t, uint32_t> sectorTime() {
@@ -570,6 +580,26 @@ TstkMinuteDetail QuoteRequests::minute(const BarRow& b) {
   const double v[6] = {b.open, b.high, b.low, b.close, b.volume, b.amount};
   putFloats(reinterpret_cast<uint8_t*>(&r) + 2, v, 6);
   return r;
+}
+
+std::vector<TstkMinuteDetail> QuoteRequests::runningMinutes(const std::vector<BarRow>& bars) {
+  std::vector<TstkMinuteDetail> out;
+  out.reserve(bars.size());
+  double volume = 0, amount = 0;
+  for (const auto& b : bars) {
+    volume += b.volume;
+    amount += b.amount;
+    BarRow m = b;
+    m.volume = volume;
+    m.amount = amount;
+    out.push_back(minute(m));
+  }
+  return out;
+}
+
+TstkIlvoDataDay QuoteRequests::ilvoDay(const IlvoDayRow& d) {
+  return TstkIlvoDataDay::Create(d.date, static_cast<float>(d.bigBuy), static_cast<float>(d.bigSell),
+                                 static_cast<float>(d.buys), static_cast<float>(d.sells));
 }
 
 TstkCodeNameEx QuoteRequests::codeName(const std::string& code, const std::string& nameGbk, const std::string& simp) {

@@ -33,6 +33,9 @@ public:
   static TstkDetailRec detail(const QuoteRow& q);
   static TstkDayRec day(const BarRow& b);
   static TstkMinuteDetail minute(const BarRow& b);
+  // Minute bars with volume and amount as the day's running totals up to each minute.
+  static std::vector<TstkMinuteDetail> runningMinutes(const std::vector<BarRow>& bars);
+  static TstkIlvoDataDay ilvoDay(const IlvoDayRow& d);
   static TstkCodeNameEx codeName(const std::string& code, const std::string& nameGbk, const std::string& simp);
   static TstkCQRec2 exRight(const ExRightRow& e);
 

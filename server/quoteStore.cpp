@@ -126,6 +126,22 @@ std::vector<BarRow> QuoteStore::minutes(int market, const std::string& code) {
   return readBars(q.market(market).code(code));
 }
 
+std::vector<IlvoDayRow> QuoteStore::ilvoDays(int market, const std::string& code) {
+  Query q(FDb,
+          "SELECT date, big_buy, big_sell, buys, sells FROM ilvo_days WHERE market = ?1 AND code = ?2 ORDER BY date");
+  std::vector<IlvoDayRow> out;
+  for (q.market(market).code(code).open(); !q.Eof(); q.Next()) {
+    IlvoDayRow r;
+    r.date = q.u32(0);
+    r.bigBuy = q.AsFloat(1);
+    r.bigSell = q.AsFloat(2);
+    r.buys = q.AsFloat(3);
+    r.sells = q.AsFloat(4);
+    out.push_back(r);
+  }
+  return out;
+}
+
 std::vector<ExRightBatch> QuoteStore::exRightBatches() {
   Query q(FDb,
           "SELECT date, code, market, dividend, bonus, extension, issue, issue_price FROM ex_rights "

@@ -39,6 +39,12 @@ struct BarRow {
   double open = 0, high = 0, low = 0, close = 0, volume = 0, amount = 0;
 };
 
+// One day of big-order sums (amounts).
+struct IlvoDayRow {
+  uint32_t date = 0;
+  double bigBuy = 0, bigSell = 0, buys = 0, sells = 0;
+};
+
 struct ExRightRow {
   std::string code;
   int market = 0;
@@ -87,6 +93,7 @@ public:
   std::vector<QuoteRow> quotes(int market);
   std::vector<BarRow> dayBars(int market, const std::string& code);
   std::vector<BarRow> minutes(int market, const std::string& code);
+  std::vector<IlvoDayRow> ilvoDays(int market, const std::string& code);
   // Batches in date order; a date with more than 50 events gives several batches.
   std::vector<ExRightBatch> exRightBatches();
   std::vector<PointRow> points(int market, const std::string& code);

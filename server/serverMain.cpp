@@ -1,7 +1,11 @@
 // quote-server: the substitute quote server.
 //   quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]
 //                [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]
+//   quote-server --db FILE --add-user ID[:LEVEL]
 // PORT may be 0: the line "listening HOST:PORT" on standard output names the bound port.
+// --add-user registers an account (level 16 unless given) when the database has none of that
+// ID, with the password read from the first line of standard input (never from the command
+// line, where other users could see it), and ends; an existing account is left as it is.
 // Control commands (see serverControl.h) are read from standard input; SIGTERM and SIGINT stop
 // the server.
 #include <signal.h>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -21,7 +26,9 @@
 #include "IOCPDefine.h"
 #include "quoteServer.h"
 #include "serverControl.h"
+#include "quoteDatabase.h"
 #include "serverioLog.h"
+#include "userStore.h"
 
 using namespace quoteserver;
 
@@ -30,7 +37,8 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]\n"
-               "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n");
+               "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n"
+               "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
 }
 
 bool number(const char* text, long long lo, long long hi, long long& out) {
@@ -58,6 +66,35 @@ void poolLog(TIOCPLogKind kind, const std::string& text) {
   }
 }
 
+// --add-user: 0 added or already there, 1 the database failed.
+int addUser(const std::string& dbPath, const std::string& spec) {
+  const size_t colon = spec.find(':');
+  const std::string id = spec.substr(0, colon);
+  long long level = 16;
+  if (id.empty() || (colon != std::string::npos && !number(spec.c_str() + colon + 1, 0, 65535, level))) {
+    usage();
+    return 2;
+  }
+  std::string password;
+  std::getline(std::cin, password);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  try {
+    if (!std::filesystem::is_regular_file(dbPath)) throw std::runtime_error("no database " + dbPath);
+    TDBConnection db;
+    openQuoteDatabase(db, dbPath, false);
+    if (hasUser(db, id)) {
+      std::printf("account %s exists; left as it is\n", id.c_str());
+      return 0;
+    }
+    putUser(db, id, id, password, static_cast<int>(level));
+    std::printf("account %s added\n", id.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quote-server: %s\n", e.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +105,7 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   bool quiet = false;
   bool listenGiven = false;
+  std::string addUserSpec;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -103,11 +141,14 @@ int main(int argc, char** argv) {
       scriptPath = argv[++i];
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--add-user" && hasValue) {
+      addUserSpec = argv[++i];
     } else {
       usage();
       return 2;
     }
   }
+  if (!addUserSpec.empty() && !opt.dbPath.empty() && !listenGiven) return addUser(opt.dbPath, addUserSpec);
   if (!listenGiven || opt.dbPath.empty()) {
     usage();
     return 2;

@@ -46,6 +46,14 @@ void putUser(TDBConnection& db, std::string_view userId, std::string_view userNa
   q.ExecSQL();
 }
 
+bool hasUser(TDBConnection& db, std::string_view userId) {
+  TDBQuery st(&db);
+  st.SQL = "SELECT 1 FROM users WHERE user_id = ?1";
+  st.SetParam(1, userId);
+  st.Open();
+  return !st.Eof();
+}
+
 int compareVersions(std::string_view a, std::string_view b) {
   auto next = [](std::string_view& s) -> uint64_t {
     uint64_t n = 0;

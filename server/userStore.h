@@ -29,6 +29,9 @@ struct LoginOutcome {
 void putUser(TDBConnection& db, std::string_view userId, std::string_view userName, std::string_view password,
              int level, int iterations = 10000);
 
+// Whether the account exists (enabled or not).
+bool hasUser(TDBConnection& db, std::string_view userId);
+
 // Checks the account, its password and the program version against the settings
 // "min_update_version" (older: lrVersionTooOld) and "min_version" (older: lrVersionRefused).
 // With the setting "free_login" 1 an unknown account is accepted at "free_login_level".

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QDialog>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 
 #include "FrameworkLog.h"
@@ -25,8 +27,13 @@ QMdiArea* AppMDIArea() { return g_mdiArea.data(); }
 namespace {
 std::mutex g_boxLock;
 TMessageBoxProc g_boxProc;
+std::atomic<bool> g_stopRequested{false};
 
 void showBox(const QString& Text, const QString& Caption, TMsgIcon Icon) {
+    if (g_stopRequested.load()) {
+        FrameworkLog((Caption + QStringLiteral(": ") + Text).toStdString());
+        return;
+    }
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (Icon) {
     case TMsgIcon::Information: icon = QMessageBox::Information; break;
@@ -65,3 +72,14 @@ void AppMessageBox(const QString& Text, const QString& Caption, TMsgIcon Icon) {
     }
     showBox(Text, Caption, Icon);
 }
+
+void RequestAppStop() {
+    g_stopRequested.store(true);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // Innermost first does not matter: each rejected dialog leaves its own loop, and the loops
+    // unwind as control returns to them.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+}
+
+bool AppStopRequested() { return g_stopRequested.load(); }

@@ -23,3 +23,9 @@ using TMessageBoxProc = std::function<void(const QString& Text, const QString& C
 void AppMessageBox(const QString& Text, const QString& Caption, TMsgIcon Icon);
 // An empty proc puts the real box back.
 void SetMessageBoxProc(TMessageBoxProc Proc);
+
+// The program is asked to end (a stop signal): every open dialog and message box is rejected so
+// that its modal loop returns, and from then on no new box is shown (its text goes to the log)
+// and no new modal loop should start (AppStopRequested).
+void RequestAppStop();
+bool AppStopRequested();

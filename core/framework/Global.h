@@ -55,6 +55,9 @@ struct TGlobalState {
     QString G_Version;
     std::atomic<int> G_UserLv{0};
     int G_UserIndex = 0;
+    // Why the last login did not succeed (refusal text, time-out, socket error); cleared when a
+    // login starts. Main thread only.
+    QString G_LoginError;
 
     // Proxy settings, numbered as TProxy::TProxyType: 0 none, 1 HTTP/1.1, 2 SOCKS4, 3 SOCKS4A, 4 SOCKS5.
     uint8_t G_ProxyType = 0;

@@ -50,6 +50,19 @@ void appLogProc(std::string_view utf8Text) {
     log->AddLog(QString::fromUtf8(utf8Text.data(), qsizetype(utf8Text.size())), true, true, false);
 }
 
+// The connection as a user debugging it needs it: never a password.
+QString describeRoute(const TGlobalState& g) {
+    static const char* const kinds[] = {"direct", "HTTP/1.1 proxy", "SOCKS4 proxy", "SOCKS4A proxy", "SOCKS5 proxy"};
+    const uint8_t type = g.G_ProxyType <= TProxy::ptSocks5 ? g.G_ProxyType : 0;
+    if (type == TProxy::ptNone) return QString::fromLatin1(kinds[0]);
+    return QStringLiteral("%1 %2:%3%4")
+        .arg(QString::fromLatin1(kinds[type]), QString::fromStdString(platform::gbkToUtf8(g.G_ProxyHost)))
+        .arg(g.G_ProxyPort)
+        .arg(g.G_ProxyAuth && !g.G_ProxyUser.empty()
+                 ? QStringLiteral(" as ") + QString::fromStdString(platform::gbkToUtf8(g.G_ProxyUser))
+                 : QString());
+}
+
 std::string withSlash(const std::filesystem::path& p) {
     std::string s = p.string();
     if (s.empty() || s.back() != '/') s += '/';
@@ -244,6 +257,8 @@ bool TdmMain::InitSocketEnv() {
         FOwnsLog = true;
         FPrevLogProc = SetFrameworkLogProc(appLogProc);
     }
+    // The store's own diagnostics join the log from here on.
+    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
     if (!FStoreOpened) {
         Fail(FLastError);
         return false;
@@ -291,6 +306,8 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
+    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
+    FPrevStoreLogProc = nullptr;
     if (FOwnsLog) {
         SetFrameworkLogProc(FPrevLogProc);
         delete g.G_Log;
@@ -310,9 +327,12 @@ void TdmMain::LoadSkin() {
 bool TdmMain::Login(const QString& Host, quint16 Port) {
     TGlobalState& g = Global();
     g.G_SocketState = TSocketState::ssLoging;
+    g.G_LoginError.clear();
     FLogingTime = QDateTime::currentDateTime();
     tmr1.start(kLoginTimeoutMs);
     if (!g.G_UseCustomSocket || !g.Client) return true;
+    FServer = QStringLiteral("%1:%2").arg(Host).arg(Port);
+    FrameworkLog(QStringLiteral("login: %1 (%2), user %3").arg(FServer, describeRoute(g), g.G_UserID).toStdString());
     TSocketClient* c = g.Client;
     c->Disconnect();
     if (FB2P) FB2P->Reset();
@@ -334,10 +354,16 @@ void TdmMain::tmr1Timer() {
     if (g.Client) g.Client->Disconnect();
     // A refusal or a kick-off set a state of its own, which stays.
     TSocketState expected = TSocketState::ssLoging;
-    g.G_SocketState.compare_exchange_strong(expected, TSocketState::ssUnknow);
+    if (g.G_SocketState.compare_exchange_strong(expected, TSocketState::ssUnknow)) {
+        if (g.G_LoginError.isEmpty())
+            g.G_LoginError = QStringLiteral("no answer from %1 within %2 s").arg(FServer).arg(kLoginTimeoutMs / 1000);
+        FrameworkLog(("login failed: " + g.G_LoginError).toStdString());
+    }
 }
 
 void TdmMain::LoginSucceeded(bool ACheckUpdate) {
+    FrameworkLog(QStringLiteral("login accepted by %1, user level %2").arg(FServer).arg(Global().G_UserLv.load())
+                     .toStdString());
     if (!SystemInit::InitData(FProgramDir)) {
         // The requests did not go out: the login is not complete. The login dialog may try
         // again; a half-open connection is not kept.
@@ -355,6 +381,7 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
     TGlobalState& g = Global();
     // A new connection starts with a new stream: nothing of the previous one is held.
     if (FB2P) FB2P->Reset();
+    FLinkUp = true;
     IPluginProtocol* intf = g.G_Protocols[1].Intf;
     if (!intf) return;
     const std::string user = platform::utf8ToGbk(g.G_UserID.toStdString());
@@ -397,12 +424,20 @@ void TdmMain::OnDisconn(TSocketClient* Sender) {
 }
 
 void TdmMain::OnError(TSocketClient* Sender, int ErrorCode) {
-    FrameworkLog(QStringLiteral("socket error %1: %2").arg(ErrorCode).arg(Sender ? Sender->ErrorText() : QString())
-                     .toStdString());
+    const QString text = QStringLiteral("socket error %1 (%2): %3")
+                             .arg(ErrorCode)
+                             .arg(FServer, Sender ? Sender->ErrorText() : QString());
+    FrameworkLog(text.toStdString());
+    if (Global().G_SocketState.load() == TSocketState::ssLoging) Global().G_LoginError = text;
     ConnectionLost();
 }
 
 void TdmMain::ConnectionLost() {
+    // A socket error and the disconnect after it are one loss.
+    if (FLinkUp) {
+        FLinkUp = false;
+        FrameworkLog(QStringLiteral("connection to %1 lost").arg(FServer).toStdString());
+    }
     // Queued: the main window runs its login dialog from its own event, never inside the
     // socket's signal.
     if (!PostMessage(AppMainForm(), WM_RELOGIN, 0, 0)) FrameworkLog("connection lost; no main window to log in again");
@@ -434,8 +469,12 @@ void TdmMain::CheckUpdate() {
     }
     QString error;
     if (!UpdateCheck::StartUpdateProgram(FProgramDir, UpdateCheck::CallerID(FProgramDir),
-                                         uint32_t(Global().G_hMarrowby), &error))
+                                         uint32_t(Global().G_hMarrowby), &error) &&
+        error != FLastUpdateProblem) {
+        // Every login checks again; a reason already told is not repeated.
+        FLastUpdateProblem = error;
         FrameworkLog(("update program not started: " + error).toStdString());
+    }
 }
 
 void TdmMain::NotifyCheckUpdate() {

@@ -106,7 +106,11 @@ private:
     bool FSocketEnv = false;
     bool FOwnsLog = false;
     void (*FPrevLogProc)(std::string_view) = nullptr;
+    void (*FPrevStoreLogProc)(std::string_view) = nullptr;
     QString FLastError;
+    QString FServer;                    // host:port of the last login, for the log
+    bool FLinkUp = false;               // connected since the last loss was logged
+    QString FLastUpdateProblem;         // why the update program did not start, as last logged
 };
 
 // The style of that name (with regard to case) in the shared grid styles; False when none.

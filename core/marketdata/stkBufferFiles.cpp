@@ -1,6 +1,8 @@
 #include "stkBufferFiles.h"
 
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -9,6 +11,40 @@
 namespace fs = std::filesystem;
 
 namespace bufferfile {
+
+namespace {
+std::atomic<TBuffFileLogProc> g_logProc{nullptr};
+
+template <class... A>
+void logf(const char* AFormat, A... AArgs) {
+    const TBuffFileLogProc proc = g_logProc.load();
+    if (!proc) return;
+    char text[1024];
+    const int n = std::snprintf(text, sizeof text, AFormat, AArgs...);
+    if (n < 0) return;
+    try {
+        proc(std::string_view(text, std::min(size_t(n), sizeof text - 1)));
+    } catch (...) {
+        // A failing log never fails the store.
+    }
+}
+}  // namespace
+
+TBuffFileLogProc SetBuffFileLogProc(TBuffFileLogProc AProc) noexcept { return g_logProc.exchange(AProc); }
+bool BuffFileLogging() noexcept { return g_logProc.load() != nullptr; }
+
+void LogReset(size_t ACount, const std::string& AFile) {
+    logf("BuffFile is ResetBuffer (Count=%zu)=>%s", ACount, AFile.c_str());
+}
+
+void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile) {
+    logf("BuffFile is resized (Count=%zu, Size=%llu) => \"%s\"", ACount, static_cast<unsigned long long>(ASize),
+         AFile.c_str());
+}
+
+void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile) {
+    logf("(%lld)BuffFile is BuildIndex => \"%s\"", static_cast<long long>(AMilliseconds), AFile.c_str());
+}
 
 std::string resolveStoreFile(const std::string& AFile) {
     fs::path p = fs::path(AFile).lexically_normal();

@@ -16,6 +16,7 @@
 // The quick index must outlive every file that indexes into it: a file clears its pointers in
 // the index when it is destroyed.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,17 @@ public:
 };
 
 namespace bufferfile {
+
+// The store's diagnostics ("BuffFile is ..." lines): handed to a receiver the program sets (the
+// framework routes them into the daily log); none set, nothing is written. The receiver may be
+// called from any thread that works on a file.
+using TBuffFileLogProc = void (*)(std::string_view AText);
+// Returns the previous receiver.
+TBuffFileLogProc SetBuffFileLogProc(TBuffFileLogProc AProc) noexcept;
+bool BuffFileLogging() noexcept;
+void LogReset(size_t ACount, const std::string& AFile);
+void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile);
+void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile);
 
 // The path a store file is used under: each component that already exists under another
 // spelling takes that spelling (data/ and Data/ are one folder); missing ones keep the given one.
@@ -124,7 +136,10 @@ public:
         if (n != FBuff.size()) FBuff.resize(n);
     }
     // Zeroes every record; the length stays.
-    virtual void ResetBuffer() { std::fill(FBuff.begin(), FBuff.end(), T{}); }
+    virtual void ResetBuffer() {
+        std::fill(FBuff.begin(), FBuff.end(), T{});
+        bufferfile::LogReset(FBuff.size(), FFileName);
+    }
     virtual bool Init(uint32_t ASize) { return false; }
     virtual void WriteBuffer() = 0;
     virtual void WriteBuffer(uint32_t APos, const void* ABuf, uint32_t ABufLen) = 0;
@@ -332,6 +347,7 @@ public:
                     FNeedRebuildIndex = false;
                 }
             }
+            bufferfile::LogResized(this->FBuff.size(), size, this->FFileName);
         }
         return result;
     }
@@ -341,6 +357,7 @@ public:
     // entries are cleared first, so a code that left the file keeps no pointer into it.
     virtual bool BuildIndex(bool ABulidNow) {
         if (!ABulidNow && !(FNeedRebuildIndex && this->MappedSize() != 0)) return false;
+        const auto started = std::chrono::steady_clock::now();
         if (this->FIndex && FIndexField != NoIndexField) {
             TWriteLock<TstkQuickIndex> lock(*this->FIndex);
             const auto f = static_cast<TQuickIndexField>(FIndexField);
@@ -355,6 +372,11 @@ public:
             }
         }
         FNeedRebuildIndex = false;
+        if (bufferfile::BuffFileLogging())
+            bufferfile::LogBuildIndex(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count(),
+                                      this->FFileName);
         return true;
     }
 

@@ -43,29 +43,53 @@ std::vector<std::string> splitComponents(std::string_view relative) {
     return parts;
 }
 
+// Entries of `dir` named `part` in another spelling.
+std::vector<std::string> otherSpellings(const fs::path& dir, const std::string& part) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name != part && equalsIgnoreAsciiCase(name, part)) out.push_back(std::move(name));
+    }
+    return out;
+}
+
+// The spelling of parts[i..] below `dir` under which the whole path exists, the given spelling
+// tried first. Folders that differ only in case (an empty config/ beside Config/) are each
+// tried, so one of them never hides a file that the other holds.
+bool resolveExisting(const fs::path& dir, const std::vector<std::string>& parts, size_t i, fs::path& out) {
+    if (i == parts.size()) {
+        out = dir;
+        return true;
+    }
+    std::error_code ec;
+    if (fs::exists(dir / parts[i], ec) && resolveExisting(dir / parts[i], parts, i + 1, out)) return true;
+    for (const std::string& name : otherSpellings(dir, parts[i]))
+        if (resolveExisting(dir / name, parts, i + 1, out)) return true;
+    return false;
+}
+
 }  // namespace
 
 fs::path resolvePath(const fs::path& base, std::string_view relative) {
-    fs::path result = base;
+    const std::vector<std::string> parts = splitComponents(relative);
+    fs::path result;
+    if (resolveExisting(base, parts, 0, result)) return result;
+    // Missing: the longest existing prefix (first spelling found), the rest as given.
+    result = base;
     bool matching = true;
-    for (const std::string& part : splitComponents(relative)) {
+    for (const std::string& part : parts) {
         if (matching) {
             std::error_code ec;
             if (fs::exists(result / part, ec)) {
                 result /= part;
                 continue;
             }
-            // Prefer an exact spelling; otherwise take the first entry equal without regard to case.
-            bool found = false;
-            for (fs::directory_iterator it(result, ec), end; !ec && it != end; it.increment(ec)) {
-                std::string name = it->path().filename().string();
-                if (equalsIgnoreAsciiCase(name, part)) {
-                    result /= name;
-                    found = true;
-                    break;
-                }
+            const std::vector<std::string> names = otherSpellings(result, part);
+            if (!names.empty()) {
+                result /= names.front();
+                continue;
             }
-            if (found) continue;
             matching = false;
         }
         result /= part;

@@ -57,10 +57,12 @@ class TCaddowSink final : public IReplySink {
 public:
     explicit TCaddowSink(TPluginCaddow& AOwner) : FOwner(AOwner) {}
 
-    void LoginRefused(uint8_t, std::string_view AText) override {
+    void LoginRefused(uint8_t ATag, std::string_view AText) override {
+        const QString text = QString::fromUtf8(AText.data(), qsizetype(AText.size()));
+        Global().G_LoginError = text;
         Global().G_SocketState = TSocketState::ssUnknow;
-        AppMessageBox(QString::fromUtf8(AText.data(), qsizetype(AText.size())), QStringLiteral("系统提示"),
-                      TMsgIcon::Error);
+        FrameworkLog(QStringLiteral("login refused (%1): %2").arg(ATag).arg(text).toStdString());
+        AppMessageBox(text, QStringLiteral("系统提示"), TMsgIcon::Error);
     }
     void LoginKickedOff() override { Global().G_SocketState = TSocketState::ssKickoff; }
     void LoginAccepted(int32_t AUserLevel) override {

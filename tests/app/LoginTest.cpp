@@ -2,6 +2,7 @@
 // from and writes to the configuration files, the login button's states, and the user id.
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -47,7 +48,10 @@ public:
         calls.push_back({Host, Port});
         Global().G_SocketState = TSocketState::ssLoging;
         const TSocketState result = int(calls.size()) <= failing ? TSocketState::ssUnknow : outcome;
-        QTimer::singleShot(delayMs, [result] { Global().G_SocketState = result; });
+        QTimer::singleShot(delayMs, [result] {
+            if (result == TSocketState::ssUnknow) Global().G_LoginError = QString::fromUtf8("用户不存在");
+            Global().G_SocketState = result;
+        });
     }
     std::vector<std::pair<QString, uint16_t>> calls;
     TSocketState outcome = TSocketState::ssLogon;
@@ -65,6 +69,9 @@ protected:
     void TearDown() override {
         SetLoginDriver(nullptr);
         TfmLogin::AutoLogin = false;
+        TfmLogin::MaxAutoLogins = 5;
+        TfmLogin::LoginGivenUp = false;
+        Global().G_LoginError.clear();
         AppTest::TearDown();
     }
     // Runs ExecuteLogin while `steps` drives the open dialog.
@@ -119,17 +126,20 @@ TEST_F(Login, LoginTimeoutEnablesTheButtonAgainAndCancelWritesNothing) {
     writeFile("UserData/LoginInfo.xml", kNewLoginFile);
     driver.outcome = TSocketState::ssUnknow;  // the login timer gave up
     bool disabledWhileConnecting = false, enabledAfter = false;
+    QString reason;
     const bool ok = run([&](TfmLogin& d) {
         d.btnLogin->click();
         QTimer::singleShot(50, [&] { disabledWhileConnecting = !d.btnLogin->isEnabled(); });
         QTimer::singleShot(400, [&] {
             enabledAfter = d.btnLogin->isEnabled() && d.isVisible();
+            reason = d.lblReason->text();
             d.btnClose->click();
         });
     });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(disabledWhileConnecting);
     EXPECT_TRUE(enabledAfter);
+    EXPECT_EQ(reason, QString::fromUtf8("用户不存在")) << "the dialog says why and waits";
     EXPECT_EQ(readFile("UserData/LoginInfo.xml"), kNewLoginFile);
 }
 
@@ -259,6 +269,35 @@ TEST_F(Login, UnattendedDialogLogsInByItselfAndRetriesAfterAFailure) {
     driver.failing = 1;
     EXPECT_TRUE(ExecuteLogin());
     EXPECT_EQ(driver.calls.size(), 2u);
+}
+
+// Unattended, the dialog gives up after its tries, or at once without a server to log in to, and
+// says so; the program then ends with its own status.
+TEST_F(Login, UnattendedDialogGivesUpAfterItsTries) {
+    writeFile("Config/Version.xml", kVersion);
+    const struct {
+        const char* name;
+        bool servers;
+        size_t tries;
+    } cases[] = {{"refused every time", true, 2}, {"no server list", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "Config" / "Servers.xml");
+        if (c.servers) writeFile("Config/Servers.xml", kServers);
+        driver.calls.clear();
+        driver.failing = 100;
+        TfmLogin::AutoLogin = true;
+        TfmLogin::MaxAutoLogins = 2;
+        EXPECT_FALSE(ExecuteLogin());
+        EXPECT_TRUE(TfmLogin::LoginGivenUp);
+        EXPECT_EQ(driver.calls.size(), c.tries);
+    }
+    // A later login starts with a clean slate.
+    writeFile("Config/Servers.xml", kServers);
+    driver.calls.clear();
+    driver.failing = 0;
+    EXPECT_TRUE(ExecuteLogin());
+    EXPECT_FALSE(TfmLogin::LoginGivenUp);
 }
 
 // The user id against the kernel's own list of adapters, in index order.

@@ -70,6 +70,15 @@ TEST(ProgramRun, GivenUpLoginCreatesNoEnvironmentAndStillReleasesEverything) {
                               "FreeMainWindow", "FreeDataModule", "UninitGlobal", "ReleaseInstance"}));
 }
 
+TEST(ProgramRun, FailedLoginEndsWithTheStatusTheProgramGives) {
+    TRecorder r;
+    r.Login = false;
+    TProgramServices s = r.Services();
+    s.LoginFailedStatus = [] { return int(esLoginFailed); };
+    EXPECT_EQ(RunProgram(s), esLoginFailed);
+    EXPECT_EQ(r.Calls.back(), "ReleaseInstance");
+}
+
 TEST(ProgramRun, DataModuleThatCannotStartEndsStartUpWithoutWindows) {
     TRecorder r;
     r.DataModule = false;
@@ -81,7 +90,7 @@ TEST(ProgramRun, DataModuleThatCannotStartEndsStartUpWithoutWindows) {
 TEST(ProgramRun, SecondCopyCreatesNothing) {
     TRecorder r;
     r.Instance = false;
-    EXPECT_EQ(RunProgram(r.Services()), 0);
+    EXPECT_EQ(RunProgram(r.Services()), esAlreadyRunning);
     EXPECT_EQ(r.Calls, (Calls{"AcquireInstance"}));
 }
 

@@ -9,7 +9,7 @@ if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET Brasko AND TARGET Caddow AND T
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}"
     MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"
     QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
-  add_dependencies(marrowbyharness Marrowby quote-server Brasko Caddow)
+  add_dependencies(marrowbyharness Marrowby quote-server Brasko Caddow Brindle)
 
   velmora_add_gtest(test_e2e_marrowby
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/MarrowbyE2ETest.cpp

@@ -1,6 +1,5 @@
 # libFuzzer target of the reply dispatcher of the protocol plug-in Caddow over a scratch store.
-# The dispatcher and the ini class are plain C++: compiled here directly, since the plug-in and
-# the framework libraries need Qt.
+# The dispatcher is plain C++: compiled here directly, since the plug-in library needs Qt.
 if(NOT TARGET wire OR NOT TARGET marketdata)
   return()
 endif()
@@ -9,8 +8,6 @@ file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_caddow_dispatcher DESTINATION 
 velmora_add_fuzzer(fuzz_caddow_dispatcher
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/caddow/fuzzReplyDispatcher.cpp
           ${CMAKE_SOURCE_DIR}/protocol/second/ReplyDispatcher.cpp
-          ${CMAKE_SOURCE_DIR}/core/framework/IniFiles.cpp
-  LIBS wire marketdata platform
+  LIBS wire marketdata config platform
   CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_caddow_dispatcher)
-target_include_directories(fuzz_caddow_dispatcher PRIVATE ${CMAKE_SOURCE_DIR}/protocol/second
-                           ${CMAKE_SOURCE_DIR}/core/framework)
+target_include_directories(fuzz_caddow_dispatcher PRIVATE ${CMAKE_SOURCE_DIR}/protocol/second)

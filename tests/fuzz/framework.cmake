@@ -1,7 +1,5 @@
-# The ini reader of the framework is plain C++: its fuzz target compiles it directly, since the
-# framework library itself needs Qt.
+# The ini reader (Qt-free, in config).
 velmora_add_fuzzer(fuzz_inifile
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzzIniFile.cpp ${CMAKE_SOURCE_DIR}/core/framework/IniFiles.cpp
-  LIBS platform
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzzIniFile.cpp
+  LIBS config
   CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_inifile)
-target_include_directories(fuzz_inifile PRIVATE ${CMAKE_SOURCE_DIR}/core/framework)

@@ -226,3 +226,18 @@ TEST_F(SampleTest, PointsScoresSectorsPoolAndAccount) {
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sp_procedures"), 28);  // every procedure the windows ask
   EXPECT_EQ(checkLogin(*db, "demo", "demo", "1.0").result, lrAccepted);
 }
+
+TEST_F(SampleTest, BigOrderDaysSplitEachDaysAmount) {
+  // One row per day bar of every stock that is not an index, none for indexes.
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM ilvo_days"),
+            scalar(*db, "SELECT count(*) FROM day_bars d JOIN stocks s ON s.market = d.market AND s.code = d.code "
+                        "WHERE s.is_index = 0"));
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM ilvo_days i JOIN stocks s ON s.market = i.market AND s.code = i.code "
+                        "WHERE s.is_index = 1"),
+            0);
+  // Buys and sells make the day's amount; big orders are a part of each side.
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM ilvo_days i JOIN day_bars d ON d.market = i.market AND "
+                        "d.code = i.code AND d.date = i.date WHERE abs(i.buys + i.sells - d.amount) > 0.5 "
+                        "OR i.big_buy <= 0 OR i.big_sell <= 0 OR i.big_buy > i.buys OR i.big_sell > i.sells"),
+            0);
+}

@@ -69,3 +69,20 @@ TEST(QuoteStore, QuotesOfAMarketInTableOrder) {
   EXPECT_FALSE(store.quote(1, "999999"));
   EXPECT_DOUBLE_EQ(store.quote(2, "000001")->v[4], 9.0);
 }
+
+TEST(QuoteStore, BigOrderDaysOfOneStockInDateOrder) {
+  servertest::SchemaDb t;
+  t.exec(
+      "INSERT INTO ilvo_days VALUES(1, '600000', 20240103, 3, 4, 30, 40), (1, '600000', 20240102, 1, 2, 10, 20),"
+      " (2, '600000', 20240102, 9, 9, 9, 9), (1, '600001', 20240102, 8, 8, 8, 8)");
+  QuoteStore store(t.db);
+  const auto rows = store.ilvoDays(1, "600000");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].date, 20240102u);
+  EXPECT_DOUBLE_EQ(rows[0].bigBuy, 1);
+  EXPECT_DOUBLE_EQ(rows[0].bigSell, 2);
+  EXPECT_DOUBLE_EQ(rows[0].buys, 10);
+  EXPECT_DOUBLE_EQ(rows[0].sells, 20);
+  EXPECT_EQ(rows[1].date, 20240103u);
+  EXPECT_TRUE(store.ilvoDays(1, "999999").empty());
+}

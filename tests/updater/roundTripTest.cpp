@@ -202,6 +202,25 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
 }
 
+// Left without the program it serves, the update program ends by itself once no run is going on;
+// one started by hand (no handle) stays.
+TEST_F(RoundTrip, EndsWhenTheMainProgramHasGone) {
+    ASSERT_TRUE(startStub(stub, 780, "refuse"));
+    updater.setProcessChannelMode(QProcess::ForwardedChannels);
+    updater.start(inst + "/update", commandLine(780));
+    ASSERT_TRUE(updater.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return asked() == 1; }, 30000)) << log().toStdString();
+    EXPECT_EQ(updater.state(), QProcess::Running);
+
+    stub.kill();  // gone without a word, as after SIGKILL: its socket file stays behind
+    ASSERT_TRUE(stub.waitForFinished(5000));
+    ASSERT_TRUE(updater.waitForFinished(10000)) << log().toStdString();
+    EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(updater.exitCode(), 0);
+    EXPECT_TRUE(log().contains(QString::fromUtf8("主程序已退出"))) << log().toStdString();
+    EXPECT_FALSE(updateipc::UpdaterRunning());
+}
+
 TEST_F(RoundTrip, CommandLineWithAnotherIdStartsNothing) {
     updater.start(inst + "/update", commandLine(779, "{00000000-0000-0000-0000-000000000001}"));
     ASSERT_TRUE(updater.waitForFinished(10000));

@@ -167,6 +167,11 @@ TfmHttpDown::TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt, QWidg
     FSettings.Interactive = true;
     FSettings.LoadIni(programDir);
 
+    FServedWatch = new QTimer(this);
+    FServedWatch->setInterval(kServedWatchMs);
+    connect(FServedWatch, &QTimer::timeout, this, [this] { CheckServedProgram(); });
+    FServedWatch->start();
+
     FHttp = new TKelvHttpClient(nullptr);
     FHttp->SetResponseTimeout(FSettings.ResponseTimeoutMs);
     FHttp->SetOnFinishPack([this](TKelvBuffToHttpResponse*, const TKelvHttpMission& h,
@@ -231,6 +236,14 @@ void TfmHttpDown::Finish() {
     if (FEnded) return;
     FEnded = true;
     FPrompt->EndProgram();
+}
+
+void TfmHttpDown::CheckServedProgram() {
+    if (FEnded || FSettings.AppHandle == 0 || FSettings.Updating) return;
+    if (updateipc::ServerListening(updateipc::MainWindowServerName(FSettings.AppHandle), 500)) return;
+    AddLogRow(QString::fromUtf8("主程序已退出, 更新程序结束"), lpInfo);
+    FServedWatch->stop();
+    Finish();
 }
 
 void TfmHttpDown::GetFail(int code, const QString&) {

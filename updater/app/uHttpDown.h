@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -47,6 +48,8 @@ public:
     static constexpr int kSignatureID = -2;
     // An update list (or its signature) larger than this is refused before it is kept.
     static constexpr uint64_t kMaxListSize = 16 << 20;
+    // How often the served program is looked for.
+    static constexpr int kServedWatchMs = 1000;
 
     // Reads update.ini from `programDir` (FormCreate). The prompt is owned when given.
     explicit TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt = nullptr, QWidget* parent = nullptr);
@@ -98,12 +101,16 @@ private:
     void RequestList();
     void SaveRecent() {}
     void Finish();
+    // The program this one serves (AppHandle) no longer listens on its main-window socket and
+    // nothing is being fetched or installed: this program ends, as nothing would ask it again.
+    void CheckServedProgram();
 
     THttpDownSettings FSettings;
     std::unique_ptr<TUpdatePrompt> FPrompt;
     TKelvHttpClient* FHttp = nullptr;
     updateipc::TMessageServer* FServer = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
+    QTimer* FServedWatch = nullptr;
     QMenu* pm1 = nullptr;
     QByteArray FListBytes;
     int FJobs = 0;

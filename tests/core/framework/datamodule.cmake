@@ -1,11 +1,8 @@
 # test_datamodule: the data module, the after-login initialisation and the update check, with a
 # protocol plug-in of the tests (libTestProtocol.so) loaded from the test program's folder.
 if(TARGET Tessel AND TARGET updateipc)
-  add_library(TestProtocol SHARED ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/TestProtocol.cpp)
-  target_link_libraries(TestProtocol PRIVATE Tessel)
-  set_target_properties(TestProtocol PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
+  velmora_add_plugin(TestProtocol TEST_PLUGIN SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/TestProtocol.cpp
+                     INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/datamodule)
 
   file(GLOB datamodule_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/*Test.cpp)
   velmora_add_gtest(test_datamodule

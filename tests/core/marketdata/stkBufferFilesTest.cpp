@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "stkRealtimeFiles.h"
@@ -174,6 +175,38 @@ TEST(BufferFile, ResetBufferZeroesOnlyOnAnotherDate) {
     EXPECT_TRUE(allZero(s.f->Buff().data(), 2 * kQ));
     EXPECT_TRUE(s.f->NeedRebuildIndex());
     EXPECT_TRUE(s.f->BuildIndex(false));
+}
+
+// The diagnostics lines reach the receiver the program sets, worded as the log readers know them;
+// without a receiver nothing is formatted.
+std::mutex g_lines_lock;
+std::vector<std::string> g_lines;
+void noteLine(std::string_view AText) {
+    std::lock_guard lock(g_lines_lock);
+    g_lines.emplace_back(AText);
+}
+
+TEST(BufferFile, DiagnosticsGoToTheLogReceiver) {
+    QuoteStore s;
+    writeQuotes(s, {"000001", "300750"});
+    g_lines.clear();
+    ASSERT_EQ(bufferfile::SetBuffFileLogProc(&noteLine), nullptr);
+    struct TRestore {
+        ~TRestore() { bufferfile::SetBuffFileLogProc(nullptr); }
+    } restore;
+
+    s.open();                     // Init(0) of the two-record file, then its index
+    s.f->ResetBuffer(20240108);   // a day change
+    const std::string quoted = "\"" + s.file + "\"";
+    ASSERT_EQ(g_lines.size(), 3u);
+    EXPECT_EQ(g_lines[0], "BuffFile is resized (Count=2, Size=" + std::to_string(149 + 2 * kQ) + ") => " + quoted);
+    EXPECT_TRUE(g_lines[1].starts_with("(") && g_lines[1].ends_with(")BuffFile is BuildIndex => " + quoted))
+        << g_lines[1];
+    EXPECT_EQ(g_lines[2], "BuffFile is ResetBuffer (Count=2)=>" + s.file);
+
+    bufferfile::SetBuffFileLogProc(nullptr);
+    s.f->ResetBuffer(20240109);
+    EXPECT_EQ(g_lines.size(), 3u);
 }
 
 TEST(BufferFile, ByCodeAccessChecksEveryStep) {

@@ -31,6 +31,29 @@ TEST_F(ProgramPath, KeepsGivenSpellingFromFirstMissingComponent) {
     EXPECT_TRUE(fs::is_directory(made));
 }
 
+// Folders that differ only in case: the one that holds the file is found, whichever is listed
+// or asked for first; a missing file keeps to a folder that exists.
+TEST_F(ProgramPath, AFolderInAnotherCaseNeverHidesTheFile) {
+    fs::create_directories(base / "config");
+    fs::create_directories(base / "Config");
+    std::ofstream(base / "Config" / "styles.xml") << "x";
+    fs::create_directories(base / "config" / "Skins");
+    std::ofstream(base / "config" / "Skins" / "a.png") << "x";
+    const struct {
+        const char* asked;
+        fs::path found;
+    } cases[] = {
+        {"config/styles.xml", "Config/styles.xml"},
+        {"CONFIG/Styles.XML", "Config/styles.xml"},
+        {"Config/styles.xml", "Config/styles.xml"},
+        {"Config/skins/A.png", "config/Skins/a.png"},
+        {"config\\styles.xml", "Config/styles.xml"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolvePath(base, c.asked), base / c.found) << c.asked;
+    const fs::path missing = resolvePath(base, "config/Marrowby.ini");
+    EXPECT_TRUE(missing == base / "config/Marrowby.ini" || missing == base / "Config/Marrowby.ini") << missing;
+}
+
 TEST_F(ProgramPath, RefusesPathsThatLeaveTheBase) {
     EXPECT_THROW(resolvePath(base, "../etc/passwd"), std::invalid_argument);
     EXPECT_THROW(resolvePath(base, "Data/../../x"), std::invalid_argument);

@@ -7,13 +7,19 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "JMW_Protocol_Const.h"
+#include "JMW_Protocol_V2.h"
+#include "JMW_Protocol_V2_Requests.h"
+#include "dbConnection.h"
+#include "quoteDatabase.h"
 #include "marrowbyHarness.h"
 #include "quoteServerProcess.h"
 
@@ -61,6 +67,12 @@ protected:
 
 TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow) {
     const fs::path shot = home / "mainwindow.png";
+    // A remembered password (as an older version stored it), which must reach no log.
+    fs::create_directories(home / "prog" / "UserData");
+    std::ofstream(home / "prog" / "UserData" / "LoginInfo.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UserInfo LastServer=\"0\" LastUser=\"0\">"
+           "<User ID=\"\" SavePassword=\"True\" RelaMarrowby=\"0\" RelaMarrowbyExec=\"\" ProxyType=\"0\" "
+           "ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"True\" ProxyPassword=\"\">Sekrit-4711</User></UserInfo>\n";
     program = std::make_unique<TMarrowbyProcess>();
     program->Start(home / "prog", {"--unattended", "--grab", shot.string()}, home);
 
@@ -115,6 +127,117 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     // SIGTERM closes it the normal way.
     const int status = program->Stop(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+
+    // The log tells the story of the connection, each event once, and no password.
+    const std::string log = ReadLogs(home / "prog");
+    const std::string route = "login: 127.0.0.1:" + std::to_string(tap->Port()) + " (direct), user Mac_";
+    auto count = [&](const std::string& needle) {
+        int n = 0;
+        for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(route), 2) << log;  // the first login and the one after the drop
+    EXPECT_EQ(count("login accepted by 127.0.0.1:"), 2) << log;
+    EXPECT_EQ(count("connection to 127.0.0.1:" + std::to_string(tap->Port()) + " lost"), 1) << log;
+    EXPECT_EQ(count("connection lost: logging in again"), 1) << log;
+    EXPECT_EQ(count("logged in again"), 1) << log;
+    EXPECT_LE(count("update program not started"), 1) << log;
+    EXPECT_EQ(count("stop signal"), 1) << log;
+    EXPECT_EQ(log.find("Sekrit-4711"), std::string::npos) << log;
+    EXPECT_EQ(program->StdErr().find("Sekrit-4711"), std::string::npos);
+    // The login file now keeps it sealed.
+    std::ifstream saved(home / "prog" / "UserData" / "LoginInfo.xml");
+    const std::string file((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_EQ(file.find("Sekrit-4711"), std::string::npos) << file;
+}
+
+// A stop signal ends the program while a message box from before the login waits for the user
+// (here: no server list), with the status of a normal end.
+TEST_F(MarrowbyE2E, StopSignalEndsItWhileAMessageBoxIsOpen) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove(home / "prog" / "Config" / "Servers.xml");
+        fs::remove_all(home / "prog" / "Log");
+        program = std::make_unique<TMarrowbyProcess>();
+        program->Start(home / "prog", {}, home);  // not unattended: real message boxes
+        ASSERT_TRUE(waitFor([&] { return ReadLogs(home / "prog").find("服务器列表无法读取") != std::string::npos; },
+                            20000))
+            << program->StdErr();
+        ::kill(program->Pid(), sig);
+        const int status = program->WaitExit(10000);
+        ASSERT_NE(status, -1) << "still running after the signal\n" << program->StdErr();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+        EXPECT_NE(ReadLogs(home / "prog").find("stop signal"), std::string::npos);
+        EXPECT_EQ(tap->Connections(), 0);
+    }
+}
+
+// Against a server that does not know the account, an unattended run tries a bounded number of
+// times, says why it gives up and ends with its own status.
+TEST_F(MarrowbyE2E, RefusedUnattendedLoginEndsWithTheReason) {
+    tap.reset();
+    server->stop();
+    fs::create_directories(home / "strict");
+    server = StartSampleServer(home / "strict", 0);
+    tap = std::make_unique<TPacketTap>(server->port());
+    WriteServers(home / "prog", tap->Port());
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home);
+    const int status = program->WaitExit(90000);
+    ASSERT_NE(status, -1) << "still trying\n" << program->StdErr();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status << "\n" << program->StdErr();
+    const std::string err = program->StdErr();
+    EXPECT_NE(err.find("登录失败, 程序结束: 5 次登录均未成功: 用户不存在"), std::string::npos) << err;
+    EXPECT_EQ(tap->Connections(), 5);
+    const std::string log = ReadLogs(home / "prog");
+    EXPECT_NE(log.find("login refused (1): 用户不存在"), std::string::npos) << log;
+    EXPECT_NE(log.find("登录失败, 程序结束"), std::string::npos) << log;
+}
+
+TEST_F(MarrowbyE2E, OpensTheChartWindowOnTheLastViewedStockAndAsksForItsData) {
+    // The stock viewed last, as the chart window keeps it.
+    TDBConnection db;
+    quoteserver::openQuoteDatabase(db, (home / "quotes.db").string(), true);
+    TDBQuery q(&db);
+    q.SQL = "SELECT code FROM stocks WHERE market = 2 AND is_index = 0 ORDER BY code LIMIT 1";
+    q.Open();
+    const std::string code = q.AsString(0);
+    std::ofstream(home / "prog" / "Config" / "KLine.ini") << "[Last]\nMarket=2\nCode=" << code << "\n";
+
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home);
+    ASSERT_FALSE(program->WaitLine("ready", 20000).empty()) << program->StdErr();
+    // Once the code table names it, the chart asks for its day bars, its big-order days and
+    // registers it with the index for live quotes.
+    auto body = [](const TPacketTap::TPacket& p) {
+        std::vector<uint8_t> d;
+        DecodePackage(reinterpret_cast<const uint8_t*>(p.Bytes.data()), uint32_t(p.Bytes.size()), d);
+        return std::vector<uint8_t>(d.begin() + 15, d.end());
+    };
+    auto asked = [&](uint16_t cmd) {
+        for (const auto& p : tap->Packets()) {
+            if (p.Cmd != cmd) continue;
+            const auto b = body(p);
+            if (cmd == TCmdID::RegisteHQ) {
+                // Count, then (market, 6-character code) entries.
+                bool stock = false, index = false;
+                for (size_t i = 2; i + 7 <= b.size(); i += 7) {
+                    const std::string c(reinterpret_cast<const char*>(&b[i + 1]), 6);
+                    stock |= b[i] == 2 && c == code;
+                    index |= b[i] == 1 && c == "000001";
+                }
+                if (stock && index) return true;
+            } else if (b.size() >= 11 && b[0] == 2 && std::string(reinterpret_cast<const char*>(&b[1]), code.size()) == code) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return asked(TCmdID::DayData); }, 10000)) << program->StdErr();
+    EXPECT_TRUE(waitFor([&] { return asked(TCmdID::IlvoDayData); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return asked(TCmdID::RegisteHQ); }, 5000));
+    const int status = program->Stop(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
 }
 
 TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {
@@ -124,7 +247,7 @@ TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {
     TMarrowbyProcess second;
     second.Start(home / "prog", {"--unattended"}, home);
     const int status = second.WaitExit(10000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;  // refused: no success
     EXPECT_NE(second.StdErr().find("不允许启动多个程序"), std::string::npos) << second.StdErr();
     EXPECT_EQ(::kill(program->Pid(), 0), 0);
     EXPECT_EQ(tap->Connections(), 1);

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "gbkText.h"
 #include "sampleGenerator.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +27,11 @@ fs::path ShortTempDir(const char* prefix) {
     return templ;
 }
 
-std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::path& home) {
+std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::path& home, int freeLoginLevel) {
     sample::SampleOptions o;
     o.stocksPerMarket = 20;
     o.tradingDays = 120;
-    o.freeLoginLevel = 16;
+    o.freeLoginLevel = freeLoginLevel;
     sample::generateSample((home / "quotes.db").string(), o);
     quoteserver::QuoteServerProcess::Options po;
     po.exe = QUOTE_SERVER_EXE;
@@ -37,6 +39,22 @@ std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::pat
     auto server = std::make_unique<quoteserver::QuoteServerProcess>(po);
     server->start();
     return server;
+}
+
+std::string ReadLogs(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder / "Log", ec))
+        if (e.path().extension() == ".log") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        all += platform::gbkToUtf8(ss.str());
+    }
+    return all;
 }
 
 void WriteServers(const fs::path& folder, uint16_t port) {
@@ -51,7 +69,7 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     const auto copy = fs::copy_options::overwrite_existing;
     fs::copy_file(binDir / "Marrowby", folder / "Marrowby", copy);
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
-    for (const char* lib : {"libBrasko.so", "libCaddow.so"}) fs::copy_file(binDir / lib, folder / lib, copy);
+    for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"}) fs::copy_file(binDir / lib, folder / lib, copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     WriteServers(folder, port);

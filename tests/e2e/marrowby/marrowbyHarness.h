@@ -26,8 +26,13 @@ void PrepareProgramFolder(const std::filesystem::path& folder, const std::filesy
 void WriteServers(const std::filesystem::path& folder, uint16_t port);
 
 // quote-server started on a free loopback port over a small sample database written into home
-// (accounts unknown to it are let in, as the program's adapter-address account is).
-std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home);
+// (accounts unknown to it are let in at freeLoginLevel, as the program's adapter-address account
+// is; 0: refused as unknown).
+std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home,
+                                                                   int freeLoginLevel = 16);
+
+// The program's daily log files below folder/Log, in UTF-8, oldest first.
+std::string ReadLogs(const std::filesystem::path& folder);
 
 // A short private folder (socket paths are limited to 108 bytes).
 std::filesystem::path ShortTempDir(const char* prefix);

@@ -352,6 +352,29 @@ TEST_F(QuoteServerE2E, RegisteredQuotesArePushedWithTheirChanges) {
   EXPECT_TRUE(seen);
 }
 
+TEST_F(QuoteServerE2E, RegistrationInSeveralPacketsKeepsEveryPart) {
+  auto t = loggedIn();
+  const std::string sh = Row(*db, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 LIMIT 1").AsString(0);
+  const std::string sz = Row(*db, "SELECT code FROM stocks WHERE market = 2 AND is_index = 0 LIMIT 1").AsString(0);
+  auto registration = [&](uint8_t tag, uint8_t market, const std::string& code) {
+    t->send([&](std::span<uint8_t> b) {
+      auto list = TjmwPackFromClient::RegisteHQ_Begin(b);
+      list.AddStock(market, code);
+      return TjmwPackCommon::CmdHeader(b.data(), TCmdType::FromClient, TCmdID::RegisteHQ, tag, 2 + 7, 3);
+    });
+    const auto p = t->expect(TCmdID::SingleHQ);
+    EXPECT_EQ(field<uint8_t>(p, 0), market);
+  };
+  registration(0, 1, sh);
+  registration(1, 2, sz);  // adds to the list
+  // Later pushes carry both markets' quotes.
+  std::set<int> pushed;
+  QElapsedTimer timer;
+  timer.start();
+  while (pushed.size() < 2 && timer.elapsed() < kWaitMs) pushed.insert(field<uint8_t>(t->expect(TCmdID::SingleHQ), 0));
+  EXPECT_EQ(pushed, (std::set<int>{1, 2}));
+}
+
 TEST_F(QuoteServerE2E, DayBarsWholeAndContinued) {
   auto t = loggedIn();
   const std::string code = Row(*db, "SELECT code FROM stocks WHERE market = 2 AND is_index = 0 LIMIT 1").AsString(0);
@@ -397,15 +420,57 @@ TEST_F(QuoteServerE2E, TodaysMinutesMatchTheDatabase) {
     EXPECT_EQ(field<float>(p, 24), f(Row(*db, "SELECT yclose FROM quotes WHERE market = 1 AND code = '" + code + "'").AsFloat(0)));
     const uint16_t count = field<uint16_t>(p, 28);
     ASSERT_EQ(count, 240);
+    // Volume and amount are the day's running totals at each minute.
     Row r(*db, "SELECT hour_minute, close, volume, amount FROM minutes WHERE market = 1 AND code = '" + code +
                    "' ORDER BY hour_minute");
+    double volume = 0, amount = 0;
     for (int i = 0; i < count; ++i, r.Next()) {
       const size_t off = 30 + i * 14;
+      volume += r.AsFloat(2);
+      amount += r.AsFloat(3);
       EXPECT_EQ(field<uint16_t>(p, off), r.AsInteger(0));
       EXPECT_EQ(field<float>(p, off + 2), f(r.AsFloat(1)));
-      EXPECT_EQ(field<float>(p, off + 6), f(r.AsFloat(2)));
-      EXPECT_EQ(field<float>(p, off + 10), f(r.AsFloat(3)));
+      EXPECT_EQ(field<float>(p, off + 6), f(volume));
+      EXPECT_EQ(field<float>(p, off + 10), f(amount));
     }
+    const double dayVolume =
+        Row(*db, "SELECT volume FROM quotes WHERE market = 1 AND code = '" + code + "'").AsFloat(0);
+    EXPECT_EQ(field<float>(p, 30 + (count - 1) * 14 + 6), f(dayVolume));
+  }
+}
+
+TEST_F(QuoteServerE2E, BigOrderDaysWholeAndContinued) {
+  auto t = loggedIn();
+  const std::string code = Row(*db, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 LIMIT 1").AsString(0);
+  std::vector<std::array<double, 5>> rows;
+  for (Row r(*db, "SELECT date, big_buy, big_sell, buys, sells FROM ilvo_days WHERE market = 1 AND code = '" + code +
+                      "' ORDER BY date");
+       !r.Eof(); r.Next())
+    rows.push_back({r.AsFloat(0), r.AsFloat(1), r.AsFloat(2), r.AsFloat(3), r.AsFloat(4)});
+  const auto n = static_cast<uint32_t>(rows.size());
+  ASSERT_GT(n, 10u);
+  struct Case {
+    std::string code;
+    uint32_t dayCount, lastDate;
+    int32_t start, count;
+  } cases[] = {{code, 0, 0, 0, static_cast<int32_t>(n)},
+               {code, n - 3, static_cast<uint32_t>(rows[n - 4][0]), static_cast<int32_t>(n - 3), 3},
+               {code, n - 3, 19990101, 0, static_cast<int32_t>(n)},
+               {"000001", 0, 0, 0, 0}};  // an index has no big-order days
+  for (const auto& c : cases) {
+    t->send([&](std::span<uint8_t> b) { return TjmwPackFromClient::IlvoDayData(b, 1, c.code, c.dayCount, c.lastDate, 3); });
+    const auto p = t->expect(TCmdID::IlvoDayData);
+    EXPECT_EQ(field<uint8_t>(p, 0), 1);
+    EXPECT_EQ(text(p, 1, 10), c.code);
+    EXPECT_EQ(field<int32_t>(p, 31), c.start);
+    ASSERT_EQ(field<int32_t>(p, 35), c.count);
+    for (int i = 0; i < c.count; ++i) {
+      const auto& want = rows[static_cast<size_t>(c.start + i)];
+      EXPECT_EQ(field<uint32_t>(p, 39 + i * 20), static_cast<uint32_t>(want[0]));
+      for (int k = 1; k < 5; ++k) EXPECT_EQ(field<float>(p, 39 + i * 20 + 4 * k), f(want[k]));
+    }
+    // The current day is the last one.
+    EXPECT_EQ(field<uint32_t>(p, 11), c.count ? static_cast<uint32_t>(rows.back()[0]) : 0u);
   }
 }
 

@@ -206,8 +206,12 @@ TEST_F(DataModuleTest, SocketEnvironmentWiresBothProtocolsAndIsReleasedAgain) {
     // The framework log now reaches the application log.
     FrameworkLog("a line for the application log");
     EXPECT_NE(AppLog().find("a line for the application log"), std::string::npos);
+    // So do the store's own diagnostics.
+    g.G_FileManager_SH->CodeName()->ResetBuffer();
+    EXPECT_NE(AppLog().find("BuffFile is ResetBuffer (Count="), std::string::npos) << AppLog();
 
     Dm->UninitSocketEnv();
+    EXPECT_FALSE(bufferfile::BuffFileLogging()) << "the store's receiver outlived the log";
     EXPECT_EQ(g.G_Protocols[0].Intf, nullptr);
     EXPECT_EQ(g.G_Protocols[1].Handle, 0u);
     EXPECT_EQ(g.Client, nullptr);

@@ -98,6 +98,11 @@ TEST_F(DataModuleTest, UpdateProgramMissingOrIDMalformedStartsNothing) {
     ASSERT_TRUE(Dm->InitSocketEnv());
     Dm->CheckUpdate();
     EXPECT_NE(AppLog().find("update program not started: no update program at"), std::string::npos) << AppLog();
+    // Each login checks again; the same reason is told once.
+    Dm->CheckUpdate();
+    const std::string log = AppLog();
+    const size_t first = log.find("update program not started: no update program at");
+    EXPECT_EQ(log.find("update program not started: no update program at", first + 1), std::string::npos) << log;
 
     writeUpdateStandIn(Dir);
     writeText(Dir / "config/Marrowby.ini", "[Update]\r\nID=not-a-guid\r\n");

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -167,4 +169,37 @@ TEST(IniFile, MissingFileIsEmpty) {
     TMemIniFile ini(dir.path() / "none.ini");
     EXPECT_TRUE(ini.ReadSections().empty());
     EXPECT_EQ(ini.ReadString("a", "b", "d"), "d");
+}
+
+// Threads that bracket their steps with the lock never lose an update: each reads a counter
+// and writes it back one higher, and appends a key of its own, through a nested lock.
+TEST(ThreadSafeIniFile, LockedStepsOfSeveralThreadsLoseNothing) {
+    TThreadSafeIniFile ini;
+    constexpr int kThreads = 4, kSteps = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&ini, t] {
+            for (int i = 0; i < kSteps; ++i) {
+                std::lock_guard outer(ini);
+                ini.WriteInteger("Count", "n", ini.ReadInteger("Count", "n", 0) + 1);
+                ini.Lock();  // the same thread again
+                ini.WriteInteger("Thread" + std::to_string(t), "last", i);
+                ini.Unlock();
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(ini.ReadInteger("Count", "n", 0), kThreads * kSteps);
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ini.ReadInteger("Thread" + std::to_string(t), "last", -1), kSteps - 1);
+}
+
+TEST(ThreadSafeIniFile, ReadsAndWritesItsFileLikeTheIniFile) {
+    ScratchDir dir("tsini");
+    const fs::path file = dir.path() / "shared.ini";
+    writeFile(file, "[A]\r\nx=1\r\n");
+    TThreadSafeIniFile ini(file);
+    std::lock_guard lock(ini);
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
+    ini.WriteString("A", "y", "2");
+    ini.UpdateFile();
+    EXPECT_EQ(TMemIniFile(file).ReadString("A", "y", ""), "2");
 }

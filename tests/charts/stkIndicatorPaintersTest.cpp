@@ -1,0 +1,264 @@
+// The band painters' drawing over the chart core's series: volume bars (hollow, solid, flat),
+// lines from their first value, KD/KDJ drawn within 0..100, SAR dots and turning marks, the
+// volume axis labels, and the compressed view's merged columns and thinned lines.
+#include "chartViewTestSupport.h"
+#include "stkIndicatorPainters.h"
+#include "stkKLineView.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+using namespace charttest;
+
+namespace {
+
+std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore, std::initializer_list<int> ABandTypes,
+                                            int AWidth = 900, int ABody = 9) {
+    testApp();
+    auto v = std::make_unique<TstkKLinePainter>(nullptr, &palette());
+    v->BeginUpdate();
+    v->SetKColumnWidth(ABody);
+    v->SetStore(&AStore);
+    v->SetCode("600000");
+    int band = 1;
+    for (int t : ABandTypes) v->SetViewType(band++, t);
+    v->SetViewCount(band);
+    v->EndUpdate();
+    v->SetClientRect({0, 0, AWidth, 600});
+    v->ReloadData();
+    return v;
+}
+
+// Ops drawn inside band n (between its title row and its lower edge).
+std::vector<TstkCanvasOp> inBand(const TstkRecordingCanvas& c, const TstkViewProperty& b, TstkCanvasOp::TKind k,
+                                 const char* style) {
+    std::vector<TstkCanvasOp> out;
+    for (const auto& op : c.OfKind(k)) {
+        const QRectF r = op.Kind == TstkCanvasOp::kLine ? QRectF(op.P1, op.P2).normalized() : op.Rect;
+        if (op.Style == style && r.top() >= b.Top + 16 && r.bottom() <= b.Bottom) out.push_back(op);
+    }
+    return out;
+}
+
+TEST(VolumeBand, HollowRisingSolidFallingAndFlatBars) {
+    TFixtureStore store;
+    store.Bars = {
+        TstkDayRec::Create(20240102, 10.0f, 10.6f, 9.8f, 10.5f, 1000, 10000),  // rising: hollow
+        TstkDayRec::Create(20240103, 10.5f, 10.7f, 9.9f, 10.0f, 2000, 12000),  // falling: solid
+        TstkDayRec::Create(20240104, 10.2f, 10.4f, 10.0f, 10.2f, 1500, 9000),  // flat above 10.0: hollow
+        TstkDayRec::Create(20240105, 10.1f, 10.3f, 9.9f, 10.1f, 500, 8000),    // flat below 10.2: solid
+    };
+    auto v = chartWith(store, {1});
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    const TstkViewProperty& band = v->GetViewProperty(1);
+    const auto outlines = c.OfKind(TstkCanvasOp::kDrawRect);
+    struct Expect {
+        int bar;
+        const char* style;
+        const char* fill;
+    } cases[] = {{0, "RiseCol", "BackGround"}, {1, "FallCol", "FallCol"}, {2, "RiseCol", "BackGround"},
+                 {3, "FallCol", "FallCol"}};
+    TstkViewPainter* vol = v->GetViews(1);
+    ASSERT_FLOAT_EQ(vol->GetMaxValue(), 2000);
+    for (const Expect& e : cases) {
+        SCOPED_TRACE(e.bar);
+        const float xl = float(v->GetPosXLeftByIndex(e.bar));
+        auto it = std::find_if(outlines.begin(), outlines.end(), [&](const TstkCanvasOp& op) {
+            return op.Rect.left() == xl && op.Rect.top() >= band.Top;
+        });
+        ASSERT_NE(it, outlines.end());
+        EXPECT_EQ(it->Style, e.style);
+        // The bar stands on the band's base line, 5 pixels above its lower edge.
+        EXPECT_FLOAT_EQ(float(it->Rect.bottom()), float(band.Bottom - 5));
+        const float h = float(store.Bars[size_t(e.bar)].Volume) * vol->HeightPerUnit();
+        EXPECT_NEAR(it->Rect.height(), h, 0.5);
+        const auto fills = c.OfKind(TstkCanvasOp::kFillRect);
+        auto fill = std::find_if(fills.begin(), fills.end(), [&](const TstkCanvasOp& op) {
+            return op.Rect.left() == xl + 1 && op.Rect.top() == it->Rect.top() + 1;
+        });
+        ASSERT_NE(fill, fills.end());
+        EXPECT_EQ(fill->Style, e.fill);
+    }
+}
+
+TEST(VolumeBand, AxisLabelsDropDigitsOfLargeVolumes) {
+    TFixtureStore store;
+    store.Bars = wanderingBars(30);
+    store.Bars[29].Volume = 1234567;
+    auto v = chartWith(store, {1});
+    TstkViewPainter* vol = v->GetViews(1);
+    ASSERT_FLOAT_EQ(vol->GetMaxValue(), 1234567);
+    EXPECT_EQ(vol->GetLeftAxisCaption(1234567), "123456");
+    EXPECT_EQ(vol->GetLeftAxisCaption(617283.5), "61728");
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    EXPECT_TRUE(c.FindText(QStringLiteral("123456")));
+}
+
+TEST(LineBands, LinesStartAtTheirFirstValue) {
+    TFixtureStore store;
+    store.Bars = wanderingBars(4);
+    auto v = chartWith(store, {5});
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    // Four bars: no 5-bar average, so no MA5 line at all.
+    for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline)) EXPECT_NE(op.Style, "AvgLine5");
+
+    store.Bars = wanderingBars(40);
+    v->ReloadData();
+    c.Clear();
+    v->PaintOn(c);
+    std::vector<int> pointsByStyle(3);
+    for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline)) {
+        if (op.Style == "AvgLine5") pointsByStyle[0] = int(op.Points.size());
+        if (op.Style == "AvgLine10") pointsByStyle[1] = int(op.Points.size());
+        if (op.Style == "AvgLine30") pointsByStyle[2] = int(op.Points.size());
+    }
+    EXPECT_EQ(pointsByStyle[0], 36);  // bars 4 .. 39
+    EXPECT_EQ(pointsByStyle[1], 31);
+    EXPECT_EQ(pointsByStyle[2], 11);
+    // The first MA5 point is at bar 4's column middle.
+    for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline)) {
+        if (op.Style == "AvgLine5") {
+            EXPECT_EQ(op.Points.front().x(), v->GetPosXMidByIndex(4));
+        }
+    }
+}
+
+TEST(LineBands, KDJDrawnWithinItsBand) {
+    TFixtureStore store;
+    store.Bars = wanderingBars(200);
+    auto v = chartWith(store, {2});
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    const TstkViewProperty& band = v->GetViewProperty(1);
+    const auto polys = c.OfKind(TstkCanvasOp::kPolyline);
+    ASSERT_EQ(polys.size(), 3u);  // K, D, J
+    const char* styles[] = {"AvgLine5", "AvgLine10", "AvgLine20"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(polys[i].Style, styles[i]);
+        for (const QPointF& p : polys[i].Points) {
+            // 100 at the title row's lower edge, 0 five pixels above the band's lower edge.
+            ASSERT_GE(p.y(), band.Top + 16 - 1e-3);
+            ASSERT_LE(p.y(), band.Bottom - 5 + 1e-3);
+        }
+    }
+    // J goes beyond 0..100 somewhere: drawn clamped.
+    const TstkKDSeries kd = TstkKDSeries::Calc(v->GetDataSource()->Bars());
+    bool beyond = false;
+    for (int i = v->GetDataSource()->BeginIndex(); i <= v->GetDataSource()->EndIndex(); ++i)
+        beyond = beyond || kd.J.At(i) > 100 || kd.J.At(i) < 0;
+    EXPECT_TRUE(beyond);
+    EXPECT_EQ(v->GetViews(1)->GetMaxValue(), 100);
+    EXPECT_EQ(v->GetViews(1)->GetMinValue(), 0);
+}
+
+TEST(SarBands, DotsAndTurningMarks) {
+    TFixtureStore store;
+    store.Bars = wanderingBars(120);
+    auto v = chartWith(store, {8});
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    const auto dots = c.OfKind(TstkCanvasOp::kEllipse);
+    EXPECT_EQ(int(dots.size()), v->GetDataSource()->GetViewKColumnCount());
+    for (const auto& d : dots) {
+        EXPECT_EQ(d.Rect.size(), QSizeF(4, 4));
+        EXPECT_EQ(d.Style, "AvgLine5");
+    }
+    // Type 100 on the price band: a B below a bar where a rising trend starts, an S above one
+    // where a falling trend starts.
+    v->SetViewType(0, 100);
+    c.Clear();
+    v->PaintOn(c);
+    const TstkSARSeries sar = TstkSARSeries::Calc(v->GetDataSource()->Bars());
+    int turns = 0;
+    for (int i = v->GetDataSource()->BeginIndex(); i <= v->GetDataSource()->EndIndex(); ++i) turns += sar.Turn[size_t(i)] != 0;
+    ASSERT_GT(turns, 0);
+    EXPECT_EQ(int(c.OfKind(TstkCanvasOp::kFillEllipse).size()), turns);
+    for (const auto& t : c.Texts()) {
+        if (t.Text == "B" || t.Text == "S") {
+            EXPECT_EQ(t.Color, palette().KColInfoTitle.Brush.color());
+        }
+    }
+}
+
+TEST(CompressedView, OneMergedBarAPixelColumn) {
+    TFixtureStore store;
+    store.Bars = wanderingBars(3000);
+    auto v = chartWith(store, {1}, 900);
+    v->ShowAllBars();
+    ASSERT_EQ(v->GetDataSource()->GetViewKColumnCount(), 3000);
+    ASSERT_LT(v->GetKColumnWidth(), 1.0f);
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    // Group the bars by pixel column as the chart places them.
+    std::map<int, std::pair<float, float>> span;  // x -> (highest high, lowest low)
+    std::map<int, std::pair<float, float>> openClose;
+    const auto bars = v->GetDataSource()->Bars();
+    for (int i = 0; i < 3000; ++i) {
+        const int x = v->GetPosXMidByIndex(i);
+        auto it = span.find(x);
+        if (it == span.end()) {
+            span[x] = {bars[size_t(i)].High, bars[size_t(i)].Low};
+            openClose[x] = {bars[size_t(i)].Open, bars[size_t(i)].Close};
+        } else {
+            it->second.first = std::max(it->second.first, float(bars[size_t(i)].High));
+            it->second.second = std::min(it->second.second, float(bars[size_t(i)].Low));
+            openClose[x].second = bars[size_t(i)].Close;
+        }
+    }
+    std::map<int, int> wicks;
+    for (const auto& op : c.OfKind(TstkCanvasOp::kLine)) {
+        if (op.P1.x() != op.P2.x() || op.P2.y() > v->GetInnerViewBottom()) continue;
+        if (op.Style != "RiseCol" && op.Style != "FallCol") continue;
+        const int x = int(op.P1.x());
+        ++wicks[x];
+        ASSERT_TRUE(span.count(x));
+        EXPECT_EQ(op.P1.y(), v->GetPosYValueByIndex(span[x].first));
+        EXPECT_EQ(op.P2.y(), v->GetPosYValueByIndex(span[x].second));
+        if (openClose[x].second != openClose[x].first) {
+            EXPECT_EQ(op.Style, openClose[x].second > openClose[x].first ? "RiseCol" : "FallCol");
+        }
+    }
+    EXPECT_EQ(wicks.size(), span.size());
+    for (const auto& [x, n] : wicks) ASSERT_EQ(n, 1) << x;
+    // The volume band: one line a column as well.
+    const auto volLines = inBand(c, v->GetViewProperty(1), TstkCanvasOp::kLine, "RiseCol").size() +
+                          inBand(c, v->GetViewProperty(1), TstkCanvasOp::kLine, "FallCol").size();
+    EXPECT_EQ(volLines, span.size());
+}
+
+TEST(CompressedView, ThinnedLinesCoverTheSamePixels) {
+    testApp();
+    // A zigzag of 20 points a pixel column, as 50,000 bars put it on a screen.
+    std::vector<QPointF> full;
+    uint32_t seed = 7;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        full.emplace_back(10 + i / 20, 50 + float((seed >> 16) % 100) + 0.25f);
+    }
+    std::vector<QPointF> thin = full;
+    KLineGeo::ThinPolyline(thin);
+    EXPECT_LE(thin.size(), 4u * 200u);
+    auto draw = [](const std::vector<QPointF>& pts) {
+        QImage img(240, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        TstkPainterCanvas c(p);
+        c.DrawPolyline(pts.data(), int(pts.size()), palette().AvgLine5);
+        return img;
+    };
+    const QImage a = draw(full), b = draw(thin);
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The view frame: work and inner areas with the axis strips, setters that re-lay only on a
+// change, update brackets, the band painter's scale and its title helpers.
+#include "chartViewTestSupport.h"
+#include "stkViewBase.h"
+
+#include <gtest/gtest.h>
+
+using namespace charttest;
+
+namespace {
+
+class TTestView : public TstkViewBase {
+public:
+    using TstkViewBase::TstkViewBase;
+    int Resizes = 0;
+    void Resize() override {
+        ++Resizes;
+        FInnerBottom = GetWorkViewBottom() - FBottomAxisHeight;
+    }
+};
+
+TEST(ViewBase, WorkAndInnerAreas) {
+    struct Case {
+        const char* name;
+        bool left, right;
+        int marginLeft, marginTop;
+        TstkRect work, inner;
+    } cases[] = {
+        {"left axis (default)", true, false, 0, 0, {0, 0, 800, 500}, {65, 16, 800, 480}},
+        {"no axes", false, false, 0, 0, {0, 0, 800, 500}, {0, 16, 800, 480}},
+        {"both axes", true, true, 0, 0, {0, 0, 800, 500}, {65, 16, 735, 480}},
+        {"margins", true, false, 10, 5, {10, 5, 800, 500}, {75, 21, 800, 480}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TTestView v(nullptr, &palette());
+        v.SetClientRect({100, 50, 900, 550});
+        v.SetLeftAxisVisible(k.left);
+        v.SetRightAxisVisible(k.right);
+        v.SetMarginsLeft(k.marginLeft);
+        v.SetMarginsTop(k.marginTop);
+        EXPECT_EQ(v.GetWorkViewRect(), k.work);
+        EXPECT_EQ(v.GetInnerViewRect(), k.inner);
+        EXPECT_EQ(v.GetInnerViewWidth(), k.inner.Right - k.inner.Left - 1);
+        const TstkRect toClient = v.GetInnerViewRectToClient();
+        EXPECT_EQ(toClient.Left, k.inner.Left + 100);
+        EXPECT_EQ(toClient.Top, k.inner.Top + 50);
+        EXPECT_EQ(v.BackBuffer().size(), QSize(800, 500));
+    }
+}
+
+TEST(ViewBase, SettersRelayOnlyOnAChange) {
+    TTestView v(nullptr, &palette());
+    v.SetClientRect({0, 0, 400, 300});
+    const int resizes = v.Resizes, paints = v.PaintCount();
+    v.SetLeftAxisWidth(65);  // the current width
+    v.SetLeftAxisVisible(true);
+    v.SetMarginsLeft(0);
+    EXPECT_EQ(v.Resizes, resizes);
+    EXPECT_EQ(v.PaintCount(), paints);
+    v.SetLeftAxisWidth(80);
+    EXPECT_EQ(v.Resizes, resizes + 1);
+    EXPECT_EQ(v.PaintCount(), paints + 1);
+    EXPECT_EQ(v.GetInnerViewLeft(), 80);
+    // These only store.
+    v.SetRightAxisWidth(70);
+    v.SetHeaderHeight(20);
+    EXPECT_EQ(v.Resizes, resizes + 1);
+    EXPECT_EQ(v.GetInnerViewTop(), 20);
+}
+
+TEST(ViewBase, UpdateBracketsPaintOnce) {
+    TTestView v(nullptr, &palette());
+    v.SetClientRect({0, 0, 400, 300});
+    const int paints = v.PaintCount();
+    v.BeginUpdate();
+    v.Repaint();
+    v.SetLeftAxisWidth(90);
+    v.Repaint();
+    EXPECT_EQ(v.PaintCount(), paints);
+    v.EndUpdate();
+    EXPECT_EQ(v.PaintCount(), paints + 1);
+}
+
+TEST(ViewBase, DefaultPaintFillsAndFrames) {
+    TTestView v(nullptr, &palette());
+    v.SetClientRect({0, 0, 40, 30});
+    const QImage& img = v.BackBuffer();
+    EXPECT_EQ(QColor(img.pixel(10, 10)), QColor::fromRgba(0xFFFF5454));
+    EXPECT_EQ(QColor(img.pixel(2, 10)), QColor(Qt::black));  // the rectangle at (2, 2)
+}
+
+TEST(ViewPainter, HeightPerUnitAndHelpers) {
+    TstkViewProperty prop;
+    prop.Height = 121;
+    TstkViewPainter p(&prop);
+    p.SetMaxValue(50);
+    p.SetMinValue(50);
+    EXPECT_FLOAT_EQ(p.HeightPerUnit(), 1.0f);  // an empty range
+    p.SetMinValue(0);
+    EXPECT_FLOAT_EQ(p.HeightPerUnit(), 2.0f);  // (121 - 16 - 5) / 50
+    prop.Datas = &p;
+    EXPECT_FLOAT_EQ(prop.HeightPerUnit(), 2.0f);
+    prop.Datas = nullptr;
+    EXPECT_FLOAT_EQ(prop.HeightPerUnit(), 1.0f);
+    EXPECT_EQ(p.GetLeftAxisCaption(3.14159), "3.14");
+    // Only from the first index on do values widen a range.
+    EXPECT_FLOAT_EQ(TstkViewPainter::CalcBigger(9.0f, 5.0f, 3, 4), 5.0f);
+    EXPECT_FLOAT_EQ(TstkViewPainter::CalcBigger(9.0f, 5.0f, 4, 4), 9.0f);
+    EXPECT_EQ(TstkViewPainter::CalcSmaller(1, 5, 4, 4), 1);
+    EXPECT_EQ(TstkViewPainter::CalcSmaller(7, 5, 4, 4), 5);
+}
+
+TEST(ViewPainter, TitleTextAndArrows) {
+    TstkPaintTools& pts = palette();
+    TstkRecordingCanvas c(pts);
+    const float w = TstkViewPainter::DrawTitleText(QStringLiteral("MA5: 1.000"), 10, 3, c, pts.AvgLine5,
+                                                   pts.sfLeftTop, 4);
+    ASSERT_EQ(c.Ops().size(), 1u);
+    EXPECT_EQ(c.Ops()[0].P1, QPointF(14, 3));
+    EXPECT_FLOAT_EQ(w, float(c.MeasureText(QStringLiteral("MA5: 1.000"), pts.AvgLine5.Font).width()) + 4);
+    struct Case {
+        double v, prev;
+        const char* arrow;
+        const char* style;
+    } cases[] = {{2, 1, "↑", "RiseCol"}, {1, 1, "↑", "RiseCol"}, {1, 2, "↓", "FallCol"}};
+    for (const Case& k : cases) {
+        c.Clear();
+        TstkViewPainter::DrawTitleArrow(k.v, k.prev, 50, 3, c, pts);
+        ASSERT_EQ(c.Ops().size(), 1u);
+        EXPECT_EQ(c.Ops()[0].Text, QString::fromUtf8(k.arrow));
+        EXPECT_EQ(c.Ops()[0].Style, k.style);
+        EXPECT_EQ(c.Ops()[0].P1, QPointF(44, 3));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// scripts/run as a new user runs it, pointed at this build: the terminal logs in against a
+// database that lets no unknown account in, SIGTERM and SIGINT to the script end the terminal
+// and the server, and a second run while one is going reports the refused copy in its status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "marrowbyHarness.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Processes whose program file lies in `folder` (the terminal of one run).
+std::vector<pid_t> processesFrom(const fs::path& folder) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
+        if (!ec && exe.parent_path() == folder) out.push_back(pid_t(std::stol(name)));
+    }
+    return out;
+}
+
+// Processes whose command line holds `text` as one of its arguments.
+std::vector<pid_t> processesWithArgument(const std::string& text) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::string arg;
+        while (std::getline(in, arg, '\0'))
+            if (arg == text) {
+                out.push_back(pid_t(std::stol(name)));
+                break;
+            }
+    }
+    return out;
+}
+
+class TRunScript {
+public:
+    ~TRunScript() {
+        if (FPid > 0) {
+            ::kill(-FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        if (FOut >= 0) ::close(FOut);
+    }
+    // bash scripts/run with the test's folders; its output (and the terminal's) on a pipe.
+    void Start(const fs::path& home, const std::string& name) {
+        Prog = home / name;
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const std::vector<std::string> env = {
+            "PATH=" + std::string(::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin"),
+            "HOME=" + home.string(),
+            "VELMORA_NO_BUILD=1",
+            "VELMORA_BUILD_DIR=" VELMORA_BUILD_DIR,
+            "VELMORA_DB=" + (home / "quotes.db").string(),
+            "VELMORA_RUN_DIR=" + Prog.string(),
+            "XDG_RUNTIME_DIR=" + (home / "xdg").string(),
+            "XDG_CONFIG_HOME=" + (home / "cfg").string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "LSAN_OPTIONS=suppressions=" MARROWBY_LSAN_SUPPRESSIONS,
+        };
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::setpgid(0, 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            std::vector<char*> envp;
+            for (const std::string& s : env) envp.push_back(const_cast<char*>(s.c_str()));
+            envp.push_back(nullptr);
+            const std::string script = VELMORA_SOURCE_DIR "/scripts/run";
+            char* argv[] = {const_cast<char*>("bash"), const_cast<char*>(script.c_str()), nullptr};
+            ::execve("/bin/bash", argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        FOut = out[0];
+    }
+    // Output up to the first line that starts with prefix; false after the time-out or the end.
+    bool WaitLine(const std::string& prefix, int timeoutMs) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (size_t start = 0, nl; (nl = Output.find('\n', start)) != std::string::npos; start = nl + 1)
+                if (Output.compare(start, prefix.size(), prefix) == 0 && start >= FSeen) {
+                    FSeen = nl + 1;
+                    return true;
+                }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0 || !Read(int(left))) return false;
+        }
+    }
+    // The script's exit status (waitpid form), -1 after the time-out; its output read to the end.
+    int WaitExit(int timeoutMs) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < until) {
+            Read(20);
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FPid = -1;
+                while (Read(200)) {
+                }
+                return status;
+            }
+        }
+        return -1;
+    }
+    pid_t Pid() const { return FPid; }
+    std::string Output;
+    fs::path Prog;
+
+private:
+    bool Read(int timeoutMs) {
+        if (FOut < 0) return false;
+        pollfd p{FOut, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return true;
+        char buf[4096];
+        const ssize_t n = ::read(FOut, buf, sizeof buf);
+        if (n <= 0) {
+            ::close(FOut);
+            FOut = -1;
+            return false;
+        }
+        Output.append(buf, size_t(n));
+        return true;
+    }
+    pid_t FPid = -1;
+    int FOut = -1;
+    size_t FSeen = 0;
+};
+
+class RunScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = marrowbytest::ShortTempDir("vr-");
+        fs::create_directories(home / "xdg");
+        fs::permissions(home / "xdg", fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(home); }
+    fs::path home;
+};
+
+// The script makes its database without free login; the terminal still logs in (its account is
+// registered), and each stop signal ends terminal, server and script with the terminal's status.
+TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
+    const struct {
+        int sig;
+        const char* account;  // what the script says of the terminal's account
+    } cases[] = {{SIGTERM, "added"}, {SIGINT, "exists; left as it is"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        TRunScript run;
+        run.Start(home, "prog");
+        ASSERT_TRUE(run.WaitLine("ready", 120000)) << run.Output;
+        EXPECT_NE(run.Output.find("quote-server listening on 127.0.0.1:"), std::string::npos);
+        EXPECT_NE(run.Output.find(std::string("account Mac_")), std::string::npos) << run.Output;
+        EXPECT_NE(run.Output.find(c.account), std::string::npos) << run.Output;
+        ASSERT_EQ(processesFrom(run.Prog).size(), 1u) << "the terminal runs from its program folder";
+        ::kill(run.Pid(), c.sig);
+        const int status = run.WaitExit(20000);
+        ASSERT_NE(status, -1) << "the script still runs\n" << run.Output;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << run.Output;
+        EXPECT_TRUE(processesFrom(run.Prog).empty()) << "the terminal was left running";
+        EXPECT_NE(run.Output.find("run: Marrowby ended (0)"), std::string::npos) << run.Output;
+        const std::string log = marrowbytest::ReadLogs(run.Prog);
+        EXPECT_NE(log.find("login accepted by 127.0.0.1:"), std::string::npos) << log;
+        EXPECT_NE(log.find("stop signal"), std::string::npos) << log;
+    }
+}
+
+// Stopped while it starts, the script leaves neither server nor terminal behind.
+TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
+    TRunScript run;
+    run.Start(home, "prog");
+    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 60000)) << run.Output;
+    ::kill(run.Pid(), SIGTERM);
+    const int status = run.WaitExit(20000);
+    ASSERT_NE(status, -1) << run.Output;
+    // Before Marrowby ran the script ends as stopped (143); after, with Marrowby's status.
+    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 143 || WEXITSTATUS(status) == 0))
+        << status << "\n" << run.Output;
+    EXPECT_TRUE(processesWithArgument((home / "quotes.db").string()).empty()) << "quote-server left running";
+    EXPECT_TRUE(processesFrom(run.Prog).empty()) << "the terminal was left running";
+}
+
+// A second run while the first one's terminal runs: its terminal is refused and the script says
+// so in its status; the first keeps running.
+TEST_F(RunScript, SecondRunReportsTheRefusedCopy) {
+    TRunScript first;
+    first.Start(home, "prog");
+    ASSERT_TRUE(first.WaitLine("ready", 120000)) << first.Output;
+
+    TRunScript second;
+    second.Start(home, "prog2");
+    const int status = second.WaitExit(60000);
+    ASSERT_NE(status, -1) << second.Output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status << "\n" << second.Output;
+    EXPECT_NE(second.Output.find("another Marrowby runs"), std::string::npos) << second.Output;
+    EXPECT_EQ(processesFrom(first.Prog).size(), 1u);
+
+    ::kill(first.Pid(), SIGTERM);
+    const int firstStatus = first.WaitExit(20000);
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus << "\n" << first.Output;
+}
+
+}  // namespace
