@@ -3,6 +3,8 @@
 //   BM_QuoteServerIdle10k: 10,000 logged-in connections; the server's resident memory per
 //     connection, then one keep-alive round trip on every connection.
 //   BM_QuoteServerPing64: 64 connections, each sending a keep-alive and waiting for its reply.
+//   BM_QuoteServerProcedures64: 64 connections, each sending stored-procedure requests of the
+//     analysis windows (lists, items, an article) one after the other and reading each whole reply.
 //   BM_RedisPing64: redis-benchmark -t ping -c 64 against a redis-server started here.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "JMW_Protocol_V2_Requests.h"
+#include "gbkText.h"
 #include "quoteDatabase.h"
 #include "quoteServerProcess.h"
 #include "sampleGenerator.h"
@@ -41,6 +44,7 @@ namespace {
 constexpr int kIdleConnections = 10000;
 constexpr int kPingConnections = 64;
 constexpr int kPingRequests = 200000;
+constexpr int kProcedureRequests = 64000;
 
 struct Fixture {
   std::filesystem::path dir;
@@ -204,6 +208,102 @@ void BM_QuoteServerPing64(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QuoteServerPing64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Request texts the windows send, answered from the sample's procedure tables.
+std::vector<std::vector<uint8_t>> procedureRequests(const std::string& db) {
+  TDBConnection d;
+  quoteserver::openQuoteDatabase(d, db, true);
+  TDBQuery q(&d);
+  q.SQL = "SELECT code FROM pool_members ORDER BY idx LIMIT 1";
+  q.Open();
+  const std::string code = q.Eof() ? "600000" : q.AsString(0);
+  const std::string texts[] = {
+      "sp_jmw_Free 2",           "sp_JMW_选股器 0,16",         "sp_JMW_重要指数 0,16",      "sp_JMW_Harrowin资讯 7,16",
+      "sp_JMW_Ilvo资金 7,16",    "sp_JMW_强弱异常 1,8",        "sp_JMW_热点解密 6,16",      "sp_jmw_百宝箱 12,16",
+      "sp_JMW_显示文章 2,10001", "sp_JMW_今日头条 12,16",      "sp_JMW_外围行情 1,16",      "[sp_JMW_Ilvo资金] 11, 16",
+      "sp_jmw_诊股器 11,16,'" + code + "' ", "sp_JMW_选股器 9,16,'" + code + "'", "sp_JMW_重要指数 1,16,5001",
+      "sp_JMW_未知过程 1,16",
+  };
+  std::vector<std::vector<uint8_t>> out;
+  int id = 0;
+  for (const auto& t : texts) {
+    std::vector<uint8_t> b(4096);
+    b.resize(TjmwPackFromClient::SQL2(b, 1, ++id, 0, 0, platform::utf8ToGbk(t), 3));
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+struct ProcConn {
+  explicit ProcConn(asio::io_context& io) : s(io) {}
+  tcp::socket s;
+  std::vector<uint8_t> buf;
+  int left = 0;
+  size_t next = 0;
+};
+
+// Each connection sends one request, reads its whole reply, sends the next; returns seconds.
+double procedureRounds(asio::io_context& io, std::vector<std::unique_ptr<ProcConn>>& conns, int perConn,
+                       const std::vector<std::vector<uint8_t>>& requests) {
+  std::atomic<long> done{0};
+  std::function<void(ProcConn*)> step = [&](ProcConn* c) {
+    if (c->left-- == 0) return;
+    const auto& req = requests[c->next++ % requests.size()];
+    asio::async_write(c->s, asio::buffer(req), [&, c](const std::error_code& ec, size_t) {
+      if (ec) return;
+      c->buf.resize(6);
+      asio::async_read(c->s, asio::buffer(c->buf), [&, c](const std::error_code& ec2, size_t) {
+        if (ec2) return;
+        uint32_t len;
+        std::memcpy(&len, c->buf.data() + 2, 4);
+        if (len < 15 || len > (1u << 20)) return;
+        c->buf.resize(len);
+        asio::async_read(c->s, asio::buffer(c->buf.data() + 6, len - 6), [&, c](const std::error_code& ec3, size_t) {
+          if (ec3) return;
+          done.fetch_add(1, std::memory_order_relaxed);
+          step(c);
+        });
+      });
+    });
+  };
+  const auto t0 = Clock::now();
+  for (size_t i = 0; i < conns.size(); ++i) {
+    conns[i]->left = perConn;
+    conns[i]->next = i;  // the connections start at different texts
+    step(conns[i].get());
+  }
+  io.restart();
+  std::vector<std::thread> pool;
+  pool.emplace_back([&] { io.run(); });
+  io.run();
+  for (auto& t : pool) t.join();
+  const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (done.load() != static_cast<long>(conns.size()) * perConn) throw std::runtime_error("replies lost");
+  return secs;
+}
+
+void BM_QuoteServerProcedures64(benchmark::State& state) {
+  auto& f = fixture();
+  const auto requests = procedureRequests(f.db);
+  for (auto _ : state) {
+    f.startServer();
+    asio::io_context io;
+    auto logged = connectAndLogin(io, f.server->port(), kPingConnections);
+    std::vector<std::unique_ptr<ProcConn>> conns;
+    for (auto& c : logged) {
+      auto p = std::make_unique<ProcConn>(io);
+      p->s = std::move(c->s);
+      conns.push_back(std::move(p));
+    }
+    procedureRounds(io, conns, 20, requests);  // warm-up
+    const double secs = procedureRounds(io, conns, kProcedureRequests / kPingConnections, requests);
+    state.SetIterationTime(secs);
+    state.counters["requests_per_s"] = kProcedureRequests / secs;
+    conns.clear();
+    f.server->stop();
+  }
+}
+BENCHMARK(BM_QuoteServerProcedures64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 uint16_t freePort() {
   asio::io_context io;

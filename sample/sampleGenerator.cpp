@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "procedureContent.h"
 #include "quoteDatabase.h"
 #include "userStore.h"
 
@@ -240,6 +241,7 @@ public:
     for (const auto& s : FStocks) writeStock(db, s);
     writeSectors(db);
     writePool(db);
+    writeProcedureContent(db, FOpt.seed);
     for (const auto& u : FOpt.users) quoteserver::putUser(db, u.id, u.id, u.password, u.level);
     tx.commit();
   }

@@ -155,25 +155,142 @@ private:
 
 }  // namespace
 
+std::string ProcedureCall::argText(const ProcedureArg& a) {
+  switch (a.kind) {
+    case ProcedureArg::Kind::Number: return a.value;
+    case ProcedureArg::Kind::Null: return "NULL";
+    case ProcedureArg::Kind::Text: break;
+  }
+  std::string out = "'";
+  for (char c : a.value) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
 std::string ProcedureCall::argsKey(size_t n) const {
   std::string out;
   for (size_t k = 0; k < n && k < args.size(); ++k) {
     if (k) out.push_back(',');
-    const auto& a = args[k];
-    switch (a.kind) {
-      case ProcedureArg::Kind::Number: out += a.value; break;
-      case ProcedureArg::Kind::Null: out += "NULL"; break;
-      case ProcedureArg::Kind::Text:
-        out.push_back('\'');
-        for (char c : a.value) {
-          if (c == '\'') out.push_back('\'');
-          out.push_back(c);
-        }
-        out.push_back('\'');
-        break;
-    }
+    out += argText(args[k]);
   }
   return out;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool hex4(std::string_view s, size_t at, uint32_t& v) {
+  if (at + 4 > s.size()) return false;
+  v = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    const char c = s[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseFieldArray(std::string_view s, std::vector<std::string>& out) {
+  out.clear();
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  };
+  blanks();
+  if (i >= s.size() || s[i++] != '[') return false;
+  blanks();
+  if (i < s.size() && s[i] == ']') return ++i, blanks(), i == s.size();
+  for (;;) {
+    blanks();
+    if (i >= s.size()) return false;
+    std::string v;
+    if (s[i] == '"') {
+      for (++i;; ++i) {
+        if (i >= s.size()) return false;
+        const char c = s[i];
+        if (c == '"') break;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+          v.push_back(c);
+          continue;
+        }
+        if (++i >= s.size()) return false;
+        switch (s[i]) {
+          case '"': v.push_back('"'); break;
+          case '\\': v.push_back('\\'); break;
+          case '/': v.push_back('/'); break;
+          case 'b': v.push_back('\b'); break;
+          case 'f': v.push_back('\f'); break;
+          case 'n': v.push_back('\n'); break;
+          case 'r': v.push_back('\r'); break;
+          case 't': v.push_back('\t'); break;
+          case 'u': {
+            uint32_t cp;
+            if (!hex4(s, i + 1, cp)) return false;
+            i += 4;
+            if (cp >= 0xD800 && cp < 0xDC00) {
+              uint32_t lo;
+              if (i + 2 >= s.size() || s[i + 1] != '\\' || s[i + 2] != 'u' || !hex4(s, i + 3, lo) || lo < 0xDC00 ||
+                  lo > 0xDFFF)
+                return false;
+              i += 6;
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+              return false;
+            }
+            appendUtf8(v, cp);
+            break;
+          }
+          default: return false;
+        }
+      }
+      ++i;
+    } else {
+      // A number or a literal, as its text; true and false as 1 and 0, null as the empty text.
+      const size_t from = i;
+      while (i < s.size() && s[i] != ',' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r') ++i;
+      const std::string_view tok = s.substr(from, i - from);
+      if (tok == "true") v = "1";
+      else if (tok == "false") v = "0";
+      else if (tok == "null") v.clear();
+      else if (!tok.empty() && tok.find_first_not_of("+-0123456789.eE") == std::string_view::npos) v.assign(tok);
+      else return false;
+    }
+    out.push_back(std::move(v));
+    blanks();
+    if (i >= s.size()) return false;
+    if (s[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (s[i] != ']') return false;
+    ++i;
+    blanks();
+    return i == s.size();
+  }
 }
 
 std::optional<ProcedureCall> parseProcedureCall(std::string_view text, std::string* error) {

@@ -27,6 +27,8 @@ struct ProcedureCall {
   // texts in single quotes with inner quotes doubled, NULL; joined by commas without blanks.
   std::string argsKey(size_t n) const;
   std::string argsKey() const { return argsKey(args.size()); }
+  // One argument in the same normalised form.
+  static std::string argText(const ProcedureArg& a);
 };
 
 inline constexpr std::string_view kProcedurePrefix = "sp_JMW_";
@@ -37,5 +39,9 @@ inline constexpr size_t kMaxProcedureArgs = 64;
 // Accepted around the call: blanks, brackets around the name, parentheses around the arguments,
 // blanks around commas, one trailing semicolon.
 std::optional<ProcedureCall> parseProcedureCall(std::string_view text, std::string* error = nullptr);
+
+// The texts of a stored reply row: a JSON array of strings, numbers (their text), true and false
+// (1 and 0) and null (the empty text). False for anything else.
+bool parseFieldArray(std::string_view json, std::vector<std::string>& out);
 
 }  // namespace quoteserver

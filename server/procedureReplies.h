@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "procedureCall.h"
 #include "dbConnection.h"
@@ -16,9 +17,18 @@ struct ProcedureReply {
   std::string text;   // GBK; every field ends with its field end ("Г" unless the row says "`"), every row with "Ε"
 };
 
-// Nothing when the procedure is not in sp_procedures. The rows are those stored for the call's
-// whole normalised argument list, else for its longest leading part that has rows (down to the
-// empty list); a known procedure without rows answers an empty text.
+// Leading arguments up to this many may be matched by a stored '*' (any value); beyond it the
+// stored argument list must match the request's exactly.
+inline constexpr size_t kMaxWildcardArgs = 4;
+
+// The argument keys looked up for a call, in the order they are tried: the whole normalised
+// list first, then ever shorter leading parts down to the empty list; for each length, the exact
+// values before the keys with '*' in some places, fewer '*' first, then '*' further right first.
+std::vector<std::string> candidateArgKeys(const ProcedureCall& call);
+
+// Nothing when the procedure is not in sp_procedures. The rows are those of the first candidate
+// key (above) that has rows stored; a stored row without fields is an explicit empty answer. A
+// known procedure whose candidates have no rows answers an empty text.
 std::optional<ProcedureReply> answerProcedure(TDBConnection& db, const ProcedureCall& call);
 
 }  // namespace quoteserver

@@ -108,7 +108,11 @@ void QuoteServer::stop() {
     });
     // Let the closes complete before the workers go: every connection back, no buffer out.
     for (int i = 0; i < 2000; ++i) {
-      if (FConnections->GetFullCount() == FConnections->GetValidCount()) break;
+      {
+        // The workers recycle connections under the pool's lock; count under it too.
+        std::lock_guard<std::recursive_mutex> g(FConnections->Mutex());
+        if (FConnections->GetFullCount() == FConnections->GetValidCount()) break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -236,6 +240,7 @@ void QuoteServer::control(const ControlCommand& command, std::ostream* out) {
 ServerStats QuoteServer::stats() {
   ServerStats s;
   if (FConnections) {
+    std::lock_guard<std::recursive_mutex> g(FConnections->Mutex());  // the workers change the lists
     s.connections = FConnections->GetCount();
     s.pooledConnections = FConnections->GetFullCount();
   }

@@ -9,6 +9,7 @@
 // Control commands (see serverControl.h) are read from standard input; SIGTERM and SIGINT stop
 // the server.
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -97,6 +98,9 @@ int addUser(const std::string& dbPath, const std::string& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every worker reads through a connection of its own; SQLite's allocation statistics would make
+  // them all wait on one global lock for each allocation.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   ServerOptions opt;
   std::string scriptPath;
   bool quiet = false;

@@ -223,7 +223,7 @@ TEST_F(SampleTest, PointsScoresSectorsPoolAndAccount) {
             0);
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sector_quotes"), 15);
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM pool_members"), 12);
-  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sp_procedures"), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sp_procedures"), 28);  // every procedure the windows ask
   EXPECT_EQ(checkLogin(*db, "demo", "demo", "1.0").result, lrAccepted);
 }
 

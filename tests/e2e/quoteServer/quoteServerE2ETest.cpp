@@ -149,7 +149,9 @@ protected:
     sample::generateSample(path, o);
     db = new TDBConnection();
     openQuoteDatabase(*db, path, false);
+    // Rows of its own in place of the sample's for the procedure Free.
     db->ExecuteDirect(
+        "DELETE FROM sp_reply_rows WHERE name = 'Free'; DELETE FROM sp_procedures WHERE name = 'Free';"
         "INSERT INTO sp_procedures(name, data_date, data_time) VALUES('Free', 20240614, 150000);"
         "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
         " ('Free', '1', 1, json_array('600000', '强势')), ('Free', '1', 2, json_array('600001', '')),"
