@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfmKeyWizzard* fmKeyWizzard = nullptr;
 
 namespace {
@@ -119,7 +121,11 @@ TfmKeyWizzard::TfmKeyWizzard(QWidget* AParent)
     grd->setSelectionMode(QAbstractItemView::SingleSelection);
     grd->verticalHeader()->setDefaultSectionSize(16);
     grd->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grd->setColumnWidth(list->ColumnOfTag(TStockCodeList::tagMarketCode), 62);
+    grd->setTextElideMode(Qt::ElideNone);  // a cut code is worse than a cut name
+    // 62 pixels hold "SH600000" in the Windows Song font; the fonts standing in for it here
+    // draw Latin wider, so the code column grows to hold a whole code.
+    const int codeWidth = grd->fontMetrics().horizontalAdvance(QStringLiteral("SH600000")) + 8;
+    grd->setColumnWidth(list->ColumnOfTag(TStockCodeList::tagMarketCode), std::max(62, codeWidth));
     grd->setColumnWidth(list->ColumnOfTag(TStockCodeList::tagName), 60);
     grd->setColumnHidden(list->ColumnOfTag(TStockCodeList::tagSimpCode), true);
     grd->installEventFilter(this);
