@@ -195,7 +195,7 @@ QString Qolm_DateTimeToMMDD(double ADate, bool AFlag, const QString& AFormat, co
 }
 
 QString Qolm_DateTimeToMMDD(double ADate, bool AFlag, const QString& AFormat, const QString& ATodayFormat) {
-    return Qolm_DateTimeToMMDD(ADate, AFlag, AFormat, ATodayFormat, NowDateTime());
+    return Qolm_DateTimeToMMDD(ADate, AFlag, AFormat, ATodayFormat, QolmNow());
 }
 
 QString Qolm_FormatDateTime(double ADate, const QString& AFormat) {
@@ -203,7 +203,7 @@ QString Qolm_FormatDateTime(double ADate, const QString& AFormat) {
     return FormatDateTimePattern(ADate, AFormat);
 }
 
-double NowDateTime() {
+double QolmNow() {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate epoch(1899, 12, 30);
     const double days = static_cast<double>(epoch.daysTo(now.date()));

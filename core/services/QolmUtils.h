@@ -25,4 +25,4 @@ QString Qolm_FormatDateTime(double ADate, const QString& AFormat);
 QString FormatFloatPattern(double AValue, const QString& AFormat);
 QString FormatDateTimePattern(double ADate, const QString& AFormat);
 // Now as a date-time value (local time).
-double NowDateTime();
+double QolmNow();

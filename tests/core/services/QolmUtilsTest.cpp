@@ -105,6 +105,6 @@ TEST(QolmUtils, DateFunctions) {
     EXPECT_EQ(Qolm_FormatDateTime(0, "yyyy-mm-dd"), "");
     EXPECT_EQ(Qolm_FormatDateTime(45292.0, "yyyy-mm-dd"), "2024-01-01");
     // The clock's today.
-    const double t = NowDateTime();
+    const double t = QolmNow();
     EXPECT_EQ(Qolm_DateTimeToMMDD(t, true, "mm-dd", "\"today\""), "today");
 }
