@@ -7,7 +7,11 @@
 #include "SearchBar.h"
 #include "cxGridExt.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -38,6 +42,20 @@ bool isWizardKey(const QString& AText) {
 }
 
 bool isArrow(int AKey) { return AKey == Qt::Key_Left || AKey == Qt::Key_Up || AKey == Qt::Key_Right || AKey == Qt::Key_Down; }
+
+// Keys typed into a text field, or while a modal dialog is open, belong there: the wizard and
+// the chart never take them.
+bool keysStayPut() {
+    if (QApplication::activeModalWidget()) return true;
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !f->isEnabled()) return false;
+    if (auto* e = qobject_cast<QLineEdit*>(f)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(f)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<QTextEdit*>(f)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<QAbstractSpinBox*>(f)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<QComboBox*>(f)) return e->isEditable();
+    return false;
+}
 
 bool wizardVisible() { return fmKeyWizzard && fmKeyWizzard->isVisible(); }
 
@@ -311,7 +329,7 @@ bool TKeyWizzardHook::eventFilter(QObject* AWatched, QEvent* AEvent) {
     auto* ke = static_cast<QKeyEvent*>(AEvent);
 
     if (isArrow(ke->key())) {
-        if (wizardVisible()) return false;
+        if (wizardVisible() || keysStayPut()) return false;
         QWidget* chart = ChartWindow();
         if (!chart || chart == AWatched) return false;
         // The same key, once, to the chart window.
@@ -324,6 +342,7 @@ bool TKeyWizzardHook::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (type != QEvent::KeyPress) return false;
 
     const bool visible = wizardVisible();
+    if (!visible && keysStayPut()) return false;
     if (!visible) TakeTarget();
     switch (ke->key()) {
     case Qt::Key_Backspace:

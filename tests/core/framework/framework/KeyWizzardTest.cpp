@@ -8,6 +8,7 @@
 #include "gbkText.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -275,4 +276,26 @@ TEST_F(KeyWizzard, ArrowsGoToTheChartWindow) {
     Global().G_SocketState = TSocketState::ssLoging;
     press(&form, Qt::Key_Down);
     EXPECT_TRUE(Chart->Keys.empty());
+}
+
+// Text fields and modal dialogs keep their keys: no wizard, no arrows taken to the chart.
+TEST_F(KeyWizzard, TextFieldsKeepTheirKeys) {
+    TWizForm form(0);
+    auto* edit = new QLineEdit(&form);
+    auto* readOnly = new QLineEdit(&form);
+    readOnly->setReadOnly(true);
+    focus(&form);
+
+    edit->setFocus();
+    typeText(edit, "600");
+    press(edit, Qt::Key_Left);
+    EXPECT_FALSE(Wizard->isVisible());
+    EXPECT_EQ(edit->text(), "600");
+    EXPECT_TRUE(Chart->Keys.empty());
+
+    // A read-only field is not typed into: the wizard opens as for the window.
+    readOnly->setFocus();
+    typeText(readOnly, "6");
+    EXPECT_TRUE(Wizard->isVisible());
+    Wizard->hide();
 }
