@@ -18,7 +18,7 @@ std::filesystem::path LoginInfoFile() { return platform::resolvePath(ProgramFold
 std::filesystem::path VersionFile() { return platform::resolvePath(ProgramFolder(), "Config/Version.xml"); }
 
 QPixmap SkinPicture(const char* ARelative) {
-    return QPixmap(QString::fromStdString(platform::resolvePath(platform::programDir(), ARelative).string()));
+    return QPixmap(QString::fromStdString(platform::resolvePath(ProgramFolder(), ARelative).string()));
 }
 
 }  // namespace configpaths

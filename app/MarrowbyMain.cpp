@@ -26,6 +26,7 @@
 #include "ProgramRun.h"
 #include "StateForm.h"
 #include "udmMain.h"
+#include "ufmKeyWizzard.h"
 #include "ufmLogin.h"
 #include "ufmMarrowby.h"
 
@@ -115,6 +116,8 @@ int MarrowbyMain(int argc, char** argv) {
     std::unique_ptr<TdmMain> dm;
     std::unique_ptr<TfmStateForm> state;
     std::unique_ptr<TfmMarrowby> main;
+    std::unique_ptr<TfmKeyWizzard> keyWizzard;
+    std::unique_ptr<TKeyWizzardHook> keyHook;
     TdmMainLoginDriver driver;
 
     TProgramServices s;
@@ -136,6 +139,9 @@ int MarrowbyMain(int argc, char** argv) {
     s.InitGlobal = [] { InitGlobal(); };
     s.UninitGlobal = [] { UninitGlobal(); };
     s.CreateDataModule = [&] {
+        // The wizard first: it makes the code list the data module fills.
+        keyWizzard = std::make_unique<TfmKeyWizzard>();
+        keyHook = std::make_unique<TKeyWizzardHook>();
         dm = std::make_unique<TdmMain>();
         if (!dm->InitSocketEnv()) return false;
         dm->LoadSkin();
@@ -146,6 +152,8 @@ int MarrowbyMain(int argc, char** argv) {
         SetLoginDriver(nullptr);
         if (dm) dm->UninitSocketEnv();
         dm.reset();
+        keyHook.reset();
+        keyWizzard.reset();
     };
     s.CreateStateForm = [&] {
         state = std::make_unique<TfmStateForm>();
@@ -157,6 +165,7 @@ int MarrowbyMain(int argc, char** argv) {
     };
     s.CreateMainWindow = [&] {
         main = std::make_unique<TfmMarrowby>();
+        if (keyWizzard) keyWizzard->SetMainWindow(main.get());
         if (options.Unattended) {
             main->SetUpdateQuestion([](const QString&) { return false; });
             QObject::connect(main.get(), &TfmMarrowby::ReloginFinished, [](bool ok) {
@@ -169,6 +178,7 @@ int MarrowbyMain(int argc, char** argv) {
     s.LoginFailedStatus = [] { return TfmLogin::LoginGivenUp ? int(esLoginFailed) : int(esOk); };
     s.InitEnvironment = [&] {
         main->InitEnvironment();
+        if (keyWizzard) keyWizzard->InitData();
         state->Hide();
     };
     s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "IMCode.h"
+#include "gbkText.h"
 #include "procedureContent.h"
 #include "quoteDatabase.h"
 #include "userStore.h"
@@ -104,19 +106,18 @@ private:
 
 struct Word {
   const char* text;
-  const char* initials;
 };
 
-// Two-character name parts with the initials of their pinyin.
+// Two-character name parts.
 constexpr Word kPrefixes[] = {
-    {"华夏", "HX"}, {"东方", "DF"}, {"中信", "ZX"}, {"长江", "CJ"}, {"金山", "JS"}, {"海天", "HT"}, {"天宇", "TY"},
-    {"宏达", "HD"}, {"新华", "XH"}, {"恒瑞", "HR"}, {"国泰", "GT"}, {"南方", "NF"}, {"北辰", "BC"}, {"西部", "XB"},
-    {"远大", "YD"}, {"光明", "GM"}, {"永安", "YA"}, {"安信", "AX"}, {"广汇", "GH"}, {"申达", "SD"}, {"神州", "SZ"},
-    {"泰山", "TS"}, {"浦东", "PD"}, {"江南", "JN"}, {"天津", "TJ"}, {"重庆", "CQ"}, {"四川", "SC"}, {"湖南", "HN"},
-    {"福建", "FJ"}, {"浙江", "ZJ"}, {"云南", "YN"}, {"贵州", "GZ"}, {"大连", "DL"}, {"青岛", "QD"}, {"厦门", "XM"},
-    {"宁波", "NB"}, {"杭州", "HZ"}, {"武汉", "WH"}, {"成都", "CD"}, {"长城", "CC"}, {"黄河", "HH"}, {"太阳", "TY"},
-    {"星光", "XG"}, {"银河", "YH"}, {"金龙", "JL"}, {"鸿图", "HT"}, {"瑞丰", "RF"}, {"鼎盛", "DS"}, {"汇通", "HT"},
-    {"紫光", "ZG"}, {"晨曦", "CX"}, {"锦江", "JJ"}, {"岭南", "LN"}, {"中原", "ZY"}, {"华北", "HB"}, {"东海", "DH"},
+    {"华夏"}, {"东方"}, {"中信"}, {"长江"}, {"金山"}, {"海天"}, {"天宇"},
+    {"宏达"}, {"新华"}, {"恒瑞"}, {"国泰"}, {"南方"}, {"北辰"}, {"西部"},
+    {"远大"}, {"光明"}, {"永安"}, {"安信"}, {"广汇"}, {"申达"}, {"神州"},
+    {"泰山"}, {"浦东"}, {"江南"}, {"天津"}, {"重庆"}, {"四川"}, {"湖南"},
+    {"福建"}, {"浙江"}, {"云南"}, {"贵州"}, {"大连"}, {"青岛"}, {"厦门"},
+    {"宁波"}, {"杭州"}, {"武汉"}, {"成都"}, {"长城"}, {"黄河"}, {"太阳"},
+    {"星光"}, {"银河"}, {"金龙"}, {"鸿图"}, {"瑞丰"}, {"鼎盛"}, {"汇通"},
+    {"紫光"}, {"晨曦"}, {"锦江"}, {"岭南"}, {"中原"}, {"华北"}, {"东海"},
 };
 
 struct Industry {
@@ -125,34 +126,33 @@ struct Industry {
 };
 
 constexpr Word kSectors[] = {
-    {"银行板块", "YHBK"}, {"证券保险", "ZQBX"}, {"房地产", "FDC"},  {"电子元件", "DZYJ"}, {"医药生物", "YYSW"},
-    {"化工行业", "HGHY"}, {"钢铁有色", "GTYS"}, {"汽车制造", "QCZZ"}, {"电力能源", "DLNY"}, {"机械设备", "JXSB"},
-    {"通信软件", "TXRJ"}, {"食品饮料", "SPYL"}, {"交通运输", "JTYS"}, {"商业百货", "SYBH"}, {"综合行业", "ZHHY"},
+    {"银行板块"}, {"证券保险"}, {"房地产"},  {"电子元件"}, {"医药生物"},
+    {"化工行业"}, {"钢铁有色"}, {"汽车制造"}, {"电力能源"}, {"机械设备"},
+    {"通信软件"}, {"食品饮料"}, {"交通运输"}, {"商业百货"}, {"综合行业"},
 };
 
 constexpr Industry kSuffixes[] = {
-    {{"银行", "YH"}, 0},  {{"证券", "ZQ"}, 1},  {{"保险", "BX"}, 1},  {{"地产", "DC"}, 2},  {{"置业", "ZY"}, 2},
-    {{"电子", "DZ"}, 3},  {{"光电", "GD"}, 3},  {{"科技", "KJ"}, 3},  {{"医药", "YY"}, 4},  {{"制药", "ZY"}, 4},
-    {{"生物", "SW"}, 4},  {{"化工", "HG"}, 5},  {{"新材", "XC"}, 5},  {{"钢铁", "GT"}, 6},  {{"有色", "YS"}, 6},
-    {{"矿业", "KY"}, 6},  {{"汽车", "QC"}, 7},  {{"电力", "DL"}, 8},  {{"能源", "NY"}, 8},  {{"煤业", "MY"}, 8},
-    {{"机械", "JX"}, 9},  {{"重工", "ZG"}, 9},  {{"电气", "DQ"}, 9},  {{"通信", "TX"}, 10}, {{"软件", "RJ"}, 10},
-    {{"信息", "XX"}, 10}, {{"食品", "SP"}, 11}, {{"酒业", "JY"}, 11}, {{"物流", "WL"}, 12}, {{"航空", "HK"}, 12},
-    {{"港口", "GK"}, 12}, {{"高速", "GS"}, 12}, {{"商业", "SY"}, 13}, {{"百货", "BH"}, 13}, {{"股份", "GF"}, 14},
-    {{"集团", "JT"}, 14}, {{"实业", "SY"}, 14}, {{"控股", "KG"}, 14}, {{"发展", "FZ"}, 14},
+    {{"银行"}, 0},  {{"证券"}, 1},  {{"保险"}, 1},  {{"地产"}, 2},  {{"置业"}, 2},
+    {{"电子"}, 3},  {{"光电"}, 3},  {{"科技"}, 3},  {{"医药"}, 4},  {{"制药"}, 4},
+    {{"生物"}, 4},  {{"化工"}, 5},  {{"新材"}, 5},  {{"钢铁"}, 6},  {{"有色"}, 6},
+    {{"矿业"}, 6},  {{"汽车"}, 7},  {{"电力"}, 8},  {{"能源"}, 8},  {{"煤业"}, 8},
+    {{"机械"}, 9},  {{"重工"}, 9},  {{"电气"}, 9},  {{"通信"}, 10}, {{"软件"}, 10},
+    {{"信息"}, 10}, {{"食品"}, 11}, {{"酒业"}, 11}, {{"物流"}, 12}, {{"航空"}, 12},
+    {{"港口"}, 12}, {{"高速"}, 12}, {{"商业"}, 13}, {{"百货"}, 13}, {{"股份"}, 14},
+    {{"集团"}, 14}, {{"实业"}, 14}, {{"控股"}, 14}, {{"发展"}, 14},
 };
 
 struct IndexDef {
   int market;
   const char* code;
   const char* name;
-  const char* initials;
   double base;
 };
 
 constexpr IndexDef kIndexes[] = {
-    {1, "000001", "上证指数", "SZZS", 3050.0}, {1, "000016", "上证50", "SZ50", 2400.0},
-    {1, "000010", "上证180", "SZ180", 8300.0}, {2, "399001", "深证成指", "SZCZ", 9600.0},
-    {2, "399006", "创业板指", "CYBZ", 1900.0}, {2, "399005", "中小板指", "ZXBZ", 6100.0},
+    {1, "000001", "上证指数", 3050.0}, {1, "000016", "上证50", 2400.0},
+    {1, "000010", "上证180", 8300.0}, {2, "399001", "深证成指", 9600.0},
+    {2, "399006", "创业板指", 1900.0}, {2, "399005", "中小板指", 6100.0},
 };
 
 struct Bar {
@@ -174,6 +174,9 @@ struct Stock {
   std::vector<Bar> minutes;  // today's; date holds hhnn
   std::vector<ExRight> exRights;
 };
+
+// Pinyin initials of a UTF-8 name, as the quote-file feed makes them.
+std::string spellCode(const std::string& utf8) { return MakeSpellCode(platform::utf8ToGbk(utf8), imKeepAll, 255); }
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
@@ -256,7 +259,7 @@ private:
       s.market = ix.market;
       s.code = ix.code;
       s.name = ix.name;
-      s.initials = ix.initials;
+      s.initials = spellCode(s.name);
       s.isIndex = true;
       FStocks.push_back(s);
       FIndexBase[ix.code] = ix.base;
@@ -282,7 +285,7 @@ private:
           const Word& p = kPrefixes[FRng.below(std::size(kPrefixes))];
           const Industry& i = kSuffixes[FRng.below(std::size(kSuffixes))];
           s.name = std::string(p.text) + i.word.text;
-          s.initials = std::string(p.initials) + i.word.initials;
+          s.initials = spellCode(s.name);
           s.sector = i.sector;
         } while (!names.insert(s.name).second);
         FStocks.push_back(s);
@@ -530,7 +533,7 @@ private:
     for (int k = 0; k < static_cast<int>(std::size(kSectors)); ++k) {
       char code[16];
       std::snprintf(code, sizeof code, "%06d", 880301 + k);
-      sec.add(std::string(code), kSectors[k].text, kSectors[k].initials, k);
+      sec.add(std::string(code), kSectors[k].text, spellCode(kSectors[k].text), k);
       // The sector's index moves with the average change of its members.
       double chgOpen = 0, chgHigh = 0, chgLow = 0, chgClose = 0, volume = 0, amount = 0;
       int idx = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../server/serverTestDb.h"
+#include "IMCode.h"
 #include "gbkText.h"
 #include "quoteDatabase.h"
 #include <memory>
@@ -145,7 +146,10 @@ TEST_F(SampleTest, AFewHundredStocksAndIndexesOfBothMarkets) {
     const std::string simp = st.AsString(1);
     EXPECT_LE(simp.size(), 8u);
     for (char c : simp) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << simp;
+    // The same initials the quote-file feed makes.
+    EXPECT_EQ(simp, MakeSpellCode(gbk, imKeepAll, 255)) << st.AsString(0);
   }
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM stocks WHERE name = '上证指数' AND simp_code = 'SZZS'"), 1);
   // Each market's table order is its code order.
   EXPECT_EQ(scalar(*db,
                    "SELECT count(*) FROM stocks a JOIN stocks b ON a.market = b.market AND a.seq < b.seq "

@@ -33,6 +33,9 @@
 #include "stkKLineView.h"
 #include "stkRealtimeView.h"
 #include "ufmKLine.h"
+#include "ufmKeyWizzard.h"
+#include <QPainter>
+#include <QKeyEvent>
 
 using namespace dmtest;
 namespace fs = std::filesystem;
@@ -393,4 +396,65 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     EXPECT_LT(ds.GetDayRecords(0).Close, days[0].close * 0.9) << "the earliest bars are adjusted down";
     EXPECT_FLOAT_EQ(float(ds.GetDayRecords(int(days.size()) - 1).Close), float(days.back().close));
     Grab("chart-window-day-forward.png");
+}
+
+// Typing a stock's pinyin initials into the chart window opens the key wizard over it; Enter
+// shows the chosen stock in the chart window (no search-bar plug-in is loaded).
+TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
+    Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
+    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000)) << Server->log();
+    ASSERT_TRUE(waitUntil([&] { return List.GetCount_SH() > 2; }, 10000));
+    TfmKeyWizzard wizard;
+    TKeyWizzardHook hook;
+    wizard.InitData();
+    SetKeyWizzardStockHandler([](const std::string& ACode, uint8_t AMarket) {
+        fmKLine->ShowStock(AMarket == 1 ? Global().G_FileManager_SH : Global().G_FileManager_SZ, ACode);
+    });
+
+    CreateMDIChild<TfmKLine>(fmKLine, nullptr, nullptr, QString::fromUtf8("K线图"));
+    ASSERT_NE(fmKLine, nullptr);
+    wizard.SetMainWindow(fmKLine);
+    fmKLine->resize(1112, 707);
+    fmKLine->show();
+    fmKLine->ShowStock(Global().G_FileManager_SH, "600000");
+    const TstkKLineDataSource& ds = *fmKLine->pPaint->GetDataSource();
+    ASSERT_TRUE(waitUntil([&] { return ds.GetDayRecordCount() > 0; }, 10000));
+    fmKLine->activateWindow();
+    fmKLine->setFocus();
+
+    // A Shanghai stock other than the one shown, found by its initials in lower case.
+    const TstkCodeNameEx want = List.Records_SH[2];
+    const std::string code = want.Code.ToString();
+    const QString typed = QString::fromStdString(want.SimpCode.ToString()).toLower();
+    for (QChar c : typed) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(fmKLine, &e);
+    }
+    ASSERT_TRUE(wizard.isVisible());
+    EXPECT_EQ(wizard.Edit()->text(), typed);
+    EXPECT_EQ(wizard.FocusedMarket(), 1);
+    // The initials may be shared: the wanted row is among those listed.
+    bool listed = false;
+    for (int r = 0; r < wizard.Filter()->rowCount(); ++r)
+        if (wizard.Filter()->index(r, 0).data().toString() == QString::fromStdString("SH" + code)) {
+            wizard.Grid()->setCurrentIndex(wizard.Filter()->index(r, 0));
+            listed = true;
+        }
+    ASSERT_TRUE(listed) << code;
+
+    // The picture: the wizard in its place at the lower right of the chart window.
+    QCoreApplication::processEvents();
+    QImage shot = fmKLine->grab().toImage();
+    {
+        QPainter p(&shot);
+        wizard.render(&p, QPoint(shot.width() - wizard.width() - 8, shot.height() - wizard.height() - 8));
+    }
+    ASSERT_TRUE(shot.save(QString::fromStdString((artifacts() / "key-wizard-over-chart.png").string())));
+
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(wizard.Grid(), &enter);
+    EXPECT_FALSE(wizard.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return ds.Code() == code && ds.GetDayRecordCount() > 0; }, 10000)) << code;
+    EXPECT_EQ(fmKLine->InfoCode(), code);
+    SetKeyWizzardStockHandler(nullptr);
 }

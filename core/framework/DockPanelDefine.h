@@ -1,0 +1,167 @@
+#pragma once
+// Dock panels and dock page sites: the pieces the main window builds its docked layout from.
+// A dock page site is one area of the layout (a side or the lower edge) holding several pages,
+// each a dock site; dock panels go into those sites and hold plug-in windows, directly or on
+// pages of their own.
+#include <QGroupBox>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+// A tab bar whose tabs can be given one fixed width (0: each tab its natural width).
+class TPageTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    explicit TPageTabBar(QWidget* AParent = nullptr);
+    void SetTabWidth(int AWidth);
+    int TabWidth() const { return FTabWidth; }
+
+protected:
+    QSize tabSizeHint(int AIndex) const override;
+
+private:
+    int FTabWidth = 0;
+};
+
+// The page control of the panels and sites: no frame, tabs on the fixed-width tab bar.
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget* AParent = nullptr);
+    TPageTabBar* PageTabBar() const { return FTabBar; }
+    // The tab strip shown or hidden as a whole.
+    void SetTabsHidden(bool AHidden);
+    bool TabsHidden() const { return FTabsHidden; }
+
+signals:
+    void Resized();
+
+protected:
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    TPageTabBar* FTabBar;
+    bool FTabsHidden = false;
+};
+
+class TDockPanel : public QWidget {
+    Q_OBJECT
+public:
+    // AClientType is the layout client type the main window keeps with SetStyle; not stored here.
+    TDockPanel(QWidget* AOwner, int AClientType);
+    int Style() const { return FStyle; }
+    void SetStyle(int AValue) { FStyle = AValue; }
+
+protected:
+    int FStyle = 0;
+};
+
+class TDockPagePanel : public TDockPanel {
+    Q_OBJECT
+public:
+    TDockPagePanel(QWidget* AOwner, int AClientType);
+    ~TDockPagePanel() override;
+    TPageControl* Page() const { return FPage; }
+
+protected:
+    virtual void DoResize();
+    virtual void DoPageChange(int AIndex);
+    // ACanClose False keeps the page whose close button was pressed.
+    virtual void DoPageClose(int AIndex, bool& ACanClose);
+
+    QWidget* FDetailTab = nullptr;  // for descendants
+    TPageControl* FPage = nullptr;
+
+private:
+    void PageCloseRequested(int AIndex);
+};
+
+class TDockGridPagePanel : public TDockPagePanel {
+    Q_OBJECT
+public:
+    TDockGridPagePanel(QWidget* AOwner, int AClientType);
+    QWidget* GetTabDetail() const { return FTabDetail; }
+    QWidget* GetTabTable() const { return FTabTable; }
+    // Left, middle and right box of the first page; the main window docks grid windows into them.
+    std::array<QGroupBox*, 3> GridPanel{};
+
+protected:
+    void DoResize() override;
+    void DoPageChange(int AIndex) override;
+    void DoPageClose(int AIndex, bool& ACanClose) override;
+
+    QWidget* FTabDetail = nullptr;  // for descendants
+    QWidget* FTabTable = nullptr;
+};
+
+class TDockTablePagePanel : public TDockPagePanel {
+    Q_OBJECT
+public:
+    TDockTablePagePanel(QWidget* AOwner, int AClientType);
+    bool GetHideTabs() const;
+    void SetHideTabs(bool AValue);
+
+protected:
+    void DoResize() override {}
+};
+
+// One page of a dock page site: docked panels fill it top to bottom.
+class TDockSite : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDockSite(QWidget* AParent = nullptr);
+    void Dock(QWidget* APanel);
+};
+
+enum TDockAlign { dalNone, dalTop, dalBottom, dalLeft, dalRight, dalClient };
+
+// The 3-pixel bar on a site's inner edge: dragging it resizes the site, which never collapses
+// (it stops at kMinSize).
+class TDockSplitter : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinSize = 30;
+    explicit TDockSplitter(QWidget* ASite);
+    TDockAlign Edge() const { return FEdge; }
+    void SetEdge(TDockAlign AEdge);
+
+protected:
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+    QPointer<QWidget> FSite;
+    TDockAlign FEdge = dalLeft;
+    bool FDragging = false;
+    int FStartPos = 0, FStartExtent = 0;
+};
+
+class TDockPageSite : public QTabWidget {
+    Q_OBJECT
+public:
+    // APageCount pages, each holding one dock site; the dock sites are children of their pages.
+    TDockPageSite(QWidget* AOwner, int APageCount);
+    ~TDockPageSite() override;
+    // Null for an index outside 0..page count - 1.
+    TDockSite* GetDockSite(int AIndex) const;
+    int DockSiteCount() const { return static_cast<int>(FDockSites.size()); }
+    TDockSplitter* Splitter() const { return FSplitter; }
+    TDockAlign GetAlign() const { return FAlign; }
+    // The four edges also put the splitter on that edge; other values leave it where it was.
+    void SetAlign(TDockAlign AValue);
+    // Parents the site and its splitter alike.
+    void SetParent(QWidget* AParent);
+    // Width (left, right) or height (top, bottom) as the splitter sets it, never below kMinSize.
+    void SetExtent(int AExtent);
+    int Extent() const;
+
+private:
+    QPointer<TDockSplitter> FSplitter;
+    std::vector<QPointer<TDockSite>> FDockSites;
+    TDockAlign FAlign = dalNone;
+};
