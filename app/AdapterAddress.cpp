@@ -13,7 +13,8 @@ QString MacUserIDFromAddress(const QString& AHardwareAddress) {
 
 QString MacUserIDFrom(const QList<QNetworkInterface>& AInterfaces) {
     for (const QNetworkInterface& i : AInterfaces) {
-        if (i.flags().testFlag(QNetworkInterface::IsLoopBack) || i.type() == QNetworkInterface::Loopback) continue;
+        if (i.flags().testFlag(QNetworkInterface::IsLoopBack) || i.type() == QNetworkInterface::Loopback)
+            continue;
         const QString hw = i.hardwareAddress();
         if (hw.isEmpty()) continue;
         // An all-zero address names no adapter (tunnels, some virtual links).
@@ -23,4 +24,6 @@ QString MacUserIDFrom(const QList<QNetworkInterface>& AInterfaces) {
     return QStringLiteral("Mac_");
 }
 
-QString MacUserID() { return MacUserIDFrom(QNetworkInterface::allInterfaces()); }
+QString MacUserID() {
+    return MacUserIDFrom(QNetworkInterface::allInterfaces());
+}

@@ -10,12 +10,22 @@ namespace {
 std::filesystem::path g_folder;
 }
 
-std::filesystem::path ProgramFolder() { return g_folder.empty() ? platform::programDir() : g_folder; }
-void SetProgramFolder(const std::filesystem::path& AFolder) { g_folder = AFolder; }
+std::filesystem::path ProgramFolder() {
+    return g_folder.empty() ? platform::programDir() : g_folder;
+}
+void SetProgramFolder(const std::filesystem::path& AFolder) {
+    g_folder = AFolder;
+}
 
-std::filesystem::path ServersFile() { return platform::resolvePath(ProgramFolder(), "Config/Servers.xml"); }
-std::filesystem::path LoginInfoFile() { return platform::resolvePath(ProgramFolder(), "UserData/LoginInfo.xml"); }
-std::filesystem::path VersionFile() { return platform::resolvePath(ProgramFolder(), "Config/Version.xml"); }
+std::filesystem::path ServersFile() {
+    return platform::resolvePath(ProgramFolder(), "Config/Servers.xml");
+}
+std::filesystem::path LoginInfoFile() {
+    return platform::resolvePath(ProgramFolder(), "UserData/LoginInfo.xml");
+}
+std::filesystem::path VersionFile() {
+    return platform::resolvePath(ProgramFolder(), "Config/Version.xml");
+}
 
 QPixmap SkinPicture(const char* ARelative) {
     return QPixmap(QString::fromStdString(platform::resolvePath(ProgramFolder(), ARelative).string()));

@@ -9,8 +9,12 @@ ILoginDriver* g_driver = nullptr;
 
 ILoginDriver::~ILoginDriver() = default;
 
-void SetLoginDriver(ILoginDriver* ADriver) { g_driver = ADriver; }
-ILoginDriver* LoginDriver() { return g_driver; }
+void SetLoginDriver(ILoginDriver* ADriver) {
+    g_driver = ADriver;
+}
+ILoginDriver* LoginDriver() {
+    return g_driver;
+}
 
 void TdmMainLoginDriver::Login(const QString& Host, uint16_t Port) {
     if (!dmMain) {

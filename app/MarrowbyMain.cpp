@@ -132,7 +132,8 @@ int MarrowbyMain(int argc, char** argv) {
         }
         instance.reset();
         installStopSignals(&app);  // the box below ends on SIGTERM too
-        AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
+        AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"),
+                      TMsgIcon::Information);
         return false;
     };
     s.ReleaseInstance = [&] { instance.reset(); };
@@ -187,11 +188,13 @@ int MarrowbyMain(int argc, char** argv) {
         if (AppStopRequested()) return int(esOk);
         main->show();
         if (options.Unattended)
-            QTimer::singleShot(0, main.get(), [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
+            QTimer::singleShot(0, main.get(),
+                               [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
         if (!options.GrabFile.isEmpty())
             QTimer::singleShot(1000, main.get(), [&] {
                 const bool saved = main->grab().save(options.GrabFile, "PNG");
-                printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) + options.GrabFile);
+                printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) +
+                           options.GrabFile);
             });
         const int rc = app.exec();
         return TfmLogin::LoginGivenUp ? int(esLoginFailed) : rc;  // a re-login given up
@@ -204,7 +207,8 @@ int MarrowbyMain(int argc, char** argv) {
     };
     s.RestartWanted = [&] { return main && main->bUpdated; };
     s.Restart = [] {
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QCoreApplication::applicationDirPath());
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {},
+                                QCoreApplication::applicationDirPath());
     };
     return RunProgram(s);
 }

@@ -127,9 +127,11 @@ void TPluginTimerPass::OnPluginTimer(TThreadTimer* Sender) {
                 ran = true;
                 plugin->DoTimer(nullptr);
             } catch (const std::exception& e) {
-                FrameworkLog(std::string("this error DoTimer of plug-in ") + std::to_string(i + 1) + ": " + e.what());
+                FrameworkLog(std::string("this error DoTimer of plug-in ") + std::to_string(i + 1) + ": " +
+                             e.what());
             } catch (...) {
-                FrameworkLog("this error DoTimer of plug-in " + std::to_string(i + 1) + ": unknown exception");
+                FrameworkLog("this error DoTimer of plug-in " + std::to_string(i + 1) +
+                             ": unknown exception");
             }
         });
         if (!served) return;
@@ -143,7 +145,8 @@ void TPluginTimerPass::OnPluginTimer(TThreadTimer* Sender) {
     {
         std::lock_guard lock(FLock);
         due = !FLastHeartBeat ||
-              std::chrono::duration_cast<std::chrono::seconds>(now - *FLastHeartBeat).count() > FOptions.HeartBeatSeconds;
+              std::chrono::duration_cast<std::chrono::seconds>(now - *FLastHeartBeat).count() >
+                  FOptions.HeartBeatSeconds;
     }
     if (!due || !FHeartBeat) return;
     if (FHeartBeat()) {

@@ -16,20 +16,21 @@ struct TProgramServices {
     std::function<void()> ReleaseInstance;
     std::function<void()> InitGlobal;
     std::function<void()> UninitGlobal;
-    std::function<bool()> CreateDataModule;  // store, log, protocol plug-ins, socket, look; false ends start-up
-    std::function<void()> FreeDataModule;    // network, protocol plug-ins, log, styles released
+    std::function<bool()>
+        CreateDataModule;                  // store, log, protocol plug-ins, socket, look; false ends start-up
+    std::function<void()> FreeDataModule;  // network, protocol plug-ins, log, styles released
     std::function<void()> CreateStateForm;
     std::function<void()> FreeStateForm;
     std::function<void()> CreateMainWindow;
     std::function<void()> FreeMainWindow;
-    std::function<bool()> Login;              // the first login
-    std::function<int()> LoginFailedStatus;   // the exit status after a failed first login (unset: esOk)
-    std::function<void()> InitEnvironment;    // layout and timer thread
+    std::function<bool()> Login;             // the first login
+    std::function<int()> LoginFailedStatus;  // the exit status after a failed first login (unset: esOk)
+    std::function<void()> InitEnvironment;   // layout and timer thread
     std::function<void()> StartLinkedProgram;
-    std::function<int()> RunLoop;             // shows the main window and runs the message loop
+    std::function<int()> RunLoop;  // shows the main window and runs the message loop
     std::function<void()> StopTimerThread;
-    std::function<void()> FreePlugins;        // plug-ins, menu actions, dock lists
-    std::function<bool()> RestartWanted;      // the main window's bUpdated, read before it goes
+    std::function<void()> FreePlugins;    // plug-ins, menu actions, dock lists
+    std::function<bool()> RestartWanted;  // the main window's bUpdated, read before it goes
     std::function<void()> Restart;
 };
 

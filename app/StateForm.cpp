@@ -16,15 +16,17 @@ TfmStateForm::TfmStateForm(QWidget* parent) : QWidget(parent) {
     lbl1 = new QLabel(this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setGeometry(69, 72, 208, 16);
-    lbl1->setStyleSheet(QStringLiteral("color: #f3b0b1; background: transparent;"));  // colour 11645427 (blue, green, red bytes)
+    lbl1->setStyleSheet(QStringLiteral(
+        "color: #f3b0b1; background: transparent;"));  // colour 11645427 (blue, green, red bytes)
     prgbr1 = new QProgressBar(this);
     prgbr1->setObjectName(QStringLiteral("prgbr1"));
     prgbr1->setGeometry(55, 93, 237, 18);
     prgbr1->setTextVisible(true);
     FPicture = configpaths::SkinPicture("skins/Login/Loading.png");
 
-    const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                        : QRect(0, 0, kWidth, kHeight);
+    const QRect work = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, kWidth, kHeight);
     iOffsetX = (work.width() - kWidth) / 2;
     iOffsetY = (work.height() - kHeight) / 2;
     setGeometry(work);
@@ -50,13 +52,19 @@ void TfmStateForm::SetStateText(const QString& ATxt) {
     Refresh();
 }
 
-void TfmStateForm::SetMax(int AMax) { prgbr1->setMaximum(AMax); }
+void TfmStateForm::SetMax(int AMax) {
+    prgbr1->setMaximum(AMax);
+}
 
 void TfmStateForm::SetPos(int APos) {
     prgbr1->setValue(APos);
     Refresh();
 }
 
-void TfmStateForm::Hide() { QWidget::hide(); }
+void TfmStateForm::Hide() {
+    QWidget::hide();
+}
 
-int TfmStateForm::GetPos() { return prgbr1->value(); }
+int TfmStateForm::GetPos() {
+    return prgbr1->value();
+}

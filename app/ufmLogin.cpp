@@ -38,14 +38,17 @@ bool TfmLogin::LoginGivenUp = false;
 
 namespace {
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // One line of the server list: the selection picture (or a highlight) behind yellow text when
 // selected, grey text otherwise; text from x = 25, one line, elided.
 class TServerLineDelegate : public QStyledItemDelegate {
 public:
     explicit TServerLineDelegate(QObject* parent)
-        : QStyledItemDelegate(parent), FSelected(configpaths::SkinPicture("skins/Login/ServerSelected.bmp")) {}
+        : QStyledItemDelegate(parent),
+          FSelected(configpaths::SkinPicture("skins/Login/ServerSelected.bmp")) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QRect r = option.rect;
@@ -62,7 +65,8 @@ public:
             p->setPen(QColor(0x8b, 0x8b, 0x8b));
         }
         QRect text = r.adjusted(25, 0, 0, 0);
-        const QString s = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width());
+        const QString s =
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width());
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s);
         p->restore();
     }
@@ -91,8 +95,9 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
 
     grpServers = new QGroupBox(QString::fromUtf8("服务器列表"), this);
     grpServers->setObjectName(QStringLiteral("grpServers"));
-    grpServers->setStyleSheet(QStringLiteral("QGroupBox { color: #dfe8f5; border: 1px solid #4a6a92; margin-top: 10px; }"
-                                             "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"));
+    grpServers->setStyleSheet(
+        QStringLiteral("QGroupBox { color: #dfe8f5; border: 1px solid #4a6a92; margin-top: 10px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"));
     lstServer = new QListWidget(grpServers);
     lstServer->setObjectName(QStringLiteral("lstServer"));
     lstServer->setItemDelegate(new TServerLineDelegate(lstServer));
@@ -142,14 +147,16 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     btnPing->setObjectName(QStringLiteral("btnPing"));
     cxLabel3 = new QLabel(QString::fromUtf8("修改密码"), this);
     cxLabel3->setObjectName(QStringLiteral("cxLabel3"));
-    for (QWidget* w : std::initializer_list<QWidget*>{edtUserID, edtPassword, chk1, cmbRelaMarrowby, btnPing, cxLabel3})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtUserID, edtPassword, chk1, cmbRelaMarrowby, btnPing, cxLabel3})
         w->hide();
 
     FLoginPicture = configpaths::SkinPicture("skins/Login/Login.png");
 
     // Full work area; the designed area sits in its middle.
-    const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                        : QRect(0, 0, 1024, 768);
+    const QRect work = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1024, 768);
     iOffsetX = (work.width() - DesignWidth) / 2;
     iOffsetY = (work.height() - DesignHeight) / 2;
     setGeometry(work);
@@ -233,7 +240,8 @@ void TfmLogin::LoadLoginData() {
     intfSrvs.reset();
     try {
         intfSrvs = LoadServers(configpaths::ServersFile());
-        for (int i = 0, n = intfSrvs->Count(); i < n; ++i) lstServer->addItem(fromUtf8(intfSrvs->area(i).name()));
+        for (int i = 0, n = intfSrvs->Count(); i < n; ++i)
+            lstServer->addItem(fromUtf8(intfSrvs->area(i).name()));
     } catch (const EConfigError& e) {
         ReportConfigProblem(QString::fromUtf8("服务器列表无法读取: ") + fromUtf8(e.what()));
     }
@@ -276,8 +284,9 @@ void TfmLogin::LoadUserInfoFile() {
             fs::path aside = file;
             aside += ".bad";
             fs::rename(file, aside, ec);
-            ReportConfigProblem(QString::fromUtf8("登录信息文件已损坏, 已改名为 %1 并使用默认设置: %2")
-                                    .arg(QString::fromStdString(aside.filename().string()), fromUtf8(e.what())));
+            ReportConfigProblem(
+                QString::fromUtf8("登录信息文件已损坏, 已改名为 %1 并使用默认设置: %2")
+                    .arg(QString::fromStdString(aside.filename().string()), fromUtf8(e.what())));
         }
     }
     if (!intfUserInfo) {
@@ -363,12 +372,15 @@ void TfmLogin::UpdateActions() {
             }
             break;
         }
-        case TSocketState::ssLoging: actLogin->setEnabled(false); break;
+        case TSocketState::ssLoging:
+            actLogin->setEnabled(false);
+            break;
         case TSocketState::ssLogon:
             FIdle->stop();
             accept();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -390,7 +402,8 @@ void TfmLogin::SaveLoginData() {
         u.SetProxyPort(g.G_ProxyPort);
         u.SetProxyAuth(g.G_ProxyAuth);
         u.SetProxyUser(platform::gbkToUtf8(g.G_ProxyUser));
-        if (!(FProxyPasswordUnreadable && g.G_ProxyPswd.empty())) u.SetProxyPassword(platform::gbkToUtf8(g.G_ProxyPswd));
+        if (!(FProxyPasswordUnreadable && g.G_ProxyPswd.empty()))
+            u.SetProxyPassword(platform::gbkToUtf8(g.G_ProxyPswd));
         u.SetID(g.G_UserID.toStdString());
         u.SetSavePassword(chk1->isChecked());
         if (chk1->isChecked()) {

@@ -26,7 +26,6 @@
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
 #include "Global.h"
-#include "udmMain.h"
 #include "LocalMessage.h"
 #include "PendingUpdate.h"
 #include "PluginBase.h"
@@ -35,6 +34,7 @@
 #include "WindowList.h"
 #include "programPath.h"
 #include "socketClient.h"
+#include "udmMain.h"
 #include "ufmLogin.h"
 
 TfmMarrowby* fmMarrowby = nullptr;
@@ -66,11 +66,13 @@ protected:
             QFont f = font();
             f.setBold(true);
             p.setFont(f);
-            p.drawText(QRect(6, 0, 112, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Velmora"));
+            p.drawText(QRect(6, 0, 112, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       QStringLiteral("Velmora"));
         }
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+        if (e->button() == Qt::LeftButton && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && FToggle) FToggle();
@@ -129,7 +131,8 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
 
     // Shared objects of the plug-in framework, and the reply cache beside the program.
     Global().G_Path_Cache =
-        QString::fromStdString(platform::resolvePath(platform::programDir(), "Data/Cache").string()) + QLatin1Char('/');
+        QString::fromStdString(platform::resolvePath(platform::programDir(), "Data/Cache").string()) +
+        QLatin1Char('/');
     FList1 = new TWindowList(this);
     FList2 = new TWindowList(this);
     FList1->setObjectName(QStringLiteral("G_List1"));
@@ -168,7 +171,8 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
 
     // The update program asks on this socket whether it may end the program.
     FUpdateQuestion = [this](const QString& text) {
-        return QMessageBox::question(this, QString(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(this, QString(), text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
     };
     FUpdateServer = new updateipc::TMessageServer(this);
     FUpdateServer->SetHandler([this](const updateipc::TWindowMessage& m) -> int32_t {
@@ -196,9 +200,13 @@ TfmMarrowby::~TfmMarrowby() {
     if (fmMarrowby == this) fmMarrowby = nullptr;
 }
 
-uint32_t TfmMarrowby::AppHandle() { return uint32_t(::getpid()); }
+uint32_t TfmMarrowby::AppHandle() {
+    return uint32_t(::getpid());
+}
 
-bool TfmMarrowby::UpdateListening() const { return FUpdateServer && FUpdateServer->ErrorText().isEmpty(); }
+bool TfmMarrowby::UpdateListening() const {
+    return FUpdateServer && FUpdateServer->ErrorText().isEmpty();
+}
 
 void TfmMarrowby::BuildTopStrip() {
     auto* strip = new TTopStrip(this, [this] { ToggleMaximized(); });
@@ -210,8 +218,9 @@ void TfmMarrowby::BuildTopStrip() {
     brMainMenu = new QMenuBar(pnl2);
     brMainMenu->setObjectName(QStringLiteral("brMainMenu"));
     brMainMenu->setNativeMenuBar(false);
-    brMainMenu->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; color: #e0e0e0; }"
-                                             "QMenuBar::item:selected { background: #3a3a3a; }"));
+    brMainMenu->setStyleSheet(
+        QStringLiteral("QMenuBar { background: transparent; color: #e0e0e0; }"
+                       "QMenuBar::item:selected { background: #3a3a3a; }"));
     row->addWidget(brMainMenu, 1);
 
     actMin = new QAction(QStringLiteral("_"), this);
@@ -293,7 +302,8 @@ void TfmMarrowby::BuildTabPopup() {
     });
     actWindowsCloseOther = new QAction(QString::fromUtf8("关闭其它窗口"), this);
     actWindowsCloseOther->setObjectName(QStringLiteral("actWindowsCloseOther"));
-    connect(actWindowsCloseOther, &QAction::triggered, this, [this] { CloseChildren(FMDIArea->currentSubWindow()); });
+    connect(actWindowsCloseOther, &QAction::triggered, this,
+            [this] { CloseChildren(FMDIArea->currentSubWindow()); });
     actWindowCloseAll = new QAction(QString::fromUtf8("关闭所有窗口"), this);
     actWindowCloseAll->setObjectName(QStringLiteral("actWindowCloseAll"));
     connect(actWindowCloseAll, &QAction::triggered, this, [this] { CloseChildren(nullptr); });
@@ -365,7 +375,8 @@ void TfmMarrowby::InitEnvironment() {
     // builder; the timer thread runs without them.
     Global().G_Load_OK = true;
     FTimerThread = std::make_unique<TThreadTimer>(true);
-    FTimerThread->SetOnTimer([pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
+    FTimerThread->SetOnTimer(
+        [pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
     Global().G_TimerThread = FTimerThread.get();
     FTimerThread->Start();
     StartChartWindow();
@@ -428,7 +439,8 @@ bool TfmMarrowby::event(QEvent* e) {
         case WM_PIN_QUOTE_APP:
         case WM_UNPIN_QUOTE_APP:
             return true;  // the linked quote program arrives with its own unit
-        default: break;
+        default:
+            break;
     }
     return QMainWindow::event(e);
 }
@@ -441,7 +453,8 @@ void TfmMarrowby::Relogin() {
     TGlobalState& g = Global();
     if (g.G_SocketState.load() == TSocketState::ssKickoff) {
         g.G_SocketState = TSocketState::ssUnknow;
-        AppMessageBox(QString::fromUtf8("该帐号在其它地方登录"), QString::fromUtf8("系统提示"), TMsgIcon::Error);
+        AppMessageBox(QString::fromUtf8("该帐号在其它地方登录"), QString::fromUtf8("系统提示"),
+                      TMsgIcon::Error);
     }
     FrameworkLog("connection lost: logging in again");
     const bool ok = FRelogin && FRelogin();
@@ -465,8 +478,8 @@ void TfmMarrowby::closeEvent(QCloseEvent* e) {
         const TPendingUpdateOutcome outcome = ApplyPendingUpdate(configpaths::ProgramFolder());
         for (const std::string& error : outcome.errors) FrameworkLog("pending update: " + error);
         if (outcome.applied)
-            FrameworkLog("pending update applied: " + std::to_string(outcome.replaced.size()) + " files replaced, " +
-                         std::to_string(outcome.skipped.size()) + " skipped");
+            FrameworkLog("pending update applied: " + std::to_string(outcome.replaced.size()) +
+                         " files replaced, " + std::to_string(outcome.skipped.size()) + " skipped");
     }
     e->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -34,11 +34,15 @@ public:
     void LoginKickedOff() override {}
     void LoginAccepted(int32_t) override {}
     void SQLLoginComplete() override {}
-    void DeliverReply(int32_t, int32_t, const char* AText, int ALen) override { benchmark::DoNotOptimize(AText[ALen]); }
+    void DeliverReply(int32_t, int32_t, const char* AText, int ALen) override {
+        benchmark::DoNotOptimize(AText[ALen]);
+    }
     void WriteReplyCache(const std::string&, const uint8_t* APacket, uint32_t) override {
         benchmark::DoNotOptimize(APacket[0]);
     }
-    void DetailChanged(const TstkDetailRec& ARec, uint8_t) override { benchmark::DoNotOptimize(ARec.Code.Data[0]); }
+    void DetailChanged(const TstkDetailRec& ARec, uint8_t) override {
+        benchmark::DoNotOptimize(ARec.Code.Data[0]);
+    }
     void QuoteArrived(const char*, uint8_t) override {}
     void IlvoDayArrived(const char*, uint8_t) override {}
     void BSPChanged(const char*, uint8_t) override {}
@@ -68,7 +72,8 @@ std::vector<uint8_t> packetOf(uint16_t cmd, uint8_t tag, const std::vector<uint8
 struct Store {
     Store() : dir(fs::temp_directory_path() / ("velmora-bench-caddow-" + std::to_string(::getpid()))) {
         fs::remove_all(dir);
-        sh = std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
+        sh = std::make_unique<TClientFileManater>(
+            MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
         NullSink sink;
         TReplyStores stores{sh.get(), nullptr, nullptr, nullptr, nullptr};
         std::vector<uint8_t> body(11 + kStocks * sizeof(TstkCodeNameEx));

@@ -93,7 +93,8 @@ struct Fixture {
         if (!qApp) new QApplication(argc, argv);
         dir = fs::temp_directory_path() / ("velmora-bench-chart-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        store = std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
+        store = std::make_unique<TClientFileManater>(
+            MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
         NullSink sink;
         TReplyDispatcher d({store.get(), nullptr, nullptr, nullptr, nullptr}, sink);
         std::vector<uint8_t> b(1 << 16);
@@ -104,8 +105,9 @@ struct Fixture {
         std::vector<TstkDayRec> days;
         for (int i = 0; i < 480; ++i) {
             const float c = 10.0f + 2.0f * float(std::sin(i / 20.0));
-            days.push_back(TstkDayRec{uint32_t(20220000 + (i / 28 % 12 + 1) * 100 + i % 28 + 1) + uint32_t(i / 336) * 10000,
-                                      c, c + 0.3f, c - 0.3f, c + 0.1f, 1000.0f + float(i), 1e6f});
+            days.push_back(TstkDayRec{
+                uint32_t(20220000 + (i / 28 % 12 + 1) * 100 + i % 28 + 1) + uint32_t(i / 336) * 10000, c,
+                c + 0.3f, c - 0.3f, c + 0.1f, 1000.0f + float(i), 1e6f});
         }
         d.Dispatch(b.data(), TjmwPackToClient::DayData(b, 0, 1, "600000", days.back(), 0, days, 3));
         const TstkDetailRec q[] = {quote(10.0f)};

@@ -36,7 +36,8 @@ struct TBenchRow {
 
 const std::vector<TBenchRow>& benchRows() {
     static const std::vector<TBenchRow> rows = [] {
-        const char* names[] = {"浦发银行", "平安银行", "贵州茅台", "五粮液", "中国平安", "招商银行", "万科Ａ", "科大讯飞"};
+        const char* names[] = {"浦发银行", "平安银行", "贵州茅台", "五粮液",
+                               "中国平安", "招商银行", "万科Ａ",   "科大讯飞"};
         std::mt19937 rng(20240501);
         std::uniform_real_distribution<double> price(1.0, 200.0), change(-10.0, 10.0), any(0.0, 1e6);
         std::vector<TBenchRow> v(kRows);
@@ -46,7 +47,8 @@ const std::vector<TBenchRow>& benchRows() {
             std::string gbk = platform::utf8ToGbk(names[i % 8]);
             std::memset(r.Name, 0, sizeof r.Name);
             std::memcpy(r.Name, gbk.data(), std::min(gbk.size(), sizeof r.Name - 1));
-            for (int c = 0; c < kNumbers; ++c) r.Numbers[c] = c == kSortColumn - 2 ? price(rng) : c == 1 ? change(rng) : any(rng);
+            for (int c = 0; c < kNumbers; ++c)
+                r.Numbers[c] = c == kSortColumn - 2 ? price(rng) : c == 1 ? change(rng) : any(rng);
         }
         return v;
     }();

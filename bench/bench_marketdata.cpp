@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -44,7 +44,9 @@ struct MappedQuotes {
     std::unique_ptr<TMemMapFile> file;
     MappedQuotes() {
         heap = quoteFileBytes();
-        path = (std::filesystem::temp_directory_path() / ("bench-quotes-" + std::to_string(::getpid()) + ".dat")).string();
+        path =
+            (std::filesystem::temp_directory_path() / ("bench-quotes-" + std::to_string(::getpid()) + ".dat"))
+                .string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(heap.data()), heap.size());
         file = std::make_unique<TMemMapFile>(path, fmOpenReadWrite | fmShareDenyWrite, "");
         if (!file->OpenMapFile(0)) std::abort();
@@ -114,7 +116,7 @@ struct Lookups {
     TstkQuickIndex index;
     std::unordered_map<int, TstkQuickIndex::TQuickIndexRec> map;
     std::unordered_map<std::string, int> byText;  // the everyday alternative: code text -> row
-    std::vector<std::string> codes;  // the texts looked up, in a random order
+    std::vector<std::string> codes;               // the texts looked up, in a random order
     std::vector<uint32_t> keys;
     Lookups() {
         std::vector<TstkDetailClientRec> dummy(1);

@@ -40,7 +40,9 @@ struct Setup {
         }
         ok = true;
     }
-    QString url(const QString& f) const { return QString("http://127.0.0.1:%1/files/%2").arg(nginx.port()).arg(f); }
+    QString url(const QString& f) const {
+        return QString("http://127.0.0.1:%1/files/%2").arg(nginx.port()).arg(f);
+    }
 };
 
 Setup& setup() {

@@ -11,8 +11,8 @@
 
 IstkCanvas::~IstkCanvas() = default;
 
-void IstkCanvas::DrawAxisText(const QString& AText, const QFont& AFont, const QColor& AColor, const QColor& ABack,
-                              int AX, int AY, bool ARight) {
+void IstkCanvas::DrawAxisText(const QString& AText, const QFont& AFont, const QColor& AColor,
+                              const QColor& ABack, int AX, int AY, bool ARight) {
     const QSizeF sz = MeasureText(AText, AFont);
     const int w = int(std::ceil(sz.width())), h = int(std::ceil(sz.height()));
     const QRectF r = ARight ? QRectF(AX + 2, AY - h / 2, w, h) : QRectF(AX - w - 2, AY - h / 2, w, h);
@@ -24,9 +24,12 @@ void IstkCanvas::DrawAxisText(const QString& AText, const QFont& AFont, const QC
 QPointF TextOrigin(const QPointF& P, const QSizeF& ASize, const TstkStringFormat& F) {
     auto shift = [](TStringAlignment a, double extent) {
         switch (a) {
-            case TStringAlignment::StringAlignmentCenter: return -extent / 2;
-            case TStringAlignment::StringAlignmentFar: return -extent;
-            default: return 0.0;
+            case TStringAlignment::StringAlignmentCenter:
+                return -extent / 2;
+            case TStringAlignment::StringAlignmentFar:
+                return -extent;
+            default:
+                return 0.0;
         }
     };
     return {P.x() + shift(F.Alignment, ASize.width()), P.y() + shift(F.LineAlignment, ASize.height())};
@@ -55,9 +58,13 @@ void TstkPainterCanvas::UseFont(const QFont& AFont) {
     FFont = &AFont;
 }
 
-void TstkPainterCanvas::FillRect(const QRectF& R, const TstkPaintStyle& S) { FPainter.fillRect(R, S.Brush); }
+void TstkPainterCanvas::FillRect(const QRectF& R, const TstkPaintStyle& S) {
+    FPainter.fillRect(R, S.Brush);
+}
 
-void TstkPainterCanvas::FillRectColor(const QRectF& R, const QColor& C) { FPainter.fillRect(R, C); }
+void TstkPainterCanvas::FillRectColor(const QRectF& R, const QColor& C) {
+    FPainter.fillRect(R, C);
+}
 
 void TstkPainterCanvas::DrawRect(const QRectF& R, const TstkPaintStyle& S) {
     UsePen(S.Pen);
@@ -171,7 +178,8 @@ void TstkPainterCanvas::FillEllipse(const QRectF& R, const TstkPaintStyle& S) {
     FFont = nullptr;
 }
 
-void TstkPainterCanvas::FillPolygon(const QPointF* APoints, int ACount, const QColor& C, const QRectF& AClip) {
+void TstkPainterCanvas::FillPolygon(const QPointF* APoints, int ACount, const QColor& C,
+                                    const QRectF& AClip) {
     if (ACount < 3) return;
     FPainter.save();
     if (!AClip.isEmpty()) FPainter.setClipRect(AClip);
@@ -196,9 +204,12 @@ QRectF textBox(const QPointF& P, const TstkStringFormat& F) {
     constexpr double big = 4000;
     auto start = [](TStringAlignment a, double at) {
         switch (a) {
-            case TStringAlignment::StringAlignmentCenter: return at - big / 2;
-            case TStringAlignment::StringAlignmentFar: return at - big;
-            default: return at;
+            case TStringAlignment::StringAlignmentCenter:
+                return at - big / 2;
+            case TStringAlignment::StringAlignmentFar:
+                return at - big;
+            default:
+                return at;
         }
     };
     return {start(F.Alignment, P.x()), start(F.LineAlignment, P.y()), big, big};
@@ -213,8 +224,8 @@ void TstkPainterCanvas::DrawText(const QString& AText, const QPointF& P, const T
     FPainter.drawText(textBox(P, AFormat), int(AFormat.Flags()) | Qt::TextDontClip, AText);
 }
 
-void TstkPainterCanvas::DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont, const QColor& AColor,
-                                       const TstkStringFormat& AFormat) {
+void TstkPainterCanvas::DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont,
+                                       const QColor& AColor, const TstkStringFormat& AFormat) {
     UseFont(AFont);
     FPainter.setPen(AColor);
     FPen = nullptr;
@@ -233,7 +244,8 @@ void TstkPainterCanvas::DrawImage(const QPointF& ATarget, const QImage& AImage, 
 // ---- recorder ----------------------------------------------------------------------------
 
 TstkRecordingCanvas::TstkRecordingCanvas(const TstkPaintTools& APalette) {
-    for (const auto& named : TstkPaintTools::Styles()) FNames[&(APalette.*(named.Style))] = QString::fromLatin1(named.Name);
+    for (const auto& named : TstkPaintTools::Styles())
+        FNames[&(APalette.*(named.Style))] = QString::fromLatin1(named.Name);
 }
 
 QString TstkRecordingCanvas::StyleName(const TstkPaintStyle& S) const {
@@ -289,7 +301,8 @@ void TstkRecordingCanvas::FillEllipse(const QRectF& R, const TstkPaintStyle& S) 
     Add(TstkCanvasOp::kFillEllipse, &S, S.Brush.color()).Rect = R;
 }
 
-void TstkRecordingCanvas::FillPolygon(const QPointF* APoints, int ACount, const QColor& C, const QRectF& AClip) {
+void TstkRecordingCanvas::FillPolygon(const QPointF* APoints, int ACount, const QColor& C,
+                                      const QRectF& AClip) {
     if (ACount < 3) return;
     auto& op = Add(TstkCanvasOp::kPolygon, nullptr, C);
     op.Points = QVector<QPointF>(APoints, APoints + ACount);

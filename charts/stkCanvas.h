@@ -41,21 +41,22 @@ public:
     virtual void FillGradient(const QRectF& R, const QColor& ATop, const QColor& ABottom) = 0;
     // Text at a point in a format (the point is the corner or edge the format names), with the
     // font of AFontStyle and the brush colour AColor.
-    virtual void DrawText(const QString& AText, const QPointF& P, const TstkPaintStyle& AFontStyle, const QColor& AColor,
-                          const TstkStringFormat& AFormat) = 0;
+    virtual void DrawText(const QString& AText, const QPointF& P, const TstkPaintStyle& AFontStyle,
+                          const QColor& AColor, const TstkStringFormat& AFormat) = 0;
     // Text laid out in a rectangle.
-    virtual void DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont, const QColor& AColor,
-                                const TstkStringFormat& AFormat) = 0;
+    virtual void DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont,
+                                const QColor& AColor, const TstkStringFormat& AFormat) = 0;
     // Text on an opaque background, standing right (ARight) or left of AX and centred on AY.
-    void DrawAxisText(const QString& AText, const QFont& AFont, const QColor& AColor, const QColor& ABack, int AX,
-                      int AY, bool ARight);
+    void DrawAxisText(const QString& AText, const QFont& AFont, const QColor& AColor, const QColor& ABack,
+                      int AX, int AY, bool ARight);
     // Width and height of a text in a font.
     virtual QSizeF MeasureText(const QString& AText, const QFont& AFont) = 0;
     // Copies part of an image (the back buffer) to ATarget.
     virtual void DrawImage(const QPointF& ATarget, const QImage& AImage, const QRect& ASource) = 0;
 
     // Convenience: text in a style's font and brush.
-    void DrawStyledText(const QString& AText, const QPointF& P, const TstkPaintStyle& S, const TstkStringFormat& F) {
+    void DrawStyledText(const QString& AText, const QPointF& P, const TstkPaintStyle& S,
+                        const TstkStringFormat& F) {
         DrawText(AText, P, S, S.Brush.color(), F);
     }
 };
@@ -77,8 +78,8 @@ public:
     void FillEllipse(const QRectF& R, const TstkPaintStyle& S) override;
     void FillPolygon(const QPointF* APoints, int ACount, const QColor& C, const QRectF& AClip) override;
     void FillGradient(const QRectF& R, const QColor& ATop, const QColor& ABottom) override;
-    void DrawText(const QString& AText, const QPointF& P, const TstkPaintStyle& AFontStyle, const QColor& AColor,
-                  const TstkStringFormat& AFormat) override;
+    void DrawText(const QString& AText, const QPointF& P, const TstkPaintStyle& AFontStyle,
+                  const QColor& AColor, const TstkStringFormat& AFormat) override;
     void DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont, const QColor& AColor,
                         const TstkStringFormat& AFormat) override;
     QSizeF MeasureText(const QString& AText, const QFont& AFont) override;
@@ -102,7 +103,16 @@ private:
 // One drawn primitive.
 struct TstkCanvasOp {
     enum TKind {
-        kFillRect, kDrawRect, kLine, kPolyline, kEllipse, kFillEllipse, kPolygon, kGradient, kText, kImage
+        kFillRect,
+        kDrawRect,
+        kLine,
+        kPolyline,
+        kEllipse,
+        kFillEllipse,
+        kPolygon,
+        kGradient,
+        kText,
+        kImage
     } Kind = kFillRect;
     QString Style;  // palette style name; empty when a plain colour was given
     QColor Color;   // the pen, brush or text colour used
@@ -130,8 +140,8 @@ public:
     void FillEllipse(const QRectF& R, const TstkPaintStyle& S) override;
     void FillPolygon(const QPointF* APoints, int ACount, const QColor& C, const QRectF& AClip) override;
     void FillGradient(const QRectF& R, const QColor& ATop, const QColor& ABottom) override;
-    void DrawText(const QString& AText, const QPointF& P, const TstkPaintStyle& AFontStyle, const QColor& AColor,
-                  const TstkStringFormat& AFormat) override;
+    void DrawText(const QString& AText, const QPointF& P, const TstkPaintStyle& AFontStyle,
+                  const QColor& AColor, const TstkStringFormat& AFormat) override;
     void DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont, const QColor& AColor,
                         const TstkStringFormat& AFormat) override;
     QSizeF MeasureText(const QString& AText, const QFont& AFont) override;

@@ -10,13 +10,20 @@ using KLineGeo::C_BottomGap;
 
 const TstkPaintStyle& PaletteStyle(const TstkPaintTools& PTs, TstkTitleStyle AStyle) {
     switch (AStyle) {
-        case TstkTitleStyle::AvgLine5: return PTs.AvgLine5;
-        case TstkTitleStyle::AvgLine10: return PTs.AvgLine10;
-        case TstkTitleStyle::AvgLine20: return PTs.AvgLine20;
-        case TstkTitleStyle::AvgLine30: return PTs.AvgLine30;
-        case TstkTitleStyle::RiseCol: return PTs.RiseCol;
-        case TstkTitleStyle::FallCol: return PTs.FallCol;
-        default: return PTs.GridTitle;
+        case TstkTitleStyle::AvgLine5:
+            return PTs.AvgLine5;
+        case TstkTitleStyle::AvgLine10:
+            return PTs.AvgLine10;
+        case TstkTitleStyle::AvgLine20:
+            return PTs.AvgLine20;
+        case TstkTitleStyle::AvgLine30:
+            return PTs.AvgLine30;
+        case TstkTitleStyle::RiseCol:
+            return PTs.RiseCol;
+        case TstkTitleStyle::FallCol:
+            return PTs.FallCol;
+        default:
+            return PTs.GridTitle;
     }
 }
 
@@ -33,7 +40,8 @@ float DrawTitleRow(IstkCanvas& C, const TstkPaintTools& PTs, const QRectF& ARect
         if (t.Arrow != TstkTitleArrow::None) {
             const bool up = t.Arrow == TstkTitleArrow::Up;
             const QString arrow = up ? QStringLiteral("↑") : QStringLiteral("↓");
-            x += TstkViewPainter::DrawTitleText(arrow, x, y, C, up ? PTs.RiseCol : PTs.FallCol, PTs.sfLeftTop, 1);
+            x += TstkViewPainter::DrawTitleText(arrow, x, y, C, up ? PTs.RiseCol : PTs.FallCol, PTs.sfLeftTop,
+                                                1);
         }
         if (t.Separator) x += 2;
     }
@@ -47,7 +55,9 @@ void TstkSeriesPainter::CalcData() {
     Compute(FDataSource->Bars());
 }
 
-int TstkSeriesPainter::VisibleBegin() const { return FDataSource ? std::max(FDataSource->BeginIndex(), 0) : 0; }
+int TstkSeriesPainter::VisibleBegin() const {
+    return FDataSource ? std::max(FDataSource->BeginIndex(), 0) : 0;
+}
 
 int TstkSeriesPainter::VisibleEnd() const {
     return FDataSource ? std::min(FDataSource->EndIndex(), FDataSource->GetDayRecordCount() - 1) : -1;
@@ -168,8 +178,9 @@ void TstkVol::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, 
 void TstkVol::FlushColumn(IstkCanvas& C, const TstkPaintTools& PTs) {
     if (FColumn.X < 0) return;
     // The merged bar's colour by the volume bar rule: close against open, then the previous close.
-    const bool rise = FColumn.Close > FColumn.Open ||
-                      (FColumn.Close == FColumn.Open && (!FColumn.HasPrev || FColumn.Close > FColumn.PrevClose));
+    const bool rise =
+        FColumn.Close > FColumn.Open ||
+        (FColumn.Close == FColumn.Open && (!FColumn.HasPrev || FColumn.Close > FColumn.PrevClose));
     const float base = float(FOwnerViewProperty->Bottom - C_BottomGap);
     C.DrawLine(QPointF(FColumn.X, base), QPointF(FColumn.X, std::round(ValueToY(FColumn.Volume))),
                rise ? PTs.RiseCol : PTs.FallCol);
@@ -280,8 +291,8 @@ void TstkBuySellPoint::InitMaxMinValue() {
     if (FMaxValue < FMinValue) FMaxValue = FMinValue = 0;
 }
 
-void TstkBuySellPoint::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
-                                    int ColWidth) {
+void TstkBuySellPoint::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX,
+                                    float MidX, int ColWidth) {
     const int mark = FSeries.Mark(Index);
     if (mark == 0 || size_t(Index) >= FBars.size()) return;
     float yL, yH;
@@ -396,24 +407,43 @@ void TstkMActDay::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
 std::unique_ptr<TstkViewPainter> CreateBandPainter(int AType, TstkKLinePainter* V, TstkKLineDataSource* D,
                                                    PstkSubViewProp P) {
     switch (AType) {
-        case 0: return std::make_unique<TstkKLineViewPainter>(V, D, P);
-        case 1: return std::make_unique<TstkVol>(V, D, P);
-        case 2: return std::make_unique<TstkKDJ>(V, D, P);
-        case 3: return std::make_unique<TstkKD>(V, D, P);
-        case 4: return std::make_unique<TstkARBR>(V, D, P);
-        case 5: return std::make_unique<TstkAvgLine>(V, D, P);
-        case 6: return std::make_unique<TstkBOLL>(V, D, P);
-        case 7: return std::make_unique<TstkCCI>(V, D, P);
-        case 8: return std::make_unique<TstkSAR>(V, D, P);
-        case 20: return std::make_unique<TstkIlvoDay>(V, D, P);
-        case 100: return std::make_unique<TstkBuySell>(V, D, P);
-        case 101: return std::make_unique<TstkBuySellPoint>(V, D, P);
-        case 202: return std::make_unique<TstkScoreHis>(V, D, P);
-        case 301: return std::make_unique<TstkGold2>(V, D, P);
-        case 302: return std::make_unique<TstkPELine>(V, D, P);
-        case 303: return std::make_unique<TstkMActDay>(V, D, P);
-        default: return nullptr;
+        case 0:
+            return std::make_unique<TstkKLineViewPainter>(V, D, P);
+        case 1:
+            return std::make_unique<TstkVol>(V, D, P);
+        case 2:
+            return std::make_unique<TstkKDJ>(V, D, P);
+        case 3:
+            return std::make_unique<TstkKD>(V, D, P);
+        case 4:
+            return std::make_unique<TstkARBR>(V, D, P);
+        case 5:
+            return std::make_unique<TstkAvgLine>(V, D, P);
+        case 6:
+            return std::make_unique<TstkBOLL>(V, D, P);
+        case 7:
+            return std::make_unique<TstkCCI>(V, D, P);
+        case 8:
+            return std::make_unique<TstkSAR>(V, D, P);
+        case 20:
+            return std::make_unique<TstkIlvoDay>(V, D, P);
+        case 100:
+            return std::make_unique<TstkBuySell>(V, D, P);
+        case 101:
+            return std::make_unique<TstkBuySellPoint>(V, D, P);
+        case 202:
+            return std::make_unique<TstkScoreHis>(V, D, P);
+        case 301:
+            return std::make_unique<TstkGold2>(V, D, P);
+        case 302:
+            return std::make_unique<TstkPELine>(V, D, P);
+        case 303:
+            return std::make_unique<TstkMActDay>(V, D, P);
+        default:
+            return nullptr;
     }
 }
 
-void InstallBandPainters() { TstkKLinePainter::SetBandPainterFactory(&CreateBandPainter); }
+void InstallBandPainters() {
+    TstkKLinePainter::SetBandPainterFactory(&CreateBandPainter);
+}

@@ -31,8 +31,8 @@ protected:
     struct TLineDef {
         const TstkLine* Line;
         TstkTitleStyle Style;
-        bool Clamp100 = false;   // KD values are drawn within 0 .. 100
-        bool SkipZero = false;   // the valuation band leaves out zero points
+        bool Clamp100 = false;  // KD values are drawn within 0 .. 100
+        bool SkipZero = false;  // the valuation band leaves out zero points
     };
     // Recomputes the series from the bars of the current period.
     virtual void Compute(std::span<const TstkDayRec> ABars) = 0;
@@ -123,7 +123,9 @@ public:
     void SetBS(int K) { FBS = K > 0 ? K : FBS; }
 
 protected:
-    void Compute(std::span<const TstkDayRec> ABars) override { FSeries = TstkBOLLSeries::Calc(ABars, FDays, FBS); }
+    void Compute(std::span<const TstkDayRec> ABars) override {
+        FSeries = TstkBOLLSeries::Calc(ABars, FDays, FBS);
+    }
     std::vector<TLineDef> Lines() const override;
     void VisibleRange(int AFirst, int ALast, float& AMin, float& AMax) const override {
         FSeries.Range(AFirst, ALast, AMin, AMax);
@@ -161,7 +163,9 @@ public:
     const TstkKDSeries& Series() const { return FSeries; }
 
 protected:
-    void Compute(std::span<const TstkDayRec> ABars) override { FSeries = TstkKDSeries::Calc(ABars, FN, FM1, FM2); }
+    void Compute(std::span<const TstkDayRec> ABars) override {
+        FSeries = TstkKDSeries::Calc(ABars, FN, FM1, FM2);
+    }
     std::vector<TLineDef> Lines() const override;
     TstkTitleRow Title(int AIndex) const override { return FSeries.TitleKD(AIndex); }
 

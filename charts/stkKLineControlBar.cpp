@@ -41,7 +41,9 @@ void TstkKLineControlBar::LayoutButtons(IstkCanvas& C) {
     for (TButtonData& b : FButtons) {
         b.Left = int(std::trunc(x));
         switch (b.ButtonType) {
-            case tbsButton: b.RealWidth = b.Width ? b.Width : 30; break;
+            case tbsButton:
+                b.RealWidth = b.Width ? b.Width : 30;
+                break;
             case tbsCheck:
             case tbsDropDown:
             case tbsTextButton:
@@ -51,8 +53,11 @@ void TstkKLineControlBar::LayoutButtons(IstkCanvas& C) {
                     b.RealWidth = float(C.MeasureText(b.Caption, FFont).width()) + 4 +
                                   (b.ButtonType == tbsDropDown ? 0 : C_DropDownWidth);
                 break;
-            case tbsSeparator: b.RealWidth = 5; break;
-            case tbsDivider: break;
+            case tbsSeparator:
+                b.RealWidth = 5;
+                break;
+            case tbsDivider:
+                break;
         }
         x += b.RealWidth;
     }
@@ -61,12 +66,14 @@ void TstkKLineControlBar::LayoutButtons(IstkCanvas& C) {
 void TstkKLineControlBar::PaintOn(IstkCanvas& C) {
     const int h = GetClientHeight();
     C.FillRect(QRectF(0, 0, GetClientWidth(), h), PTs->BackGround);
-    C.DrawRect(QRectF(GetWorkViewLeft(), GetWorkViewTop(), GetWorkViewWidth(), GetWorkViewHeight()), PTs->GridFrLine);
+    C.DrawRect(QRectF(GetWorkViewLeft(), GetWorkViewTop(), GetWorkViewWidth(), GetWorkViewHeight()),
+               PTs->GridFrLine);
     LayoutButtons(C);
     const QColor white(0xFF, 0xFF, 0xFF);
     for (const TButtonData& b : FButtons) {
         const float x = b.Left;
-        if (b.ButtonType != tbsCheck && b.ButtonType != tbsDropDown && b.ButtonType != tbsTextButton) continue;
+        if (b.ButtonType != tbsCheck && b.ButtonType != tbsDropDown && b.ButtonType != tbsTextButton)
+            continue;
         if (b.ButtonType == tbsCheck && b.Checked)
             C.FillRectColor(QRectF(x + 1, 1, b.RealWidth - 1, h - 2), PTs->GridSpLine.Brush.color());
         const int d = b.ButtonType == tbsDropDown ? C_DropDownWidth : 0;

@@ -32,8 +32,9 @@ struct TButtonData {
 };
 
 class TstkKLineControlBar;
-using TClickEvent = std::function<void(TstkKLineControlBar* Sender, Qt::MouseButton AButton,
-                                       Qt::KeyboardModifiers Shift, int AX, int AY, int AIndex, bool AIsPopupMenu)>;
+using TClickEvent =
+    std::function<void(TstkKLineControlBar* Sender, Qt::MouseButton AButton, Qt::KeyboardModifiers Shift,
+                       int AX, int AY, int AIndex, bool AIsPopupMenu)>;
 
 class TstkKLineControlBar : public TstkViewBase {
 public:

@@ -19,9 +19,13 @@ float TColumns::KColumnWidth() const {
     return float(ColumnWidth());
 }
 
-int TColumns::PosXLeft(int AIndex) const { return TColumnMap(*this).Left(AIndex); }
+int TColumns::PosXLeft(int AIndex) const {
+    return TColumnMap(*this).Left(AIndex);
+}
 
-int TColumns::PosXMid(int AIndex) const { return TColumnMap(*this).Mid(AIndex); }
+int TColumns::PosXMid(int AIndex) const {
+    return TColumnMap(*this).Mid(AIndex);
+}
 
 int TColumns::IndexAtX(int AX) const {
     if (BeginIndex < 0 || EndIndex < BeginIndex) return BeginIndex;
@@ -50,7 +54,9 @@ float TValueScale::PosYExact(float AValue) const {
     return float(InnerBottom - C_BottomGap) - HeightPerUnit() * (AValue - Min);
 }
 
-int TValueScale::PosY(float AValue) const { return int(std::lround(PosYExact(AValue))); }
+int TValueScale::PosY(float AValue) const {
+    return int(std::lround(PosYExact(AValue)));
+}
 
 float TValueScale::ValueAtY(float AY) const {
     return Min + (float(InnerBottom - C_BottomGap) - AY) / HeightPerUnit();
@@ -70,9 +76,7 @@ void TPriceRange::Add(int AIndex, float AHigh, float ALow) {
 }
 
 void TPriceRange::AddBuySellRoom(int AInnerHeight) {
-    auto perUnit = [&] {
-        return Max == Min ? 1.0f : float(AInnerHeight - C_BottomGap) / (Max - Min);
-    };
+    auto perUnit = [&] { return Max == Min ? 1.0f : float(AInnerHeight - C_BottomGap) / (Max - Min); };
     Max += C_BuySellRoom / perUnit();
     Min -= C_BuySellRoom / perUnit();
 }
@@ -163,8 +167,8 @@ void ShowAll(TZoom& Z, int AInnerWidth) {
     }
 }
 
-int StackBands(TstkViewProperty* B, int ACount, int AWorkTop, int AWorkBottom, int ABottomAxisHeight, int AInnerTop,
-               int AHeaderHeight) {
+int StackBands(TstkViewProperty* B, int ACount, int AWorkTop, int AWorkBottom, int ABottomAxisHeight,
+               int AInnerTop, int AHeaderHeight) {
     int a = ABottomAxisHeight;
     for (int n = ACount - 1; n >= 1; --n) {
         if (!B[n].Visible) continue;
@@ -235,7 +239,8 @@ std::string MonthText(uint32_t ADate) {
     return buf;
 }
 
-bool IsDateTick(const TColumns& ACols, int AIndex, const std::string& AMonthText, const std::string& ALastTickText) {
+bool IsDateTick(const TColumns& ACols, int AIndex, const std::string& AMonthText,
+                const std::string& ALastTickText) {
     return AMonthText != ALastTickText && (AIndex - ACols.BeginIndex) % ACols.TickSpacing() == 0;
 }
 
@@ -264,6 +269,8 @@ TTagPlace TagPlace(float AXBar, float AY, float ATextWidth, int AWorkRight, int 
     return t;
 }
 
-float TagX(const TColumns& ACols, int AIndex) { return float(ACols.PosXMid(AIndex)); }
+float TagX(const TColumns& ACols, int AIndex) {
+    return float(ACols.PosXMid(AIndex));
+}
 
 }  // namespace KLineGeo

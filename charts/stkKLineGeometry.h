@@ -2,8 +2,8 @@
 // The K-line chart's arithmetic: column positions, zoom steps, band stacking, the price scale
 // and its buy/sell room, hit tests, date ticks and the candle colour. Pure functions over small
 // records, so that the chart and its tests share one answer without painting anything.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,8 +66,12 @@ struct TColumns {
 // TColumns for loops over many bars: the column width worked out once.
 struct TColumnMap {
     explicit TColumnMap(const TColumns& C)
-        : K(C.KColumnWidth()), KTrunc(int(K)), Begin(C.BeginIndex), InnerLeft(C.InnerLeft),
-          LeftSplitter(C.LeftSplitter), HalfBody(int(K - C.LeftSplitter - C.RightSplitter) / 2) {}
+        : K(C.KColumnWidth()),
+          KTrunc(int(K)),
+          Begin(C.BeginIndex),
+          InnerLeft(C.InnerLeft),
+          LeftSplitter(C.LeftSplitter),
+          HalfBody(int(K - C.LeftSplitter - C.RightSplitter) / 2) {}
     // As TColumns::PosXMid and PosXLeft, term for term.
     int Mid(int AIndex) const { return int(InnerLeft + (AIndex - Begin) * K + LeftSplitter + HalfBody + 1); }
     int Left(int AIndex) const { return KTrunc * (AIndex - Begin) + InnerLeft + LeftSplitter + 1; }
@@ -167,7 +171,8 @@ TCandleBody CandleBody(int AXLeft, int AWidth, int AYOpen, int AYClose);
 
 // Date texts of the bottom axis. A tick falls on bar AIndex when its month text "YYYY/MM"
 // differs from the last tick's and it lies a whole tick spacing from the first visible bar.
-bool IsDateTick(const TColumns& ACols, int AIndex, const std::string& AMonthText, const std::string& ALastTickText);
+bool IsDateTick(const TColumns& ACols, int AIndex, const std::string& AMonthText,
+                const std::string& ALastTickText);
 // "MM" within the year of the last label, "YYYY/MM" on a new year (and the first label,
 // ALastLabelYear 0), only "YYYY" when the tick is less than 81 pixels from the right edge.
 std::string DateLabel(uint32_t ADate, int ALastLabelYear, int ATickX, int AInnerRight);
@@ -241,6 +246,8 @@ void ThinPolyline(std::vector<TPoint>& APoints) {
 }
 
 // The middle value of a band's axis: the middle of its range.
-inline float AxisMiddleValue(float AMax, float AMin) { return (AMax + AMin) / 2; }
+inline float AxisMiddleValue(float AMax, float AMin) {
+    return (AMax + AMin) / 2;
+}
 
 }  // namespace KLineGeo

@@ -24,7 +24,8 @@ TstkKLineInfoFormBase::TstkKLineInfoFormBase(QWidget* AParent, TstkPaintTools* A
 }
 
 void TstkKLineInfoFormBase::ReCreateBuffer() {
-    FDoubleBufferBitmap = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+    FDoubleBufferBitmap =
+        QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
     FDoubleBufferBitmap.fill(Qt::black);
     if (FHasData) {
         QPainter p(&FDoubleBufferBitmap);
@@ -105,4 +106,6 @@ void TstkKLineInfoFormBase::mouseMoveEvent(QMouseEvent* AEvent) {
     move(mapToParent(AEvent->position().toPoint() - FDragOffset));
 }
 
-void TstkKLineInfoFormBase::resizeEvent(QResizeEvent*) { ReCreateBuffer(); }
+void TstkKLineInfoFormBase::resizeEvent(QResizeEvent*) {
+    ReCreateBuffer();
+}

@@ -312,7 +312,8 @@ bool TstkKLinePainter::CalcAxisYMaxMinValue() {
     for (int i = last; i >= begin; --i) {
         r.Add(i, bars[i].High, bars[i].Low);
         for (int n = 0; n < C_MaxBands; ++n)
-            if (ViewProperties[n].Visible && ViewProperties[n].Datas) ViewProperties[n].Datas->GetMaxMinValue(i);
+            if (ViewProperties[n].Visible && ViewProperties[n].Datas)
+                ViewProperties[n].Datas->GetMaxMinValue(i);
     }
     FHighIndex = r.HighIndex;
     FLowIndex = r.LowIndex;
@@ -332,10 +333,13 @@ bool TstkKLinePainter::CanPaintKLine() const {
     if (!PTs || !p0 || FDoubleBufferImage.isNull()) return false;
     const float mx = p0->GetMaxValue(), mn = p0->GetMinValue();
     if (!((mx == 0 && mn == 0) || (mx > 0 && mx != mn))) return false;
-    return FDataSource->BeginIndex() != -1 && FDataSource->EndIndex() != -1 && FDataSource->GetDayRecordCount() > 0;
+    return FDataSource->BeginIndex() != -1 && FDataSource->EndIndex() != -1 &&
+           FDataSource->GetDayRecordCount() > 0;
 }
 
-bool TstkKLinePainter::CanPaint() const { return PTs && !FDoubleBufferImage.isNull(); }
+bool TstkKLinePainter::CanPaint() const {
+    return PTs && !FDoubleBufferImage.isNull();
+}
 
 // ---- layout ------------------------------------------------------------------------------
 
@@ -344,9 +348,8 @@ void TstkKLinePainter::Resize() {
     const int a = FBottomAxisVisible ? FBottomAxisHeight : 0;
     if (FScale == 0 && FDataSource->EndIndex() >= 0)
         FDataSource->SetBeginIndex(FDataSource->EndIndex() - CanShowColumnCount() + 1);
-    FInnerBottom =
-        StackBands(ViewProperties.data(), C_MaxBands, GetWorkViewTop(), GetWorkViewBottom(), a, GetInnerViewTop(),
-                   FHeaderHeight);
+    FInnerBottom = StackBands(ViewProperties.data(), C_MaxBands, GetWorkViewTop(), GetWorkViewBottom(), a,
+                              GetInnerViewTop(), FHeaderHeight);
     CalcAxisYMaxMinValue();
     FDrawPosLine = false;
 }
@@ -425,7 +428,9 @@ void TstkKLinePainter::DragMove(int X, int Y) {
     if (k <= 0) return;
     DragData.FDragOffset = int(std::trunc((DragData.FDragBeginPoint.X - X) / k));
     const int off = DragData.FDragOffset;
-    if (DragData.FDragEndIndex + off >= FDataSource->GetDayRecordCount() || DragData.FDragBeginIndex + off < 0) return;
+    if (DragData.FDragEndIndex + off >= FDataSource->GetDayRecordCount() ||
+        DragData.FDragBeginIndex + off < 0)
+        return;
     BeginUpdate();
     FDataSource->SetEndIndex(DragData.FDragEndIndex + off);
     FDataSource->SetCurrentIndex(DragData.FDragCurrentIndex + off);
@@ -433,11 +438,15 @@ void TstkKLinePainter::DragMove(int X, int Y) {
     EndUpdate();
 }
 
-void TstkKLinePainter::EndDrag() { DragData.FDragState = false; }
+void TstkKLinePainter::EndDrag() {
+    DragData.FDragState = false;
+}
 
 // ---- painting ----------------------------------------------------------------------------
 
-QFont TstkKLinePainter::AxisFont() const { return PTs->GridLeftAxisText.Font; }
+QFont TstkKLinePainter::AxisFont() const {
+    return PTs->GridLeftAxisText.Font;
+}
 
 void TstkKLinePainter::PaintOn(IstkCanvas& C) {
     if (!CanPaint()) return;
@@ -457,11 +466,14 @@ void TstkKLinePainter::PaintOn(IstkCanvas& C) {
 }
 
 void TstkKLinePainter::DoDrawFrame(IstkCanvas& C) {
-    const int il = GetInnerViewLeft(), ir = GetInnerViewRight(), it = GetInnerViewTop(), ib = GetInnerViewBottom();
+    const int il = GetInnerViewLeft(), ir = GetInnerViewRight(), it = GetInnerViewTop(),
+              ib = GetInnerViewBottom();
     const float h5 = float(GetInnerViewHeight() - C_BottomGap);
-    for (float y : {float(it + 1), float(ib - C_BottomGap), std::trunc(it + h5 / 3), std::trunc(it + 2 * h5 / 3)})
+    for (float y :
+         {float(it + 1), float(ib - C_BottomGap), std::trunc(it + h5 / 3), std::trunc(it + 2 * h5 / 3)})
         C.DrawLine(QPointF(il, y), QPointF(ir - 1, y), PTs->GridSpLine);
-    const int wl = GetWorkViewLeft(), wt = GetWorkViewTop(), wr = GetWorkViewRight(), wb = GetWorkViewBottom();
+    const int wl = GetWorkViewLeft(), wt = GetWorkViewTop(), wr = GetWorkViewRight(),
+              wb = GetWorkViewBottom();
     if (FBottomAxisVisible) {
         const int y = wb - FBottomAxisHeight;
         C.DrawLine(QPointF(wl, y), QPointF(wr - 1, y), PTs->GridFrLine);
@@ -479,7 +491,8 @@ void TstkKLinePainter::DoDrawSubViewFrame(IstkCanvas& C) {
         const int mid = b.Bottom - ((b.Height - FHeaderHeight - C_BottomGap) / 2) - C_BottomGap;
         for (int y : {b.Top + FHeaderHeight, b.Bottom - C_BottomGap, mid})
             C.DrawLine(QPointF(il, y), QPointF(ir - 1, y), PTs->GridSpLine);
-        C.DrawLine(QPointF(GetWorkViewLeft(), b.Top), QPointF(GetWorkViewRight() - 1, b.Top), PTs->GridFrLine);
+        C.DrawLine(QPointF(GetWorkViewLeft(), b.Top), QPointF(GetWorkViewRight() - 1, b.Top),
+                   PTs->GridFrLine);
     }
 }
 
@@ -513,20 +526,20 @@ void TstkKLinePainter::DrawAxisTexts(IstkCanvas& C) {
         // A band that has not found its range yet (no bars) shows no numbers.
         const bool known = p && prices && mx >= mn;
         if (FLeftAxisVisible) {
-            C.DrawAxisText(known ? p->GetLeftAxisCaption(mx) : QString(), font, color, back, GetInnerViewLeft(),
-                           b.Top + FHeaderHeight, false);
-            C.DrawAxisText(known ? p->GetLeftAxisCaption(mn) : QString(), font, color, back, GetInnerViewLeft(),
-                           b.Bottom - 8, false);
-            C.DrawAxisText(known ? p->GetLeftAxisCaption(AxisMiddleValue(mx, mn)) : QString(), font, color, back,
-                           GetInnerViewLeft(), mid, false);
+            C.DrawAxisText(known ? p->GetLeftAxisCaption(mx) : QString(), font, color, back,
+                           GetInnerViewLeft(), b.Top + FHeaderHeight, false);
+            C.DrawAxisText(known ? p->GetLeftAxisCaption(mn) : QString(), font, color, back,
+                           GetInnerViewLeft(), b.Bottom - 8, false);
+            C.DrawAxisText(known ? p->GetLeftAxisCaption(AxisMiddleValue(mx, mn)) : QString(), font, color,
+                           back, GetInnerViewLeft(), mid, false);
         }
         if (FRightAxisVisible) {
-            C.DrawAxisText(known ? p->GetRightAxisCaption(mx) : QString(), font, color, back, GetInnerViewRight(),
-                           b.Top + FHeaderHeight, true);
-            C.DrawAxisText(known ? p->GetRightAxisCaption(mn) : QString(), font, color, back, GetInnerViewRight(),
-                           b.Bottom - 11, true);
-            C.DrawAxisText(known ? p->GetRightAxisCaption(AxisMiddleValue(mx, mn)) : QString(), font, color, back,
-                           GetInnerViewRight(), mid, true);
+            C.DrawAxisText(known ? p->GetRightAxisCaption(mx) : QString(), font, color, back,
+                           GetInnerViewRight(), b.Top + FHeaderHeight, true);
+            C.DrawAxisText(known ? p->GetRightAxisCaption(mn) : QString(), font, color, back,
+                           GetInnerViewRight(), b.Bottom - 11, true);
+            C.DrawAxisText(known ? p->GetRightAxisCaption(AxisMiddleValue(mx, mn)) : QString(), font, color,
+                           back, GetInnerViewRight(), mid, true);
         }
     }
 }
@@ -642,7 +655,8 @@ void TstkKLinePainter::DrawDateLabels(IstkCanvas& C) {
         std::string month = MonthText(bars[i].FDate);
         if (month == lastTick) continue;
         const int x = cols.PosXMid(i);
-        const QString text = QString::fromStdString(DateLabel(bars[i].FDate, lastYear, x, GetInnerViewRight()));
+        const QString text =
+            QString::fromStdString(DateLabel(bars[i].FDate, lastYear, x, GetInnerViewRight()));
         const QSizeF sz = C.MeasureText(text, font);
         const QRectF r(x, y, sz.width(), sz.height());
         C.FillRectColor(r, back);
@@ -685,7 +699,10 @@ void TstkKLinePainter::DrawTitles(IstkCanvas& C) {
         const float y = b.Top + 1;
         float x = GetInnerViewLeft() + 1, nameW = 0;
         if (n == 0) {
-            nameW = float(C.MeasureText(QString::fromStdString(FDataSource->Name()), PTs->GridTitle.Font).width()) + 2;
+            nameW =
+                float(
+                    C.MeasureText(QString::fromStdString(FDataSource->Name()), PTs->GridTitle.Font).width()) +
+                2;
             x += nameW;
         }
         const QRectF r(x, y, GetInnerViewWidth() - nameW - 2, FHeaderHeight - 1);
@@ -755,7 +772,8 @@ void TstkKLinePainter::PositionLabels(QString& AValueText, QRect& AValueRect, QS
         const TstkDayRec bar = FDataSource->GetDayRecords(FDataSource->CurrentIndex());
         const QDate d(int(bar.FDate / 10000), int(bar.FDate / 100 % 100), int(bar.FDate % 100));
         if (d.isValid()) {
-            ADateText = d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("(%1)").arg(DayOfWeekChar(d));
+            ADateText =
+                d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("(%1)").arg(DayOfWeekChar(d));
             QFont f(QString::fromUtf8(C_PaintFontName));
             f.setPointSize(11);
             const int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(ADateText))) + 2;
@@ -810,7 +828,8 @@ void TstkKLinePainter::DrawPositionLine(const QPoint& Pt) {
 void TstkKLinePainter::DrawPositionLine() {
     const int cur = FDataSource->CurrentIndex();
     const TstkDayRec bar = FDataSource->GetDayRecords(cur);
-    DrawPositionLine(QPoint(GetClientLeft() + GetPosXMidByIndex(cur), GetClientTop() + GetPosYValueByIndex(bar.Close)));
+    DrawPositionLine(
+        QPoint(GetClientLeft() + GetPosXMidByIndex(cur), GetClientTop() + GetPosYValueByIndex(bar.Close)));
 }
 
 void TstkKLinePainter::PaintOverlay(IstkCanvas& C) {

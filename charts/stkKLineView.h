@@ -24,10 +24,10 @@ class TstkKLineInfoFormBase;
 class TstkKLinePainter;
 class QWidget;
 
-using KLineGeo::TKLineStyle;
-using KLineGeo::klsNormal;
-using KLineGeo::klsGold;
 using KLineGeo::klsAmerican;
+using KLineGeo::klsGold;
+using KLineGeo::klsNormal;
+using KLineGeo::TKLineStyle;
 // Display names of the candle styles (UTF-8), indexed by TKLineStyle.
 extern const std::array<const char*, 3> C_KLineStyle;
 

@@ -3,9 +3,12 @@
 #include <QPainter>
 #include <QWidget>
 
-float TstkViewProperty::HeightPerUnit() const { return Datas ? Datas->HeightPerUnit() : 1.0f; }
+float TstkViewProperty::HeightPerUnit() const {
+    return Datas ? Datas->HeightPerUnit() : 1.0f;
+}
 
-TstkViewBase::TstkViewBase(QWidget* ACanvas, TstkPaintTools* APaintTools) : PTs(APaintTools), FCanvas(ACanvas) {}
+TstkViewBase::TstkViewBase(QWidget* ACanvas, TstkPaintTools* APaintTools)
+    : PTs(APaintTools), FCanvas(ACanvas) {}
 
 TstkViewBase::~TstkViewBase() = default;
 
@@ -26,7 +29,9 @@ TstkRect TstkViewBase::GetInnerViewRect() const {
 }
 
 namespace {
-TstkRect moved(TstkRect r, int dx, int dy) { return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
+TstkRect moved(TstkRect r, int dx, int dy) {
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
 }  // namespace
 
 TstkRect TstkViewBase::GetWorkViewRectToClient() const {
@@ -37,7 +42,7 @@ TstkRect TstkViewBase::GetInnerViewRectToClient() const {
     return moved(GetInnerViewRect(), GetClientLeft(), GetClientTop());
 }
 
-#define VIEW_SETTER(NAME, FIELD)    \
+#define VIEW_SETTER(NAME, FIELD)     \
     void TstkViewBase::NAME(int V) { \
         if (FIELD == V) return;      \
         FIELD = V;                   \
@@ -52,11 +57,11 @@ VIEW_SETTER(SetLeftAxisWidth, FLeftAxisWidth)
 #undef VIEW_SETTER
 
 #define VIEW_FLAG_SETTER(NAME, FIELD) \
-    void TstkViewBase::NAME(bool V) {  \
-        if (FIELD == V) return;        \
-        FIELD = V;                     \
-        Resize();                      \
-        Repaint();                     \
+    void TstkViewBase::NAME(bool V) { \
+        if (FIELD == V) return;       \
+        FIELD = V;                    \
+        Resize();                     \
+        Repaint();                    \
     }
 VIEW_FLAG_SETTER(SetLeftAxisVisible, FLeftAxisVisible)
 VIEW_FLAG_SETTER(SetRightAxisVisible, FRightAxisVisible)
@@ -88,7 +93,9 @@ void TstkViewBase::Repaint() {
     Update();
 }
 
-void TstkViewBase::Invalidate() { Paint(); }
+void TstkViewBase::Invalidate() {
+    Paint();
+}
 
 void TstkViewBase::Update() {
     if (!FUpdate || !CanPaint() || !FCanvas) return;
@@ -135,13 +142,18 @@ void TstkViewBase::UpdateArea(const QRect& AViewRect) {
 
 // ---- band painter ------------------------------------------------------------------------
 
-TstkViewPainter::TstkViewPainter(PstkSubViewProp AOwnerViewProperty) : FOwnerViewProperty(AOwnerViewProperty) {}
+TstkViewPainter::TstkViewPainter(PstkSubViewProp AOwnerViewProperty)
+    : FOwnerViewProperty(AOwnerViewProperty) {}
 
 TstkViewPainter::~TstkViewPainter() = default;
 
-QString TstkViewPainter::GetLeftAxisCaption(double AValue) { return QString::number(AValue, 'f', 2); }
+QString TstkViewPainter::GetLeftAxisCaption(double AValue) {
+    return QString::number(AValue, 'f', 2);
+}
 
-QString TstkViewPainter::GetRightAxisCaption(double AValue) { return QString::number(AValue, 'f', 2); }
+QString TstkViewPainter::GetRightAxisCaption(double AValue) {
+    return QString::number(AValue, 'f', 2);
+}
 
 float TstkViewPainter::HeightPerUnit() {
     if (FMaxValue == FMinValue || !FOwnerViewProperty) return 1;
@@ -156,7 +168,8 @@ float TstkViewPainter::DrawTitleText(const QString& AText, float X, float Y, Ist
     return float(sz.width()) + S;
 }
 
-float TstkViewPainter::DrawTitleArrow(double V, double P, float X, float Y, IstkCanvas& C, const TstkPaintTools& PTs) {
+float TstkViewPainter::DrawTitleArrow(double V, double P, float X, float Y, IstkCanvas& C,
+                                      const TstkPaintTools& PTs) {
     const bool up = V >= P;
     const QString arrow = up ? QStringLiteral("↑") : QStringLiteral("↓");
     const TstkPaintStyle& s = up ? PTs.RiseCol : PTs.FallCol;

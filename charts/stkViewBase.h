@@ -189,10 +189,11 @@ public:
     }
 
     // Draws a title text at (X + S, Y) in the style's font and brush; returns its width + S.
-    static float DrawTitleText(const QString& AText, float X, float Y, IstkCanvas& C, const TstkPaintStyle& AStyle,
-                               const TstkStringFormat& AFormat, float S = 0);
+    static float DrawTitleText(const QString& AText, float X, float Y, IstkCanvas& C,
+                               const TstkPaintStyle& AStyle, const TstkStringFormat& AFormat, float S = 0);
     // "↑" in RiseCol when V >= P, else "↓" in FallCol, 6 pixels left of X; returns width - 6.
-    static float DrawTitleArrow(double V, double P, float X, float Y, IstkCanvas& C, const TstkPaintTools& PTs);
+    static float DrawTitleArrow(double V, double P, float X, float Y, IstkCanvas& C,
+                                const TstkPaintTools& PTs);
 
     bool ChangeViewerOwnerMaxMinValue = true;
 

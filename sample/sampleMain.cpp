@@ -1,5 +1,6 @@
 // sample-gen: writes the quote server's sample database.
-//   sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd] [--user ID:PASSWORD[:LEVEL]]...
+//   sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd] [--user
+//   ID:PASSWORD[:LEVEL]]...
 //              [--free-login LEVEL]
 #include <cstdio>
 #include <cstdlib>
@@ -12,73 +13,73 @@
 namespace {
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd]\n"
-               "                  [--user ID:PASSWORD[:LEVEL]]... [--free-login LEVEL]\n");
+    std::fprintf(stderr,
+                 "usage: sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd]\n"
+                 "                  [--user ID:PASSWORD[:LEVEL]]... [--free-login LEVEL]\n");
 }
 
 bool parseNumber(const char* text, unsigned long long& out) {
-  char* end = nullptr;
-  out = std::strtoull(text, &end, 10);
-  return end && *end == 0 && end != text;
+    char* end = nullptr;
+    out = std::strtoull(text, &end, 10);
+    return end && *end == 0 && end != text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  sample::SampleOptions opt;
-  std::string out;
-  bool usersGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    unsigned long long n = 0;
-    if (a == "--out" && hasValue) {
-      out = argv[++i];
-    } else if (a == "--seed" && hasValue && parseNumber(argv[i + 1], n)) {
-      opt.seed = n;
-      ++i;
-    } else if (a == "--stocks" && hasValue && parseNumber(argv[i + 1], n)) {
-      opt.stocksPerMarket = static_cast<int>(n);
-      ++i;
-    } else if (a == "--days" && hasValue && parseNumber(argv[i + 1], n)) {
-      opt.tradingDays = static_cast<int>(n);
-      ++i;
-    } else if (a == "--today" && hasValue && parseNumber(argv[i + 1], n)) {
-      opt.today = static_cast<uint32_t>(n);
-      ++i;
-    } else if (a == "--free-login" && hasValue && parseNumber(argv[i + 1], n) && n > 0 && n < 65536) {
-      opt.freeLoginLevel = static_cast<int>(n);
-      ++i;
-    } else if (a == "--user" && hasValue) {
-      const std::string userArg = argv[++i];
-      const size_t c1 = userArg.find(':');
-      if (c1 == std::string::npos || c1 == 0) {
+    sample::SampleOptions opt;
+    std::string out;
+    bool usersGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        unsigned long long n = 0;
+        if (a == "--out" && hasValue) {
+            out = argv[++i];
+        } else if (a == "--seed" && hasValue && parseNumber(argv[i + 1], n)) {
+            opt.seed = n;
+            ++i;
+        } else if (a == "--stocks" && hasValue && parseNumber(argv[i + 1], n)) {
+            opt.stocksPerMarket = static_cast<int>(n);
+            ++i;
+        } else if (a == "--days" && hasValue && parseNumber(argv[i + 1], n)) {
+            opt.tradingDays = static_cast<int>(n);
+            ++i;
+        } else if (a == "--today" && hasValue && parseNumber(argv[i + 1], n)) {
+            opt.today = static_cast<uint32_t>(n);
+            ++i;
+        } else if (a == "--free-login" && hasValue && parseNumber(argv[i + 1], n) && n > 0 && n < 65536) {
+            opt.freeLoginLevel = static_cast<int>(n);
+            ++i;
+        } else if (a == "--user" && hasValue) {
+            const std::string userArg = argv[++i];
+            const size_t c1 = userArg.find(':');
+            if (c1 == std::string::npos || c1 == 0) {
+                usage();
+                return 2;
+            }
+            const size_t c2 = userArg.find(':', c1 + 1);
+            sample::SampleUser u;
+            u.id = userArg.substr(0, c1);
+            u.password = userArg.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+            if (c2 != std::string::npos) u.level = std::atoi(userArg.c_str() + c2 + 1);
+            if (!usersGiven) opt.users.clear();
+            usersGiven = true;
+            opt.users.push_back(u);
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (out.empty()) {
         usage();
         return 2;
-      }
-      const size_t c2 = userArg.find(':', c1 + 1);
-      sample::SampleUser u;
-      u.id = userArg.substr(0, c1);
-      u.password = userArg.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-      if (c2 != std::string::npos) u.level = std::atoi(userArg.c_str() + c2 + 1);
-      if (!usersGiven) opt.users.clear();
-      usersGiven = true;
-      opt.users.push_back(u);
-    } else {
-      usage();
-      return 2;
     }
-  }
-  if (out.empty()) {
-    usage();
-    return 2;
-  }
-  try {
-    sample::generateSample(out, opt);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "sample-gen: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    try {
+        sample::generateSample(out, opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sample-gen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
 }

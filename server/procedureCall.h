@@ -12,23 +12,23 @@
 namespace quoteserver {
 
 struct ProcedureArg {
-  enum class Kind { Number, Text, Null };
-  Kind kind = Kind::Null;
-  std::string value;  // the number's canonical text, or the text's characters (UTF-8)
+    enum class Kind { Number, Text, Null };
+    Kind kind = Kind::Null;
+    std::string value;  // the number's canonical text, or the text's characters (UTF-8)
 
-  bool operator==(const ProcedureArg&) const = default;
+    bool operator==(const ProcedureArg&) const = default;
 };
 
 struct ProcedureCall {
-  std::string name;  // after the prefix, as written
-  std::vector<ProcedureArg> args;
+    std::string name;  // after the prefix, as written
+    std::vector<ProcedureArg> args;
 
-  // The first n arguments as one normalised text: numbers without a plus sign or leading zeros,
-  // texts in single quotes with inner quotes doubled, NULL; joined by commas without blanks.
-  std::string argsKey(size_t n) const;
-  std::string argsKey() const { return argsKey(args.size()); }
-  // One argument in the same normalised form.
-  static std::string argText(const ProcedureArg& a);
+    // The first n arguments as one normalised text: numbers without a plus sign or leading zeros,
+    // texts in single quotes with inner quotes doubled, NULL; joined by commas without blanks.
+    std::string argsKey(size_t n) const;
+    std::string argsKey() const { return argsKey(args.size()); }
+    // One argument in the same normalised form.
+    static std::string argText(const ProcedureArg& a);
 };
 
 inline constexpr std::string_view kProcedurePrefix = "sp_JMW_";

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "procedureCall.h"
 #include "dbConnection.h"
+#include "procedureCall.h"
 
 namespace quoteserver {
 
 struct ProcedureReply {
-  uint32_t date = 0;  // date and time of the data, kept by the terminal with its cached copy
-  uint32_t time = 0;
-  std::string text;   // GBK; every field ends with its field end ("Г" unless the row says "`"), every row with "Ε"
+    uint32_t date = 0;  // date and time of the data, kept by the terminal with its cached copy
+    uint32_t time = 0;
+    std::string
+        text;  // GBK; every field ends with its field end ("Г" unless the row says "`"), every row with "Ε"
 };
 
 // Leading arguments up to this many may be matched by a stored '*' (any value); beyond it the

@@ -9,65 +9,67 @@
 
 namespace quoteserver {
 
-uint32_t QuoteConnection::DoProcessPackageHeaderEvent(TIOCPBufferToPackage* Sender, const uint8_t* ABuffer, void*) {
-  uint16_t tag;
-  uint32_t length;
-  std::memcpy(&tag, ABuffer, 2);
-  std::memcpy(&length, ABuffer + 2, 4);
-  if (tag != C_TAG_PACKAGE || length < C_PACKAGE_HEAD_SIZE || length > Sender->GetMaxPackageLength()) return 0;
-  return length;
+uint32_t QuoteConnection::DoProcessPackageHeaderEvent(TIOCPBufferToPackage* Sender, const uint8_t* ABuffer,
+                                                      void*) {
+    uint16_t tag;
+    uint32_t length;
+    std::memcpy(&tag, ABuffer, 2);
+    std::memcpy(&length, ABuffer + 2, 4);
+    if (tag != C_TAG_PACKAGE || length < C_PACKAGE_HEAD_SIZE || length > Sender->GetMaxPackageLength())
+        return 0;
+    return length;
 }
 
 void QuoteConnection::DoFinishPackEvent(TIOCPBufferToPackage*, PIOCPPerIOData AIOData, void*) {
-  // The buffer goes back to the pool whatever happens to the packet.
-  struct GiveBack {
-    TIOCPPerIODataPool* pool;
-    PIOCPPerIOData io;
-    ~GiveBack() { pool->RecycleBuffer_Safe(io); }
-  } giveBack{GetOwner()->GetBufferPool(), AIOData};
-  if (FServer) FServer->handlePacket(*this, AIOData->GetData(), AIOData->GetDataLen());
+    // The buffer goes back to the pool whatever happens to the packet.
+    struct GiveBack {
+        TIOCPPerIODataPool* pool;
+        PIOCPPerIOData io;
+        ~GiveBack() { pool->RecycleBuffer_Safe(io); }
+    } giveBack{GetOwner()->GetBufferPool(), AIOData};
+    if (FServer) FServer->handlePacket(*this, AIOData->GetData(), AIOData->GetDataLen());
 }
 
 void QuoteConnection::Reset() {
-  TIOCPConnection::Reset();
-  std::lock_guard<std::mutex> g(FSessionLock);
-  FSession = Session{};
+    TIOCPConnection::Reset();
+    std::lock_guard<std::mutex> g(FSessionLock);
+    FSession = Session{};
 }
 
 QuoteConnection::Session QuoteConnection::session() {
-  std::lock_guard<std::mutex> g(FSessionLock);
-  return FSession;
+    std::lock_guard<std::mutex> g(FSessionLock);
+    return FSession;
 }
 
 uint64_t QuoteConnection::sessionId() {
-  std::lock_guard<std::mutex> g(FSessionLock);
-  return FSession.id;
+    std::lock_guard<std::mutex> g(FSessionLock);
+    return FSession.id;
 }
 
 void QuoteConnection::beginSession(QuoteServer* server, uint64_t id) {
-  std::lock_guard<std::mutex> g(FSessionLock);
-  FServer = server;
-  FSession = Session{};
-  FSession.id = id;
+    std::lock_guard<std::mutex> g(FSessionLock);
+    FServer = server;
+    FSession = Session{};
+    FSession.id = id;
 }
 
 void QuoteConnection::setLoggedIn(std::string user, int level) {
-  std::lock_guard<std::mutex> g(FSessionLock);
-  FSession.loggedIn = true;
-  FSession.user = std::move(user);
-  FSession.level = level;
+    std::lock_guard<std::mutex> g(FSessionLock);
+    FSession.loggedIn = true;
+    FSession.user = std::move(user);
+    FSession.level = level;
 }
 
 void QuoteConnection::setRegistered(std::vector<std::pair<uint8_t, std::string>> list) {
-  std::lock_guard<std::mutex> g(FSessionLock);
-  FSession.registered = std::move(list);
+    std::lock_guard<std::mutex> g(FSessionLock);
+    FSession.registered = std::move(list);
 }
 
 void QuoteConnection::addRegistered(const std::vector<std::pair<uint8_t, std::string>>& list) {
-  std::lock_guard<std::mutex> g(FSessionLock);
-  auto& r = FSession.registered;
-  for (const auto& e : list)
-    if (std::find(r.begin(), r.end(), e) == r.end()) r.push_back(e);
+    std::lock_guard<std::mutex> g(FSessionLock);
+    auto& r = FSession.registered;
+    for (const auto& e : list)
+        if (std::find(r.begin(), r.end(), e) == r.end()) r.push_back(e);
 }
 
 }  // namespace quoteserver

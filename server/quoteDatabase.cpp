@@ -121,64 +121,66 @@ CREATE TABLE IF NOT EXISTS sp_reply_rows(
 )SQL";
 
 std::string fileUri(const std::string& path) {
-  std::string out = "file:";
-  for (char c : path) {
-    if (c == '?' || c == '#' || c == '%') {
-      char esc[4];
-      std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
-      out += esc;
-    } else {
-      out += c;
+    std::string out = "file:";
+    for (char c : path) {
+        if (c == '?' || c == '#' || c == '%') {
+            char esc[4];
+            std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+            out += esc;
+        } else {
+            out += c;
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 }  // namespace
 
 void openQuoteDatabase(TDBConnection& db, const std::string& path, bool readOnly) {
-  db.Close();
-  db.ConnectionString = readOnly ? fileUri(path) + "?mode=ro" : path;
-  db.ConnectionTimeout = 5;
-  db.Open();
+    db.Close();
+    db.ConnectionString = readOnly ? fileUri(path) + "?mode=ro" : path;
+    db.ConnectionTimeout = 5;
+    db.Open();
 }
 
-void createSchema(TDBConnection& db) { db.ExecuteDirect(kSchema); }
+void createSchema(TDBConnection& db) {
+    db.ExecuteDirect(kSchema);
+}
 
 std::optional<std::string> setting(TDBConnection& db, std::string_view key) {
-  TDBQuery q(&db);
-  q.SQL = "SELECT value FROM settings WHERE key = ?1";
-  q.SetParam(1, key);
-  q.Open();
-  if (q.Eof()) return std::nullopt;
-  return q.AsString(0);
+    TDBQuery q(&db);
+    q.SQL = "SELECT value FROM settings WHERE key = ?1";
+    q.SetParam(1, key);
+    q.Open();
+    if (q.Eof()) return std::nullopt;
+    return q.AsString(0);
 }
 
 int64_t settingInt(TDBConnection& db, std::string_view key, int64_t fallback) {
-  auto v = setting(db, key);
-  if (!v) return fallback;
-  try {
-    size_t used = 0;
-    const long long n = std::stoll(*v, &used);
-    return used == v->size() ? n : fallback;
-  } catch (...) {
-    return fallback;
-  }
+    auto v = setting(db, key);
+    if (!v) return fallback;
+    try {
+        size_t used = 0;
+        const long long n = std::stoll(*v, &used);
+        return used == v->size() ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
 }
 
 void setSetting(TDBConnection& db, std::string_view key, std::string_view value) {
-  TDBQuery q(&db);
-  q.SQL = "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2";
-  q.SetParam(1, key);
-  q.SetParam(2, value);
-  q.ExecSQL();
+    TDBQuery q(&db);
+    q.SQL = "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2";
+    q.SetParam(1, key);
+    q.SetParam(2, value);
+    q.ExecSQL();
 }
 
 int64_t scalar(TDBConnection& db, const std::string& sql, int64_t fallback) {
-  TDBQuery q(&db);
-  q.SQL = sql;
-  q.Open();
-  return q.Eof() ? fallback : q.AsInteger(0);
+    TDBQuery q(&db);
+    q.SQL = sql;
+    q.Open();
+    return q.Eof() ? fallback : q.AsInteger(0);
 }
 
 }  // namespace quoteserver

@@ -29,25 +29,25 @@ int64_t scalar(TDBConnection& db, const std::string& sql, int64_t fallback = -1)
 // A transaction of our own statements, rolled back unless committed.
 class Transaction {
 public:
-  explicit Transaction(TDBConnection& db) : FDb(db) { FDb.ExecuteDirect("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!FDone) {
-      try {
-        FDb.ExecuteDirect("ROLLBACK");
-      } catch (...) {
-      }
+    explicit Transaction(TDBConnection& db) : FDb(db) { FDb.ExecuteDirect("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!FDone) {
+            try {
+                FDb.ExecuteDirect("ROLLBACK");
+            } catch (...) {
+            }
+        }
     }
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  void commit() {
-    FDb.ExecuteDirect("COMMIT");
-    FDone = true;
-  }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        FDb.ExecuteDirect("COMMIT");
+        FDone = true;
+    }
 
 private:
-  TDBConnection& FDb;
-  bool FDone = false;
+    TDBConnection& FDb;
+    bool FDone = false;
 };
 
 }  // namespace quoteserver

@@ -33,99 +33,99 @@ namespace quoteserver {
 class QuoteConnection;
 
 struct ServerOptions {
-  std::string host = "127.0.0.1";
-  uint16_t port = 0;  // 0: any free port
-  std::string dbPath;
-  int threads = 4;
-  int maxUsers = 20000;
-  int initConnections = 16;
-  uint32_t maxPacket = 1u << 20;  // a request longer than this closes its connection
-  int pushMillis = 3000;          // quote pushes to registered terminals
-  int idleSeconds = 120;          // a connection silent this long is closed
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;  // 0: any free port
+    std::string dbPath;
+    int threads = 4;
+    int maxUsers = 20000;
+    int initConnections = 16;
+    uint32_t maxPacket = 1u << 20;  // a request longer than this closes its connection
+    int pushMillis = 3000;          // quote pushes to registered terminals
+    int idleSeconds = 120;          // a connection silent this long is closed
 };
 
 struct ServerStats {
-  int connections = 0;
-  int sessions = 0;
-  int pooledConnections = 0;
-  uint64_t requests = 0;
-  uint64_t refusedPackets = 0;
+    int connections = 0;
+    int sessions = 0;
+    int pooledConnections = 0;
+    uint64_t requests = 0;
+    uint64_t refusedPackets = 0;
 };
 
 class QuoteServer {
 public:
-  explicit QuoteServer(ServerOptions options);
-  ~QuoteServer();
-  QuoteServer(const QuoteServer&) = delete;
-  QuoteServer& operator=(const QuoteServer&) = delete;
+    explicit QuoteServer(ServerOptions options);
+    ~QuoteServer();
+    QuoteServer(const QuoteServer&) = delete;
+    QuoteServer& operator=(const QuoteServer&) = delete;
 
-  // Opens the database once to check it, binds and starts the workers. Throws on failure.
-  void start();
-  uint16_t port() const { return FPort; }
-  // Closes every connection and stops the workers; safe to call more than once.
-  void stop();
-  // Blocks until stop() or the control command "quit".
-  void waitUntilStopped();
-  bool stopping() const { return FStopping.load(); }
+    // Opens the database once to check it, binds and starts the workers. Throws on failure.
+    void start();
+    uint16_t port() const { return FPort; }
+    // Closes every connection and stops the workers; safe to call more than once.
+    void stop();
+    // Blocks until stop() or the control command "quit".
+    void waitUntilStopped();
+    bool stopping() const { return FStopping.load(); }
 
-  // A control command; output (stats) goes to out when given.
-  void control(const ControlCommand& command, std::ostream* out = nullptr);
-  ServerStats stats();
+    // A control command; output (stats) goes to out when given.
+    void control(const ControlCommand& command, std::ostream* out = nullptr);
+    ServerStats stats();
 
-  // Called by a connection for each whole packet it received.
-  void handlePacket(QuoteConnection& conn, const uint8_t* packet, uint32_t len);
+    // Called by a connection for each whole packet it received.
+    void handlePacket(QuoteConnection& conn, const uint8_t* packet, uint32_t len);
 
-  // Builds a packet with Build (given a buffer, returns the bytes used; EWireError when the
-  // buffer is too short) and sends it to the connection, after the reply delay when one is set.
-  // Last closes the connection once the packet is out.
-  using Builder = std::function<uint32_t(std::span<uint8_t>)>;
-  void send(QuoteConnection& conn, const Builder& build, size_t sizeHint, bool last = false);
-  // Registers the session of an accepted login; earlier sessions of the account are told they
-  // were logged in elsewhere and closed.
-  void loginAccepted(QuoteConnection& conn, const std::string& user);
-  // The database reads of the calling worker thread.
-  QuoteStore& store();
-  const ServerOptions& options() const { return FOptions; }
-  TIOCPConnectionPool& connections() { return *FConnections; }
+    // Builds a packet with Build (given a buffer, returns the bytes used; EWireError when the
+    // buffer is too short) and sends it to the connection, after the reply delay when one is set.
+    // Last closes the connection once the packet is out.
+    using Builder = std::function<uint32_t(std::span<uint8_t>)>;
+    void send(QuoteConnection& conn, const Builder& build, size_t sizeHint, bool last = false);
+    // Registers the session of an accepted login; earlier sessions of the account are told they
+    // were logged in elsewhere and closed.
+    void loginAccepted(QuoteConnection& conn, const std::string& user);
+    // The database reads of the calling worker thread.
+    QuoteStore& store();
+    const ServerOptions& options() const { return FOptions; }
+    TIOCPConnectionPool& connections() { return *FConnections; }
 
 private:
-  friend class QuoteConnection;
-  void accept();
-  void onDisconnect(TIOCPConnection* conn);
-  void pushQuotes();
-  void schedulePush();
-  void sweepIdle();
-  void scheduleSweep();
-  void closeUser(const std::string& user, bool kick);
-  void closeAll();
-  void sendQuotes(QuoteConnection& conn, const std::vector<std::pair<uint8_t, std::string>>& list);
+    friend class QuoteConnection;
+    void accept();
+    void onDisconnect(TIOCPConnection* conn);
+    void pushQuotes();
+    void schedulePush();
+    void sweepIdle();
+    void scheduleSweep();
+    void closeUser(const std::string& user, bool kick);
+    void closeAll();
+    void sendQuotes(QuoteConnection& conn, const std::vector<std::pair<uint8_t, std::string>>& list);
 
-  asio::io_context& io() { return FPort_->Context(); }
+    asio::io_context& io() { return FPort_->Context(); }
 
-  ServerOptions FOptions;
-  // The worker pool runs every socket, timer and request of the server on the context of its
-  // completion port; the server holds the port a little longer than the pool, until everything
-  // made on its context is gone.
-  TIOCPThreadPool::TOptions FPoolOptions;
-  std::unique_ptr<TIOCPThreadPool> FPool;
-  TIOCP* FPort_ = nullptr;
-  std::unique_ptr<TIOCPPerIODataPool> FBuffers;
-  std::unique_ptr<TIOCPConnectionPool> FConnections;
-  std::unique_ptr<asio::ip::tcp::acceptor> FAcceptor;
-  std::unique_ptr<asio::steady_timer> FPushTimer;
-  std::unique_ptr<asio::steady_timer> FSweepTimer;
-  uint16_t FPort = 0;
-  std::atomic<uint64_t> FNextSession{1};
-  std::atomic<int64_t> FDelayMillis{0};
-  std::atomic<uint64_t> FRequests{0};
-  std::atomic<uint64_t> FRefused{0};
-  std::atomic<bool> FStopping{false};
-  std::atomic<bool> FStarted{false};
-  std::mutex FSessionsLock;
-  std::map<std::string, std::set<QuoteConnection*>> FSessions;  // account -> its connections
-  std::mutex FStopLock;
-  std::condition_variable FStopped;
-  bool FStopRequested = false;
+    ServerOptions FOptions;
+    // The worker pool runs every socket, timer and request of the server on the context of its
+    // completion port; the server holds the port a little longer than the pool, until everything
+    // made on its context is gone.
+    TIOCPThreadPool::TOptions FPoolOptions;
+    std::unique_ptr<TIOCPThreadPool> FPool;
+    TIOCP* FPort_ = nullptr;
+    std::unique_ptr<TIOCPPerIODataPool> FBuffers;
+    std::unique_ptr<TIOCPConnectionPool> FConnections;
+    std::unique_ptr<asio::ip::tcp::acceptor> FAcceptor;
+    std::unique_ptr<asio::steady_timer> FPushTimer;
+    std::unique_ptr<asio::steady_timer> FSweepTimer;
+    uint16_t FPort = 0;
+    std::atomic<uint64_t> FNextSession{1};
+    std::atomic<int64_t> FDelayMillis{0};
+    std::atomic<uint64_t> FRequests{0};
+    std::atomic<uint64_t> FRefused{0};
+    std::atomic<bool> FStopping{false};
+    std::atomic<bool> FStarted{false};
+    std::mutex FSessionsLock;
+    std::map<std::string, std::set<QuoteConnection*>> FSessions;  // account -> its connections
+    std::mutex FStopLock;
+    std::condition_variable FStopped;
+    bool FStopRequested = false;
 };
 
 }  // namespace quoteserver

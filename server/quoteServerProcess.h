@@ -12,43 +12,43 @@ namespace quoteserver {
 
 class QuoteServerProcess {
 public:
-  struct Options {
-    std::string exe;                     // the quote-server program
-    std::string db;                      // its database
-    std::string logFile;                 // its standard error; empty: a file beside the database
-    std::vector<std::string> extraArgs;  // further options (--push-ms 200, ...)
-    int startTimeoutMs = 10000;
-  };
+    struct Options {
+        std::string exe;                     // the quote-server program
+        std::string db;                      // its database
+        std::string logFile;                 // its standard error; empty: a file beside the database
+        std::vector<std::string> extraArgs;  // further options (--push-ms 200, ...)
+        int startTimeoutMs = 10000;
+    };
 
-  explicit QuoteServerProcess(Options options);
-  ~QuoteServerProcess();
-  QuoteServerProcess(const QuoteServerProcess&) = delete;
-  QuoteServerProcess& operator=(const QuoteServerProcess&) = delete;
+    explicit QuoteServerProcess(Options options);
+    ~QuoteServerProcess();
+    QuoteServerProcess(const QuoteServerProcess&) = delete;
+    QuoteServerProcess& operator=(const QuoteServerProcess&) = delete;
 
-  // Starts the server and waits for the port it bound. Throws std::runtime_error.
-  void start();
-  uint16_t port() const { return FPort; }
-  pid_t pid() const { return FPid; }
-  bool running() const { return FPid > 0; }
+    // Starts the server and waits for the port it bound. Throws std::runtime_error.
+    void start();
+    uint16_t port() const { return FPort; }
+    pid_t pid() const { return FPid; }
+    bool running() const { return FPid > 0; }
 
-  // One control command line (see serverControl.h).
-  void command(const std::string& line);
-  // A line the server printed (stats), or "" after the time-out.
-  std::string readLine(int timeoutMs);
-  // The server's log so far.
-  std::string log() const;
-  // Resident memory of the server in KiB (VmRSS), -1 when unknown.
-  long residentKiB() const;
-  // SIGTERM, then SIGKILL after the time-out; the exit status as waitpid gives it, -1 when not running.
-  int stop(int timeoutMs = 5000);
+    // One control command line (see serverControl.h).
+    void command(const std::string& line);
+    // A line the server printed (stats), or "" after the time-out.
+    std::string readLine(int timeoutMs);
+    // The server's log so far.
+    std::string log() const;
+    // Resident memory of the server in KiB (VmRSS), -1 when unknown.
+    long residentKiB() const;
+    // SIGTERM, then SIGKILL after the time-out; the exit status as waitpid gives it, -1 when not running.
+    int stop(int timeoutMs = 5000);
 
 private:
-  Options FOptions;
-  pid_t FPid = -1;
-  int FStdin = -1;
-  int FStdout = -1;
-  uint16_t FPort = 0;
-  std::string FPending;  // bytes read from standard output and not yet returned
+    Options FOptions;
+    pid_t FPid = -1;
+    int FStdin = -1;
+    int FStdout = -1;
+    uint16_t FPort = 0;
+    std::string FPending;  // bytes read from standard output and not yet returned
 };
 
 }  // namespace quoteserver

@@ -18,23 +18,24 @@
 namespace quoteserver {
 
 struct ControlCommand {
-  enum class Kind { Drop, DropAll, Kick, Delay, Push, Stats, Quit };
-  Kind kind = Kind::Stats;
-  std::string user;
-  int64_t millis = 0;
+    enum class Kind { Drop, DropAll, Kick, Delay, Push, Stats, Quit };
+    Kind kind = Kind::Stats;
+    std::string user;
+    int64_t millis = 0;
 
-  bool operator==(const ControlCommand&) const = default;
+    bool operator==(const ControlCommand&) const = default;
 };
 
 struct ScheduledCommand {
-  int64_t atMillis = 0;
-  ControlCommand command;
+    int64_t atMillis = 0;
+    ControlCommand command;
 };
 
 // Nothing for a blank or comment line; error set for a line that is not a command.
 std::optional<ControlCommand> parseControlLine(std::string_view line, std::string* error = nullptr);
 
 // The commands of a script in time order; false with error naming the line when one is wrong.
-bool parseControlScript(std::string_view text, std::vector<ScheduledCommand>& out, std::string* error = nullptr);
+bool parseControlScript(std::string_view text, std::vector<ScheduledCommand>& out,
+                        std::string* error = nullptr);
 
 }  // namespace quoteserver

@@ -24,9 +24,9 @@
 #include <thread>
 
 #include "IOCPDefine.h"
+#include "quoteDatabase.h"
 #include "quoteServer.h"
 #include "serverControl.h"
-#include "quoteDatabase.h"
 #include "serverioLog.h"
 #include "userStore.h"
 
@@ -35,197 +35,205 @@ using namespace quoteserver;
 namespace {
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]\n"
-               "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n"
-               "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
+    std::fprintf(
+        stderr,
+        "usage: quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]\n"
+        "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n"
+        "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
 }
 
 bool number(const char* text, long long lo, long long hi, long long& out) {
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtoll(text, &end, 10);
-  return errno == 0 && end && *end == 0 && end != text && out >= lo && out <= hi;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(text, &end, 10);
+    return errno == 0 && end && *end == 0 && end != text && out >= lo && out <= hi;
 }
 
 std::string timestamp() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
 }
 
 // The worker pool's diagnostics go to the server's log.
 void poolLog(TIOCPLogKind kind, const std::string& text) {
-  switch (kind) {
-    case TIOCPLogKind::ikError: ServerIOLog(ServerIOLogLevel::Error, text); break;
-    case TIOCPLogKind::ikMessage: ServerIOLog(ServerIOLogLevel::Trace, text); break;
-    default: break;
-  }
+    switch (kind) {
+        case TIOCPLogKind::ikError:
+            ServerIOLog(ServerIOLogLevel::Error, text);
+            break;
+        case TIOCPLogKind::ikMessage:
+            ServerIOLog(ServerIOLogLevel::Trace, text);
+            break;
+        default:
+            break;
+    }
 }
 
 // --add-user: 0 added or already there, 1 the database failed.
 int addUser(const std::string& dbPath, const std::string& spec) {
-  const size_t colon = spec.find(':');
-  const std::string id = spec.substr(0, colon);
-  long long level = 16;
-  if (id.empty() || (colon != std::string::npos && !number(spec.c_str() + colon + 1, 0, 65535, level))) {
-    usage();
-    return 2;
-  }
-  std::string password;
-  std::getline(std::cin, password);
-  if (!password.empty() && password.back() == '\r') password.pop_back();
-  try {
-    if (!std::filesystem::is_regular_file(dbPath)) throw std::runtime_error("no database " + dbPath);
-    TDBConnection db;
-    openQuoteDatabase(db, dbPath, false);
-    if (hasUser(db, id)) {
-      std::printf("account %s exists; left as it is\n", id.c_str());
-      return 0;
+    const size_t colon = spec.find(':');
+    const std::string id = spec.substr(0, colon);
+    long long level = 16;
+    if (id.empty() || (colon != std::string::npos && !number(spec.c_str() + colon + 1, 0, 65535, level))) {
+        usage();
+        return 2;
     }
-    putUser(db, id, id, password, static_cast<int>(level));
-    std::printf("account %s added\n", id.c_str());
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quote-server: %s\n", e.what());
-    return 1;
-  }
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    try {
+        if (!std::filesystem::is_regular_file(dbPath)) throw std::runtime_error("no database " + dbPath);
+        TDBConnection db;
+        openQuoteDatabase(db, dbPath, false);
+        if (hasUser(db, id)) {
+            std::printf("account %s exists; left as it is\n", id.c_str());
+            return 0;
+        }
+        putUser(db, id, id, password, static_cast<int>(level));
+        std::printf("account %s added\n", id.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quote-server: %s\n", e.what());
+        return 1;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every worker reads through a connection of its own; SQLite's allocation statistics would make
-  // them all wait on one global lock for each allocation.
-  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  ServerOptions opt;
-  std::string scriptPath;
-  bool quiet = false;
-  bool listenGiven = false;
-  std::string addUserSpec;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    long long n = 0;
-    if (a == "--listen" && hasValue) {
-      const std::string v = argv[++i];
-      const size_t colon = v.rfind(':');
-      if (colon == std::string::npos || !number(v.c_str() + colon + 1, 0, 65535, n)) {
+    // Every worker reads through a connection of its own; SQLite's allocation statistics would make
+    // them all wait on one global lock for each allocation.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    ServerOptions opt;
+    std::string scriptPath;
+    bool quiet = false;
+    bool listenGiven = false;
+    std::string addUserSpec;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long long n = 0;
+        if (a == "--listen" && hasValue) {
+            const std::string v = argv[++i];
+            const size_t colon = v.rfind(':');
+            if (colon == std::string::npos || !number(v.c_str() + colon + 1, 0, 65535, n)) {
+                usage();
+                return 2;
+            }
+            opt.host = v.substr(0, colon);
+            opt.port = static_cast<uint16_t>(n);
+            listenGiven = true;
+        } else if (a == "--db" && hasValue) {
+            opt.dbPath = argv[++i];
+        } else if (a == "--threads" && hasValue && number(argv[i + 1], 1, 256, n)) {
+            opt.threads = static_cast<int>(n);
+            ++i;
+        } else if (a == "--max-users" && hasValue && number(argv[i + 1], 1, 1000000, n)) {
+            opt.maxUsers = static_cast<int>(n);
+            ++i;
+        } else if (a == "--push-ms" && hasValue && number(argv[i + 1], 0, 86400000, n)) {
+            opt.pushMillis = static_cast<int>(n);
+            ++i;
+        } else if (a == "--idle-seconds" && hasValue && number(argv[i + 1], 0, 86400, n)) {
+            opt.idleSeconds = static_cast<int>(n);
+            ++i;
+        } else if (a == "--max-packet" && hasValue && number(argv[i + 1], 64, 1 << 20, n)) {
+            opt.maxPacket = static_cast<uint32_t>(n);
+            ++i;
+        } else if (a == "--script" && hasValue) {
+            scriptPath = argv[++i];
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else if (a == "--add-user" && hasValue) {
+            addUserSpec = argv[++i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (!addUserSpec.empty() && !opt.dbPath.empty() && !listenGiven) return addUser(opt.dbPath, addUserSpec);
+    if (!listenGiven || opt.dbPath.empty()) {
         usage();
         return 2;
-      }
-      opt.host = v.substr(0, colon);
-      opt.port = static_cast<uint16_t>(n);
-      listenGiven = true;
-    } else if (a == "--db" && hasValue) {
-      opt.dbPath = argv[++i];
-    } else if (a == "--threads" && hasValue && number(argv[i + 1], 1, 256, n)) {
-      opt.threads = static_cast<int>(n);
-      ++i;
-    } else if (a == "--max-users" && hasValue && number(argv[i + 1], 1, 1000000, n)) {
-      opt.maxUsers = static_cast<int>(n);
-      ++i;
-    } else if (a == "--push-ms" && hasValue && number(argv[i + 1], 0, 86400000, n)) {
-      opt.pushMillis = static_cast<int>(n);
-      ++i;
-    } else if (a == "--idle-seconds" && hasValue && number(argv[i + 1], 0, 86400, n)) {
-      opt.idleSeconds = static_cast<int>(n);
-      ++i;
-    } else if (a == "--max-packet" && hasValue && number(argv[i + 1], 64, 1 << 20, n)) {
-      opt.maxPacket = static_cast<uint32_t>(n);
-      ++i;
-    } else if (a == "--script" && hasValue) {
-      scriptPath = argv[++i];
-    } else if (a == "--quiet") {
-      quiet = true;
-    } else if (a == "--add-user" && hasValue) {
-      addUserSpec = argv[++i];
-    } else {
-      usage();
-      return 2;
     }
-  }
-  if (!addUserSpec.empty() && !opt.dbPath.empty() && !listenGiven) return addUser(opt.dbPath, addUserSpec);
-  if (!listenGiven || opt.dbPath.empty()) {
-    usage();
-    return 2;
-  }
 
-  std::vector<ScheduledCommand> script;
-  if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (!in || !parseControlScript(text.str(), script, &error)) {
-      std::fprintf(stderr, "quote-server: script %s: %s\n", scriptPath.c_str(), error.empty() ? "cannot read" : error.c_str());
-      return 2;
+    std::vector<ScheduledCommand> script;
+    if (!scriptPath.empty()) {
+        std::ifstream in(scriptPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!in || !parseControlScript(text.str(), script, &error)) {
+            std::fprintf(stderr, "quote-server: script %s: %s\n", scriptPath.c_str(),
+                         error.empty() ? "cannot read" : error.c_str());
+            return 2;
+        }
     }
-  }
 
-  SetServerIOLogSink([quiet](ServerIOLogLevel level, std::string_view text) {
-    if (quiet && level < ServerIOLogLevel::Warning) return;
-    if (level == ServerIOLogLevel::Trace) return;
-    const std::string line = timestamp() + "\t" + std::string(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  });
+    SetServerIOLogSink([quiet](ServerIOLogLevel level, std::string_view text) {
+        if (quiet && level < ServerIOLogLevel::Warning) return;
+        if (level == ServerIOLogLevel::Trace) return;
+        const std::string line = timestamp() + "\t" + std::string(text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    });
 
-  SetIOCPLogProc(&poolLog);
+    SetIOCPLogProc(&poolLog);
 
-  // Signals are taken by one thread; every other thread starts with them blocked.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+    // Signals are taken by one thread; every other thread starts with them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 
-  QuoteServer server(opt);
-  try {
-    server.start();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quote-server: %s\n", e.what());
-    return 1;
-  }
-  std::printf("listening %s:%u\n", opt.host.c_str(), static_cast<unsigned>(server.port()));
-  std::fflush(stdout);
-
-  std::thread([&server, stopSignals] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    server.stop();
-  }).detach();
-
-  std::thread([&server] {
-    std::string line;
-    while (!server.stopping() && std::getline(std::cin, line)) {
-      std::string error;
-      if (auto c = parseControlLine(line, &error)) {
-        server.control(*c, &std::cout);
-      } else if (!error.empty()) {
-        std::fprintf(stderr, "quote-server: %s\n", error.c_str());
-      }
+    QuoteServer server(opt);
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quote-server: %s\n", e.what());
+        return 1;
     }
-  }).detach();
+    std::printf("listening %s:%u\n", opt.host.c_str(), static_cast<unsigned>(server.port()));
+    std::fflush(stdout);
 
-  if (!script.empty()) {
-    std::thread([&server, script] {
-      const auto start = std::chrono::steady_clock::now();
-      for (const auto& s : script) {
-        while (!server.stopping() && std::chrono::steady_clock::now() < start + std::chrono::milliseconds(s.atMillis))
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (server.stopping()) return;
-        server.control(s.command, &std::cout);
-      }
+    std::thread([&server, stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        server.stop();
     }).detach();
-  }
 
-  server.waitUntilStopped();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // The control threads may still be blocked reading; the process ends without waiting for them.
-  std::_Exit(0);
+    std::thread([&server] {
+        std::string line;
+        while (!server.stopping() && std::getline(std::cin, line)) {
+            std::string error;
+            if (auto c = parseControlLine(line, &error)) {
+                server.control(*c, &std::cout);
+            } else if (!error.empty()) {
+                std::fprintf(stderr, "quote-server: %s\n", error.c_str());
+            }
+        }
+    }).detach();
+
+    if (!script.empty()) {
+        std::thread([&server, script] {
+            const auto start = std::chrono::steady_clock::now();
+            for (const auto& s : script) {
+                while (!server.stopping() &&
+                       std::chrono::steady_clock::now() < start + std::chrono::milliseconds(s.atMillis))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (server.stopping()) return;
+                server.control(s.command, &std::cout);
+            }
+        }).detach();
+    }
+
+    server.waitUntilStopped();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The control threads may still be blocked reading; the process ends without waiting for them.
+    std::_Exit(0);
 }

@@ -11,18 +11,18 @@ namespace quoteserver {
 
 // Result codes of the login reply's tag.
 enum LoginResult : uint8_t {
-  lrAccepted = 0,         // sent as tag 255
-  lrNoSuchUser = 1,       // "用户不存在"
-  lrWrongPassword = 2,    // "密码错误"
-  lrVersionRefused = 3,   // "您的版本不被支持,请更新软件"
-  lrVersionTooOld = 4,    // too old for the automatic update
-  lrKickedOff = 5,        // sent to an earlier session of the same account
+    lrAccepted = 0,        // sent as tag 255
+    lrNoSuchUser = 1,      // "用户不存在"
+    lrWrongPassword = 2,   // "密码错误"
+    lrVersionRefused = 3,  // "您的版本不被支持,请更新软件"
+    lrVersionTooOld = 4,   // too old for the automatic update
+    lrKickedOff = 5,       // sent to an earlier session of the same account
 };
 
 struct LoginOutcome {
-  LoginResult result = lrNoSuchUser;
-  int level = 0;
-  std::string userName;
+    LoginResult result = lrNoSuchUser;
+    int level = 0;
+    std::string userName;
 };
 
 // Adds or replaces an account.

@@ -27,7 +27,8 @@ bool copyOut(const std::string& utf8, char* buffer, int32_t maxLen) {
 
 extern "C" {
 
-QUILLON_EXPORT bool HD_ChangeVersion(const char* AFile, const char* ANewVersion, const char* ANewVersionDate) {
+QUILLON_EXPORT bool HD_ChangeVersion(const char* AFile, const char* ANewVersion,
+                                     const char* ANewVersionDate) {
     try {
         if (!AFile || !ANewVersion) return false;
         versionfile::ChangeVersion(filePath(AFile), platform::gbkToUtf8(ANewVersion),
@@ -59,11 +60,21 @@ QUILLON_EXPORT bool HD_GetProxyConfig(const char* AFile, int32_t* AProxyType, ch
         bool copied = true;
         versionfile::ReadProxyConfig(filePath(AFile), cfg, [&](versionfile::TProxyField f) {
             switch (f) {
-                case versionfile::pfType: *AProxyType = cfg.ProxyType; break;
-                case versionfile::pfHost: copied &= copyOut(cfg.ProxyHost, AProxyHost, AProxyHostLen); break;
-                case versionfile::pfPort: *AProxyPort = cfg.ProxyPort; break;
-                case versionfile::pfAuth: *AProxyAuth = cfg.ProxyAuth; break;
-                case versionfile::pfUser: copied &= copyOut(cfg.ProxyUser, AProxyUser, AProxyUserLen); break;
+                case versionfile::pfType:
+                    *AProxyType = cfg.ProxyType;
+                    break;
+                case versionfile::pfHost:
+                    copied &= copyOut(cfg.ProxyHost, AProxyHost, AProxyHostLen);
+                    break;
+                case versionfile::pfPort:
+                    *AProxyPort = cfg.ProxyPort;
+                    break;
+                case versionfile::pfAuth:
+                    *AProxyAuth = cfg.ProxyAuth;
+                    break;
+                case versionfile::pfUser:
+                    copied &= copyOut(cfg.ProxyUser, AProxyUser, AProxyUserLen);
+                    break;
                 case versionfile::pfPassword:
                     copied &= copyOut(cfg.ProxyPassword, AProxyPswd, AProxyPswdLen);
                     std::fill(cfg.ProxyPassword.begin(), cfg.ProxyPassword.end(), '\0');

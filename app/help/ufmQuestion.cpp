@@ -35,10 +35,12 @@ QUrl TfmQuestion::HelpUrl(const QString& ABase, const QString& AUserID) {
     if (!base.endsWith(u'/')) base += u'/';
     const QUrl b(base, QUrl::StrictMode);
     const QString scheme = b.scheme().toLower();
-    if (!b.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) || b.host().isEmpty())
+    if (!b.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
+        b.host().isEmpty())
         return {};
     QUrl url = b.resolved(QUrl(QStringLiteral("notes/")));
     url.setFragment(QString());
-    url.setQuery(QStringLiteral("id=") + QString::fromLatin1(QUrl::toPercentEncoding(AUserID)), QUrl::StrictMode);
+    url.setQuery(QStringLiteral("id=") + QString::fromLatin1(QUrl::toPercentEncoding(AUserID)),
+                 QUrl::StrictMode);
     return url;
 }

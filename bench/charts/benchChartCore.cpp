@@ -62,8 +62,8 @@ std::vector<TstkDayRec> makeBars(int n, uint32_t seed) {
         seed = seed * 1103515245u + 12345u;
         const float r = float((seed >> 8) & 0xFFFF) / 65535.0f - 0.5f;
         const float o = c, nc = std::max(1.0f, c * (1 + r * 0.04f));
-        b.push_back(TstkDayRec::Create(tradingDate(i), o, std::max(o, nc) * 1.01f, std::min(o, nc) * 0.99f, nc,
-                                       100000 + float(seed % 50000), 1e7f + float(seed % 100000)));
+        b.push_back(TstkDayRec::Create(tradingDate(i), o, std::max(o, nc) * 1.01f, std::min(o, nc) * 0.99f,
+                                       nc, 100000 + float(seed % 50000), 1e7f + float(seed % 100000)));
         c = nc;
     }
     return b;
@@ -83,7 +83,8 @@ struct OneStock {
         for (int i = 0; i < kBars; ++i) {
             const TstkDayRec& b = stored[size_t(i)];
             if (i % 40 == 0) bsp.push_back({b.FDate, uint8_t(1 + i % 4)});
-            ivd.push_back(TstkIlvoDataDay::Create(b.FDate, 1, 1, b.Amount.Data * 0.3f, b.Amount.Data * 0.25f));
+            ivd.push_back(
+                TstkIlvoDataDay::Create(b.FDate, 1, 1, b.Amount.Data * 0.3f, b.Amount.Data * 0.25f));
             sco.push_back({b.FDate, float(i % 100), 1});
             pe.push_back({b.FDate, 8, 10, 12});
             mact.push_back({b.FDate, 1, 2, 3, 1, 2, 2.5f, 0});
@@ -91,8 +92,8 @@ struct OneStock {
         for (int i = 250; i < kBars; i += 250) events.push_back({tradingDate(i), 0.1f, 0.1f, 0, 0});
         source.SetFQType(fqtForward);
         const TstkDayRec& l = stored.back();
-        source.SetDayRecords(stored.data(), kBars - 1, l.FDate, l.Open.Data, l.High.Data, l.Low.Data, l.Close.Data,
-                             l.Volume.Data, l.Amount.Data, events);
+        source.SetDayRecords(stored.data(), kBars - 1, l.FDate, l.Open.Data, l.High.Data, l.Low.Data,
+                             l.Close.Data, l.Volume.Data, l.Amount.Data, events);
     }
 };
 
@@ -102,8 +103,8 @@ void BM_AllSeries_AfterOneQuote_5000Bars(benchmark::State& state) {
     float price = l.Close.Data;
     for (auto _ : state) {
         price += 0.01f;
-        s.source.SetLastRec(l.FDate, l.Open.Data, std::max(l.High.Data, price), l.Low.Data, price, l.Volume.Data,
-                            l.Amount.Data);
+        s.source.SetLastRec(l.FDate, l.Open.Data, std::max(l.High.Data, price), l.Low.Data, price,
+                            l.Volume.Data, l.Amount.Data);
         const auto bars = s.source.Bars();
         benchmark::DoNotOptimize(TstkVolSeries::Calc(bars));
         benchmark::DoNotOptimize(TstkAvgLineSeries::Calc(bars));
@@ -145,9 +146,14 @@ struct Market {
     std::vector<std::string> codes;
 
     Market() {
-        base = (std::filesystem::temp_directory_path() / ("velmora-bench-market-" + std::to_string(::getuid()))).string() + "/";
-        const std::string stamp = base + "complete-" + std::to_string(kStocks) + "x" + std::to_string(kMarketBars);
-        files = std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
+        base =
+            (std::filesystem::temp_directory_path() / ("velmora-bench-market-" + std::to_string(::getuid())))
+                .string() +
+            "/";
+        const std::string stamp =
+            base + "complete-" + std::to_string(kStocks) + "x" + std::to_string(kMarketBars);
+        files =
+            std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
         for (int i = 0; i < kStocks; ++i) codes.push_back(std::to_string(600000 + i));
         if (std::filesystem::exists(stamp)) return;
         // Written once as the store writes day files: the 149-byte header and the bars.

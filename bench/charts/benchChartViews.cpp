@@ -183,8 +183,11 @@ void BM_RawReplay50000Bars5Bands(benchmark::State& state) {
                     p.setPen(op.Color);
                     p.drawRect(op.Rect);
                     break;
-                case TstkCanvasOp::kFillRect: p.fillRect(op.Rect, op.Color); break;
-                default: break;
+                case TstkCanvasOp::kFillRect:
+                    p.fillRect(op.Rect, op.Color);
+                    break;
+                default:
+                    break;
             }
         }
     }

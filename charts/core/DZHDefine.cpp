@@ -35,7 +35,9 @@ std::string formatted(double v, int ADecimals) {
     return buf;
 }
 
-std::string codeOf(const char* AText, size_t ALen) { return std::string(stktext::untilNul(AText, ALen)); }
+std::string codeOf(const char* AText, size_t ALen) {
+    return std::string(stktext::untilNul(AText, ALen));
+}
 
 bool readWhole(const std::string& AFileName, std::vector<uint8_t>& AOut, std::string& AError) {
     std::ifstream in(AFileName, std::ios::binary);
@@ -60,20 +62,38 @@ bool readWhole(const std::string& AFileName, std::vector<uint8_t>& AOut, std::st
 
 }  // namespace
 
-TDateTime UnixSecondsToDateTime(int64_t ASeconds) noexcept { return 25569.0 + double(ASeconds) / 86400.0; }
+TDateTime UnixSecondsToDateTime(int64_t ASeconds) noexcept {
+    return 25569.0 + double(ASeconds) / 86400.0;
+}
 
 uint32_t UnixSecondsToIntDate(int64_t ASeconds) noexcept {
     return DateTimeToIntDate(UnixSecondsToDateTime(ASeconds));
 }
 
-TDateTime TDZHDayData::Date() const noexcept { return UnixSecondsToDateTime(FDate); }
-std::string TDZHDayData::OpenToStr(int d) const { return fixed(Open, d); }
-std::string TDZHDayData::HighToStr(int d) const { return formatted(High, d); }
-std::string TDZHDayData::LowToStr(int d) const { return formatted(Low, d); }
-std::string TDZHDayData::CloseToStr(int d) const { return formatted(Close, d); }
-std::string TDZHDayData::VolumeToStr(int d) const { return formatted(Volume, d); }
-std::string TDZHDayData::AmountToStr(int d) const { return formatted(Amount, d); }
-TDateTime TCQRec::Date() const noexcept { return UnixSecondsToDateTime(FDate); }
+TDateTime TDZHDayData::Date() const noexcept {
+    return UnixSecondsToDateTime(FDate);
+}
+std::string TDZHDayData::OpenToStr(int d) const {
+    return fixed(Open, d);
+}
+std::string TDZHDayData::HighToStr(int d) const {
+    return formatted(High, d);
+}
+std::string TDZHDayData::LowToStr(int d) const {
+    return formatted(Low, d);
+}
+std::string TDZHDayData::CloseToStr(int d) const {
+    return formatted(Close, d);
+}
+std::string TDZHDayData::VolumeToStr(int d) const {
+    return formatted(Volume, d);
+}
+std::string TDZHDayData::AmountToStr(int d) const {
+    return formatted(Amount, d);
+}
+TDateTime TCQRec::Date() const noexcept {
+    return UnixSecondsToDateTime(FDate);
+}
 
 // ---- block-stream day file -----------------------------------------------------------------------
 
@@ -86,8 +106,12 @@ std::string TDZHDayFile::DoGetCodeFromIndex(const TDZHIndexRec& AIndex) {
     return codeOf(AIndex.StockCode, sizeof AIndex.StockCode);
 }
 
-int32_t TDZHDayFile::DoGetCountFromIndex(const TDZHIndexRec& AIndex) { return AIndex.DayCount; }
-void TDZHDayFile::DoSetCountToIndex(TDZHIndexRec& AIndex, int32_t ACount) { AIndex.DayCount = ACount; }
+int32_t TDZHDayFile::DoGetCountFromIndex(const TDZHIndexRec& AIndex) {
+    return AIndex.DayCount;
+}
+void TDZHDayFile::DoSetCountToIndex(TDZHIndexRec& AIndex, int32_t ACount) {
+    AIndex.DayCount = ACount;
+}
 
 uint16_t TDZHDayFile::DoGetBlockIDFromIndex(const TDZHIndexRec& AIndex, int ABlock) {
     if (ABlock < 0 || ABlock >= 25) return NoBlock;
@@ -154,7 +178,8 @@ bool TDZHMemMap::Load(std::span<const uint8_t> AData) {
         }
         TDZHIndexRec e;
         std::memcpy(&e, FData.data() + at, sizeof e);
-        FHashTbl.emplace(codeOf(e.StockCode, sizeof e.StockCode), e);  // a repeated code keeps its first entry
+        FHashTbl.emplace(codeOf(e.StockCode, sizeof e.StockCode),
+                         e);  // a repeated code keeps its first entry
     }
     return ok;
 }

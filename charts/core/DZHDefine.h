@@ -38,7 +38,7 @@ struct TDZHDayData {
 };
 
 struct TCQRec {
-    int32_t FDate;  // seconds since 1970-01-01
+    int32_t FDate;   // seconds since 1970-01-01
     float SG_ZZ;     // bonus and converted shares per share
     float PG;        // rights shares per share
     float PG_Price;  // price of a rights share
@@ -64,7 +64,9 @@ constexpr int DZH_POS_STOCKDATA = DZH_POS_STOCKINDEX + DZH_INDEX_CAPACITY * int(
 class TDZHDayFile : public TstkBlockIndexFileStream<TDZHIndexRec, TDZHDayData> {
 public:
     using TstkBlockIndexFileStream::TstkBlockIndexFileStream;
-    void Open(bool AReadOnly = true) { TstkBlockIndexFileStream::Open(DZH_POS_STOCKINDEX, DZH_POS_STOCKDATA, AReadOnly); }
+    void Open(bool AReadOnly = true) {
+        TstkBlockIndexFileStream::Open(DZH_POS_STOCKINDEX, DZH_POS_STOCKDATA, AReadOnly);
+    }
     using TstkBlockIndexFileStream::Open;
     // The stock's records (bounded by the entry and the file); False when it holds fewer than
     // its count or is unknown.

@@ -10,15 +10,22 @@ void sameLength(std::span<const float> A, std::span<const float> B) {
 
 float price(const TstkDayRec& b, char c) noexcept {
     switch (c) {
-        case 'O': return b.Open.Data;
-        case 'H': return b.High.Data;
-        case 'L': return b.Low.Data;
-        case 'C': return b.Close.Data;
-        default: return 0;
+        case 'O':
+            return b.Open.Data;
+        case 'H':
+            return b.High.Data;
+        case 'L':
+            return b.Low.Data;
+        case 'C':
+            return b.Close.Data;
+        default:
+            return 0;
     }
 }
 
-bool knownLetter(char c) noexcept { return c == 'O' || c == 'H' || c == 'L' || c == 'C'; }
+bool knownLetter(char c) noexcept {
+    return c == 'O' || c == 'H' || c == 'L' || c == 'C';
+}
 
 template <class Better>
 TSingleArray windowed(const TstkKLineDataSource& S, char P, int D, Better better) {
@@ -189,7 +196,9 @@ TSingleArray TstkCalcFunc::BarsLast(std::span<const float> A, float) {
     return r;
 }
 
-TSingleArray TstkCalcFunc::Winner(float, float) { return {}; }
+TSingleArray TstkCalcFunc::Winner(float, float) {
+    return {};
+}
 
 std::vector<TstkDayRec> TstkCalcFunc::FQ(std::vector<TstkDayRec>& ABars, std::span<const TstkCQData> AEvents,
                                          TstkFQType) {
@@ -227,12 +236,24 @@ TSingleArray TstkCalcFunc::Field(std::span<const TstkDayRec> ABars, TstkFieldNam
     TSingleArray r(ABars.size());
     SingleEx TstkDayRec::*f = &TstkDayRec::Close;
     switch (AField) {
-        case fnOpen: f = &TstkDayRec::Open; break;
-        case fnHigh: f = &TstkDayRec::High; break;
-        case fnLow: f = &TstkDayRec::Low; break;
-        case fnClose: f = &TstkDayRec::Close; break;
-        case fnVolume: f = &TstkDayRec::Volume; break;
-        case fnAmount: f = &TstkDayRec::Amount; break;
+        case fnOpen:
+            f = &TstkDayRec::Open;
+            break;
+        case fnHigh:
+            f = &TstkDayRec::High;
+            break;
+        case fnLow:
+            f = &TstkDayRec::Low;
+            break;
+        case fnClose:
+            f = &TstkDayRec::Close;
+            break;
+        case fnVolume:
+            f = &TstkDayRec::Volume;
+            break;
+        case fnAmount:
+            f = &TstkDayRec::Amount;
+            break;
     }
     const size_t n = ABars.size();
     const TstkDayRec* b = ABars.data();

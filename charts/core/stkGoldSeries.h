@@ -16,8 +16,8 @@ struct TGoldRec {
 };
 
 struct TstkGoldParams {
-    int AvgLnDown = 0;   // length of Avg13; 0 means 30
-    int AvgLnUp = 0;     // length of Avg6; 0 means 4
+    int AvgLnDown = 0;  // length of Avg13; 0 means 30
+    int AvgLnUp = 0;    // length of Avg6; 0 means 4
     int Gold_Avg = 27;
     int Gold_Ma = 2;
     int Gold_Break = -10;

@@ -101,11 +101,11 @@ struct TstkKDSeries {
 // bar through the SAR turns the trend, the SAR then being the old extreme point.
 struct TstkSARSeries {
     TstkLine SAR;
-    std::vector<uint8_t> Rising;   // the trend of each bar after its close
+    std::vector<uint8_t> Rising;  // the trend of each bar after its close
     // Turning points: the bar whose price turned the trend. Mark 1 = a rising trend starts (buy),
     // 2 = a falling trend starts (sell), 0 = none.
     std::vector<uint8_t> Turn;
-    std::vector<float> AF;         // the acceleration factor after each bar
+    std::vector<float> AF;  // the acceleration factor after each bar
 
     static TstkSARSeries Calc(std::span<const TstkDayRec> ABars, float AStep = 0.02f, float AMax = 0.2f);
     void Range(int AFirst, int ALast, float& AMin, float& AMax) const;

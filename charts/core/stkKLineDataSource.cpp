@@ -52,8 +52,10 @@ TstkPeriodKey IsoWeekOf(uint32_t ADate) noexcept {
     const int64_t thursday = days - isoWeekday(days) + 4;
     // Year of that Thursday: walk from the calendar year.
     int ty = y;
-    if (thursday < daysFromCivil(y, 1, 1)) ty = y - 1;
-    else if (thursday >= daysFromCivil(y + 1, 1, 1)) ty = y + 1;
+    if (thursday < daysFromCivil(y, 1, 1))
+        ty = y - 1;
+    else if (thursday >= daysFromCivil(y + 1, 1, 1))
+        ty = y + 1;
     const int64_t jan1 = daysFromCivil(ty, 1, 1);
     return {ty, int((thursday - jan1) / 7) + 1};
 }
@@ -62,17 +64,25 @@ TstkPeriodKey PeriodKeyOf(TstkDayDataType AType, uint32_t ADate, int AIndex, int
     int y, m, d;
     splitDate(ADate, y, m, d);
     switch (AType) {
-        case dtWeek: return IsoWeekOf(ADate);
-        case dtMonth: return {y, m};
-        case dtSeason: return {y, (m - 1) / 3};
-        case dtHalfYear: return {y, (m - 1) / 6};
-        case dtYear: return {y, 0};
-        case dtMultiDay: return {0, AIndex / (AMultiDays < 1 ? 1 : AMultiDays)};
-        default: return {0, AIndex};
+        case dtWeek:
+            return IsoWeekOf(ADate);
+        case dtMonth:
+            return {y, m};
+        case dtSeason:
+            return {y, (m - 1) / 3};
+        case dtHalfYear:
+            return {y, (m - 1) / 6};
+        case dtYear:
+            return {y, 0};
+        case dtMultiDay:
+            return {0, AIndex / (AMultiDays < 1 ? 1 : AMultiDays)};
+        default:
+            return {0, AIndex};
     }
 }
 
-void AdjustExRights(std::span<TstkDayRec> ABars, std::span<const TstkCQData> AEvents, TstkFQType AType) noexcept {
+void AdjustExRights(std::span<TstkDayRec> ABars, std::span<const TstkCQData> AEvents,
+                    TstkFQType AType) noexcept {
     if (AType == fqtNone || AEvents.empty() || ABars.empty()) return;
     std::vector<TstkCQData> events(AEvents.begin(), AEvents.end());
     std::stable_sort(events.begin(), events.end(),
@@ -144,8 +154,10 @@ void TstkKLineDataSource::SetDayRecords(const TstkDayRec* ARecords, int ACount, 
     FLastRec = TstkDayRec::Create(ADate, AOpen, AHigh, ALow, AClose, AVolume, AAmount);
     const bool live = AOpen != 0 && AHigh != 0 && ALow != 0 && AClose != 0;
     if (live) {
-        if (FRawDays.empty() || FRawDays.back().FDate < ADate) FRawDays.push_back(FLastRec);
-        else if (FRawDays.back().FDate == ADate) FRawDays.back() = FLastRec;
+        if (FRawDays.empty() || FRawDays.back().FDate < ADate)
+            FRawDays.push_back(FLastRec);
+        else if (FRawDays.back().FDate == ADate)
+            FRawDays.back() = FLastRec;
         // An older quote than the newest stored bar is stale: the stored bars stand.
     }
     FDayRecArray = FRawDays;
@@ -154,8 +166,8 @@ void TstkKLineDataSource::SetDayRecords(const TstkDayRec* ARecords, int ACount, 
     rebuildPeriod();
 }
 
-void TstkKLineDataSource::SetLastRec(uint32_t ADate, float AOpen, float AHigh, float ALow, float AClose, float AVolume,
-                                     float AAmount) {
+void TstkKLineDataSource::SetLastRec(uint32_t ADate, float AOpen, float AHigh, float ALow, float AClose,
+                                     float AVolume, float AAmount) {
     FLastRec = TstkDayRec::Create(ADate, AOpen, AHigh, ALow, AClose, AVolume, AAmount);
     if (AOpen == 0 || AHigh == 0 || ALow == 0 || AClose == 0 || FRawDays.empty()) return;
     const uint32_t last = FRawDays.back().FDate;
@@ -208,7 +220,8 @@ bool TstkKLineDataSource::Reload(IKLineStore& AStore, int AShowCount) {
     AStore.ReadExRights(FCode, events);
     FMarket = AStore.Market();
     FName = std::move(name);
-    SetDayRecords(bars.data(), int(bars.size()), q.Date, q.Open, q.High, q.Low, q.Close, q.Volume, q.Amount, events);
+    SetDayRecords(bars.data(), int(bars.size()), q.Date, q.Open, q.High, q.Low, q.Close, q.Volume, q.Amount,
+                  events);
     SetDataType(FDataType);
     SetEndIndex(GetDayRecordCount() - 1);
     SetBeginIndex(FEndIndex - AShowCount + 1);
@@ -222,7 +235,9 @@ std::span<const TstkDayRec> TstkKLineDataSource::Bars() const noexcept {
     return FDayRecAryTransed;
 }
 
-int TstkKLineDataSource::GetDayRecordCount() const noexcept { return int(Bars().size()); }
+int TstkKLineDataSource::GetDayRecordCount() const noexcept {
+    return int(Bars().size());
+}
 
 TstkDayRec TstkKLineDataSource::GetDayRecords(int AIndex) const noexcept {
     const auto bars = Bars();
@@ -250,12 +265,18 @@ bool TstkKLineDataSource::SetCurrentIndex(int AValue) {
 namespace {
 float fieldOf(const TstkDayRec& b, TstkFieldName f) noexcept {
     switch (f) {
-        case fnOpen: return b.Open.Data;
-        case fnHigh: return b.High.Data;
-        case fnLow: return b.Low.Data;
-        case fnClose: return b.Close.Data;
-        case fnVolume: return b.Volume.Data;
-        case fnAmount: return b.Amount.Data;
+        case fnOpen:
+            return b.Open.Data;
+        case fnHigh:
+            return b.High.Data;
+        case fnLow:
+            return b.Low.Data;
+        case fnClose:
+            return b.Close.Data;
+        case fnVolume:
+            return b.Volume.Data;
+        case fnAmount:
+            return b.Amount.Data;
     }
     return 0;
 }
@@ -266,7 +287,8 @@ float TstkKLineDataSource::HHV(TstkFieldName AField, int ADays, int AIndex) cons
     if (AField > fnClose) return r;
     const auto bars = Bars();
     const int last = std::min(AIndex, int(bars.size()) - 1);
-    for (int i = std::max(0, AIndex - ADays + 1); i <= last; ++i) r = std::max(r, fieldOf(bars[size_t(i)], AField));
+    for (int i = std::max(0, AIndex - ADays + 1); i <= last; ++i)
+        r = std::max(r, fieldOf(bars[size_t(i)], AField));
     return r;
 }
 
@@ -275,7 +297,8 @@ float TstkKLineDataSource::LLV(TstkFieldName AField, int ADays, int AIndex) cons
     if (AField > fnClose) return r;
     const auto bars = Bars();
     const int last = std::min(AIndex, int(bars.size()) - 1);
-    for (int i = std::max(0, AIndex - ADays + 1); i <= last; ++i) r = std::min(r, fieldOf(bars[size_t(i)], AField));
+    for (int i = std::max(0, AIndex - ADays + 1); i <= last; ++i)
+        r = std::min(r, fieldOf(bars[size_t(i)], AField));
     return r;
 }
 

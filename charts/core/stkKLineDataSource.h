@@ -24,11 +24,11 @@ extern const std::array<const char*, 3> C_FQType;
 
 // One ex-rights event as the chart uses it.
 struct TstkCQData {
-    uint32_t FDate = 0;             // yyyymmdd, the ex-rights day
-    float v1_Dividend = 0;          // cash per share
-    float v2_Bonus_Extension = 0;   // bonus plus converted shares per share
-    float v4_Issue = 0;             // rights shares per share
-    float v5_IssuePrice = 0;        // price of a rights share
+    uint32_t FDate = 0;            // yyyymmdd, the ex-rights day
+    float v1_Dividend = 0;         // cash per share
+    float v2_Bonus_Extension = 0;  // bonus plus converted shares per share
+    float v4_Issue = 0;            // rights shares per share
+    float v5_IssuePrice = 0;       // price of a rights share
 
     static TstkCQData FromStore(const TstkCQRec& ARec) noexcept;
 };
@@ -49,7 +49,8 @@ TstkPeriodKey PeriodKeyOf(TstkDayDataType AType, uint32_t ADate, int AIndex, int
 // turning the bars on or after its date by X * p - s (s = issue * issue price - dividend,
 // p = 1 + bonus and conversion + issue). fqtNone, no events or no bars: unchanged. An event whose
 // p is not positive is skipped (it would divide by zero or flip the prices).
-void AdjustExRights(std::span<TstkDayRec> ABars, std::span<const TstkCQData> AEvents, TstkFQType AType) noexcept;
+void AdjustExRights(std::span<TstkDayRec> ABars, std::span<const TstkCQData> AEvents,
+                    TstkFQType AType) noexcept;
 
 // Groups day bars into the bars of a period: a new group starts when the key changes; a group
 // carries the date of its last day, the first open, the last close, the extremes and the sums.
@@ -82,10 +83,11 @@ public:
     // ACount stored bars (oldest first) and the live bar of the quote, adjusted by the current
     // mode. The live bar (all four prices non-zero) is appended when its date is later than the
     // last stored bar's, replaces the stored bar of the same date, and is dropped when older.
-    void SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen, float AHigh, float ALow,
-                       float AClose, float AVolume, float AAmount, std::span<const TstkCQData> AEvents);
-    void SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen, float AHigh, float ALow,
-                       float AClose, float AVolume, float AAmount);
+    void SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen, float AHigh,
+                       float ALow, float AClose, float AVolume, float AAmount,
+                       std::span<const TstkCQData> AEvents);
+    void SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen, float AHigh,
+                       float ALow, float AClose, float AVolume, float AAmount);
     // A new quote of the live bar: replaces the newest bar when it is of the same date, appends
     // it when it is of a later date (a new trading day); nothing when a price is 0 or there are
     // no bars. The bar is adjusted by the current mode and the period bars are rebuilt.

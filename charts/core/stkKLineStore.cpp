@@ -14,14 +14,18 @@ bool ParseBuySellPointFile(std::span<const uint8_t> ABytes, std::vector<TstkBuyS
     const size_t held = (ABytes.size() - sizeof h) / sizeof(TstkBuySellPointRec);
     const size_t n = std::min<size_t>(h.Count, held);
     ARecs.resize(n);
-    if (n) std::memcpy(static_cast<void*>(ARecs.data()), ABytes.data() + sizeof h, n * sizeof(TstkBuySellPointRec));
+    if (n)
+        std::memcpy(static_cast<void*>(ARecs.data()), ABytes.data() + sizeof h,
+                    n * sizeof(TstkBuySellPointRec));
     return true;
 }
 
 TstkKLineStoreReader::TstkKLineStoreReader(TClientFileManater& AFiles, std::string ABuySellPath)
     : FFiles(AFiles), FBuySellPath(std::move(ABuySellPath)) {}
 
-uint8_t TstkKLineStoreReader::Market() const { return FFiles.Market(); }
+uint8_t TstkKLineStoreReader::Market() const {
+    return FFiles.Market();
+}
 
 bool TstkKLineStoreReader::ReadDayBars(std::string_view ACode, std::vector<TstkDayRec>& ABars) {
     TstkDataHeaderFull h;
@@ -63,7 +67,8 @@ void TstkKLineStoreReader::ReadExRights(std::string_view ACode, std::vector<Tstk
                      [](const TstkCQData& a, const TstkCQData& b) { return a.FDate < b.FDate; });
 }
 
-bool TstkKLineStoreReader::ReadBuySellPoints(std::string_view ACode, std::vector<TstkBuySellPointRec>& ARecs) {
+bool TstkKLineStoreReader::ReadBuySellPoints(std::string_view ACode,
+                                             std::vector<TstkBuySellPointRec>& ARecs) {
     ARecs.clear();
     const uint8_t m = FFiles.Market();
     if (FBuySellPath.empty() || (m != MARKET_SH && m != MARKET_SZ)) return false;
@@ -107,7 +112,8 @@ bool readManaged(TMgr* AMgr, std::string_view ACode, uint8_t AMarket, TstkDataHe
 }
 }  // namespace
 
-bool TstkKLineStoreReader::ReadPE(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkPERec>& ARecs) {
+bool TstkKLineStoreReader::ReadPE(std::string_view ACode, TstkDataHeaderFull& AHead,
+                                  std::vector<TstkPERec>& ARecs) {
     return readManaged(FFiles.PEManager(), ACode, FFiles.Market(), AHead, ARecs);
 }
 

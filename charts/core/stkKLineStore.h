@@ -30,7 +30,8 @@ public:
     virtual bool ReadBuySellPoints(std::string_view ACode, std::vector<TstkBuySellPointRec>& ARecs) = 0;
     virtual bool ReadScores(std::string_view ACode, std::vector<TstkScoreDayRec>& ARecs) = 0;
     virtual bool ReadPE(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkPERec>& ARecs) = 0;
-    virtual bool ReadMAct(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkMActRec>& ARecs) = 0;
+    virtual bool ReadMAct(std::string_view ACode, TstkDataHeaderFull& AHead,
+                          std::vector<TstkMActRec>& ARecs) = 0;
     // The big-order day file (.ivd) of the stock.
     virtual bool ReadIlvoDays(std::string_view ACode, TstkDataHeaderFull& AHead,
                               std::vector<TstkIlvoDataDay>& ARecs) = 0;
@@ -54,7 +55,8 @@ public:
     bool ReadBuySellPoints(std::string_view ACode, std::vector<TstkBuySellPointRec>& ARecs) override;
     bool ReadScores(std::string_view ACode, std::vector<TstkScoreDayRec>& ARecs) override;
     bool ReadPE(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkPERec>& ARecs) override;
-    bool ReadMAct(std::string_view ACode, TstkDataHeaderFull& AHead, std::vector<TstkMActRec>& ARecs) override;
+    bool ReadMAct(std::string_view ACode, TstkDataHeaderFull& AHead,
+                  std::vector<TstkMActRec>& ARecs) override;
     bool ReadIlvoDays(std::string_view ACode, TstkDataHeaderFull& AHead,
                       std::vector<TstkIlvoDataDay>& ARecs) override;
 

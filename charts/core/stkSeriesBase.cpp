@@ -4,13 +4,20 @@
 
 const char* TitleStyleName(TstkTitleStyle AStyle) noexcept {
     switch (AStyle) {
-        case TstkTitleStyle::GridTitle: return "GridTitle";
-        case TstkTitleStyle::AvgLine5: return "AvgLine5";
-        case TstkTitleStyle::AvgLine10: return "AvgLine10";
-        case TstkTitleStyle::AvgLine20: return "AvgLine20";
-        case TstkTitleStyle::AvgLine30: return "AvgLine30";
-        case TstkTitleStyle::RiseCol: return "RiseCol";
-        case TstkTitleStyle::FallCol: return "FallCol";
+        case TstkTitleStyle::GridTitle:
+            return "GridTitle";
+        case TstkTitleStyle::AvgLine5:
+            return "AvgLine5";
+        case TstkTitleStyle::AvgLine10:
+            return "AvgLine10";
+        case TstkTitleStyle::AvgLine20:
+            return "AvgLine20";
+        case TstkTitleStyle::AvgLine30:
+            return "AvgLine30";
+        case TstkTitleStyle::RiseCol:
+            return "RiseCol";
+        case TstkTitleStyle::FallCol:
+            return "FallCol";
     }
     return "GridTitle";
 }

@@ -7,7 +7,15 @@
 #include <vector>
 
 // The palette styles a title text or line is drawn with (names as in the palette).
-enum class TstkTitleStyle : uint8_t { GridTitle, AvgLine5, AvgLine10, AvgLine20, AvgLine30, RiseCol, FallCol };
+enum class TstkTitleStyle : uint8_t {
+    GridTitle,
+    AvgLine5,
+    AvgLine10,
+    AvgLine20,
+    AvgLine30,
+    RiseCol,
+    FallCol
+};
 const char* TitleStyleName(TstkTitleStyle AStyle) noexcept;
 
 enum class TstkTitleArrow : uint8_t { None, Up, Down };
@@ -53,4 +61,6 @@ struct TstkLine {
 };
 
 // The middle label of a band's value axis: the middle of the range (0 for a symmetric range).
-inline double AxisMidValue(double AMin, double AMax) noexcept { return (AMin + AMax) / 2; }
+inline double AxisMidValue(double AMin, double AMax) noexcept {
+    return (AMin + AMax) / 2;
+}

@@ -44,16 +44,20 @@ int TstkBuySellPointSeries::Mark(int i) const noexcept {
     if (i < 0 || size_t(i) >= ZType.size()) return 0;
     switch (ZType[size_t(i)]) {
         case 1:
-        case 3: return 1;
+        case 3:
+            return 1;
         case 2:
-        case 4: return 2;
-        default: return 0;
+        case 4:
+            return 2;
+        default:
+            return 0;
     }
 }
 
 // ---- big-order flow ----------------------------------------------------------------------------
 
-TstkIlvoDaySeries TstkIlvoDaySeries::Calc(std::span<const TstkDayRec> B, std::span<const TstkIlvoDataDay> ARecs) {
+TstkIlvoDaySeries TstkIlvoDaySeries::Calc(std::span<const TstkDayRec> B,
+                                          std::span<const TstkIlvoDataDay> ARecs) {
     TstkIlvoDaySeries s;
     const size_t n = B.size();
     s.JM.Resize(n);
@@ -107,11 +111,14 @@ void TstkIlvoDaySeries::Range(int AFirst, int ALast, float& AMin, float& AMax) c
     AMin = -m;
 }
 
-std::string FlowAxisCaption(double AValue, double AMax) { return VolumeAxisCaption(AValue, AMax); }
+std::string FlowAxisCaption(double AValue, double AMax) {
+    return VolumeAxisCaption(AValue, AMax);
+}
 
 // ---- scores ------------------------------------------------------------------------------------
 
-TstkScoreHisSeries TstkScoreHisSeries::Calc(std::span<const TstkDayRec> B, std::span<const TstkScoreDayRec> ARecs) {
+TstkScoreHisSeries TstkScoreHisSeries::Calc(std::span<const TstkDayRec> B,
+                                            std::span<const TstkScoreDayRec> ARecs) {
     TstkScoreHisSeries s;
     s.Score.Resize(B.size());
     const auto m = MatchByDate(B, ARecs, [](const TstkScoreDayRec& r) { return r.Date; });
@@ -148,8 +155,10 @@ TstkPELineSeries TstkPELineSeries::Calc(std::span<const TstkDayRec> B, std::span
     const auto m = MatchByDate(B, ARecs, [](const TstkPERec& r) { return uint32_t(r.Date); });
     const TstkPERec& last = ARecs.back();
     for (size_t b = 0; b < m.size(); ++b) {
-        if (m[b] >= 0) put(b, ARecs[size_t(m[b])]);
-        else if (B[b].FDate > uint32_t(last.Date)) put(b, last);
+        if (m[b] >= 0)
+            put(b, ARecs[size_t(m[b])]);
+        else if (B[b].FDate > uint32_t(last.Date))
+            put(b, last);
     }
     return s;
 }

@@ -12,7 +12,8 @@
 // For each bar the index of the record of its date, -1 for none. Both lists in ascending date
 // order; a record whose date matches no bar is ignored.
 template <class TRec, class TDateOf>
-std::vector<int> MatchByDate(std::span<const TstkDayRec> ABars, std::span<const TRec> ARecs, TDateOf ADateOf) {
+std::vector<int> MatchByDate(std::span<const TstkDayRec> ABars, std::span<const TRec> ARecs,
+                             TDateOf ADateOf) {
     std::vector<int> m(ABars.size(), -1);
     long r = long(ARecs.size()) - 1;
     for (long b = long(ABars.size()) - 1; b >= 0 && r >= 0; --b) {
@@ -27,7 +28,8 @@ std::vector<int> MatchByDate(std::span<const TstkDayRec> ABars, std::span<const 
 struct TstkBuySellPointSeries {
     std::vector<uint8_t> ZType;
 
-    static TstkBuySellPointSeries Calc(std::span<const TstkDayRec> ABars, std::span<const TstkBuySellPointRec> ARecs);
+    static TstkBuySellPointSeries Calc(std::span<const TstkDayRec> ABars,
+                                       std::span<const TstkBuySellPointRec> ARecs);
     // 1 buy mark, 2 sell mark, 0 nothing.
     int Mark(int AIndex) const noexcept;
 };

@@ -55,12 +55,22 @@ intptr_t TChartCommands::Run(bool AIsSend, int ACmd, const char* AData, int ALen
     }
     const auto market = static_cast<uint8_t>(ALen);
     switch (ACmd) {
-        case C_CMD_CHART_HANDLE: return FHost.ChartHandle();
-        case C_CMD_CHART_STOCK: Stock(market, codeText(AData)); break;
-        case C_CMD_CHART_BIGORDER: BigOrder(market, codeText(AData)); break;
-        case C_CMD_CHART_INTRADAY: Intraday(market, codeText(AData)); break;
-        case C_CMD_CHART_REGQUOTES: RegisterQuotes(); break;
-        default: break;
+        case C_CMD_CHART_HANDLE:
+            return FHost.ChartHandle();
+        case C_CMD_CHART_STOCK:
+            Stock(market, codeText(AData));
+            break;
+        case C_CMD_CHART_BIGORDER:
+            BigOrder(market, codeText(AData));
+            break;
+        case C_CMD_CHART_INTRADAY:
+            Intraday(market, codeText(AData));
+            break;
+        case C_CMD_CHART_REGQUOTES:
+            RegisterQuotes();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -79,7 +89,8 @@ int TChartCommands::Stock(uint8_t AMarket, const std::string& ACode) {
     sent += RegisterQuotes();
     const TLocalFileHead bsp = FHost.BSPFileHead(AMarket, ACode).value_or(TLocalFileHead{});
     sent += SendBuilt("buy/sell points", [&](std::span<uint8_t> b) {
-        return TjmwPackFromClient::BuySellPoint(b, ACode, AMarket, bsp.Date, bsp.Count, bsp.CheckVal, kOptions);
+        return TjmwPackFromClient::BuySellPoint(b, ACode, AMarket, bsp.Date, bsp.Count, bsp.CheckVal,
+                                                kOptions);
     });
     sent += SendBuilt("scores", [&](std::span<uint8_t> b) {
         return TjmwPackFromClient::ScoreDayData(b, AMarket, ACode, 0, 0, 0, kOptions);

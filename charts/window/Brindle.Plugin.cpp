@@ -12,7 +12,9 @@
 #include "ufmKLine.h"
 
 TPluginBase* PluginBrindle = nullptr;
-PPluginBase TPluginBrindle::Myself() { return &PluginBrindle; }
+PPluginBase TPluginBrindle::Myself() {
+    return &PluginBrindle;
+}
 REGISTER_PLUGIN(TPluginBrindle)
 
 namespace {
@@ -87,7 +89,9 @@ TPluginBrindle::TPluginBrindle() : FHost(std::make_unique<THost>()), FCommands(*
 
 TPluginBrindle::~TPluginBrindle() = default;
 
-bool TPluginBrindle::GetSupport(TPluginsSupportType) { return false; }
+bool TPluginBrindle::GetSupport(TPluginsSupportType) {
+    return false;
+}
 
 int TPluginBrindle::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
     return int(FCommands.Run(AIsSend, ACmd, static_cast<const char*>(AData), ALen));

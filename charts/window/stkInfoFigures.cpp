@@ -11,7 +11,9 @@ const std::array<const char*, TstkInfoFigures::C_FigureCount> kCaptions = {
     "最新", "均价", "涨跌", "换手", "涨幅", "今开", "总手", "最高", "现手",
     "最低", "总额", "量比", "涨停", "跌停", "总笔", "每笔", "内盘", "外盘"};
 
-std::string noDecimals(float V) { return FloatToFixed(V, 0, FormatSettings()); }
+std::string noDecimals(float V) {
+    return FloatToFixed(V, 0, FormatSettings());
+}
 
 }  // namespace
 
@@ -28,10 +30,14 @@ TInfoShade CompareShade(float AValue, float ACompare) noexcept {
 
 TInfoShade TInfoSecData::Shade() const {
     switch (Colour) {
-        case TInfoColour::Name: return TInfoShade::Name;
-        case TInfoColour::FallInfo: return TInfoShade::FallInfo;
-        case TInfoColour::RiseInfo: return TInfoShade::RiseInfo;
-        case TInfoColour::Compare: break;
+        case TInfoColour::Name:
+            return TInfoShade::Name;
+        case TInfoColour::FallInfo:
+            return TInfoShade::FallInfo;
+        case TInfoColour::RiseInfo:
+            return TInfoShade::RiseInfo;
+        case TInfoColour::Compare:
+            break;
     }
     return CompareShade(Data, CompVal);
 }
@@ -64,7 +70,8 @@ void TstkInfoFigures::SetInfoSectionCount(int N) {
 }
 
 void TstkInfoFigures::InitCaptions() {
-    for (size_t i = 0; i < kCaptions.size() && i < FInfoSecDatas.size(); ++i) FInfoSecDatas[i].Caption = kCaptions[i];
+    for (size_t i = 0; i < kCaptions.size() && i < FInfoSecDatas.size(); ++i)
+        FInfoSecDatas[i].Caption = kCaptions[i];
     if (FInfoSecDatas.size() > 17) {
         FInfoSecDatas[16].Colour = TInfoColour::FallInfo;
         FInfoSecDatas[17].Colour = TInfoColour::RiseInfo;
@@ -86,15 +93,18 @@ void TstkInfoFigures::Reload(const TstkDetailClientRec* ARec) {
     }
     // The quote part of the client record, from the code on.
     static_assert(sizeof(TstkDetailClientRec) - offsetof(TstkDetailClientRec, Code) == sizeof(TstkDetailRec));
-    std::memcpy(&FData, reinterpret_cast<const uint8_t*>(ARec) + offsetof(TstkDetailClientRec, Code), sizeof FData);
+    std::memcpy(&FData, reinterpret_cast<const uint8_t*>(ARec) + offsetof(TstkDetailClientRec, Code),
+                sizeof FData);
     if (FInfoSecDatas.size() < size_t(C_FigureCount)) return;
     if (FData.Close == 0.0f) {
         FInfoSecDatas[0].Data = 0;
         return;
     }
     const TstkDetailRec& d = FData;
-    const float sells[5][2] = {{d.S1, d.S1Vol}, {d.S2, d.S2Vol}, {d.S3, d.S3Vol}, {d.S4, d.S4Vol}, {d.S5, d.S5Vol}};
-    const float buys[5][2] = {{d.B1, d.B1Vol}, {d.B2, d.B2Vol}, {d.B3, d.B3Vol}, {d.B4, d.B4Vol}, {d.B5, d.B5Vol}};
+    const float sells[5][2] = {
+        {d.S1, d.S1Vol}, {d.S2, d.S2Vol}, {d.S3, d.S3Vol}, {d.S4, d.S4Vol}, {d.S5, d.S5Vol}};
+    const float buys[5][2] = {
+        {d.B1, d.B1Vol}, {d.B2, d.B2Vol}, {d.B3, d.B3Vol}, {d.B4, d.B4Vol}, {d.B5, d.B5Vol}};
     for (int i = 0; i < 5; ++i) {
         FSellMarket[size_t(i)].Price = sells[i][0];
         FSellMarket[size_t(i)].Volume = sells[i][1];
@@ -147,10 +157,12 @@ const TInfoSecData* TstkInfoFigures::GetInfoSectionData(int I) const {
 
 TInfoText TstkInfoFigures::LevelText(const TBuySellData& ALevel, int ALevelNo, int AColumn) const {
     switch (AColumn) {
-        case 0: return {std::to_string(ALevelNo), TInfoShade::GridTitle};
+        case 0:
+            return {std::to_string(ALevelNo), TInfoShade::GridTitle};
         case 1:
             if (ALevel.Price == 0) return {"-", CompareShade(0, FData.YClose)};
-            return {FloatToFixed(ALevel.Price, 2, FormatSettings()), CompareShade(ALevel.Price, FData.YClose)};
+            return {FloatToFixed(ALevel.Price, 2, FormatSettings()),
+                    CompareShade(ALevel.Price, FData.YClose)};
         default:
             if (ALevel.Price == 0) return {"-", TInfoShade::Name};
             return {noDecimals(ALevel.Volume), TInfoShade::Name};

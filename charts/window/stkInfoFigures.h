@@ -25,7 +25,7 @@ struct TBuySellData {
 struct TInfoSecData {
     std::string Caption;  // UTF-8
     float Data = 0;
-    std::string Format;   // a float pattern ("0.00", "0.00%"); empty: an integer text
+    std::string Format;  // a float pattern ("0.00", "0.00%"); empty: an integer text
     TInfoColour Colour = TInfoColour::Compare;
     float CompVal = 0;
 

@@ -8,7 +8,8 @@
 #include "stkRealtimeFiles.h"
 
 TstkInfoPanel::TstkInfoPanel(QWidget* ACanvas, TstkPaintTools* APaintTools)
-    : TstkViewBase(ACanvas, APaintTools), FCodeFont(QString::fromUtf8(C_PaintFontName)),
+    : TstkViewBase(ACanvas, APaintTools),
+      FCodeFont(QString::fromUtf8(C_PaintFontName)),
       FRowFont(QString::fromUtf8(C_PaintFontName)) {
     FBottomAxisVisible = false;
     FCodeFont.setPointSize(14);
@@ -45,12 +46,17 @@ void TstkInfoPanel::ReloadData() {
 const QColor& TstkInfoPanel::ShadeColor(TInfoShade AShade) const {
     switch (AShade) {
         case TInfoShade::Rise:
-        case TInfoShade::RiseInfo: return PTs->RiseInfo.Brush.color();
+        case TInfoShade::RiseInfo:
+            return PTs->RiseInfo.Brush.color();
         case TInfoShade::Fall:
-        case TInfoShade::FallInfo: return PTs->FallInfo.Brush.color();
-        case TInfoShade::Equal: return PTs->EquInfo.Brush.color();
-        case TInfoShade::GridTitle: return PTs->GridTitle.Brush.color();
-        case TInfoShade::Name: break;
+        case TInfoShade::FallInfo:
+            return PTs->FallInfo.Brush.color();
+        case TInfoShade::Equal:
+            return PTs->EquInfo.Brush.color();
+        case TInfoShade::GridTitle:
+            return PTs->GridTitle.Brush.color();
+        case TInfoShade::Name:
+            break;
     }
     return PTs->Name.Brush.color();
 }
@@ -74,7 +80,8 @@ void TstkInfoPanel::PaintOn(IstkCanvas& C) {
     const int n = FFigures.LevelCount();
     const QColor title = PTs->GridTitle.Brush.color();
     C.DrawLine(QPointF(L, H + n * R), QPointF(Rt - 1, H + n * R), PTs->GridFrLine);
-    C.DrawTextInRect(QStringLiteral("卖\n\u3000\n盘"), QRectF(L, H, 20, n * R), FRowFont, title, PTs->sfMiddle);
+    C.DrawTextInRect(QStringLiteral("卖\n\u3000\n盘"), QRectF(L, H, 20, n * R), FRowFont, title,
+                     PTs->sfMiddle);
     C.DrawLine(QPointF(20, H), QPointF(20, H + 2 * n * R), PTs->GridFrLine);
     C.DrawLine(QPointF(L, H + 2 * n * R), QPointF(Rt - 1, H + 2 * n * R), PTs->GridFrLine);
     C.DrawTextInRect(QStringLiteral("买\n\u3000\n盘"), QRectF(L, H + n * R, 20, n * R), FRowFont, title,
@@ -87,11 +94,11 @@ void TstkInfoPanel::PaintOn(IstkCanvas& C) {
         const TInfoSecData* left = FFigures.GetInfoSectionData(2 * i);
         const TInfoSecData* right = FFigures.GetInfoSectionData(2 * i + 1);
         if (left && !left->Caption.empty())
-            C.DrawTextInRect(QString::fromStdString(left->Caption), QRectF(L, y, FWidth / 2, R), FRowFont, title,
-                             PTs->sfLeftTop);
-        if (right && !right->Caption.empty())
-            C.DrawTextInRect(QString::fromStdString(right->Caption), QRectF(FWidth / 2, y, FWidth / 2, R), FRowFont,
+            C.DrawTextInRect(QString::fromStdString(left->Caption), QRectF(L, y, FWidth / 2, R), FRowFont,
                              title, PTs->sfLeftTop);
+        if (right && !right->Caption.empty())
+            C.DrawTextInRect(QString::fromStdString(right->Caption), QRectF(FWidth / 2, y, FWidth / 2, R),
+                             FRowFont, title, PTs->sfLeftTop);
     }
     C.DrawLine(QPointF(L, S + 9 * R), QPointF(Rt - 1, S + 9 * R), PTs->GridFrLine);
     C.DrawRect(QRectF(L, T, GetWorkViewWidth(), GetWorkViewHeight()), PTs->GridFrLine);

@@ -7,7 +7,9 @@
 
 // ---- data source -----------------------------------------------------------------------------
 
-TstkRealtimeDataSource::TstkRealtimeDataSource() { Clear(); }
+TstkRealtimeDataSource::TstkRealtimeDataSource() {
+    Clear();
+}
 
 void TstkRealtimeDataSource::Clear() {
     FDatas.fill(TstkDataRec{0, 0, 0, 0});
@@ -18,7 +20,9 @@ void TstkRealtimeDataSource::Clear() {
     FIndexLastSlot = -1;
 }
 
-void TstkRealtimeDataSource::Raise(int ASlot) { FMaxIndex = std::max(FMaxIndex, ASlot); }
+void TstkRealtimeDataSource::Raise(int ASlot) {
+    FMaxIndex = std::max(FMaxIndex, ASlot);
+}
 
 void TstkRealtimeDataSource::SetRecords(const std::string& ACode, float AOpen, float AHigh, float ALow,
                                         float APrevClose, const TstkRealtimeRec* ADayDetails, int ACount,
@@ -116,7 +120,9 @@ float TstkRealtimeDataSource::ShownAverage(int ASlot) const {
 
 namespace {
 
-std::string fmt(const std::string& APattern, double AValue) { return FormatFloat(APattern, AValue, FormatSettings()); }
+std::string fmt(const std::string& APattern, double AValue) {
+    return FormatFloat(APattern, AValue, FormatSettings());
+}
 
 }  // namespace
 
@@ -201,17 +207,21 @@ void TstkRealtimeScale::CalcLabels(const TstkRealtimeDataSource& ASource, const 
     FRightLabels.clear();
     const float prev = ASource.PrevClose();
     // Without a previous close there is no percentage: only the middle row's "0.00%".
-    auto percent = [&](double AValue) { return prev != 0 ? fmt("0.00%", AValue * 100 / prev) : std::string(); };
+    auto percent = [&](double AValue) {
+        return prev != 0 ? fmt("0.00%", AValue * 100 / prev) : std::string();
+    };
     FLeftLabels.push_back({fmt(FAxisFormat, FMax), AArea.InnerTop, TRealtimeShade::Rise});
     FRightLabels.push_back({percent(double(FMax) - prev), AArea.InnerTop, TRealtimeShade::Rise});
     const int rows = FGridRows;
     for (int i = 1; i < rows; ++i) {
         const int yy = int(std::trunc(AArea.InnerTop + double(i) * AArea.InnerHeight / rows));
         const double p = prev + 2.0 * FMaxPriceToHeight / rows * (rows / 2 - i);
-        const TRealtimeShade shade =
-            i < rows / 2 ? TRealtimeShade::Rise : i > rows / 2 ? TRealtimeShade::Fall : TRealtimeShade::Equal;
+        const TRealtimeShade shade = i < rows / 2   ? TRealtimeShade::Rise
+                                     : i > rows / 2 ? TRealtimeShade::Fall
+                                                    : TRealtimeShade::Equal;
         FLeftLabels.push_back({fmt(FAxisFormat, p), yy, shade});
-        FRightLabels.push_back({i == rows / 2 ? std::string("0.00%") : percent(std::fabs(p - prev)), yy, shade});
+        FRightLabels.push_back(
+            {i == rows / 2 ? std::string("0.00%") : percent(std::fabs(p - prev)), yy, shade});
     }
 }
 

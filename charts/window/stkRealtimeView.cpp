@@ -6,7 +6,9 @@
 
 namespace {
 
-QString q(const std::string& AText) { return QString::fromStdString(AText); }
+QString q(const std::string& AText) {
+    return QString::fromStdString(AText);
+}
 
 }  // namespace
 
@@ -15,7 +17,9 @@ TstkRealtimePainter::TstkRealtimePainter(QWidget* ACanvas, TstkPaintTools* APain
     FRightAxisVisible = true;
 }
 
-bool TstkRealtimePainter::CanPaint() const { return PTs && !BackBuffer().isNull(); }
+bool TstkRealtimePainter::CanPaint() const {
+    return PTs && !BackBuffer().isNull();
+}
 
 TstkRealtimeArea TstkRealtimePainter::Area() const {
     TstkRealtimeArea a;
@@ -40,7 +44,9 @@ void TstkRealtimePainter::Resize() {
     CalcViewData();
 }
 
-void TstkRealtimePainter::CalcViewData() { FScale.Calc(FDataSource, Area()); }
+void TstkRealtimePainter::CalcViewData() {
+    FScale.Calc(FDataSource, Area());
+}
 
 void TstkRealtimePainter::ReloadData() {
     Resize();
@@ -54,12 +60,15 @@ int TstkRealtimePainter::GetKColIndexByPoint(const QPoint& Pt) const {
     return FScale.SlotAt(Pt.x() - GetClientLeft());
 }
 
-QRect TstkRealtimePainter::OverlayRect() const { return QRect(0, 0, GetClientWidth(), GetClientHeight()); }
+QRect TstkRealtimePainter::OverlayRect() const {
+    return QRect(0, 0, GetClientWidth(), GetClientHeight());
+}
 
 void TstkRealtimePainter::DrawPositionLine(const QPoint& Pt) {
     if (!FShowPositionLine) return;
     const QPoint p = Pt - QPoint(GetClientLeft(), GetClientTop());
-    const bool inside = p.x() > GetInnerViewLeft() && p.x() < GetInnerViewRight() && p.y() > GetInnerViewTop() &&
+    const bool inside = p.x() > GetInnerViewLeft() && p.x() < GetInnerViewRight() &&
+                        p.y() > GetInnerViewTop() &&
                         p.y() < GetWorkViewBottom() - (FBottomAxisVisible ? FBottomAxisHeight : 0);
     if (!inside) {
         if (FDrawPosLine) {
@@ -87,7 +96,8 @@ void TstkRealtimePainter::PaintOn(IstkCanvas& C) {
     if (!CanPaint()) return;
     const int il = GetInnerViewLeft(), ir = GetInnerViewRight(), it = GetInnerViewTop();
     const int iw = GetInnerViewWidth(), ih = GetInnerViewHeight();
-    const int volTop = VolumeViewTop(), volBottom = VolumeViewBottom(), volH = FVolumeVisible ? FVolumeHeight : 0;
+    const int volTop = VolumeViewTop(), volBottom = VolumeViewBottom(),
+              volH = FVolumeVisible ? FVolumeHeight : 0;
     C.FillRect(QRectF(0, 0, GetClientWidth(), GetClientHeight()), PTs->BackGround);
 
     // Price grid: the previous close's row thick, midday solid and thick, odd eighths dotted.
@@ -106,16 +116,21 @@ void TstkRealtimePainter::PaintOn(IstkCanvas& C) {
     for (int i = 1; i <= 7; ++i) {
         const double x = il + double(i) * iw / 8;
         TstkPaintStyle v = PTs->GridSpLine;
-        if (i == 4) v.Pen.setWidth(3);
-        else if (i % 2) v.Pen.setStyle(Qt::DotLine);
+        if (i == 4)
+            v.Pen.setWidth(3);
+        else if (i % 2)
+            v.Pen.setStyle(Qt::DotLine);
         C.DrawLine(QPointF(x, it + 1), QPointF(x, volBottom - 1), v);
     }
     // Frame.
     const int axisTop = GetWorkViewBottom() - (FBottomAxisVisible ? FBottomAxisHeight : 0);
-    if (FBottomAxisVisible) C.DrawLine(QPointF(GetWorkViewLeft(), axisTop), QPointF(GetWorkViewRight(), axisTop), PTs->GridFrLine);
+    if (FBottomAxisVisible)
+        C.DrawLine(QPointF(GetWorkViewLeft(), axisTop), QPointF(GetWorkViewRight(), axisTop),
+                   PTs->GridFrLine);
     if (FLeftAxisVisible) C.DrawLine(QPointF(il, GetWorkViewTop()), QPointF(il, axisTop), PTs->GridFrLine);
     if (FRightAxisVisible) C.DrawLine(QPointF(ir, GetWorkViewTop()), QPointF(ir, axisTop), PTs->GridFrLine);
-    C.DrawRect(QRectF(GetWorkViewLeft(), GetWorkViewTop(), GetWorkViewWidth(), GetWorkViewHeight()), PTs->GridFrLine);
+    C.DrawRect(QRectF(GetWorkViewLeft(), GetWorkViewTop(), GetWorkViewWidth(), GetWorkViewHeight()),
+               PTs->GridFrLine);
     // Volume grid.
     if (volH > 0) {
         const int k = std::min(volH / 20, 8);
@@ -146,11 +161,16 @@ void TstkRealtimePainter::PaintOn(IstkCanvas& C) {
     }
     auto shadeStyle = [&](TRealtimeShade s) -> const TstkPaintStyle& {
         switch (s) {
-            case TRealtimeShade::Rise: return PTs->RiseInfo;
-            case TRealtimeShade::Fall: return PTs->FallInfo;
-            case TRealtimeShade::Volume: return PTs->AvgLine10;
-            case TRealtimeShade::Unit: return PTs->GridLeftAxisText;
-            case TRealtimeShade::Equal: break;
+            case TRealtimeShade::Rise:
+                return PTs->RiseInfo;
+            case TRealtimeShade::Fall:
+                return PTs->FallInfo;
+            case TRealtimeShade::Volume:
+                return PTs->AvgLine10;
+            case TRealtimeShade::Unit:
+                return PTs->GridLeftAxisText;
+            case TRealtimeShade::Equal:
+                break;
         }
         return PTs->EquInfo;
     };
@@ -160,7 +180,8 @@ void TstkRealtimePainter::PaintOn(IstkCanvas& C) {
     }
     for (const auto& l : FScale.RightLabels()) {
         const auto& s = shadeStyle(l.Shade);
-        if (FRightAxisVisible && !l.Text.empty()) C.DrawAxisText(q(l.Text), s.Font, s.Brush.color(), back, ir, l.Y, true);
+        if (FRightAxisVisible && !l.Text.empty())
+            C.DrawAxisText(q(l.Text), s.Font, s.Brush.color(), back, ir, l.Y, true);
     }
     if (volH > 0 && FLeftAxisVisible) {
         for (const auto& l : FScale.VolumeLabels()) {
@@ -171,7 +192,8 @@ void TstkRealtimePainter::PaintOn(IstkCanvas& C) {
                 C.DrawAxisText(q(l.Text), f, s.Brush.color(), back, il - 2, l.Y, false);
                 TstkPaintStyle frame = PTs->GridLeftAxisText;
                 frame.Pen.setColor(s.Brush.color());
-                C.DrawRect(QRectF(il - sz.width() - 6, l.Y - sz.height() / 2, sz.width() + 5, sz.height()), frame);
+                C.DrawRect(QRectF(il - sz.width() - 6, l.Y - sz.height() / 2, sz.width() + 5, sz.height()),
+                           frame);
             } else {
                 C.DrawAxisText(q(l.Text), f, s.Brush.color(), back, il, l.Y, false);
             }
@@ -189,7 +211,8 @@ void TstkRealtimePainter::PaintOn(IstkCanvas& C) {
             C.DrawPolyline(pts.data(), int(pts.size()), PTs->AvgLine10);
         }
         pts.clear();
-        for (int i = 0; i <= maxIndex; ++i) pts.emplace_back(FScale.PricePt()[size_t(i)].X, FScale.PricePt()[size_t(i)].Y);
+        for (int i = 0; i <= maxIndex; ++i)
+            pts.emplace_back(FScale.PricePt()[size_t(i)].X, FScale.PricePt()[size_t(i)].Y);
         C.DrawPolyline(pts.data(), int(pts.size()), PTs->AvgLine5);
         if (volH > 0 && FScale.VolumeMax() > 0)
             for (int i = 0; i <= maxIndex; ++i) {
@@ -209,7 +232,8 @@ void TstkRealtimePainter::PaintOverlay(IstkCanvas& C) {
     QString value;
     if (y <= GetInnerViewBottom() && GetInnerViewHeight() > 0) {
         const double v = double(FScale.MaxValue() - FScale.MinValue()) / GetInnerViewHeight() *
-                             (GetInnerViewBottom() - y) + FScale.MinValue();
+                             (GetInnerViewBottom() - y) +
+                         FScale.MinValue();
         value = q(FormatFloat(FScale.AxisFormat(), v, FormatSettings()));
     } else if (FVolumeHeight > 0 && y <= VolumeViewBottom()) {
         double v = double(FScale.VolumeMax()) / FVolumeHeight * (VolumeViewBottom() - y);

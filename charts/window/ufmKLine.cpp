@@ -13,8 +13,8 @@
 #include "Brindle.Commands.h"
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
-#include "IniFiles.h"
 #include "Global.h"
+#include "IniFiles.h"
 #include "MREWSync.h"
 #include "PluginBase.h"
 #include "gbkText.h"
@@ -33,10 +33,14 @@ TfmKLine* fmKLine = nullptr;
 
 namespace {
 
-QString utf8(const char* AText) { return QString::fromUtf8(AText); }
+QString utf8(const char* AText) {
+    return QString::fromUtf8(AText);
+}
 
 // The stock viewed last, so the next start opens on it.
-std::filesystem::path LastViewedFile() { return platform::programDir() / "Config" / "KLine.ini"; }
+std::filesystem::path LastViewedFile() {
+    return platform::programDir() / "Config" / "KLine.ini";
+}
 
 }  // namespace
 
@@ -69,8 +73,8 @@ TfmKLine::TfmKLine(QWidget* AOwner) : TPluginForm(AOwner) {
 
     pPaintBar = new TstkKLineControlBar(this, pts.get());
     pPaintBar->SetKLineView(pPaint);
-    pPaintBar->SetOnClick([this](TstkKLineControlBar*, Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y, int i,
-                                 bool popup) { ClickEvent(b, s, x, y, i, popup); });
+    pPaintBar->SetOnClick([this](TstkKLineControlBar*, Qt::MouseButton b, Qt::KeyboardModifiers s, int x,
+                                 int y, int i, bool popup) { ClickEvent(b, s, x, y, i, popup); });
 
     pRTPaint = new TstkRealtimePainter(this, pts.get());
     G_InfoPanel = new TstkInfoPanel(this, pts.get());
@@ -78,17 +82,20 @@ TfmKLine::TfmKLine(QWidget* AOwner) : TPluginForm(AOwner) {
     // The two lists of the strip's drop-down parts.
     FPeriodMenu = new QMenu(this);
     for (int i = 0; i <= dtYear; ++i)
-        FPeriodMenu->addAction(utf8(C_DayDataType[size_t(i)]), this, [this, i] { ChoosePeriod(i); })->setCheckable(true);
+        FPeriodMenu->addAction(utf8(C_DayDataType[size_t(i)]), this, [this, i] { ChoosePeriod(i); })
+            ->setCheckable(true);
     FFQMenu = new QMenu(this);
     for (int i = 0; i < 3; ++i)
-        FFQMenu->addAction(utf8(C_FQType[size_t(i)]), this, [this, i] { ChooseFQType(i); })->setCheckable(true);
+        FFQMenu->addAction(utf8(C_FQType[size_t(i)]), this, [this, i] { ChooseFQType(i); })
+            ->setCheckable(true);
     auto check = [](QMenu* m, int current) {
         const auto actions = m->actions();
         for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == current);
     };
     connect(FPeriodMenu, &QMenu::aboutToShow, this,
             [this, check] { check(FPeriodMenu, pPaint->GetDataSource()->DataType()); });
-    connect(FFQMenu, &QMenu::aboutToShow, this, [this, check] { check(FFQMenu, pPaint->GetDataSource()->FQType()); });
+    connect(FFQMenu, &QMenu::aboutToShow, this,
+            [this, check] { check(FFQMenu, pPaint->GetDataSource()->FQType()); });
 
     G_InfoPanel->BeginUpdate();
     SetClient();
@@ -169,11 +176,17 @@ bool TfmKLine::event(QEvent* AEvent) {
 
 // ---- data ----------------------------------------------------------------------------------
 
-int TfmKLine::Market() const { return FKLineStore ? FKLineStore->Market() : 0; }
+int TfmKLine::Market() const {
+    return FKLineStore ? FKLineStore->Market() : 0;
+}
 
-std::string TfmKLine::Code() const { return pPaint->GetDataSource()->Code(); }
+std::string TfmKLine::Code() const {
+    return pPaint->GetDataSource()->Code();
+}
 
-void TfmKLine::Command(int ACmd) { Command(ACmd, Code()); }
+void TfmKLine::Command(int ACmd) {
+    Command(ACmd, Code());
+}
 
 void TfmKLine::Command(int ACmd, const std::string& ACode) {
     const int market = Market();
@@ -250,9 +263,9 @@ void TfmKLine::ShowInitialStock() {
         TReadLock<TBufferFile_CodeNameEx> lock(*AStore->CodeName());
         return AStore->CodeName()->IndexOf(ACode) >= 0;
     };
-    TClientFileManater* lastStore = market == MARKET_SH ? g.G_FileManager_SH
-                                  : market == MARKET_SZ ? g.G_FileManager_SZ
-                                                        : nullptr;
+    TClientFileManater* lastStore = market == MARKET_SH   ? g.G_FileManager_SH
+                                    : market == MARKET_SZ ? g.G_FileManager_SZ
+                                                          : nullptr;
     if (holds(lastStore, code)) {
         ShowStock(lastStore, code);
         return;
@@ -280,19 +293,37 @@ void TfmKLine::ReloadKLine() {
     UpdateStripCaptions();
 }
 
-void TfmKLine::SetRealtimeRecords(const std::string& ACode, float AOpen, float AHigh, float ALow, float APrevClose,
-                                  const TstkRealtimeRec* ADetails, int ACount, int AMarket, bool AIsIndex) {
-    pRTPaint->DataSource()->SetRecords(ACode, AOpen, AHigh, ALow, APrevClose, ADetails, ACount, AMarket, AIsIndex);
+void TfmKLine::SetRealtimeRecords(const std::string& ACode, float AOpen, float AHigh, float ALow,
+                                  float APrevClose, const TstkRealtimeRec* ADetails, int ACount, int AMarket,
+                                  bool AIsIndex) {
+    pRTPaint->DataSource()->SetRecords(ACode, AOpen, AHigh, ALow, APrevClose, ADetails, ACount, AMarket,
+                                       AIsIndex);
 }
 
-void TfmKLine::CalcRealtimeView() { pRTPaint->CalcViewData(); }
-void TfmKLine::RepaintRealtime() { pRTPaint->Repaint(); }
-void TfmKLine::ReloadRealtime() { pRTPaint->ReloadData(); }
-void TfmKLine::SetInfoFileManager(TClientFileManater* AStore) { G_InfoPanel->SetFileManager(AStore); }
-void TfmKLine::SetInfoCode(const std::string& ACode) { G_InfoPanel->SetCode(ACode); }
-void TfmKLine::ReloadInfoPanel() { G_InfoPanel->ReloadData(); }
-std::string TfmKLine::InfoCode() const { return G_InfoPanel->Code(); }
-std::string TfmKLine::InfoName() const { return platform::utf8ToGbk(G_InfoPanel->Name().toStdString()); }
+void TfmKLine::CalcRealtimeView() {
+    pRTPaint->CalcViewData();
+}
+void TfmKLine::RepaintRealtime() {
+    pRTPaint->Repaint();
+}
+void TfmKLine::ReloadRealtime() {
+    pRTPaint->ReloadData();
+}
+void TfmKLine::SetInfoFileManager(TClientFileManater* AStore) {
+    G_InfoPanel->SetFileManager(AStore);
+}
+void TfmKLine::SetInfoCode(const std::string& ACode) {
+    G_InfoPanel->SetCode(ACode);
+}
+void TfmKLine::ReloadInfoPanel() {
+    G_InfoPanel->ReloadData();
+}
+std::string TfmKLine::InfoCode() const {
+    return G_InfoPanel->Code();
+}
+std::string TfmKLine::InfoName() const {
+    return platform::utf8ToGbk(G_InfoPanel->Name().toStdString());
+}
 
 bool TfmKLine::IsActive() const {
     if (IChartHost::IsActive()) return true;
@@ -316,7 +347,8 @@ void TfmKLine::UpdateStripCaptions() {
     pPaintBar->Repaint();
 }
 
-void TfmKLine::ClickEvent(Qt::MouseButton AButton, Qt::KeyboardModifiers, int, int, int AIndex, bool AIsPopupMenu) {
+void TfmKLine::ClickEvent(Qt::MouseButton AButton, Qt::KeyboardModifiers, int, int, int AIndex,
+                          bool AIsPopupMenu) {
     TstkKLineDataSource* ds = pPaint->GetDataSource();
     if (AIndex == TstkKLineControlBar::C_PeriodButton) {
         if (AIsPopupMenu || AButton == Qt::RightButton) {
@@ -486,11 +518,14 @@ void TfmKLine::FormKeyDown(int AKey, Qt::KeyboardModifiers AShift) {
                 inUpdate([&] { ds->SetCurrentIndex(ds->EndIndex()); });
             pPaint->DrawPositionLine();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-void TfmKLine::keyPressEvent(QKeyEvent* AEvent) { FormKeyDown(AEvent->key(), AEvent->modifiers()); }
+void TfmKLine::keyPressEvent(QKeyEvent* AEvent) {
+    FormKeyDown(AEvent->key(), AEvent->modifiers());
+}
 
 // ---- mouse -------------------------------------------------------------------------------------
 
@@ -534,9 +569,13 @@ void TfmKLine::FormMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
     pPaintBar->DoClick(AButton, AShift, APos.x(), APos.y());
 }
 
-void TfmKLine::FormMouseLeave() { pPaint->DrawPositionLine(QPoint(-1, -1)); }
+void TfmKLine::FormMouseLeave() {
+    pPaint->DrawPositionLine(QPoint(-1, -1));
+}
 
-void TfmKLine::mouseMoveEvent(QMouseEvent* AEvent) { FormMouseMove(AEvent->position().toPoint()); }
+void TfmKLine::mouseMoveEvent(QMouseEvent* AEvent) {
+    FormMouseMove(AEvent->position().toPoint());
+}
 
 void TfmKLine::mouseReleaseEvent(QMouseEvent* AEvent) {
     FormMouseUp(AEvent->button(), AEvent->modifiers(), AEvent->position().toPoint());

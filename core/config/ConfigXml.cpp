@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace databinding {
 
-const char* BooleanText(bool value) { return value ? "True" : "False"; }
+const char* BooleanText(bool value) {
+    return value ? "True" : "False";
+}
 
 int64_t ReadInteger(const pugi::xml_node& node, const char* name) {
     pugi::xml_attribute a = node.attribute(name);
@@ -31,7 +33,9 @@ bool ReadBoolean(const pugi::xml_node& node, const char* name) {
     return *v;
 }
 
-std::string ReadText(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
+std::string ReadText(const pugi::xml_node& node, const char* name) {
+    return node.attribute(name).value();
+}
 
 namespace {
 pugi::xml_attribute attributeOf(pugi::xml_node node, const char* name) {
@@ -52,7 +56,9 @@ void WriteText(pugi::xml_node node, const char* name, std::string_view value) {
     attributeOf(node, name).set_value(std::string(value).c_str());
 }
 
-std::string ElementText(const pugi::xml_node& node) { return node.text().get(); }
+std::string ElementText(const pugi::xml_node& node) {
+    return node.text().get();
+}
 
 void SetElementText(pugi::xml_node node, std::string_view text) {
     while (node.first_child()) node.remove_child(node.first_child());

@@ -7,16 +7,22 @@ namespace {
 int ranged(const pugi::xml_node& node, const char* name, int lo, int hi) {
     int64_t v = ReadInteger(node, name);
     if (v < lo || v > hi)
-        throw EConfigError(std::string(name) + " out of range " + std::to_string(lo) + ".." + std::to_string(hi) +
-                           ": " + std::to_string(v));
+        throw EConfigError(std::string(name) + " out of range " + std::to_string(lo) + ".." +
+                           std::to_string(hi) + ": " + std::to_string(v));
     return int(v);
 }
 
 }  // namespace
 
-int IXMLUserType::RelaMarrowby() const { return ranged(FNode, "RelaMarrowby", 0, 19); }
-int IXMLUserType::ProxyType() const { return ranged(FNode, "ProxyType", 0, 4); }
-int IXMLUserType::ProxyPort() const { return ranged(FNode, "ProxyPort", 0, 65535); }
+int IXMLUserType::RelaMarrowby() const {
+    return ranged(FNode, "RelaMarrowby", 0, 19);
+}
+int IXMLUserType::ProxyType() const {
+    return ranged(FNode, "ProxyType", 0, 4);
+}
+int IXMLUserType::ProxyPort() const {
+    return ranged(FNode, "ProxyPort", 0, 65535);
+}
 
 platform::TStoredPassword IXMLUserType::ProxyPassword() const {
     return platform::readStoredPassword(StoredProxyPassword());
@@ -26,11 +32,17 @@ void IXMLUserType::SetProxyPassword(std::string_view clear) {
     WriteText(FNode, "ProxyPassword", platform::protectPassword(clear));
 }
 
-platform::TStoredPassword IXMLUserType::Password() const { return platform::readStoredPassword(StoredPassword()); }
+platform::TStoredPassword IXMLUserType::Password() const {
+    return platform::readStoredPassword(StoredPassword());
+}
 
-void IXMLUserType::SetPassword(std::string_view clear) { SetElementText(FNode, platform::protectPassword(clear)); }
+void IXMLUserType::SetPassword(std::string_view clear) {
+    SetElementText(FNode, platform::protectPassword(clear));
+}
 
-int IXMLUserInfoType::Count() const { return ChildCount(Root(), "User"); }
+int IXMLUserInfoType::Count() const {
+    return ChildCount(Root(), "User");
+}
 
 IXMLUserType IXMLUserInfoType::User(int index) const {
     pugi::xml_node n = NthChild(Root(), "User", index);
@@ -38,8 +50,12 @@ IXMLUserType IXMLUserInfoType::User(int index) const {
     return IXMLUserType(n);
 }
 
-IXMLUserType IXMLUserInfoType::Add() { return IXMLUserType(AddChild(Root(), "User")); }
-IXMLUserType IXMLUserInfoType::Insert(int index) { return IXMLUserType(InsertChild(Root(), "User", index)); }
+IXMLUserType IXMLUserInfoType::Add() {
+    return IXMLUserType(AddChild(Root(), "User"));
+}
+IXMLUserType IXMLUserInfoType::Insert(int index) {
+    return IXMLUserType(InsertChild(Root(), "User", index));
+}
 
 std::unique_ptr<IXMLUserInfoType> LoadUserInfo(const std::filesystem::path& file) {
     return LoadBinding<IXMLUserInfoType>(file);
@@ -47,7 +63,9 @@ std::unique_ptr<IXMLUserInfoType> LoadUserInfo(const std::filesystem::path& file
 std::unique_ptr<IXMLUserInfoType> LoadUserInfoFromText(std::string_view text) {
     return LoadBindingFromText<IXMLUserInfoType>(text);
 }
-std::unique_ptr<IXMLUserInfoType> NewUserInfo() { return NewBinding<IXMLUserInfoType>("UserInfo"); }
+std::unique_ptr<IXMLUserInfoType> NewUserInfo() {
+    return NewBinding<IXMLUserInfoType>("UserInfo");
+}
 
 void SetNewUserDefaults(IXMLUserType user) {
     user.SetID("");

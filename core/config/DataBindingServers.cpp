@@ -7,11 +7,14 @@ namespace databinding {
 uint16_t IXMLSrvType::port() const {
     pugi::xml_attribute a = FNode.attribute("port");
     auto v = platform::parseInteger(a.value());
-    if (!v || *v < 1 || *v > 65535) throw EConfigError(std::string("not a port number: \"") + a.value() + "\"");
+    if (!v || *v < 1 || *v > 65535)
+        throw EConfigError(std::string("not a port number: \"") + a.value() + "\"");
     return uint16_t(*v);
 }
 
-int IXMLAreaType::Count() const { return ChildCount(FNode, "Srv"); }
+int IXMLAreaType::Count() const {
+    return ChildCount(FNode, "Srv");
+}
 
 IXMLSrvType IXMLAreaType::Srv(int index) const {
     pugi::xml_node n = NthChild(FNode, "Srv", index);
@@ -19,10 +22,16 @@ IXMLSrvType IXMLAreaType::Srv(int index) const {
     return IXMLSrvType(n);
 }
 
-IXMLSrvType IXMLAreaType::Add() { return IXMLSrvType(AddChild(FNode, "Srv")); }
-IXMLSrvType IXMLAreaType::Insert(int index) { return IXMLSrvType(InsertChild(FNode, "Srv", index)); }
+IXMLSrvType IXMLAreaType::Add() {
+    return IXMLSrvType(AddChild(FNode, "Srv"));
+}
+IXMLSrvType IXMLAreaType::Insert(int index) {
+    return IXMLSrvType(InsertChild(FNode, "Srv", index));
+}
 
-int IXMLServersType::Count() const { return ChildCount(Root(), "area"); }
+int IXMLServersType::Count() const {
+    return ChildCount(Root(), "area");
+}
 
 IXMLAreaType IXMLServersType::area(int index) const {
     pugi::xml_node n = NthChild(Root(), "area", index);
@@ -30,8 +39,12 @@ IXMLAreaType IXMLServersType::area(int index) const {
     return IXMLAreaType(n);
 }
 
-IXMLAreaType IXMLServersType::Add() { return IXMLAreaType(AddChild(Root(), "area")); }
-IXMLAreaType IXMLServersType::Insert(int index) { return IXMLAreaType(InsertChild(Root(), "area", index)); }
+IXMLAreaType IXMLServersType::Add() {
+    return IXMLAreaType(AddChild(Root(), "area"));
+}
+IXMLAreaType IXMLServersType::Insert(int index) {
+    return IXMLAreaType(InsertChild(Root(), "area", index));
+}
 
 std::unique_ptr<IXMLServersType> LoadServers(const std::filesystem::path& file) {
     return LoadBinding<IXMLServersType>(file);
@@ -39,7 +52,9 @@ std::unique_ptr<IXMLServersType> LoadServers(const std::filesystem::path& file) 
 std::unique_ptr<IXMLServersType> LoadServersFromText(std::string_view text) {
     return LoadBindingFromText<IXMLServersType>(text);
 }
-std::unique_ptr<IXMLServersType> NewServers() { return NewBinding<IXMLServersType>("Servers"); }
+std::unique_ptr<IXMLServersType> NewServers() {
+    return NewBinding<IXMLServersType>("Servers");
+}
 
 TServerAddress FirstServer(const IXMLAreaType& area) {
     IXMLSrvType srv = area.Srv(0);

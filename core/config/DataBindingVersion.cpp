@@ -8,6 +8,8 @@ std::unique_ptr<IXMLLastversionType> LoadLastversion(const std::filesystem::path
 std::unique_ptr<IXMLLastversionType> LoadLastversionFromText(std::string_view text) {
     return LoadBindingFromText<IXMLLastversionType>(text);
 }
-std::unique_ptr<IXMLLastversionType> NewLastversion() { return NewBinding<IXMLLastversionType>("lastversion"); }
+std::unique_ptr<IXMLLastversionType> NewLastversion() {
+    return NewBinding<IXMLLastversionType>("lastversion");
+}
 
 }  // namespace databinding

@@ -2,17 +2,17 @@
 
 #include "gbkText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -23,9 +23,13 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-bool sameName(std::string_view a, std::string_view b) { return platform::equalsIgnoreAsciiCase(trim(a), trim(b)); }
+bool sameName(std::string_view a, std::string_view b) {
+    return platform::equalsIgnoreAsciiCase(trim(a), trim(b));
+}
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // A name that would read back as something else (or as another line kind) is refused rather
 // than written: the file must read back exactly as it was written.
@@ -45,7 +49,9 @@ void checkValue(std::string_view value) {
     if (hasLineBreak(value)) throw std::invalid_argument("ini value with a line break");
 }
 
-[[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
 
 }  // namespace
 
@@ -68,7 +74,8 @@ void TMemIniFile::SetText(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
-        std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        std::string_view raw =
+            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         if (end == std::string_view::npos)
             pos = text.size();
         else
@@ -121,7 +128,8 @@ const TMemIniFile::TLine* TMemIniFile::findKey(const TSection& s, std::string_vi
     return nullptr;
 }
 
-std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
     const TSection* s = findSection(section);
     const TLine* l = s ? findKey(*s, key) : nullptr;
     return l ? l->value : std::string(def);
@@ -206,7 +214,9 @@ void TMemIniFile::WriteBool(std::string_view section, std::string_view key, bool
     WriteString(section, key, value ? "1" : "0");
 }
 
-bool TMemIniFile::SectionExists(std::string_view section) const { return findSection(section) != nullptr; }
+bool TMemIniFile::SectionExists(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
 
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
     const TSection* s = findSection(section);
@@ -283,7 +293,8 @@ void TMemIniFile::UpdateFile() const {
         errno = saved ? saved : EIO;
         throwErrno("cannot write " + FFileName.string());
     }
-    int dir = ::open(FFileName.parent_path().empty() ? "." : FFileName.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(FFileName.parent_path().empty() ? "." : FFileName.parent_path().c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

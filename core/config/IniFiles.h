@@ -53,13 +53,13 @@ public:
 
 private:
     struct TLine {
-        std::string raw;      // the line as read (or as last written)
-        std::string key;      // trimmed key of a key line, empty otherwise
-        std::string value;    // trimmed value of a key line
+        std::string raw;    // the line as read (or as last written)
+        std::string key;    // trimmed key of a key line, empty otherwise
+        std::string value;  // trimmed value of a key line
         bool isKey = false;
     };
     struct TSection {
-        std::string header;   // the "[name]" line as read; empty for the lines before any section
+        std::string header;  // the "[name]" line as read; empty for the lines before any section
         std::string name;
         bool named = false;
         std::vector<TLine> lines;

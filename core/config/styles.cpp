@@ -23,7 +23,9 @@ int32_t readInteger(std::string_view s) {
     return static_cast<int32_t>(static_cast<uint32_t>(platform::parseInteger(s).value_or(0)));
 }
 
-bool readBoolean(std::string_view s) { return platform::parseBoolean(s).value_or(false); }
+bool readBoolean(std::string_view s) {
+    return platform::parseBoolean(s).value_or(false);
+}
 
 // The encoding the XML declaration names, lower-cased; empty when there is none.
 std::string declaredEncoding(std::string_view bytes) {
@@ -53,8 +55,7 @@ std::shared_ptr<TStyleDocument> parseDocument(std::string_view bytes, const std:
     } else {
         r = doc->Doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
     }
-    if (!r)
-        throw EStyleFileError(origin + ": " + r.description() + " at offset " + std::to_string(r.offset));
+    if (!r) throw EStyleFileError(origin + ": " + r.description() + " at offset " + std::to_string(r.offset));
     return doc;
 }
 
@@ -63,11 +64,17 @@ std::shared_ptr<TStyleDocument> parseDocument(std::string_view bytes, const std:
 // ---------------------------------------------------------------------------------------------
 // TXMLStyleNode
 
-std::string TXMLStyleNode::GetText(const char* AName) const { return FNode.attribute(AName).value(); }
+std::string TXMLStyleNode::GetText(const char* AName) const {
+    return FNode.attribute(AName).value();
+}
 
-int32_t TXMLStyleNode::GetInteger(const char* AName) const { return readInteger(FNode.attribute(AName).value()); }
+int32_t TXMLStyleNode::GetInteger(const char* AName) const {
+    return readInteger(FNode.attribute(AName).value());
+}
 
-bool TXMLStyleNode::GetBoolean(const char* AName) const { return readBoolean(FNode.attribute(AName).value()); }
+bool TXMLStyleNode::GetBoolean(const char* AName) const {
+    return readBoolean(FNode.attribute(AName).value());
+}
 
 void TXMLStyleNode::SetText(const char* AName, std::string_view AValue) {
     pugi::xml_attribute a = FNode.attribute(AName);
@@ -75,9 +82,13 @@ void TXMLStyleNode::SetText(const char* AName, std::string_view AValue) {
     a.set_value(std::string(AValue).c_str());
 }
 
-void TXMLStyleNode::SetInteger(const char* AName, int32_t AValue) { SetText(AName, std::to_string(AValue)); }
+void TXMLStyleNode::SetInteger(const char* AName, int32_t AValue) {
+    SetText(AName, std::to_string(AValue));
+}
 
-void TXMLStyleNode::SetBoolean(const char* AName, bool AValue) { SetText(AName, AValue ? "true" : "false"); }
+void TXMLStyleNode::SetBoolean(const char* AName, bool AValue) {
+    SetText(AName, AValue ? "true" : "false");
+}
 
 int TXMLStyleNode::CountOf(const char* ATag) const {
     int n = 0;
@@ -105,7 +116,9 @@ pugi::xml_node TXMLStyleNode::InsertChild(const char* ATag, int Index) {
     return FNode.insert_child_before(ATag, ChildAt(ATag, Index));
 }
 
-void TXMLStyleNode::DeleteChild(const char* ATag, int Index) { FNode.remove_child(ChildAt(ATag, Index)); }
+void TXMLStyleNode::DeleteChild(const char* ATag, int Index) {
+    FNode.remove_child(ChildAt(ATag, Index));
+}
 
 pugi::xml_node TXMLStyleNode::SingleChild(const char* ATag) {
     if (pugi::xml_node c = FNode.child(ATag)) return c;
@@ -173,12 +186,15 @@ TXMLStyleType GetStyle(std::shared_ptr<TStyleDocument> Doc) {
         root = Doc->Doc.append_child("Style");
         root.append_attribute("xmlns").set_value(C_StyleNamespace);
     } else if (std::string_view(root.name()) != "Style") {
-        throw EStyleFileError("the root element is <" + std::string(root.name()).substr(0, 64) + ">, not <Style>");
+        throw EStyleFileError("the root element is <" + std::string(root.name()).substr(0, 64) +
+                              ">, not <Style>");
     }
     return {std::move(Doc), root};
 }
 
-TXMLStyleType ParseStyle(std::string_view Bytes) { return GetStyle(parseDocument(Bytes, "style text")); }
+TXMLStyleType ParseStyle(std::string_view Bytes) {
+    return GetStyle(parseDocument(Bytes, "style text"));
+}
 
 TXMLStyleType LoadStyle(const fs::path& FileName) {
     std::error_code ec;
@@ -199,9 +215,13 @@ TXMLStyleType LoadStyle(const fs::path& FileName) {
     }
 }
 
-TXMLStyleType NewStyle() { return GetStyle(std::make_shared<TStyleDocument>()); }
+TXMLStyleType NewStyle() {
+    return GetStyle(std::make_shared<TStyleDocument>());
+}
 
-TXMLStyleType DefaultStyle() { return ParseStyle(DefaultStylesXml()); }
+TXMLStyleType DefaultStyle() {
+    return ParseStyle(DefaultStylesXml());
+}
 
 TXMLStyleType LoadStyleOrDefault(const fs::path& FileName, bool* AUsedDefault) {
     if (AUsedDefault) *AUsedDefault = false;

@@ -40,7 +40,8 @@ struct TStyleDocument {
 class TXMLStyleNode {
 public:
     TXMLStyleNode() = default;
-    TXMLStyleNode(std::shared_ptr<TStyleDocument> ADoc, pugi::xml_node ANode) : FDoc(std::move(ADoc)), FNode(ANode) {}
+    TXMLStyleNode(std::shared_ptr<TStyleDocument> ADoc, pugi::xml_node ANode)
+        : FDoc(std::move(ADoc)), FNode(ANode) {}
 
     bool Bound() const { return static_cast<bool>(FNode); }
     pugi::xml_node Node() const { return FNode; }

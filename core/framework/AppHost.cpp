@@ -1,17 +1,17 @@
 #include "AppHost.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMessageBox>
-#include <QDialog>
 #include <QThread>
 
 #include <atomic>
 #include <mutex>
 
-#include "FrameworkLog.h"
 #include <QPointer>
 #include <QWidget>
+#include "FrameworkLog.h"
 
 namespace {
 // Guarded, so a window that is gone is never posted to.
@@ -19,10 +19,18 @@ QPointer<QWidget> g_mainForm;
 QPointer<QMdiArea> g_mdiArea;
 }  // namespace
 
-void SetAppMainForm(QWidget* AMainForm) { g_mainForm = AMainForm; }
-QWidget* AppMainForm() { return g_mainForm.data(); }
-void SetAppMDIArea(QMdiArea* AArea) { g_mdiArea = AArea; }
-QMdiArea* AppMDIArea() { return g_mdiArea.data(); }
+void SetAppMainForm(QWidget* AMainForm) {
+    g_mainForm = AMainForm;
+}
+QWidget* AppMainForm() {
+    return g_mainForm.data();
+}
+void SetAppMDIArea(QMdiArea* AArea) {
+    g_mdiArea = AArea;
+}
+QMdiArea* AppMDIArea() {
+    return g_mdiArea.data();
+}
 
 namespace {
 std::mutex g_boxLock;
@@ -36,10 +44,18 @@ void showBox(const QString& Text, const QString& Caption, TMsgIcon Icon) {
     }
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (Icon) {
-    case TMsgIcon::Information: icon = QMessageBox::Information; break;
-    case TMsgIcon::Warning: icon = QMessageBox::Warning; break;
-    case TMsgIcon::Error: icon = QMessageBox::Critical; break;
-    case TMsgIcon::Question: icon = QMessageBox::Question; break;
+        case TMsgIcon::Information:
+            icon = QMessageBox::Information;
+            break;
+        case TMsgIcon::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case TMsgIcon::Error:
+            icon = QMessageBox::Critical;
+            break;
+        case TMsgIcon::Question:
+            icon = QMessageBox::Question;
+            break;
     }
     QMessageBox box(icon, Caption, Text, QMessageBox::Ok, g_mainForm.data());
     box.exec();
@@ -67,7 +83,8 @@ void AppMessageBox(const QString& Text, const QString& Caption, TMsgIcon Icon) {
         return;
     }
     if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [Text, Caption, Icon] { showBox(Text, Caption, Icon); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [Text, Caption, Icon] { showBox(Text, Caption, Icon); }, Qt::QueuedConnection);
         return;
     }
     showBox(Text, Caption, Icon);
@@ -82,4 +99,6 @@ void RequestAppStop() {
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
 }
 
-bool AppStopRequested() { return g_stopRequested.load(); }
+bool AppStopRequested() {
+    return g_stopRequested.load();
+}

@@ -20,6 +20,10 @@ bool IChartHost::IsActive() const {
     return sub && form && sub->widget() == form;
 }
 
-void SetChartHost(IChartHost* AHost) noexcept { G_ChartHost = AHost; }
+void SetChartHost(IChartHost* AHost) noexcept {
+    G_ChartHost = AHost;
+}
 
-IChartHost* ChartHost() noexcept { return G_ChartHost; }
+IChartHost* ChartHost() noexcept {
+    return G_ChartHost;
+}

@@ -28,8 +28,8 @@ public:
     // Intraday chart: a whole day of minute entries (valid during the call only), then the
     // view computed from them; a repaint; a reload.
     virtual void SetRealtimeRecords(const std::string& ACode, float AOpen, float AHigh, float ALow,
-                                    float APrevClose, const TstkRealtimeRec* ADetails, int ACount, int AMarket,
-                                    bool AIsIndex) = 0;
+                                    float APrevClose, const TstkRealtimeRec* ADetails, int ACount,
+                                    int AMarket, bool AIsIndex) = 0;
     virtual void CalcRealtimeView() = 0;
     virtual void RepaintRealtime() = 0;
     virtual void ReloadRealtime() = 0;

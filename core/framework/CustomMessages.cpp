@@ -7,8 +7,8 @@ namespace {
 // Reserve the message numbers so that no other part of the process is handed one of them by
 // QEvent::registerEventType.
 [[maybe_unused]] const bool g_reserved = [] {
-    for (uint32_t msg : {WM_CHILD_ACTIVATED, WM_RELOGIN, WM_CHANGE_SCROLLBAR_SIZE, WM_PIN_QUOTE_APP, WM_UNPIN_QUOTE_APP,
-                         WM_SOCKET_NOTIFY, WM_UPDATE_READY, WM_TAB_CLOSE_BUTTON})
+    for (uint32_t msg : {WM_CHILD_ACTIVATED, WM_RELOGIN, WM_CHANGE_SCROLLBAR_SIZE, WM_PIN_QUOTE_APP,
+                         WM_UNPIN_QUOTE_APP, WM_SOCKET_NOTIFY, WM_UPDATE_READY, WM_TAB_CLOSE_BUTTON})
         QEvent::registerEventType(static_cast<int>(msg));
     return true;
 }();

@@ -13,14 +13,16 @@ constexpr uint32_t WM_CHANGE_SCROLLBAR_SIZE = 0x8003;  // plug-in window -> itse
 constexpr uint32_t WM_PIN_QUOTE_APP = 0x8004;
 constexpr uint32_t WM_UNPIN_QUOTE_APP = 0x8005;
 constexpr uint32_t WM_SOCKET_NOTIFY = 0x8100;
-constexpr uint32_t WM_UPDATE_READY = 0x8150;           // 33104, handed to the update program
-constexpr uint32_t WM_TAB_CLOSE_BUTTON = 0x8200;       // chart window -> main window, wParam 1 show / 0 hide
+constexpr uint32_t WM_UPDATE_READY = 0x8150;      // 33104, handed to the update program
+constexpr uint32_t WM_TAB_CLOSE_BUTTON = 0x8200;  // chart window -> main window, wParam 1 show / 0 hide
 
 static_assert(WM_UPDATE_READY == 33104);
 
 // The event type of a message: the number itself (QEvent::User is 1000, so every number
 // above WM_APP lies in the user range; the numbers are reserved with Qt at load time).
-constexpr QEvent::Type MessageEventType(uint32_t msg) { return static_cast<QEvent::Type>(msg); }
+constexpr QEvent::Type MessageEventType(uint32_t msg) {
+    return static_cast<QEvent::Type>(msg);
+}
 
 class TMessageEvent : public QEvent {
 public:

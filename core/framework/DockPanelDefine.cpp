@@ -1,8 +1,8 @@
 #include "DockPanelDefine.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 
 #include <algorithm>
 
@@ -81,7 +81,8 @@ void TDockPagePanel::PageCloseRequested(int AIndex) {
     }
 }
 
-TDockGridPagePanel::TDockGridPagePanel(QWidget* AOwner, int AClientType) : TDockPagePanel(AOwner, AClientType) {
+TDockGridPagePanel::TDockGridPagePanel(QWidget* AOwner, int AClientType)
+    : TDockPagePanel(AOwner, AClientType) {
     auto* sheet = new QWidget;
     auto* lay = new QHBoxLayout(sheet);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -139,11 +140,16 @@ void TDockGridPagePanel::DoPageClose(int, bool& ACanClose) {
     ACanClose = false;
 }
 
-TDockTablePagePanel::TDockTablePagePanel(QWidget* AOwner, int AClientType) : TDockPagePanel(AOwner, AClientType) {}
+TDockTablePagePanel::TDockTablePagePanel(QWidget* AOwner, int AClientType)
+    : TDockPagePanel(AOwner, AClientType) {}
 
-bool TDockTablePagePanel::GetHideTabs() const { return FPage->TabsHidden(); }
+bool TDockTablePagePanel::GetHideTabs() const {
+    return FPage->TabsHidden();
+}
 
-void TDockTablePagePanel::SetHideTabs(bool AValue) { FPage->SetTabsHidden(AValue); }
+void TDockTablePagePanel::SetHideTabs(bool AValue) {
+    FPage->SetTabsHidden(AValue);
+}
 
 TDockSite::TDockSite(QWidget* AParent) : QWidget(AParent) {
     auto* lay = new QVBoxLayout(this);
@@ -155,7 +161,8 @@ void TDockSite::Dock(QWidget* APanel) {
     if (APanel) layout()->addWidget(APanel);
 }
 
-TDockSplitter::TDockSplitter(QWidget* ASite) : QWidget(ASite ? ASite->parentWidget() : nullptr), FSite(ASite) {
+TDockSplitter::TDockSplitter(QWidget* ASite)
+    : QWidget(ASite ? ASite->parentWidget() : nullptr), FSite(ASite) {
     resize(3, 3);
     SetEdge(dalLeft);
 }
@@ -189,20 +196,22 @@ void TDockSplitter::mouseMoveEvent(QMouseEvent* AEvent) {
     const int d = ((FEdge == dalTop || FEdge == dalBottom) ? p.y() : p.x()) - FStartPos;
     // The splitter sits on the site's own edge, so the site's inner side follows the mouse.
     switch (FEdge) {
-    case dalLeft:
-    case dalTop:
-        site->SetExtent(FStartExtent + d);
-        break;
-    case dalRight:
-    case dalBottom:
-        site->SetExtent(FStartExtent - d);
-        break;
-    default:
-        break;
+        case dalLeft:
+        case dalTop:
+            site->SetExtent(FStartExtent + d);
+            break;
+        case dalRight:
+        case dalBottom:
+            site->SetExtent(FStartExtent - d);
+            break;
+        default:
+            break;
     }
 }
 
-void TDockSplitter::mouseReleaseEvent(QMouseEvent*) { FDragging = false; }
+void TDockSplitter::mouseReleaseEvent(QMouseEvent*) {
+    FDragging = false;
+}
 
 TDockPageSite::TDockPageSite(QWidget* AOwner, int APageCount) : QTabWidget(AOwner) {
     setDocumentMode(true);

@@ -5,9 +5,9 @@
 // All of it lives in one object built on first use (Global()), so nothing depends on the order
 // in which libraries run their static initialisers. The timer thread reads the login state and
 // the user level; those two are atomic. Everything else is written on the main thread.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QByteArray>
 
 #include <atomic>
 #include <cstdint>

@@ -34,16 +34,21 @@ QString TGridBandedHeader::BandCaption(int ABand) const {
 
 void TGridBandedHeader::SetColumnBand(int AColumn, int ABand) {
     if (AColumn < 0) return;
-    if (static_cast<size_t>(AColumn) >= FColumnBand.size()) FColumnBand.resize(static_cast<size_t>(AColumn) + 1, -1);
+    if (static_cast<size_t>(AColumn) >= FColumnBand.size())
+        FColumnBand.resize(static_cast<size_t>(AColumn) + 1, -1);
     FColumnBand[static_cast<size_t>(AColumn)] = ABand >= 0 && ABand < BandCount() ? ABand : -1;
     viewport()->update();
 }
 
 int TGridBandedHeader::ColumnBand(int AColumn) const {
-    return AColumn >= 0 && static_cast<size_t>(AColumn) < FColumnBand.size() ? FColumnBand[static_cast<size_t>(AColumn)] : -1;
+    return AColumn >= 0 && static_cast<size_t>(AColumn) < FColumnBand.size()
+               ? FColumnBand[static_cast<size_t>(AColumn)]
+               : -1;
 }
 
-int TGridBandedHeader::BandRowHeight() const { return FBands.empty() ? 0 : QHeaderView::sizeHint().height(); }
+int TGridBandedHeader::BandRowHeight() const {
+    return FBands.empty() ? 0 : QHeaderView::sizeHint().height();
+}
 
 QSize TGridBandedHeader::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
@@ -122,7 +127,8 @@ void TGridBandedHeader::PaintBand(QPainter& APainter, const QRect& ARect, const 
     APainter.drawLine(ARect.topRight(), ARect.bottomRight());
     APainter.drawLine(ARect.bottomLeft(), ARect.bottomRight());
     APainter.setFont(FBandStyle->HasFont ? FBandStyle->Font : font());
-    APainter.setPen(FBandStyle->TextColor.isValid() ? FBandStyle->TextColor : palette().color(QPalette::ButtonText));
+    APainter.setPen(FBandStyle->TextColor.isValid() ? FBandStyle->TextColor
+                                                    : palette().color(QPalette::ButtonText));
     APainter.drawText(ARect, Qt::AlignCenter, ACaption);
 }
 
@@ -165,7 +171,8 @@ void TGridBandedHeader::mouseReleaseEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // TGridBandedTableView
 
-TGridBandedTableView::TGridBandedTableView(QWidget* parent) : QTableView(parent), FHeader(new TGridBandedHeader(this)) {
+TGridBandedTableView::TGridBandedTableView(QWidget* parent)
+    : QTableView(parent), FHeader(new TGridBandedHeader(this)) {
     setHorizontalHeader(FHeader);
 }
 
@@ -177,4 +184,6 @@ int TGridBandedTableView::AddBand(const QString& ACaption) {
     return band;
 }
 
-void TGridBandedTableView::SetColumnBand(int AColumn, int ABand) { FHeader->SetColumnBand(AColumn, ABand); }
+void TGridBandedTableView::SetColumnBand(int AColumn, int ABand) {
+    FHeader->SetColumnBand(AColumn, ABand);
+}

@@ -23,21 +23,25 @@ TGridCardDelegate::TGridCardDelegate(TGridCardView* AView) : QStyledItemDelegate
 
 TGridCardDelegate::~TGridCardDelegate() = default;
 
-void TGridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TGridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     FView->PaintCard(painter, option, index.row());
 }
 
-QSize TGridCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return FView->ItemSize(); }
+QSize TGridCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return FView->ItemSize();
+}
 
-bool TGridCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) {
+bool TGridCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !FView->FOptions.CellHints || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const int row = FView->RowAt(event->pos());
     const std::vector<TCardRow> rows = FView->ShownRows();
     const QRect cell = FView->CellRect(index.row(), row);
     const QString text = FView->CellText(index.row(), row);
-    const QFontMetrics fm(row >= 0 ? fontOf(FView->RowStyle(rows[static_cast<size_t>(row)]), FView->font()) : FView->font());
+    const QFontMetrics fm(row >= 0 ? fontOf(FView->RowStyle(rows[static_cast<size_t>(row)]), FView->font())
+                                   : FView->font());
     if (row >= 0 && !text.isEmpty() && fm.horizontalAdvance(text) > cell.width() - 2 * kTextMargin) {
         QToolTip::showText(event->globalPos(), text, FView->viewport(), cell);
     } else {
@@ -151,7 +155,8 @@ QSize TGridCardView::CardSize() const {
 
 QSize TGridCardView::ItemSize() const {
     QSize card = CardSize();
-    return {card.width() + 2 * FOptions.CardIndent, card.height() + 2 * FOptions.CardIndent + FOptions.SeparatorWidth};
+    return {card.width() + 2 * FOptions.CardIndent,
+            card.height() + 2 * FOptions.CardIndent + FOptions.SeparatorWidth};
 }
 
 QRect TGridCardView::CardRectIn(const QRect& AItem) const {
@@ -206,9 +211,12 @@ QString TGridCardView::CellText(int ARecord, int ARow) const {
 
 TGridStyle* TGridCardView::RowStyle(const TCardRow& ARow) const {
     switch (ARow.Kind) {
-    case crCaption: return FCaptionRowStyle;
-    case crCategory: return FCategoryRowStyle;
-    default: return FContentStyle;
+        case crCaption:
+            return FCaptionRowStyle;
+        case crCategory:
+            return FCategoryRowStyle;
+        default:
+            return FContentStyle;
     }
 }
 
@@ -231,23 +239,26 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
 
     painter->save();
     if (FOptions.SeparatorWidth > 0)
-        painter->fillRect(QRect(item.left(), item.bottom() - FOptions.SeparatorWidth + 1, item.width(), FOptions.SeparatorWidth),
+        painter->fillRect(QRect(item.left(), item.bottom() - FOptions.SeparatorWidth + 1, item.width(),
+                                FOptions.SeparatorWidth),
                           LineColour());
     if (border > 0) painter->fillRect(card, LineColour());
     const QRect inner = card.adjusted(border, border, -border, -border);
-    painter->fillRect(inner, FContentStyle && FContentStyle->Color.isValid() ? QBrush(FContentStyle->Color)
-                                                                            : palette().brush(QPalette::Base));
+    painter->fillRect(inner, FContentStyle && FContentStyle->Color.isValid()
+                                 ? QBrush(FContentStyle->Color)
+                                 : palette().brush(QPalette::Base));
 
     // One cell: its base style, then the window's choice for values, then the selection.
-    auto paintCell = [&](const QRect& rect, const QString& text, const TGridStyle* style, Qt::Alignment alignment,
-                         int tag, bool value) {
+    auto paintCell = [&](const QRect& rect, const QString& text, const TGridStyle* style,
+                         Qt::Alignment alignment, int tag, bool value) {
         QStyleOptionViewItem cell;
         cell.rect = rect;
         cell.font = fontOf(style, font());
         cell.palette = palette();
         if (style && style->Color.isValid()) cell.backgroundBrush = style->Color;
         if (style && style->TextColor.isValid()) cell.palette.setColor(QPalette::Text, style->TextColor);
-        if (value) TTableViewHelper::DefaultDraw(const_cast<TGridCardView*>(this), cell, tag, ARecord, FGetStyle);
+        if (value)
+            TTableViewHelper::DefaultDraw(const_cast<TGridCardView*>(this), cell, tag, ARecord, FGetStyle);
         if (selected && value) {
             cell.backgroundBrush = palette().brush(QPalette::Highlight);
             cell.palette.setColor(QPalette::Text, palette().color(QPalette::HighlightedText));
@@ -265,22 +276,22 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
         const TCardRow& r = rows[i];
         QRect row(inner.left(), inner.top() + static_cast<int>(i) * rowHeight, inner.width(), rowHeight);
         switch (r.Kind) {
-        case crCategory:
-            paintCell(row, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
-            break;
-        case crCaption:
-            paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
-            break;
-        case crData:
-            if (r.ShowCaption) {
-                QString caption = r.Caption;
-                if (!FOptions.CaptionSeparator.isNull()) caption += FOptions.CaptionSeparator;
-                paintCell(QRect(row.left(), row.top(), captionWidth, rowHeight), caption, FRowCaptionStyle,
-                          Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
-                row.setLeft(row.left() + captionWidth);
-            }
-            paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
-            break;
+            case crCategory:
+                paintCell(row, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
+                break;
+            case crCaption:
+                paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
+                break;
+            case crData:
+                if (r.ShowCaption) {
+                    QString caption = r.Caption;
+                    if (!FOptions.CaptionSeparator.isNull()) caption += FOptions.CaptionSeparator;
+                    paintCell(QRect(row.left(), row.top(), captionWidth, rowHeight), caption,
+                              FRowCaptionStyle, Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
+                    row.setLeft(row.left() + captionWidth);
+                }
+                paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
+                break;
         }
     }
     painter->setClipping(false);

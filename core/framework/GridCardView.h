@@ -31,12 +31,12 @@ struct TCardViewOptions {
     bool CardAutoWidth = false;  // cards as wide as the view
     int CardWidth = 200;         // without auto width
     int CardBorderWidth = 1;
-    int CardIndent = 7;          // space around each card
-    int SeparatorWidth = 2;      // line under each card
-    QColor SeparatorColor;       // also the border colour; invalid: the palette's mid colour
-    bool FocusRect = true;       // focus frame around the current card
-    bool HideSelection = false;  // the current card is never highlighted
-    bool CellHints = false;      // a cut-off cell shows its whole text as a tool tip
+    int CardIndent = 7;                         // space around each card
+    int SeparatorWidth = 2;                     // line under each card
+    QColor SeparatorColor;                      // also the border colour; invalid: the palette's mid colour
+    bool FocusRect = true;                      // focus frame around the current card
+    bool HideSelection = false;                 // the current card is never highlighted
+    bool CellHints = false;                     // a cut-off cell shows its whole text as a tool tip
     QChar CaptionSeparator = QLatin1Char(':');  // after a row caption; null for none
 };
 
@@ -48,7 +48,8 @@ class TGridCardDelegate : public QStyledItemDelegate {
 public:
     explicit TGridCardDelegate(TGridCardView* AView);
     ~TGridCardDelegate() override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

@@ -7,6 +7,8 @@
 #include "gbkText.h"
 #include "programPath.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -15,8 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,7 +72,8 @@ void holdModule(TModuleHandle module, bool wasMapped) {
             std::erase_if(r.Dormant, [&](const TRegEntry& e) { return e.Module == module; });
         } else if (hold.LoadedHere) {
             for (auto it = r.Dormant.begin(); it != r.Dormant.end();) {
-                bool taken = std::any_of(r.Live.begin(), r.Live.end(), [&](const TRegEntry& e) { return e.Name == it->Name; });
+                bool taken = std::any_of(r.Live.begin(), r.Live.end(),
+                                         [&](const TRegEntry& e) { return e.Name == it->Name; });
                 if (it->Module == module && !taken) {
                     r.Live.push_back(*it);
                     it = r.Dormant.erase(it);
@@ -126,7 +127,8 @@ void RegisterPlugin(TPluginClass AClass) {
     bool refused = false;
     {
         std::lock_guard guard(r.Lock);
-        refused = std::any_of(r.Live.begin(), r.Live.end(), [&](const TRegEntry& e) { return e.Name == name; });
+        refused =
+            std::any_of(r.Live.begin(), r.Live.end(), [&](const TRegEntry& e) { return e.Name == name; });
         if (!refused) r.Live.push_back({AClass, name, ModuleHandleOf(AClass)});
     }
     if (refused) FrameworkLog("a plug-in class named " + name + " is already registered");
@@ -152,12 +154,14 @@ TPluginRegistrar::TPluginRegistrar(TPluginClass AClass) noexcept : FClass(AClass
     try {
         RegisterPlugin(AClass);
     } catch (...) {
-        FrameworkLog("cannot register plug-in class " + std::string(AClass ? AClass->ClassName() : "?") + ": " +
-                     DescribeException(std::current_exception()));
+        FrameworkLog("cannot register plug-in class " + std::string(AClass ? AClass->ClassName() : "?") +
+                     ": " + DescribeException(std::current_exception()));
     }
 }
 
-TPluginRegistrar::~TPluginRegistrar() { UnRegisterPlugin(FClass); }
+TPluginRegistrar::~TPluginRegistrar() {
+    UnRegisterPlugin(FClass);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TPluginBase
@@ -183,26 +187,38 @@ int TPluginBase::SetData(int ID, const char* Data, int DataLen) {
     return result;
 }
 
-int TPluginBase::PluginProc(bool, int, void*, int) { return 0; }
+int TPluginBase::PluginProc(bool, int, void*, int) {
+    return 0;
+}
 
 PPluginBase TPluginBase::Myself() {
     throw EPluginError("未override 方法 class function TPluginBase.Myself: PPluginBase; ");
 }
 
-bool TPluginBase::GetSupport(TPluginsSupportType) { return false; }
+bool TPluginBase::GetSupport(TPluginsSupportType) {
+    return false;
+}
 
-IPluginGrid* TPluginBase::GetGridForm() { return Supports<IPluginGrid>(FGridForm); }
-IPluginTable* TPluginBase::GetTableForm() { return Supports<IPluginTable>(FTableForm); }
-IPluginMDIChild* TPluginBase::GetListForm() { return Supports<IPluginMDIChild>(FListForm); }
-IPluginDetail* TPluginBase::GetDetailForm() { return Supports<IPluginDetail>(FDetailForm); }
+IPluginGrid* TPluginBase::GetGridForm() {
+    return Supports<IPluginGrid>(FGridForm);
+}
+IPluginTable* TPluginBase::GetTableForm() {
+    return Supports<IPluginTable>(FTableForm);
+}
+IPluginMDIChild* TPluginBase::GetListForm() {
+    return Supports<IPluginMDIChild>(FListForm);
+}
+IPluginDetail* TPluginBase::GetDetailForm() {
+    return Supports<IPluginDetail>(FDetailForm);
+}
 
 int TPluginBase::CallCmd(int CmdID, void* Data, int DataLen) {
     try {
         return PluginProc(true, CmdID, Data, DataLen);
     } catch (...) {
         TPluginClass cls = ClassType();
-        FrameworkLog(std::string(cls ? cls->ClassName() : "plug-in") + " command " + std::to_string(CmdID) + ": " +
-                     DescribeException(std::current_exception()));
+        FrameworkLog(std::string(cls ? cls->ClassName() : "plug-in") + " command " + std::to_string(CmdID) +
+                     ": " + DescribeException(std::current_exception()));
         return C_PLUGIN_CALL_FAILED;
     }
 }
@@ -220,9 +236,13 @@ int TPluginBase::WriteData(int ID, const char* Data, int DataLen) {
 
 void TPluginBase::StyleChanged() {}
 
-void TPluginBase::DoTimer(QObject*) { throw EPluginError("开启了自动执行功能却未重载DoTimer方法"); }
+void TPluginBase::DoTimer(QObject*) {
+    throw EPluginError("开启了自动执行功能却未重载DoTimer方法");
+}
 
-TPluginClass TPluginBase::ClassType() const { return nullptr; }
+TPluginClass TPluginBase::ClassType() const {
+    return nullptr;
+}
 
 int TPluginBase::GetIndex() const {
     TPluginClass cls = ClassType();
@@ -246,7 +266,9 @@ bool TPluginBase::DoSendData(QObject* Sender, int ProtocalID, const void* Data, 
     }
 }
 
-TGridStyle* TPluginBase::GetStyleByName(const QString& AName) { return StyleRepository().Find(AName); }
+TGridStyle* TPluginBase::GetStyleByName(const QString& AName) {
+    return StyleRepository().Find(AName);
+}
 
 void TPluginBase::DockDetail(TPluginForm* AForm) {
     if (!AForm || !FDetailDockSite) return;
@@ -283,7 +305,8 @@ TGridStyle* applyTableStyles(QTableView* grid, bool useGridOptions) {
         grid->setShowGrid(false);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     }
-    if (TGridStyle* content = TPluginBase::GetStyleByName(QStringLiteral("Table默认"))) applyContentStyle(grid, content);
+    if (TGridStyle* content = TPluginBase::GetStyleByName(QStringLiteral("Table默认")))
+        applyContentStyle(grid, content);
     TGridStyle* header = TPluginBase::GetStyleByName(QStringLiteral("Table标题1"));
     if (header) applyHeaderStyle(grid->horizontalHeader(), header);
     return header;
@@ -333,8 +356,9 @@ void TPluginBase::InitStyles(TPluginStockFormBase* AForm) {
         for (auto& cell : row) cell = nullptr;
     for (int tag = stOrg; tag <= stTitle2; ++tag)
         for (int kind = sttNormal; kind <= sttWarn; ++kind)
-            AForm->Styles[tag][kind] = GetStyleByName(QStringLiteral("Table") + QString::fromUtf8(C_StyleTag[tag]) +
-                                                      QString::fromUtf8(C_StyleTagType[kind]));
+            AForm->Styles[tag][kind] =
+                GetStyleByName(QStringLiteral("Table") + QString::fromUtf8(C_StyleTag[tag]) +
+                               QString::fromUtf8(C_StyleTagType[kind]));
     AForm->Styles[stCust1][sttNormal] = GetStyleByName(QStringLiteral("Cust1"));
     AForm->Styles[stCust1][sttNum] = GetStyleByName(QStringLiteral("Cust1_Num"));
     AForm->Styles[stCust2][sttNormal] = GetStyleByName(QStringLiteral("Cust2"));
@@ -401,7 +425,9 @@ TPluginBase* TPluginLib::Plugin() const {
     }
 }
 
-TPluginList::~TPluginList() { Clear(); }
+TPluginList::~TPluginList() {
+    Clear();
+}
 
 int TPluginList::Add(std::unique_ptr<TPluginLib> ALib) {
     if (!ALib) return -1;
@@ -430,7 +456,8 @@ TPluginLib* CheckPluginLoaded(const QString& ALib) {
     if (!Plugins) return nullptr;
     const std::string name = ALib.toStdString();
     for (int i = 0; i < Plugins->Count(); ++i)
-        if (platform::equalsIgnoreAsciiCase(Plugins->Items(i)->GetPluginName().toStdString(), name)) return Plugins->Items(i);
+        if (platform::equalsIgnoreAsciiCase(Plugins->Items(i)->GetPluginName().toStdString(), name))
+            return Plugins->Items(i);
     return nullptr;
 }
 
@@ -495,7 +522,8 @@ void MDIChildCreated(QWidget* AForm, const char* AClassName, TWindowList* AList1
 // ---------------------------------------------------------------------------------------------
 // TPluginCommandAction
 
-TPluginCommandAction::TPluginCommandAction(QObject* AOwner, PPluginCommand Data) : QAction(AOwner), FData(Data) {
+TPluginCommandAction::TPluginCommandAction(QObject* AOwner, PPluginCommand Data)
+    : QAction(AOwner), FData(Data) {
     if (FData) setText(FData->Capton);
     connect(this, &QAction::triggered, this, [this] { Execute(); });
 }
@@ -507,7 +535,8 @@ bool TPluginCommandAction::Execute() {
         try {
             FData->Call(FData->ID, nullptr, 0);
         } catch (...) {
-            FrameworkLog("menu command " + std::to_string(FData->ID) + ": " + DescribeException(std::current_exception()));
+            FrameworkLog("menu command " + std::to_string(FData->ID) + ": " +
+                         DescribeException(std::current_exception()));
         }
     }
     return true;
@@ -516,9 +545,9 @@ bool TPluginCommandAction::Execute() {
 // ---------------------------------------------------------------------------------------------
 // TPluginStockFormBase
 
-const char* const C_StyleTag[C_StyleTagCount] = {"机构", "默认", "数字", "代码", "名称", "日期", "涨", "跌",
-                                                 "标题1", "标题2", "自定义1", "自定义2", "自定义3", "自定义4",
-                                                 "自定义5", "自定义6"};
+const char* const C_StyleTag[C_StyleTagCount] = {
+    "机构",  "默认",  "数字",    "代码",    "名称",    "日期",    "涨",      "跌",
+    "标题1", "标题2", "自定义1", "自定义2", "自定义3", "自定义4", "自定义5", "自定义6"};
 const char* const C_StyleTagType[C_StyleTagTypeCount] = {"", "利多", "利空", "警示", "数值"};
 
 TPluginStockFormBase::TPluginStockFormBase(QWidget* AOwner) : TPluginForm(AOwner) {}

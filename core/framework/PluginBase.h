@@ -96,9 +96,11 @@ private:
 #define PLUGIN_CLASS(T) TPluginClass ClassType() const override;
 
 // In the plug-in's source file: defines the class reference and registers it on load.
-#define REGISTER_PLUGIN(T)                                           \
-    static const TPluginMetaClassOf<T> T##_MetaClass(#T);            \
-    TPluginClass T::ClassType() const { return &T##_MetaClass; }     \
+#define REGISTER_PLUGIN(T)                                \
+    static const TPluginMetaClassOf<T> T##_MetaClass(#T); \
+    TPluginClass T::ClassType() const {                   \
+        return &T##_MetaClass;                            \
+    }                                                     \
     static const TPluginRegistrar T##_Registrar(&T##_MetaClass);
 
 // ---------------------------------------------------------------------------------------------
@@ -324,8 +326,22 @@ private:
 // Stock form base and its style table
 
 enum TStyleTag : uint8_t {
-    stOrg, stDefText, stDefNum, stCode, stName, stDate, stRise, stFall, stTitle1, stTitle2,
-    stCust1, stCust2, stCust3, stCust4, stCust5, stCust6
+    stOrg,
+    stDefText,
+    stDefNum,
+    stCode,
+    stName,
+    stDate,
+    stRise,
+    stFall,
+    stTitle1,
+    stTitle2,
+    stCust1,
+    stCust2,
+    stCust3,
+    stCust4,
+    stCust5,
+    stCust6
 };
 enum TStyleTagType : uint8_t { sttNormal, sttGood, sttBad, sttWarn, sttNum };
 

@@ -39,13 +39,14 @@ struct TPluginCommand {
 using PPluginCommand = TPluginCommand*;  // owned by the plug-in for its whole life
 
 // Request-send hook handed out by a protocol plug-in; kept in TPluginBase::FSendData.
-using TSendDataEvent =
-    std::function<void(QObject* Sender, int ProtocalID, const void* Data, int Len, const void* ExtData, int ExtDataLen)>;
+using TSendDataEvent = std::function<void(QObject* Sender, int ProtocalID, const void* Data, int Len,
+                                          const void* ExtData, int ExtDataLen)>;
 // Login-success callback given to each protocol plug-in.
 using TSuccessEvent = std::function<void()>;
 // The packet reassembler's callbacks as the protocol plug-ins hand them out: one complete
 // packet; the packet length from its first header bytes (0 while it cannot be told yet).
-using TFinishPackEvent = std::function<void(QObject* Sender, const void* Buffer, uint32_t BufferLen, void* AData)>;
+using TFinishPackEvent =
+    std::function<void(QObject* Sender, const void* Buffer, uint32_t BufferLen, void* AData)>;
 using TProcessPackageHeaderEvent = std::function<uint32_t(QObject* Sender, const void* p, void* AData)>;
 
 // Answer of a call into a plug-in that failed with an exception (which was logged).

@@ -25,7 +25,9 @@
 
 namespace {
 
-void logFormError(const QString& what) { FrameworkLog(what.toStdString()); }
+void logFormError(const QString& what) {
+    FrameworkLog(what.toStdString());
+}
 
 template <class F>
 void dropExceptions(const char* where, F&& f) noexcept {
@@ -118,7 +120,8 @@ QVariant TPluginForm::CallMethod(const QString& AName, const QVariantList& Args)
     if (Args.size() <= kMaxArgs) {
         for (int m = 0; m < mo.methodCount(); ++m) {
             QMetaMethod method = mo.method(m);
-            if (method.name() != name || method.parameterCount() != Args.size() || method.access() != QMetaMethod::Public ||
+            if (method.name() != name || method.parameterCount() != Args.size() ||
+                method.access() != QMetaMethod::Public ||
                 (method.methodType() != QMetaMethod::Method && method.methodType() != QMetaMethod::Slot))
                 continue;
             QVariantList args = Args;
@@ -130,7 +133,8 @@ QVariant TPluginForm::CallMethod(const QString& AName, const QVariantList& Args)
             if (!fits) continue;
             const QList<QByteArray> typeNames = method.parameterTypes();
             std::array<QGenericArgument, kMaxArgs> g{};
-            for (int a = 0; a < args.size(); ++a) g[a] = QGenericArgument(typeNames[a].constData(), args[a].constData());
+            for (int a = 0; a < args.size(); ++a)
+                g[a] = QGenericArgument(typeNames[a].constData(), args[a].constData());
             QVariant result;
             QGenericReturnArgument ret;
             if (method.returnMetaType().id() != QMetaType::Void) {
@@ -139,7 +143,8 @@ QVariant TPluginForm::CallMethod(const QString& AName, const QVariantList& Args)
             }
             bool ok = false;
             dropExceptions("CallMethod", [&] {
-                ok = method.invoke(this, Qt::DirectConnection, ret, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9]);
+                ok = method.invoke(this, Qt::DirectConnection, ret, g[0], g[1], g[2], g[3], g[4], g[5], g[6],
+                                   g[7], g[8], g[9]);
             });
             if (!ok) logFormError(QStringLiteral("CallMethod: %1 failed").arg(AName));
             return ok ? result : QVariant();
@@ -172,8 +177,10 @@ void TPluginForm::BeforeDestruction() {
 
 void TPluginForm::ChangeScrollBarSize(QAbstractScrollArea* AView, int ASize) {
     if (!AView) return;
-    if (AView->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) setBarExtent(AView->verticalScrollBar(), ASize);
-    if (AView->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) setBarExtent(AView->horizontalScrollBar(), ASize);
+    if (AView->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        setBarExtent(AView->verticalScrollBar(), ASize);
+    if (AView->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        setBarExtent(AView->horizontalScrollBar(), ASize);
     QEvent relayout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(AView, &relayout);
 }
@@ -191,8 +198,12 @@ void TPluginForm::SortColumn(QTableView* AView, int AColumn) {
     }
 }
 
-bool TPluginForm::LoadDefaultStyleSheet(QTableView*) { return true; }
-bool TPluginForm::LoadDefaultStyleSheet(TGridCardView*) { return true; }
+bool TPluginForm::LoadDefaultStyleSheet(QTableView*) {
+    return true;
+}
+bool TPluginForm::LoadDefaultStyleSheet(TGridCardView*) {
+    return true;
+}
 void TPluginForm::LoadDefaultStyleSheet(TGridBandedTableView*) {}
 
 void TPluginForm::ManualDock(QWidget* ASite) {
@@ -217,7 +228,9 @@ void TPluginForm::ManualDock(QWidget* ASite) {
     show();
 }
 
-void TPluginForm::Show() { show(); }
+void TPluginForm::Show() {
+    show();
+}
 
 void TPluginForm::PostScrollBarSize() {
     if (FScrollBarSizePending) return;  // one pass after the current burst of layout changes
@@ -229,12 +242,16 @@ void TPluginForm::WatchSubWindow() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!sub || sub == FWatchedSubWindow) return;
     FWatchedSubWindow = sub;
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates oldState, Qt::WindowStates newState) {
-        if (sub == parentWidget() && !(oldState & Qt::WindowActive) && (newState & Qt::WindowActive)) FormActivate();
-    });
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                if (sub == parentWidget() && !(oldState & Qt::WindowActive) && (newState & Qt::WindowActive))
+                    FormActivate();
+            });
 }
 
-void TPluginForm::FormActivate() { PostMessage(AppMainForm(), WM_CHILD_ACTIVATED); }
+void TPluginForm::FormActivate() {
+    PostMessage(AppMainForm(), WM_CHILD_ACTIVATED);
+}
 
 bool TPluginForm::event(QEvent* e) {
     if (e->type() == MessageEventType(WM_CHANGE_SCROLLBAR_SIZE)) {

@@ -12,10 +12,10 @@
 
 struct TGridStyle {
     QString Name;
-    QColor Color;      // background
+    QColor Color;  // background
     QColor TextColor;
     bool HasFont = false;
-    QFont Font;        // used only when HasFont
+    QFont Font;  // used only when HasFont
 };
 
 class TStyleRepository {

@@ -30,7 +30,8 @@ void reopenHistory(const std::filesystem::path& AProgramDir) {
     delete g.G_Vosk_His;
     g.G_Vosk_His = nullptr;
     if (!IsUserFolderName(g.G_UserID)) {
-        log(QStringLiteral("user id \"%1\" names no folder of its own: history file not opened").arg(g.G_UserID));
+        log(QStringLiteral("user id \"%1\" names no folder of its own: history file not opened")
+                .arg(g.G_UserID));
         return;
     }
     try {
@@ -84,9 +85,11 @@ bool InitData(const std::filesystem::path& AProgramDir) {
     uint32_t date = 0, time = 0;
     try {
         codeTableStamp(g.G_FileManager_SH, date, time);
-        sent &= send(buf, TjmwPackFromClient::CodeName2(span, MARKET_SH, date, time, options), "code table SH");
+        sent &=
+            send(buf, TjmwPackFromClient::CodeName2(span, MARKET_SH, date, time, options), "code table SH");
         codeTableStamp(g.G_FileManager_SZ, date, time);
-        sent &= send(buf, TjmwPackFromClient::CodeName2(span, MARKET_SZ, date, time, options), "code table SZ");
+        sent &=
+            send(buf, TjmwPackFromClient::CodeName2(span, MARKET_SZ, date, time, options), "code table SZ");
         uint32_t cqDate = 0, cqCount = 0;
         if (g.G_CQ) {
             if (const TstkDataHeaderFull* h = g.G_CQ->GetHead()) {

@@ -38,7 +38,8 @@ std::string AppPath(const std::filesystem::path& AProgramDir) {
     return s;
 }
 
-QStringList UpdateArguments(const std::string& AID, const std::filesystem::path& AProgramDir, uint32_t AAppHandle) {
+QStringList UpdateArguments(const std::string& AID, const std::filesystem::path& AProgramDir,
+                            uint32_t AAppHandle) {
     const std::string line = GetExecParamStr(AID, AppPath(AProgramDir), kExeApp, kVersionFile, kUpdateDll,
                                              kProxyFile, AAppHandle, kUpdateReadyMessage);
     QStringList args;
@@ -82,13 +83,13 @@ QByteArray UpdateRequest(const std::filesystem::path& AProgramDir, const std::st
     if (!id) return {};
     const std::string path = platform::utf8ToGbk(AppPath(AProgramDir));
     if (path.size() > sizeof(TUpdateNotifyRec::AppPath) - 1) return {};
-    const TUpdateNotifyRec r = MakeUpdateNotifyRec(*id, path, int32_t(kUpdateReadyMessage), kUpdateDll,
-                                                   kVersionFile, kProxyFile);
+    const TUpdateNotifyRec r =
+        MakeUpdateNotifyRec(*id, path, int32_t(kUpdateReadyMessage), kUpdateDll, kVersionFile, kProxyFile);
     return QByteArray(reinterpret_cast<const char*>(&r), qsizetype(sizeof r));
 }
 
-bool NotifyUpdateProgram(const std::filesystem::path& AProgramDir, const std::string& AID, uint32_t AAppHandle,
-                         QString* AError) {
+bool NotifyUpdateProgram(const std::filesystem::path& AProgramDir, const std::string& AID,
+                         uint32_t AAppHandle, QString* AError) {
     const QByteArray record = UpdateRequest(AProgramDir, AID);
     if (record.isEmpty()) {
         setError(AError, StringToGUID(AID) ? QStringLiteral("program folder too long for the update request")

@@ -31,7 +31,8 @@ inline constexpr int kNotifyTimeoutMs = 2000;
 std::string AppPath(const std::filesystem::path& AProgramDir);
 
 // The update program's arguments: the eight Key=value pieces of its command line.
-QStringList UpdateArguments(const std::string& AID, const std::filesystem::path& AProgramDir, uint32_t AAppHandle);
+QStringList UpdateArguments(const std::string& AID, const std::filesystem::path& AProgramDir,
+                            uint32_t AAppHandle);
 
 // Whether an update program of this user runs.
 bool UpdateProgramRunning();
@@ -48,7 +49,7 @@ QByteArray UpdateRequest(const std::filesystem::path& AProgramDir, const std::st
 
 // Sends the request to the running update program (wParam the main window's handle). False, and
 // why, when there is none or it did not answer.
-bool NotifyUpdateProgram(const std::filesystem::path& AProgramDir, const std::string& AID, uint32_t AAppHandle,
-                         QString* AError);
+bool NotifyUpdateProgram(const std::filesystem::path& AProgramDir, const std::string& AID,
+                         uint32_t AAppHandle, QString* AError);
 
 }  // namespace UpdateCheck

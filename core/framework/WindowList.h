@@ -13,8 +13,8 @@ public:
     ~TWindowList() override;
 
     int Count() const { return static_cast<int>(FItems.size()); }
-    QString Strings(int Index) const;  // empty for an index out of range
-    QObject* Objects(int Index) const;  // nullptr for an index out of range
+    QString Strings(int Index) const;              // empty for an index out of range
+    QObject* Objects(int Index) const;             // nullptr for an index out of range
     void SetStrings(int Index, const QString& S);  // ignores an index out of range
     int AddObject(const QString& S, QObject* AObject);
     // Index beyond the end appends; below 0 inserts first.

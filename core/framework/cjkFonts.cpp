@@ -5,15 +5,16 @@
 #include <QGuiApplication>
 
 QString CjkFallbackFamily(bool ASerif) {
-    static const char* const serif[] = {"Noto Serif CJK SC", "Source Han Serif SC", "AR PL UMing CN",
-                                        "AR PL SungtiL GB", "Noto Sans CJK SC", "WenQuanYi Zen Hei",
+    static const char* const serif[] = {"Noto Serif CJK SC",  "Source Han Serif SC", "AR PL UMing CN",
+                                        "AR PL SungtiL GB",   "Noto Sans CJK SC",    "WenQuanYi Zen Hei",
                                         "WenQuanYi Micro Hei"};
-    static const char* const sans[] = {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei",
-                                       "WenQuanYi Micro Hei", "Noto Serif CJK SC", "AR PL UMing CN"};
+    static const char* const sans[] = {"Noto Sans CJK SC",    "Source Han Sans SC", "WenQuanYi Zen Hei",
+                                       "WenQuanYi Micro Hei", "Noto Serif CJK SC",  "AR PL UMing CN"};
     const QStringList installed = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
     auto pick = [&](const auto& list) {
         for (const char* name : list)
-            if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) return QString::fromLatin1(name);
+            if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+                return QString::fromLatin1(name);
         return installed.isEmpty() ? QString() : installed.front();
     };
     return ASerif ? pick(serif) : pick(sans);

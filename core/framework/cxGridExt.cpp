@@ -5,13 +5,13 @@
 #include "gbkText.h"
 #include "programPath.h"
 
+#include <dlfcn.h>
 #include <QCryptographicHash>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <algorithm>
 #include <cmath>
-#include <dlfcn.h>
 #include <filesystem>
 #include <set>
 
@@ -33,7 +33,9 @@ int TCustomDataSourceBase::AddColumn(int ATag, const QString& ACaption) {
 }
 
 int TCustomDataSourceBase::ColumnTag(int AColumn) const {
-    return AColumn >= 0 && AColumn < static_cast<int>(FColumns.size()) ? FColumns[static_cast<size_t>(AColumn)].Tag : 0;
+    return AColumn >= 0 && AColumn < static_cast<int>(FColumns.size())
+               ? FColumns[static_cast<size_t>(AColumn)].Tag
+               : 0;
 }
 
 int TCustomDataSourceBase::ColumnOfTag(int ATag) const {
@@ -42,11 +44,15 @@ int TCustomDataSourceBase::ColumnOfTag(int ATag) const {
     return -1;
 }
 
-int TCustomDataSourceBase::GetRecordCount() const { return 0; }
+int TCustomDataSourceBase::GetRecordCount() const {
+    return 0;
+}
 
 void TCustomDataSourceBase::DoGetInfoForCompare(int, int, const char*&) const {}
 
-QVariant TCustomDataSourceBase::DoGetValue(int, int) const { return {}; }
+QVariant TCustomDataSourceBase::DoGetValue(int, int) const {
+    return {};
+}
 
 void TCustomDataSourceBase::DataChanged() {
     if (FCountChangeDepth > 0) return;
@@ -92,7 +98,8 @@ namespace {
 QVariant displayOf(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) {
         QByteArray b = v.toByteArray();
-        return QString::fromStdString(platform::gbkToUtf8(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
+        return QString::fromStdString(
+            platform::gbkToUtf8(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
     }
     return v;
 }
@@ -100,11 +107,15 @@ QVariant displayOf(const QVariant& v) {
 // Numbers stand right-aligned.
 QVariant alignmentOf(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Float: case QMetaType::Double:
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-        return {};
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
     }
 }
 
@@ -112,22 +123,23 @@ QVariant alignmentOf(const QVariant& v) {
 
 bool TCustomDataSourceBase::IsCellIndex(const QModelIndex& index) const {
     // A grid may still ask for a record that went away before DataChanged told it so.
-    return index.isValid() && index.model() == this && index.row() < GetRecordCount() && index.column() < columnCount();
+    return index.isValid() && index.model() == this && index.row() < GetRecordCount() &&
+           index.column() < columnCount();
 }
 
 QVariant TCustomDataSourceBase::data(const QModelIndex& index, int role) const {
     if (!IsCellIndex(index)) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return displayOf(DoGetValue(index.row(), ColumnTag(index.column())));
-    case ValueRole:
-        return DoGetValue(index.row(), ColumnTag(index.column()));
-    case RecordIndexRole:
-        return index.row();
-    case Qt::TextAlignmentRole:
-        return alignmentOf(DoGetValue(index.row(), ColumnTag(index.column())));
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return displayOf(DoGetValue(index.row(), ColumnTag(index.column())));
+        case ValueRole:
+            return DoGetValue(index.row(), ColumnTag(index.column()));
+        case RecordIndexRole:
+            return index.row();
+        case Qt::TextAlignmentRole:
+            return alignmentOf(DoGetValue(index.row(), ColumnTag(index.column())));
+        default:
+            return {};
     }
 }
 
@@ -148,11 +160,20 @@ void TCustomDataSourceBase::multiData(const QModelIndex& index, QModelRoleDataSp
             continue;
         }
         switch (d.role()) {
-        case Qt::DisplayRole: d.setData(displayOf(get())); break;
-        case ValueRole: d.setData(get()); break;
-        case RecordIndexRole: d.setData(index.row()); break;
-        case Qt::TextAlignmentRole: d.setData(alignmentOf(get())); break;
-        default: d.clearData();
+            case Qt::DisplayRole:
+                d.setData(displayOf(get()));
+                break;
+            case ValueRole:
+                d.setData(get());
+                break;
+            case RecordIndexRole:
+                d.setData(index.row());
+                break;
+            case Qt::TextAlignmentRole:
+                d.setData(alignmentOf(get()));
+                break;
+            default:
+                d.clearData();
         }
     }
 }
@@ -178,7 +199,8 @@ void TStockCodeList::DataChanged() {
     if (resized) BeginRecordCountChange();
     FRecordArray.resize(count);
     std::copy(Records_SH.begin(), Records_SH.end(), FRecordArray.begin());
-    std::copy(Records_SZ.begin(), Records_SZ.end(), FRecordArray.begin() + static_cast<ptrdiff_t>(Records_SH.size()));
+    std::copy(Records_SZ.begin(), Records_SZ.end(),
+              FRecordArray.begin() + static_cast<ptrdiff_t>(Records_SH.size()));
     FShownSH = Records_SH.size();
     if (resized)
         EndRecordCountChange();
@@ -190,14 +212,15 @@ QVariant TStockCodeList::DoGetValue(int ARecordIndex, int AColumnTag) const {
     if (ARecordIndex < 0 || static_cast<size_t>(ARecordIndex) >= FRecordArray.size()) return {};
     const TstkCodeNameEx& r = FRecordArray[static_cast<size_t>(ARecordIndex)];
     switch (AColumnTag) {
-    case tagMarketCode:
-        return QByteArray::fromStdString((static_cast<size_t>(ARecordIndex) < FShownSH ? "SH" : "SZ") + r.Code.ToString());
-    case tagName:
-        return QByteArray::fromStdString(r.Name.ToString());
-    case tagSimpCode:
-        return QByteArray::fromStdString(r.SimpCode.ToString());
-    default:
-        return {};
+        case tagMarketCode:
+            return QByteArray::fromStdString((static_cast<size_t>(ARecordIndex) < FShownSH ? "SH" : "SZ") +
+                                             r.Code.ToString());
+        case tagName:
+            return QByteArray::fromStdString(r.Name.ToString());
+        case tagSimpCode:
+            return QByteArray::fromStdString(r.SimpCode.ToString());
+        default:
+            return {};
     }
 }
 
@@ -216,7 +239,8 @@ public:
     bool Valid(int column) const { return FBuilt && column == FColumn; }
     void Drop() { FBuilt = false; }
 
-    void Build(const QAbstractItemModel* model, int column, int role, Qt::CaseSensitivity cs, bool localeAware) {
+    void Build(const QAbstractItemModel* model, int column, int role, Qt::CaseSensitivity cs,
+               bool localeAware) {
         const int rows = model->rowCount();
         FBuilt = true;
         FColumn = column;
@@ -234,26 +258,32 @@ public:
             if (!v.isValid()) continue;
             FPresent[static_cast<size_t>(r)] = 1;
             switch (v.typeId()) {
-            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-            case QMetaType::Float: case QMetaType::Double:
-                texts = false;
-                break;
-            case QMetaType::QString:
-                numbers = false;
-                break;
-            default:
-                numbers = texts = false;
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Float:
+                case QMetaType::Double:
+                    texts = false;
+                    break;
+                case QMetaType::QString:
+                    numbers = false;
+                    break;
+                default:
+                    numbers = texts = false;
             }
             if (!numbers && !texts) return;
         }
         if (numbers) {
             FKind = kNumbers;
             FNumbers.resize(static_cast<size_t>(rows));
-            for (int r = 0; r < rows; ++r) FNumbers[static_cast<size_t>(r)] = values[static_cast<size_t>(r)].toDouble();
+            for (int r = 0; r < rows; ++r)
+                FNumbers[static_cast<size_t>(r)] = values[static_cast<size_t>(r)].toDouble();
         } else {
             FKind = kTexts;
             FTexts.resize(static_cast<size_t>(rows));
-            for (int r = 0; r < rows; ++r) FTexts[static_cast<size_t>(r)] = values[static_cast<size_t>(r)].toString();
+            for (int r = 0; r < rows; ++r)
+                FTexts[static_cast<size_t>(r)] = values[static_cast<size_t>(r)].toString();
         }
     }
 
@@ -299,8 +329,9 @@ public:
         header->setSortIndicatorShown(false);
         QObject::connect(header, &QHeaderView::sectionClicked, this, [this, view](int column) {
             if (!SortingOn(column)) return;
-            Qt::SortOrder order =
-                (sortColumn() == column && sortOrder() == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
+            Qt::SortOrder order = (sortColumn() == column && sortOrder() == Qt::AscendingOrder)
+                                      ? Qt::DescendingOrder
+                                      : Qt::AscendingOrder;
             SortBy(view, column, order);
         });
         // Every sort of the whole list (sort, invalidate, a new sort role) starts here.
@@ -362,7 +393,8 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
         if (FTableSource && left.column() == right.column()) {
             if (!FKeys.Valid(left.column()))
-                FKeys.Build(sourceModel(), left.column(), sortRole(), sortCaseSensitivity(), isSortLocaleAware());
+                FKeys.Build(sourceModel(), left.column(), sortRole(), sortCaseSensitivity(),
+                            isSortLocaleAware());
             if (FKeys.Usable(left.row(), right.row())) return FKeys.Less(left.row(), right.row());
         }
         return QSortFilterProxyModel::lessThan(left, right);
@@ -400,9 +432,13 @@ void TGridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
 // ---------------------------------------------------------------------------------------------
 // TTableViewHelper
 
-QTableView* TTableViewHelper::Table() const { return qobject_cast<QTableView*>(FView); }
+QTableView* TTableViewHelper::Table() const {
+    return qobject_cast<QTableView*>(FView);
+}
 
-TGridCardView* TTableViewHelper::Cards() const { return qobject_cast<TGridCardView*>(FView); }
+TGridCardView* TTableViewHelper::Cards() const {
+    return qobject_cast<TGridCardView*>(FView);
+}
 
 void TTableViewHelper::SetDataSource(TCustomDataSourceBase* ASource) {
     if (TGridCardView* cards = Cards()) {
@@ -425,11 +461,14 @@ void TTableViewHelper::SetDataSource(TCustomDataSourceBase* ASource) {
 }
 
 TCustomDataSourceBase* TTableViewHelper::DataSource() const {
-    if (TGridSortProxy* proxy = sortProxyOf(FView)) return qobject_cast<TCustomDataSourceBase*>(proxy->sourceModel());
+    if (TGridSortProxy* proxy = sortProxyOf(FView))
+        return qobject_cast<TCustomDataSourceBase*>(proxy->sourceModel());
     return FView ? qobject_cast<TCustomDataSourceBase*>(FView->model()) : nullptr;
 }
 
-QSortFilterProxyModel* TTableViewHelper::SortProxy() const { return sortProxyOf(FView); }
+QSortFilterProxyModel* TTableViewHelper::SortProxy() const {
+    return sortProxyOf(FView);
+}
 
 bool TTableViewHelper::GetColumnSorting(int AColumn) const {
     TGridSortProxy* proxy = sortProxyOf(FView);
@@ -440,8 +479,8 @@ void TTableViewHelper::SetColumnSorting(int AColumn, bool AOn) {
     if (TGridSortProxy* proxy = sortProxyOf(FView)) proxy->SetSortingOn(AColumn, AOn);
 }
 
-void TTableViewHelper::DefaultDraw(QObject* Sender, QStyleOptionViewItem& AOption, int AColumnTag, int ARecordIndex,
-                                   const TGetStyleEvent& AGetStyle) {
+void TTableViewHelper::DefaultDraw(QObject* Sender, QStyleOptionViewItem& AOption, int AColumnTag,
+                                   int ARecordIndex, const TGetStyleEvent& AGetStyle) {
     if (!AGetStyle) return;
     TGridStyle* style = nullptr;
     AGetStyle(Sender, AColumnTag, ARecordIndex, style);
@@ -482,7 +521,9 @@ QVariant TTableViewHelper::GetValue(int AIndex) const {
     if (!source || record < 0 || record >= source->GetRecordCount() || AIndex < 0) return {};
     if (TGridCardView* cards = Cards()) {
         std::vector<TCardRow> rows = cards->Rows();
-        if (AIndex >= static_cast<int>(rows.size()) || source->ColumnOfTag(rows[static_cast<size_t>(AIndex)].Tag) < 0) return {};
+        if (AIndex >= static_cast<int>(rows.size()) ||
+            source->ColumnOfTag(rows[static_cast<size_t>(AIndex)].Tag) < 0)
+            return {};
         return source->DoGetValue(record, rows[static_cast<size_t>(AIndex)].Tag);
     }
     if (AIndex >= source->columnCount()) return {};
@@ -491,9 +532,13 @@ QVariant TTableViewHelper::GetValue(int AIndex) const {
 
 namespace {
 
-QString variantText(const QVariant& v) { return displayOf(v).toString(); }
+QString variantText(const QVariant& v) {
+    return displayOf(v).toString();
+}
 
-bool isFloating(const QVariant& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
+bool isFloating(const QVariant& v) {
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
 
 }  // namespace
 
@@ -509,7 +554,9 @@ bool TTableViewHelper::GetValueAsBoolean(int AIndex) const {
     return v.toBool();
 }
 
-double TTableViewHelper::GetValueAsDateTime(int AIndex) const { return GetValueAsFloat(AIndex); }
+double TTableViewHelper::GetValueAsDateTime(int AIndex) const {
+    return GetValueAsFloat(AIndex);
+}
 
 double TTableViewHelper::GetValueAsFloat(int AIndex) const {
     QVariant v = GetValue(AIndex);
@@ -528,7 +575,9 @@ int TTableViewHelper::GetValueAsInteger(int AIndex) const {
     return v.toInt();
 }
 
-QString TTableViewHelper::GetValueAsString(int AIndex) const { return variantText(GetValue(AIndex)); }
+QString TTableViewHelper::GetValueAsString(int AIndex) const {
+    return variantText(GetValue(AIndex));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Grid settings files
@@ -541,7 +590,8 @@ TModuleHandle ModuleHandleOf(const void* address) {
 
 QString ModuleFileName(TModuleHandle AHandle) {
     Dl_info info{};
-    if (AHandle == 0 || ::dladdr(reinterpret_cast<const void*>(AHandle), &info) == 0 || !info.dli_fname) return {};
+    if (AHandle == 0 || ::dladdr(reinterpret_cast<const void*>(AHandle), &info) == 0 || !info.dli_fname)
+        return {};
     return QString::fromStdString(fs::path(info.dli_fname).filename().string());
 }
 
@@ -573,7 +623,9 @@ std::string checkedFileName(const QString& file) {
     return name;
 }
 
-std::string gbk(const QString& text) { return platform::utf8ToGbk(text.toStdString()); }
+std::string gbk(const QString& text) {
+    return platform::utf8ToGbk(text.toStdString());
+}
 
 QString componentName(const QObject* object) {
     if (!object->objectName().isEmpty()) return object->objectName();
@@ -581,7 +633,9 @@ QString componentName(const QObject* object) {
     return cls.startsWith('T') ? cls.mid(1) : cls;
 }
 
-std::string columnSection(int tag) { return "Column." + std::to_string(tag); }
+std::string columnSection(int tag) {
+    return "Column." + std::to_string(tag);
+}
 
 }  // namespace
 
@@ -624,9 +678,11 @@ void loadTableLayout(QTableView* view, TCustomDataSourceBase* source, const TMem
 
     if (proxy) {
         int sortColumn = -1;
-        if (ini.ValueExists("Grid", "SortTag")) sortColumn = source->ColumnOfTag(ini.ReadInteger("Grid", "SortTag", 0));
-        Qt::SortOrder order = ini.ReadString("Grid", "SortOrder", "Ascending") == "Descending" ? Qt::DescendingOrder
-                                                                                              : Qt::AscendingOrder;
+        if (ini.ValueExists("Grid", "SortTag"))
+            sortColumn = source->ColumnOfTag(ini.ReadInteger("Grid", "SortTag", 0));
+        Qt::SortOrder order = ini.ReadString("Grid", "SortOrder", "Ascending") == "Descending"
+                                  ? Qt::DescendingOrder
+                                  : Qt::AscendingOrder;
         if (sortColumn >= 0 && proxy->SortingOn(sortColumn))
             proxy->SortBy(view, sortColumn, order);
         else
@@ -646,13 +702,16 @@ void saveTableLayout(QTableView* view, TCustomDataSourceBase* source, TMemIniFil
     }
     if (proxy && proxy->sortColumn() >= 0 && proxy->sortColumn() < source->columnCount()) {
         ini.WriteInteger("Grid", "SortTag", source->ColumnTag(proxy->sortColumn()));
-        ini.WriteString("Grid", "SortOrder", proxy->sortOrder() == Qt::DescendingOrder ? "Descending" : "Ascending");
+        ini.WriteString("Grid", "SortOrder",
+                        proxy->sortOrder() == Qt::DescendingOrder ? "Descending" : "Ascending");
     }
 }
 
 // Card layout: per card row (by tag; a tag shared by several rows stands for the first) its
 // place and visibility. Rows missing from the file keep their present layout.
-std::string cardRowSection(int tag) { return "Row." + std::to_string(tag); }
+std::string cardRowSection(int tag) {
+    return "Row." + std::to_string(tag);
+}
 
 void loadCardLayout(TGridCardView* view, const TMemIniFile& ini) {
     std::vector<TCardRow> rows = view->Rows();
@@ -668,7 +727,8 @@ void loadCardLayout(TGridCardView* view, const TMemIniFile& ini) {
     }
     std::sort(positions.begin(), positions.end());
     for (auto [position, tag] : positions) {
-        auto from = std::find_if(rows.begin(), rows.end(), [tag = tag](const TCardRow& r) { return r.Tag == tag; });
+        auto from =
+            std::find_if(rows.begin(), rows.end(), [tag = tag](const TCardRow& r) { return r.Tag == tag; });
         TCardRow row = *from;
         rows.erase(from);
         rows.insert(rows.begin() + std::min<ptrdiff_t>(position, static_cast<ptrdiff_t>(rows.size())), row);

@@ -26,7 +26,8 @@ class TGridCardView;
 class QSortFilterProxyModel;
 
 // Asks the window for the style of one cell; ColIndex is the column's tag. AStyle starts null.
-using TGetStyleEvent = std::function<bool(QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle)>;
+using TGetStyleEvent =
+    std::function<bool(QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle)>;
 
 // Unbound data source. Columns carry integer tags; values come from DoGetValue by record index
 // and tag. 8-bit text is answered as QByteArray (GBK) and shown converted; other values as is.

@@ -23,29 +23,67 @@ constexpr int32_t kColorDefault = 0x20000000;
 // A style sheet is text of a few kilobytes; a larger file is not a skin.
 constexpr std::uintmax_t kMaxSkinFileSize = 1u << 20;
 
-void logLine(const std::string& text) { FrameworkLog("skin: " + text); }
+void logLine(const std::string& text) {
+    FrameworkLog("skin: " + text);
+}
 
 // Desktop colour numbers with a counterpart in a Qt palette.
 bool systemColorRole(int index, QPalette::ColorGroup& group, QPalette::ColorRole& role) {
     group = QPalette::Active;
     switch (index) {
-        case 4: case 30: role = QPalette::Window; return true;            // menu, menu bar
-        case 5: role = QPalette::Base; return true;                         // window
-        case 7: role = QPalette::WindowText; return true;                  // menu text
-        case 8: role = QPalette::Text; return true;                        // window text
-        case 13: case 29: role = QPalette::Highlight; return true;         // highlight, menu highlight
-        case 14: role = QPalette::HighlightedText; return true;
-        case 15: role = QPalette::Button; return true;                     // button face
-        case 16: role = QPalette::Dark; return true;                       // button shadow
-        case 17: group = QPalette::Disabled; role = QPalette::Text; return true;  // grey text
-        case 18: role = QPalette::ButtonText; return true;
-        case 20: role = QPalette::Light; return true;                      // button highlight
-        case 21: role = QPalette::Shadow; return true;                     // 3D dark shadow
-        case 22: role = QPalette::Midlight; return true;                   // 3D light
-        case 23: role = QPalette::ToolTipText; return true;                // info text
-        case 24: role = QPalette::ToolTipBase; return true;                // info background
-        case 26: role = QPalette::Link; return true;                       // hot light
-        default: return false;
+        case 4:
+        case 30:
+            role = QPalette::Window;
+            return true;  // menu, menu bar
+        case 5:
+            role = QPalette::Base;
+            return true;  // window
+        case 7:
+            role = QPalette::WindowText;
+            return true;  // menu text
+        case 8:
+            role = QPalette::Text;
+            return true;  // window text
+        case 13:
+        case 29:
+            role = QPalette::Highlight;
+            return true;  // highlight, menu highlight
+        case 14:
+            role = QPalette::HighlightedText;
+            return true;
+        case 15:
+            role = QPalette::Button;
+            return true;  // button face
+        case 16:
+            role = QPalette::Dark;
+            return true;  // button shadow
+        case 17:
+            group = QPalette::Disabled;
+            role = QPalette::Text;
+            return true;  // grey text
+        case 18:
+            role = QPalette::ButtonText;
+            return true;
+        case 20:
+            role = QPalette::Light;
+            return true;  // button highlight
+        case 21:
+            role = QPalette::Shadow;
+            return true;  // 3D dark shadow
+        case 22:
+            role = QPalette::Midlight;
+            return true;  // 3D light
+        case 23:
+            role = QPalette::ToolTipText;
+            return true;  // info text
+        case 24:
+            role = QPalette::ToolTipBase;
+            return true;  // info background
+        case 26:
+            role = QPalette::Link;
+            return true;  // hot light
+        default:
+            return false;
     }
 }
 
@@ -135,7 +173,8 @@ TSkinSettings ReadSkinSettings(const fs::path& AIniFile) {
     TSkinSettings settings;
     try {
         TMemIniFile ini(AIniFile);
-        settings.SkinName = QString::fromStdString(platform::gbkToUtf8(ini.ReadString("THEME", "SkinName", "")));
+        settings.SkinName =
+            QString::fromStdString(platform::gbkToUtf8(ini.ReadString("THEME", "SkinName", "")));
         settings.SkinFile = platform::gbkToUtf8(ini.ReadString("THEME", "SkinFile", ""));
     } catch (const std::exception& e) {
         logLine(std::string("cannot read the theme settings: ") + e.what());
@@ -190,10 +229,17 @@ bool TSkinController::LoadUserSkin(const fs::path& AProgramDir, const std::strin
 
 void TSkinController::SetTheme(int ATheme, const QString& ASkinName) {
     switch (ATheme) {
-        case 1: Kind = TLookAndFeelKind::lfStandard; break;
-        case 2: Kind = TLookAndFeelKind::lfUltraFlat; break;
-        case 3: Kind = TLookAndFeelKind::lfOffice11; break;
-        default: break;
+        case 1:
+            Kind = TLookAndFeelKind::lfStandard;
+            break;
+        case 2:
+            Kind = TLookAndFeelKind::lfUltraFlat;
+            break;
+        case 3:
+            Kind = TLookAndFeelKind::lfOffice11;
+            break;
+        default:
+            break;
     }
     NativeStyle = ATheme == 0;
     SkinName = ATheme == 4 ? ASkinName : QString();
@@ -211,7 +257,9 @@ QPalette TSkinController::Palette() const {
     return style ? style->standardPalette() : QPalette();
 }
 
-QString TSkinController::StyleSheet() const { return UseSkins ? SkinStyleSheet : QString(); }
+QString TSkinController::StyleSheet() const {
+    return UseSkins ? SkinStyleSheet : QString();
+}
 
 void TSkinController::ApplyToApplication() const {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -303,10 +351,11 @@ void BuildStyleRepository(TXMLSchemeType AScheme, TStyleRepository& ARepository)
 // ---------------------------------------------------------------------------------------------
 // LoadSkin
 
-TLoadSkinResult LoadSkin(const fs::path& AProgramDir, TSkinController& AController, TStyleRepository& ARepository) {
+TLoadSkinResult LoadSkin(const fs::path& AProgramDir, TSkinController& AController,
+                         TStyleRepository& ARepository) {
     TLoadSkinResult result;
-    TXMLStyleType style = LoadStyleOrDefault(platform::resolvePath(AProgramDir, "config/styles.xml"),
-                                             &result.BuiltInSchemes);
+    TXMLStyleType style =
+        LoadStyleOrDefault(platform::resolvePath(AProgramDir, "config/styles.xml"), &result.BuiltInSchemes);
     result.Theme = style.Get_Theme();
     if (style.Count() == 0) {
         logLine("config/styles.xml holds no scheme; using the built-in schemes");
@@ -322,7 +371,8 @@ TLoadSkinResult LoadSkin(const fs::path& AProgramDir, TSkinController& AControll
     TXMLSchemeType scheme = style.Get_Scheme(index);
     result.SchemeName = scheme.Get_Name();
 
-    const TSkinSettings settings = ReadSkinSettings(platform::resolvePath(AProgramDir, "config/Marrowby.ini"));
+    const TSkinSettings settings =
+        ReadSkinSettings(platform::resolvePath(AProgramDir, "config/Marrowby.ini"));
     AController.LoadUserSkin(AProgramDir, settings.SkinFile);
     AController.SetTheme(result.Theme, settings.SkinName);
     AController.ApplyToApplication();

@@ -42,7 +42,7 @@ public:
     bool NativeStyle = false;
     QString SkinName = QStringLiteral("UserSkin");
     bool UseSkins = false;
-    QString SkinStyleSheet;                 // the user skin last loaded
+    QString SkinStyleSheet;  // the user skin last loaded
     std::filesystem::path SkinStyleSheetFile;
 
     // Loads the user skin named by the SkinFile setting. Only its file name counts: the file is

@@ -23,9 +23,13 @@ TstkPaintStyle::TstkPaintStyle(const QString& AFontName, int ASize, int AFontSty
     Brush = QBrush(QColor::fromRgba(0xFF000000), Qt::SolidPattern);
 }
 
-void TstkPaintStyle::SetPenColor(uint32_t AArgb) { Pen.setColor(QColor::fromRgba(AArgb)); }
+void TstkPaintStyle::SetPenColor(uint32_t AArgb) {
+    Pen.setColor(QColor::fromRgba(AArgb));
+}
 
-void TstkPaintStyle::SetBrushColor(uint32_t AArgb) { Brush.setColor(QColor::fromRgba(AArgb)); }
+void TstkPaintStyle::SetBrushColor(uint32_t AArgb) {
+    Brush.setColor(QColor::fromRgba(AArgb));
+}
 
 namespace {
 
@@ -46,7 +50,8 @@ void drawArrowAnchor(QPainter& p, const QPen& pen, const QPointF& tip, const QPo
 
 }  // namespace
 
-void DrawStyledLine(QPainter& APainter, const TstkPaintStyle& AStyle, const QPointF& AFrom, const QPointF& ATo) {
+void DrawStyledLine(QPainter& APainter, const TstkPaintStyle& AStyle, const QPointF& AFrom,
+                    const QPointF& ATo) {
     APainter.save();
     APainter.setPen(AStyle.Pen);
     APainter.drawLine(AFrom, ATo);
@@ -58,9 +63,12 @@ void DrawStyledLine(QPainter& APainter, const TstkPaintStyle& AStyle, const QPoi
 Qt::Alignment TstkStringFormat::Flags() const {
     auto pick = [](TStringAlignment a, Qt::Alignment nearFlag, Qt::Alignment centre, Qt::Alignment farFlag) {
         switch (a) {
-            case TStringAlignment::StringAlignmentCenter: return centre;
-            case TStringAlignment::StringAlignmentFar: return farFlag;
-            default: return nearFlag;
+            case TStringAlignment::StringAlignmentCenter:
+                return centre;
+            case TStringAlignment::StringAlignmentFar:
+                return farFlag;
+            default:
+                return nearFlag;
         }
     };
     return pick(Alignment, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight) |
@@ -127,7 +135,9 @@ TstkPaintStyle makeStyle(int index) {
     return style;
 }
 
-constexpr TstkStringFormat format(TStringAlignment h, TStringAlignment v) { return {h, v}; }
+constexpr TstkStringFormat format(TStringAlignment h, TStringAlignment v) {
+    return {h, v};
+}
 constexpr auto kNear = TStringAlignment::StringAlignmentNear;
 constexpr auto kCentre = TStringAlignment::StringAlignmentCenter;
 constexpr auto kFar = TStringAlignment::StringAlignmentFar;
@@ -135,18 +145,49 @@ constexpr auto kFar = TStringAlignment::StringAlignmentFar;
 }  // namespace
 
 TstkPaintTools::TstkPaintTools()
-    : BackGround(makeStyle(0)), Code(makeStyle(1)), Name(makeStyle(2)), RiseCol(makeStyle(3)), FallCol(makeStyle(4)),
-      YellowCol(makeStyle(5)), RiseInfo(makeStyle(6)), FallInfo(makeStyle(7)), EquInfo(makeStyle(8)),
-      GridHLine(makeStyle(9)), GridVLine(makeStyle(10)), GridSpLine(makeStyle(11)), GridFrLine(makeStyle(12)),
-      GridTitle(makeStyle(13)), GridLeftAxisText(makeStyle(14)), GridRightAxisText(makeStyle(15)),
-      GridBottomAxisText(makeStyle(16)), AxisLabelFont(makeStyle(17)), AxisLabelBack(makeStyle(18)),
-      AvgLine5(makeStyle(19)), AvgLine10(makeStyle(20)), AvgLine20(makeStyle(21)), AvgLine30(makeStyle(22)),
-      AvgLine60(makeStyle(23)), AvgLine120(makeStyle(24)), TagArrow(makeStyle(25)), KColInfoBack(makeStyle(26)),
-      KColInfoTitle(makeStyle(27)), KColInfoRise(makeStyle(28)), KColInfoFall(makeStyle(29)),
-      KColInfoEqu(makeStyle(30)), KColInfoOther(makeStyle(31)), DeepGreen(makeStyle(32)), DeepRed(makeStyle(33)),
-      sfLeftTop(format(kNear, kNear)), sfLeftMiddle(format(kNear, kCentre)), sfLeftBottom(format(kNear, kFar)),
-      sfMiddleTop(format(kCentre, kNear)), sfMiddle(format(kCentre, kCentre)), sfMiddleBottom(format(kCentre, kFar)),
-      sfRightTop(format(kFar, kNear)), sfRightMiddle(format(kFar, kCentre)), sfRightBottom(format(kFar, kFar)) {
+    : BackGround(makeStyle(0)),
+      Code(makeStyle(1)),
+      Name(makeStyle(2)),
+      RiseCol(makeStyle(3)),
+      FallCol(makeStyle(4)),
+      YellowCol(makeStyle(5)),
+      RiseInfo(makeStyle(6)),
+      FallInfo(makeStyle(7)),
+      EquInfo(makeStyle(8)),
+      GridHLine(makeStyle(9)),
+      GridVLine(makeStyle(10)),
+      GridSpLine(makeStyle(11)),
+      GridFrLine(makeStyle(12)),
+      GridTitle(makeStyle(13)),
+      GridLeftAxisText(makeStyle(14)),
+      GridRightAxisText(makeStyle(15)),
+      GridBottomAxisText(makeStyle(16)),
+      AxisLabelFont(makeStyle(17)),
+      AxisLabelBack(makeStyle(18)),
+      AvgLine5(makeStyle(19)),
+      AvgLine10(makeStyle(20)),
+      AvgLine20(makeStyle(21)),
+      AvgLine30(makeStyle(22)),
+      AvgLine60(makeStyle(23)),
+      AvgLine120(makeStyle(24)),
+      TagArrow(makeStyle(25)),
+      KColInfoBack(makeStyle(26)),
+      KColInfoTitle(makeStyle(27)),
+      KColInfoRise(makeStyle(28)),
+      KColInfoFall(makeStyle(29)),
+      KColInfoEqu(makeStyle(30)),
+      KColInfoOther(makeStyle(31)),
+      DeepGreen(makeStyle(32)),
+      DeepRed(makeStyle(33)),
+      sfLeftTop(format(kNear, kNear)),
+      sfLeftMiddle(format(kNear, kCentre)),
+      sfLeftBottom(format(kNear, kFar)),
+      sfMiddleTop(format(kCentre, kNear)),
+      sfMiddle(format(kCentre, kCentre)),
+      sfMiddleBottom(format(kCentre, kFar)),
+      sfRightTop(format(kFar, kNear)),
+      sfRightMiddle(format(kFar, kCentre)),
+      sfRightBottom(format(kFar, kFar)) {
     // High and low tags: a line drawn outwards from the bar shows an arrow head at the bar.
     TagArrow.StartCap = TGPLineCap::LineCapArrowAnchor;
     TagArrow.EndCap = TGPLineCap::LineCapFlat;

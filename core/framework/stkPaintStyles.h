@@ -51,7 +51,8 @@ public:
 
 // A line from AFrom to ATo with the style's pen and caps: an arrow anchor at either end is a
 // filled triangle in the pen colour whose tip lies on that point.
-void DrawStyledLine(QPainter& APainter, const TstkPaintStyle& AStyle, const QPointF& AFrom, const QPointF& ATo);
+void DrawStyledLine(QPainter& APainter, const TstkPaintStyle& AStyle, const QPointF& AFrom,
+                    const QPointF& ATo);
 
 enum class TStringAlignment : uint8_t { StringAlignmentNear, StringAlignmentCenter, StringAlignmentFar };
 
@@ -71,10 +72,11 @@ public:
     TstkPaintTools& operator=(const TstkPaintTools&) = delete;
 
     // The 34 styles, in this order.
-    TstkPaintStyle BackGround, Code, Name, RiseCol, FallCol, YellowCol, RiseInfo, FallInfo, EquInfo, GridHLine,
-        GridVLine, GridSpLine, GridFrLine, GridTitle, GridLeftAxisText, GridRightAxisText, GridBottomAxisText,
-        AxisLabelFont, AxisLabelBack, AvgLine5, AvgLine10, AvgLine20, AvgLine30, AvgLine60, AvgLine120, TagArrow,
-        KColInfoBack, KColInfoTitle, KColInfoRise, KColInfoFall, KColInfoEqu, KColInfoOther, DeepGreen, DeepRed;
+    TstkPaintStyle BackGround, Code, Name, RiseCol, FallCol, YellowCol, RiseInfo, FallInfo, EquInfo,
+        GridHLine, GridVLine, GridSpLine, GridFrLine, GridTitle, GridLeftAxisText, GridRightAxisText,
+        GridBottomAxisText, AxisLabelFont, AxisLabelBack, AvgLine5, AvgLine10, AvgLine20, AvgLine30,
+        AvgLine60, AvgLine120, TagArrow, KColInfoBack, KColInfoTitle, KColInfoRise, KColInfoFall, KColInfoEqu,
+        KColInfoOther, DeepGreen, DeepRed;
 
     TstkStringFormat sfLeftTop, sfLeftMiddle, sfLeftBottom, sfMiddleTop, sfMiddle, sfMiddleBottom, sfRightTop,
         sfRightMiddle, sfRightBottom;

@@ -24,11 +24,11 @@
 #include "PluginBase.h"
 #include "StyleRepository.h"
 #include "SystemInit.h"
-#include "skinLoader.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
 #include "programPath.h"
+#include "skinLoader.h"
 #include "socketClient.h"
 
 static_assert(sizeof(TstkCodeNameEx) == 22);
@@ -52,7 +52,8 @@ void appLogProc(std::string_view utf8Text) {
 
 // The connection as a user debugging it needs it: never a password.
 QString describeRoute(const TGlobalState& g) {
-    static const char* const kinds[] = {"direct", "HTTP/1.1 proxy", "SOCKS4 proxy", "SOCKS4A proxy", "SOCKS5 proxy"};
+    static const char* const kinds[] = {"direct", "HTTP/1.1 proxy", "SOCKS4 proxy", "SOCKS4A proxy",
+                                        "SOCKS5 proxy"};
     const uint8_t type = g.G_ProxyType <= TProxy::ptSocks5 ? g.G_ProxyType : 0;
     if (type == TProxy::ptNone) return QString::fromLatin1(kinds[0]);
     return QStringLiteral("%1 %2:%3%4")
@@ -103,12 +104,12 @@ const TGridStyle* TdmMain::TextStyle(const QString& AName) {
     };
     // The names are the module's own, spellings included.
     static const TDef defs[] = {
-        {"大红System", "黑体", 16, true, 1776895},   {"大红Song", "宋体", 16, false, 1776895},
-        {"淡蓝Song", "宋体", 16, false, 16645970},   {"淡蓝Sytem", "黑体", 16, true, 16645970},
-        {"黄System", "黑体", 16, true, 5505023},     {"黄Song", "宋体", 16, false, 5505023},
-        {"灰Song", "宋体", 15, false, 7763574},      {"灰System", "System", 11, false, 7763574},
-        {"白Song", "宋体", 16, false, 14277081},     {"淡红Systom", "黑体", 16, true, 7434468},
-        {"淡红Song", "宋体", 16, false, 7434468},    {"淡绿System", "黑体", 16, true, 8256902},
+        {"大红System", "黑体", 16, true, 1776895}, {"大红Song", "宋体", 16, false, 1776895},
+        {"淡蓝Song", "宋体", 16, false, 16645970}, {"淡蓝Sytem", "黑体", 16, true, 16645970},
+        {"黄System", "黑体", 16, true, 5505023},   {"黄Song", "宋体", 16, false, 5505023},
+        {"灰Song", "宋体", 15, false, 7763574},    {"灰System", "System", 11, false, 7763574},
+        {"白Song", "宋体", 16, false, 14277081},   {"淡红Systom", "黑体", 16, true, 7434468},
+        {"淡红Song", "宋体", 16, false, 7434468},  {"淡绿System", "黑体", 16, true, 8256902},
         {"淡绿Song", "宋体", 16, false, 8256902},
     };
     static const std::vector<TGridStyle> styles = [] {
@@ -116,7 +117,8 @@ const TGridStyle* TdmMain::TextStyle(const QString& AName) {
         for (const TDef& d : defs) {
             TGridStyle s;
             s.Name = QString::fromUtf8(d.Name);
-            s.TextColor = QColor(int(d.Color & 0xFF), int((d.Color >> 8) & 0xFF), int((d.Color >> 16) & 0xFF));
+            s.TextColor =
+                QColor(int(d.Color & 0xFF), int((d.Color >> 8) & 0xFF), int((d.Color >> 16) & 0xFF));
             s.HasFont = true;
             s.Font = QFont(QString::fromUtf8(d.Font));
             s.Font.setPixelSize(d.Height);
@@ -148,7 +150,8 @@ void TdmMain::DataModuleCreate() {
         const auto plateIndex = platform::resolvePath(FProgramDir, "data/Plate/PlateIndex.ini");
         if (std::filesystem::is_regular_file(plateIndex)) g.G_PlateIndex = new TMemIniFile(plateIndex);
         const auto stockPlateIndex = platform::resolvePath(FProgramDir, "data/Plate/StockPlateIndex.ini");
-        if (std::filesystem::is_regular_file(stockPlateIndex)) g.G_StockPlateIndex = new TMemIniFile(stockPlateIndex);
+        if (std::filesystem::is_regular_file(stockPlateIndex))
+            g.G_StockPlateIndex = new TMemIniFile(stockPlateIndex);
         g.G_Plate = new TPlateFileManater(base + "data/other/");
         FStoreOpened = true;
     } catch (...) {
@@ -271,12 +274,14 @@ bool TdmMain::InitSocketEnv() {
     IPluginProtocol* second = g.G_Protocols[1].Intf;
     TFinishPackEvent finish = second->GetFinishEvent();
     TProcessPackageHeaderEvent header = second->GetProcHeadEvent();
-    FB2P->SetOnFinishPack([this, finish](TBuffToPackage&, const uint8_t* Buffer, uint32_t BufferLen, void* AData) {
-        if (finish) finish(this, Buffer, BufferLen, AData);
-    });
-    FB2P->SetOnProcessPackageHeader([this, header](TBuffToPackage&, const uint8_t* P, void* AData) -> uint32_t {
-        return header ? header(this, P, AData) : 0;
-    });
+    FB2P->SetOnFinishPack(
+        [this, finish](TBuffToPackage&, const uint8_t* Buffer, uint32_t BufferLen, void* AData) {
+            if (finish) finish(this, Buffer, BufferLen, AData);
+        });
+    FB2P->SetOnProcessPackageHeader(
+        [this, header](TBuffToPackage&, const uint8_t* P, void* AData) -> uint32_t {
+            return header ? header(this, P, AData) : 0;
+        });
 
     TPluginBase::FSendData = second->GetSendDataEvent();
 
@@ -332,7 +337,8 @@ bool TdmMain::Login(const QString& Host, quint16 Port) {
     tmr1.start(kLoginTimeoutMs);
     if (!g.G_UseCustomSocket || !g.Client) return true;
     FServer = QStringLiteral("%1:%2").arg(Host).arg(Port);
-    FrameworkLog(QStringLiteral("login: %1 (%2), user %3").arg(FServer, describeRoute(g), g.G_UserID).toStdString());
+    FrameworkLog(
+        QStringLiteral("login: %1 (%2), user %3").arg(FServer, describeRoute(g), g.G_UserID).toStdString());
     TSocketClient* c = g.Client;
     c->Disconnect();
     if (FB2P) FB2P->Reset();
@@ -356,13 +362,16 @@ void TdmMain::tmr1Timer() {
     TSocketState expected = TSocketState::ssLoging;
     if (g.G_SocketState.compare_exchange_strong(expected, TSocketState::ssUnknow)) {
         if (g.G_LoginError.isEmpty())
-            g.G_LoginError = QStringLiteral("no answer from %1 within %2 s").arg(FServer).arg(kLoginTimeoutMs / 1000);
+            g.G_LoginError =
+                QStringLiteral("no answer from %1 within %2 s").arg(FServer).arg(kLoginTimeoutMs / 1000);
         FrameworkLog(("login failed: " + g.G_LoginError).toStdString());
     }
 }
 
 void TdmMain::LoginSucceeded(bool ACheckUpdate) {
-    FrameworkLog(QStringLiteral("login accepted by %1, user level %2").arg(FServer).arg(Global().G_UserLv.load())
+    FrameworkLog(QStringLiteral("login accepted by %1, user level %2")
+                     .arg(FServer)
+                     .arg(Global().G_UserLv.load())
                      .toStdString());
     if (!SystemInit::InitData(FProgramDir)) {
         // The requests did not go out: the login is not complete. The login dialog may try
@@ -372,7 +381,9 @@ void TdmMain::LoginSucceeded(bool ACheckUpdate) {
     }
     // From an event of its own: the reply being dispatched is not held up by a process start
     // or a wait for the update program's answer.
-    if (ACheckUpdate) QMetaObject::invokeMethod(this, [this] { CheckUpdate(); }, Qt::QueuedConnection);
+    if (ACheckUpdate)
+        QMetaObject::invokeMethod(
+            this, [this] { CheckUpdate(); }, Qt::QueuedConnection);
 }
 
 // ---- socket events ---------------------------------------------------------------------------
@@ -440,7 +451,8 @@ void TdmMain::ConnectionLost() {
     }
     // Queued: the main window runs its login dialog from its own event, never inside the
     // socket's signal.
-    if (!PostMessage(AppMainForm(), WM_RELOGIN, 0, 0)) FrameworkLog("connection lost; no main window to log in again");
+    if (!PostMessage(AppMainForm(), WM_RELOGIN, 0, 0))
+        FrameworkLog("connection lost; no main window to log in again");
 }
 
 void TdmMain::DropConnection() {
@@ -451,7 +463,8 @@ void TdmMain::DropConnection() {
 void TdmMain::AppEvent1Restore() {
     QWidget* form = AppMainForm();
     if (!form) return;
-    if (const QScreen* screen = form->screen()) form->resize(form->width(), screen->availableGeometry().height());
+    if (const QScreen* screen = form->screen())
+        form->resize(form->width(), screen->availableGeometry().height());
 }
 
 bool GetStyleByName(const QString& AName, TGridStyle*& AStyle) {

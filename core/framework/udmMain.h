@@ -108,9 +108,9 @@ private:
     void (*FPrevLogProc)(std::string_view) = nullptr;
     void (*FPrevStoreLogProc)(std::string_view) = nullptr;
     QString FLastError;
-    QString FServer;                    // host:port of the last login, for the log
-    bool FLinkUp = false;               // connected since the last loss was logged
-    QString FLastUpdateProblem;         // why the update program did not start, as last logged
+    QString FServer;             // host:port of the last login, for the log
+    bool FLinkUp = false;        // connected since the last loss was logged
+    QString FLastUpdateProblem;  // why the update program did not start, as last logged
 };
 
 // The style of that name (with regard to case) in the shared grid styles; False when none.

@@ -10,10 +10,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,7 +41,9 @@ bool isWizardKey(const QString& AText) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-bool isArrow(int AKey) { return AKey == Qt::Key_Left || AKey == Qt::Key_Up || AKey == Qt::Key_Right || AKey == Qt::Key_Down; }
+bool isArrow(int AKey) {
+    return AKey == Qt::Key_Left || AKey == Qt::Key_Up || AKey == Qt::Key_Right || AKey == Qt::Key_Down;
+}
 
 // Keys typed into a text field, or while a modal dialog is open, belong there: the wizard and
 // the chart never take them.
@@ -57,7 +59,9 @@ bool keysStayPut() {
     return false;
 }
 
-bool wizardVisible() { return fmKeyWizzard && fmKeyWizzard->isVisible(); }
+bool wizardVisible() {
+    return fmKeyWizzard && fmKeyWizzard->isVisible();
+}
 
 // The search bar, else the main program's chart window.
 bool showElsewhere(const std::string& ACode, uint8_t AMarket) {
@@ -91,9 +95,11 @@ void TKeyWizzardFilter::SetFilterText(const QString& AText) {
 bool TKeyWizzardFilter::filterAcceptsRow(int ASourceRow, const QModelIndex&) const {
     if (!FList) return false;
     if (FText.isEmpty()) return true;
-    const QByteArray code = FList->DoGetValue(ASourceRow, TStockCodeList::tagMarketCode).toByteArray().toUpper();
+    const QByteArray code =
+        FList->DoGetValue(ASourceRow, TStockCodeList::tagMarketCode).toByteArray().toUpper();
     if (code.contains(FText)) return true;
-    const QByteArray simp = FList->DoGetValue(ASourceRow, TStockCodeList::tagSimpCode).toByteArray().toUpper();
+    const QByteArray simp =
+        FList->DoGetValue(ASourceRow, TStockCodeList::tagSimpCode).toByteArray().toUpper();
     return simp.contains(FText);
 }
 
@@ -209,7 +215,8 @@ std::string TfmKeyWizzard::FocusedCode() const {
     const QModelIndex i = grd->currentIndex();
     TStockCodeList* list = Global().G_StockCodeList;
     if (!i.isValid() || !list) return {};
-    const QByteArray mc = list->DoGetValue(FFilter->mapToSource(i).row(), TStockCodeList::tagMarketCode).toByteArray();
+    const QByteArray mc =
+        list->DoGetValue(FFilter->mapToSource(i).row(), TStockCodeList::tagMarketCode).toByteArray();
     return mc.size() > 2 ? mc.mid(2).toStdString() : std::string();
 }
 
@@ -226,7 +233,8 @@ void TfmKeyWizzard::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (FMainWindow) {
         const QRect m = FMainWindow->frameGeometry();
-        move(m.left() + m.width() - frameGeometry().width() - 8, m.top() + m.height() - frameGeometry().height() - 8);
+        move(m.left() + m.width() - frameGeometry().width() - 8,
+             m.top() + m.height() - frameGeometry().height() - 8);
     }
 }
 
@@ -253,23 +261,25 @@ bool TfmKeyWizzard::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 // ---------------------------------------------------------------------------------------------
 
-void SetKeyWizzardStockHandler(TShowStockHandler AHandler) { s_stockHandler = std::move(AHandler); }
+void SetKeyWizzardStockHandler(TShowStockHandler AHandler) {
+    s_stockHandler = std::move(AHandler);
+}
 
 bool StrToKey(const std::string& ACode, int AMarket) {
     if (!wizardVisible()) return false;
     const auto market = static_cast<uint8_t>(AMarket);
     switch (Global().G_iKeyWizHandleID) {
-    case 0:
-        return showElsewhere(ACode, market);
-    case 1:
-        if (IPluginKeyWizzard* t = target()) {
-            t->SetCode(ACode, market);
-            return true;
-        }
-        // The window that asked is gone: the stock is still shown.
-        return showElsewhere(ACode, market);
-    default:
-        return false;
+        case 0:
+            return showElsewhere(ACode, market);
+        case 1:
+            if (IPluginKeyWizzard* t = target()) {
+                t->SetCode(ACode, market);
+                return true;
+            }
+            // The window that asked is gone: the stock is still shown.
+            return showElsewhere(ACode, market);
+        default:
+            return false;
     }
 }
 
@@ -345,18 +355,19 @@ bool TKeyWizzardHook::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (!visible && keysStayPut()) return false;
     if (!visible) TakeTarget();
     switch (ke->key()) {
-    case Qt::Key_Backspace:
-        if (!visible) return false;
-        fmKeyWizzard->Backspace();
-        return true;
-    case Qt::Key_Escape:
-        if (!visible) return false;
-        fmKeyWizzard->hide();
-        return true;
-    default:
-        break;
+        case Qt::Key_Backspace:
+            if (!visible) return false;
+            fmKeyWizzard->Backspace();
+            return true;
+        case Qt::Key_Escape:
+            if (!visible) return false;
+            fmKeyWizzard->hide();
+            return true;
+        default:
+            break;
     }
-    if (!fmKeyWizzard || !isWizardKey(ke->text()) || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (!fmKeyWizzard || !isWizardKey(ke->text()) ||
+        (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     const int answer = g.G_iKeyWizHandleID;
     if (answer != 0 && answer != 1) return false;

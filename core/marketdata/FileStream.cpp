@@ -1,24 +1,29 @@
 #include "FileStream.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 // The lock an open with these modes takes; 0 for none.
 int lockFor(uint16_t mode, bool writing) {
     switch (mode & 0xF0) {
-    case fmShareDenyNone: return 0;
-    case fmShareDenyWrite: return writing ? LOCK_EX : LOCK_SH;
-    default: return LOCK_EX;  // compat, exclusive, deny read
+        case fmShareDenyNone:
+            return 0;
+        case fmShareDenyWrite:
+            return writing ? LOCK_EX : LOCK_SH;
+        default:
+            return LOCK_EX;  // compat, exclusive, deny read
     }
 }
 
-std::string errorText(int err) { return std::strerror(err); }
+std::string errorText(int err) {
+    return std::strerror(err);
+}
 
 }  // namespace
 
@@ -36,9 +41,17 @@ TFileStream::TFileStream(const std::string& name, uint16_t mode) : fileName_(nam
         writable_ = true;
     } else {
         switch (mode & 0x3) {
-        case fmOpenWrite: flags |= O_WRONLY; writable_ = true; break;
-        case fmOpenReadWrite: flags |= O_RDWR; writable_ = true; break;
-        default: flags |= O_RDONLY; break;
+            case fmOpenWrite:
+                flags |= O_WRONLY;
+                writable_ = true;
+                break;
+            case fmOpenReadWrite:
+                flags |= O_RDWR;
+                writable_ = true;
+                break;
+            default:
+                flags |= O_RDONLY;
+                break;
         }
     }
     fd_ = ::open(name.c_str(), flags, 0644);
@@ -47,7 +60,7 @@ TFileStream::TFileStream(const std::string& name, uint16_t mode) : fileName_(nam
         if (create) throw EFCreateError("Cannot create file \"" + name + "\". " + errorText(err));
         throw EFOpenError("Cannot open file \"" + name + "\". " + errorText(err));
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
@@ -61,7 +74,8 @@ TFileStream::TFileStream(const std::string& name, uint16_t mode) : fileName_(nam
             const int err = errno;
             ::close(fd_);
             fd_ = -1;
-            const std::string why = err == EWOULDBLOCK ? "The file is in use by another open" : errorText(err);
+            const std::string why =
+                err == EWOULDBLOCK ? "The file is in use by another open" : errorText(err);
             if (create) throw EFCreateError("Cannot create file \"" + name + "\". " + why);
             throw EFOpenError("Cannot open file \"" + name + "\". " + why);
         }
@@ -80,7 +94,7 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Size() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
     return st.st_size;
 }

@@ -33,7 +33,8 @@ void TMultiReadExclusiveWriteSynchronizer::forgetThread() {
 
 void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
     int& depth = readDepth();
-    if (depth == 0 && writer_.load(std::memory_order_relaxed) != std::this_thread::get_id()) mutex_.lock_shared();
+    if (depth == 0 && writer_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        mutex_.lock_shared();
     ++depth;
 }
 
@@ -68,6 +69,8 @@ void TMultiReadExclusiveWriteSynchronizer::EndWrite() {
     writer_.store(std::thread::id{}, std::memory_order_relaxed);
     int& depth = readDepth();
     mutex_.unlock();
-    if (depth > 0) mutex_.lock_shared();  // back to the read lock the thread still holds
-    else forgetThread();
+    if (depth > 0)
+        mutex_.lock_shared();  // back to the read lock the thread still holds
+    else
+        forgetThread();
 }

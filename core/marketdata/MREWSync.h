@@ -21,7 +21,7 @@ public:
     void EndWrite();
 
 private:
-    int& readDepth();    // of the calling thread on this lock
+    int& readDepth();     // of the calling thread on this lock
     void forgetThread();  // drops the calling thread's entry when its depth is 0
 
     std::shared_mutex mutex_;

@@ -1,11 +1,11 @@
 #include "MemMap.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <mutex>
 
 #include "gbkText.h"
 #include "programPath.h"
@@ -18,12 +18,12 @@ std::mutex g_folderMutex;
 std::filesystem::path g_namedFolder;
 
 bool fileExists(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int64_t fdSize(int fd) {
-    struct stat st{};
+    struct stat st {};
     return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
@@ -32,7 +32,9 @@ int64_t fdSize(int fd) {
 TMemMapFile::TMemMapFile(std::string FileName, int FileMode, std::string MapName)
     : FFileName(std::move(FileName)), FFileMode(FileMode), FMapName(std::move(MapName)) {}
 
-TMemMapFile::~TMemMapFile() { FreeMapping(); }
+TMemMapFile::~TMemMapFile() {
+    FreeMapping();
+}
 
 void TMemMapFile::SetNamedMappingFolder(std::filesystem::path folder) {
     std::lock_guard<std::mutex> lock(g_folderMutex);
@@ -117,7 +119,9 @@ bool TMemMapFile::AllocFileHandle() {
             FFileStream = std::make_unique<TFileStream>(FFileName, static_cast<uint16_t>(FFileMode));
         } else {
             if (!fileExists(FFileName)) return false;
-            if (!FFileStream) FFileStream = std::make_unique<TFileStream>(FFileName, static_cast<uint16_t>(FFileMode & 0xFFFF));
+            if (!FFileStream)
+                FFileStream =
+                    std::make_unique<TFileStream>(FFileName, static_cast<uint16_t>(FFileMode & 0xFFFF));
         }
     } catch (const EStreamError&) {
         FFileStream.reset();
@@ -145,12 +149,16 @@ bool TMemMapFile::AllocFileMapping() {
             fd = ::open(path.c_str(), (ReadOnly() ? O_RDONLY : O_RDWR) | O_CLOEXEC);
             if (fd < 0) return false;
             const int64_t size = fdSize(fd);
-            if (size <= 0 || size > static_cast<int64_t>(UINT32_MAX)) { ::close(fd); return false; }
+            if (size <= 0 || size > static_cast<int64_t>(UINT32_MAX)) {
+                ::close(fd);
+                return false;
+            }
             FSize = static_cast<uint32_t>(size);
         } else {
             std::error_code ec;
             std::filesystem::create_directories(path.parent_path(), ec);
-            fd = ::open(path.c_str(), ReadOnly() ? (O_RDONLY | O_CLOEXEC) : (O_RDWR | O_CREAT | O_CLOEXEC), 0644);
+            fd = ::open(path.c_str(), ReadOnly() ? (O_RDONLY | O_CLOEXEC) : (O_RDWR | O_CREAT | O_CLOEXEC),
+                        0644);
             if (fd < 0) return false;
             const int64_t size = fdSize(fd);
             if (size < static_cast<int64_t>(FSize) && (ReadOnly() || ::ftruncate(fd, FSize) != 0)) {
@@ -197,7 +205,9 @@ void TMemMapFile::CloseMapHandle() {
     }
 }
 
-void TMemMapFile::CloseFileHandle() { FFileStream.reset(); }
+void TMemMapFile::CloseFileHandle() {
+    FFileStream.reset();
+}
 
 int TMemMapFileList::Add(const std::string& S) {
     auto m = std::make_unique<TMemMapFile>(std::string(), 0, S);

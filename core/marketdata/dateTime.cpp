@@ -46,7 +46,9 @@ bool split(TDateTime v, int64_t& days, int64_t& msecs) noexcept {
 
 }  // namespace
 
-bool IsLeapYear(int y) noexcept { return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0); }
+bool IsLeapYear(int y) noexcept {
+    return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0);
+}
 
 int DaysInMonth(int y, int m) noexcept {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -84,13 +86,19 @@ TDateTime CombineDateTime(TDateTime date, TDateTime time) noexcept {
 
 void DecodeDate(TDateTime v, int& y, int& m, int& d) noexcept {
     int64_t days, msecs;
-    if (!split(v, days, msecs)) { y = m = d = 0; return; }
+    if (!split(v, days, msecs)) {
+        y = m = d = 0;
+        return;
+    }
     civilFromDays(days + kEpoch1899, y, m, d);
 }
 
 void DecodeTime(TDateTime v, int& h, int& n, int& s, int& ms) noexcept {
     int64_t days, msecs;
-    if (!split(v, days, msecs)) { h = n = s = ms = 0; return; }
+    if (!split(v, days, msecs)) {
+        h = n = s = ms = 0;
+        return;
+    }
     h = static_cast<int>(msecs / 3600000);
     n = static_cast<int>(msecs / 60000 % 60);
     s = static_cast<int>(msecs / 1000 % 60);

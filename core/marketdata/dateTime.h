@@ -21,8 +21,8 @@ int DaysInMonth(int AYear, int AMonth) noexcept;
 bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime& ADate) noexcept;
 // False for hour >= 24, minute or second >= 60, millisecond >= 1000 or a negative part.
 bool TryEncodeTime(int AHour, int AMin, int ASec, int AMSec, TDateTime& ATime) noexcept;
-TDateTime EncodeDate(int AYear, int AMonth, int ADay);             // EConvertError
-TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec);    // EConvertError
+TDateTime EncodeDate(int AYear, int AMonth, int ADay);           // EConvertError
+TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec);  // EConvertError
 // Date plus time in the file convention above.
 TDateTime CombineDateTime(TDateTime ADate, TDateTime ATime) noexcept;
 

@@ -30,16 +30,20 @@ void logf(const char* AFormat, A... AArgs) {
 }
 }  // namespace
 
-TBuffFileLogProc SetBuffFileLogProc(TBuffFileLogProc AProc) noexcept { return g_logProc.exchange(AProc); }
-bool BuffFileLogging() noexcept { return g_logProc.load() != nullptr; }
+TBuffFileLogProc SetBuffFileLogProc(TBuffFileLogProc AProc) noexcept {
+    return g_logProc.exchange(AProc);
+}
+bool BuffFileLogging() noexcept {
+    return g_logProc.load() != nullptr;
+}
 
 void LogReset(size_t ACount, const std::string& AFile) {
     logf("BuffFile is ResetBuffer (Count=%zu)=>%s", ACount, AFile.c_str());
 }
 
 void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile) {
-    logf("BuffFile is resized (Count=%zu, Size=%llu) => \"%s\"", ACount, static_cast<unsigned long long>(ASize),
-         AFile.c_str());
+    logf("BuffFile is resized (Count=%zu, Size=%llu) => \"%s\"", ACount,
+         static_cast<unsigned long long>(ASize), AFile.c_str());
 }
 
 void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile) {

@@ -306,8 +306,9 @@ bool TCachedFileManager::AppendStockRecord(std::string_view ACode, std::string_v
     return true;
 }
 
-bool TCachedFileManager::WriteStockBatch(std::string_view ACode, std::string_view AExt, int AIndex, int ACount,
-                                         const void* AData, uint32_t ARecSize, uint32_t ADate, uint32_t ACheckVal) {
+bool TCachedFileManager::WriteStockBatch(std::string_view ACode, std::string_view AExt, int AIndex,
+                                         int ACount, const void* AData, uint32_t ARecSize, uint32_t ADate,
+                                         uint32_t ACheckVal) {
     const std::string name = checkedName(ACode, AExt);
     if (AIndex < 0 || ACount < 0 || (ACount > 0 && !AData) ||
         int64_t(AIndex) + ACount > MAX_STOCK_FILE_RECORDS)

@@ -96,13 +96,14 @@ protected:
     // CheckVal = ACheckVal. Bytes of records past the new Count stay in the file, uncounted.
     // False, writing nothing, for AIndex past the stored records (a gap would count records never
     // written) or a count out of range.
-    bool WriteStockBatch(std::string_view ACode, std::string_view AExt, int AIndex, int ACount, const void* AData,
-                         uint32_t ARecSize, uint32_t ADate, uint32_t ACheckVal);
+    bool WriteStockBatch(std::string_view ACode, std::string_view AExt, int AIndex, int ACount,
+                         const void* AData, uint32_t ARecSize, uint32_t ADate, uint32_t ACheckVal);
     // The header and the bytes of its Count records. False (ABytes empty) when the file is missing
     // or, unless AShortIsError, shorter than a header; EReadError when the file holds fewer
     // records than the header says (or a short file with AShortIsError).
     bool ReadStockRecords(std::string_view ACode, std::string_view AExt, uint32_t ARecSize,
-                          TstkDataHeaderFull& AHead, std::vector<uint8_t>& ABytes, bool AShortIsError = false);
+                          TstkDataHeaderFull& AHead, std::vector<uint8_t>& ABytes,
+                          bool AShortIsError = false);
     // Removes ACode's file when it exists.
     void DeleteStockFile(std::string_view ACode, std::string_view AExt);
 

@@ -26,8 +26,8 @@ void openIndexed(F& AFile, TstkQuickIndex* AIndex) {
 TClientStorePaths TClientStorePaths::ForMarket(uint8_t AMarket, const std::string& ABase) {
     if (AMarket != MARKET_SH && AMarket != MARKET_SZ) throw std::invalid_argument("market must be 1 or 2");
     const std::string m = ABase + (AMarket == MARKET_SH ? "data/sh/" : "data/sz/");
-    return {m + "CodeNameEx.dat", m + "Detail.dat", m + "Minute.dat",     m + "Day/",
-            m + "IlvoDetail.dat", m + "IlvoMinute.dat", m + "IlvoDay/", m + "Score/"};
+    return {m + "CodeNameEx.dat", m + "Detail.dat",     m + "Minute.dat", m + "Day/",
+            m + "IlvoDetail.dat", m + "IlvoMinute.dat", m + "IlvoDay/",   m + "Score/"};
 }
 
 TClientFileManater::TClientFileManater(uint8_t AMarket, const std::string& ACodeNameFile,
@@ -40,8 +40,8 @@ TClientFileManater::TClientFileManater(uint8_t AMarket, const std::string& ACode
     openIndexed(*FCodeName, FIndex.get());
     FDay = std::make_unique<TCachedFile_DayData>(AMarket, std::string(), ADetailFile, AMinuteFile, ADayPath,
                                                  FIndex.get());
-    FIlvoDay = std::make_unique<TCachedFile_IlvoDataDay>(AMarket, AIlvoDetailFile, AIlvoMinuteFile, AIlvoDayPath,
-                                                         FIndex.get());
+    FIlvoDay = std::make_unique<TCachedFile_IlvoDataDay>(AMarket, AIlvoDetailFile, AIlvoMinuteFile,
+                                                         AIlvoDayPath, FIndex.get());
     FScoreDay = std::make_unique<TCachedFile_ScoreDay>(std::string(), AScorePath);
     FScoreDay->RemapFile();
 }

@@ -30,25 +30,46 @@ void TstkQuickIndex::ClearField(TQuickIndexField field) noexcept {
 
 void* TstkQuickIndex::TQuickIndexRec::Get(TQuickIndexField f) const noexcept {
     switch (f) {
-    case qiCodeName: return CodeName.load(std::memory_order_acquire);
-    case qiDetail: return Detail.load(std::memory_order_acquire);
-    case qiMinute: return Minute.load(std::memory_order_acquire);
-    case qiIlvoDetail: return IlvoDetail.load(std::memory_order_acquire);
-    case qiIlvoDataMinute: return IlvoDataMinute.load(std::memory_order_acquire);
-    case qiPlateStock: return PlateStock.load(std::memory_order_acquire);
-    case qiScore: return Score.load(std::memory_order_acquire);
+        case qiCodeName:
+            return CodeName.load(std::memory_order_acquire);
+        case qiDetail:
+            return Detail.load(std::memory_order_acquire);
+        case qiMinute:
+            return Minute.load(std::memory_order_acquire);
+        case qiIlvoDetail:
+            return IlvoDetail.load(std::memory_order_acquire);
+        case qiIlvoDataMinute:
+            return IlvoDataMinute.load(std::memory_order_acquire);
+        case qiPlateStock:
+            return PlateStock.load(std::memory_order_acquire);
+        case qiScore:
+            return Score.load(std::memory_order_acquire);
     }
     return nullptr;
 }
 
 void TstkQuickIndex::TQuickIndexRec::Set(TQuickIndexField f, void* p) noexcept {
     switch (f) {
-    case qiCodeName: CodeName.store(static_cast<PstkCodeNameEx>(p), std::memory_order_release); break;
-    case qiDetail: Detail.store(p, std::memory_order_release); break;
-    case qiMinute: Minute.store(static_cast<PstkMinuteDatas>(p), std::memory_order_release); break;
-    case qiIlvoDetail: IlvoDetail.store(static_cast<PstkIlvoDetail>(p), std::memory_order_release); break;
-    case qiIlvoDataMinute: IlvoDataMinute.store(static_cast<PstkIlvoDataMinuteDatas>(p), std::memory_order_release); break;
-    case qiPlateStock: PlateStock.store(static_cast<PstkPlateStock>(p), std::memory_order_release); break;
-    case qiScore: Score.store(static_cast<PstkScore>(p), std::memory_order_release); break;
+        case qiCodeName:
+            CodeName.store(static_cast<PstkCodeNameEx>(p), std::memory_order_release);
+            break;
+        case qiDetail:
+            Detail.store(p, std::memory_order_release);
+            break;
+        case qiMinute:
+            Minute.store(static_cast<PstkMinuteDatas>(p), std::memory_order_release);
+            break;
+        case qiIlvoDetail:
+            IlvoDetail.store(static_cast<PstkIlvoDetail>(p), std::memory_order_release);
+            break;
+        case qiIlvoDataMinute:
+            IlvoDataMinute.store(static_cast<PstkIlvoDataMinuteDatas>(p), std::memory_order_release);
+            break;
+        case qiPlateStock:
+            PlateStock.store(static_cast<PstkPlateStock>(p), std::memory_order_release);
+            break;
+        case qiScore:
+            Score.store(static_cast<PstkScore>(p), std::memory_order_release);
+            break;
     }
 }

@@ -17,7 +17,15 @@
 #include "stkType.h"
 
 // The file kinds an entry points into.
-enum TQuickIndexField : uint8_t { qiCodeName, qiDetail, qiMinute, qiIlvoDetail, qiIlvoDataMinute, qiPlateStock, qiScore };
+enum TQuickIndexField : uint8_t {
+    qiCodeName,
+    qiDetail,
+    qiMinute,
+    qiIlvoDetail,
+    qiIlvoDataMinute,
+    qiPlateStock,
+    qiScore
+};
 
 class TstkQuickIndex {
 public:
@@ -27,10 +35,11 @@ public:
         std::atomic<PstkCodeNameEx> CodeName{nullptr};  // code table (sector code table in the sector index)
         std::atomic<void*> Detail{nullptr};             // client quote, server quote or sector quote record
         std::atomic<PstkMinuteDatas> Minute{nullptr};   // minute file of the market or of the sectors
-        std::atomic<PstkIlvoDetail> IlvoDetail{nullptr};  // big-order totals (TstkIlvoRealtime / TstkPlateIlvoDetail)
+        std::atomic<PstkIlvoDetail> IlvoDetail{
+            nullptr};  // big-order totals (TstkIlvoRealtime / TstkPlateIlvoDetail)
         std::atomic<PstkIlvoDataMinuteDatas> IlvoDataMinute{nullptr};
         std::atomic<PstkPlateStock> PlateStock{nullptr};
-        std::atomic<PstkScore> Score{nullptr};          // set by no file kind
+        std::atomic<PstkScore> Score{nullptr};  // set by no file kind
 
         void* Get(TQuickIndexField AField) const noexcept;
         void Set(TQuickIndexField AField, void* APointer) noexcept;
@@ -79,7 +88,6 @@ public:
     // Clears one kind's pointer in every entry, so that no entry of a code that left a file keeps
     // addressing that file's old view. Under the write lock.
     void ClearField(TQuickIndexField AField) noexcept;
-
 
 private:
     bool FIndexed = false;                  // nothing sets it

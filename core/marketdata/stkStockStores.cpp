@@ -131,8 +131,8 @@ std::vector<TstkCQRec2_Data> SplitCQJournal(uint32_t ADate, std::span<const Tstk
     return out;
 }
 
-TstkCQManager::TstkCQManager(platform::IWorkerPool* AWorkers, std::string AConnStr, const std::string& ASHPath,
-                             const std::string& ASZPath, const std::string& AFile)
+TstkCQManager::TstkCQManager(platform::IWorkerPool* AWorkers, std::string AConnStr,
+                             const std::string& ASHPath, const std::string& ASZPath, const std::string& AFile)
     : TstkPerStockManager(EXT_CQ, AWorkers, std::move(AConnStr), ASHPath, ASZPath, AFile,
                           sizeof(TstkCQRec2_Data)) {}
 
@@ -164,8 +164,9 @@ std::vector<TstkBuySellPointRec2_Data> SplitBSPJournal(uint32_t ADate,
     return out;
 }
 
-TstkBSPManager::TstkBSPManager(platform::IWorkerPool* AWorkers, std::string AConnStr, const std::string& ASHPath,
-                               const std::string& ASZPath, const std::string& AFile)
+TstkBSPManager::TstkBSPManager(platform::IWorkerPool* AWorkers, std::string AConnStr,
+                               const std::string& ASHPath, const std::string& ASZPath,
+                               const std::string& AFile)
     : TstkPerStockManager(EXT_BSP, AWorkers, std::move(AConnStr), ASHPath, ASZPath, AFile,
                           sizeof(TstkBuySellPointRec2_Data)) {}
 
@@ -182,8 +183,8 @@ bool TstkBSPManager::AppendData(const TstkBuySellPointRec2_Data& ABuff) {
 
 // ---- valuation and activity ------------------------------------------------------------------
 
-TstkPEManager::TstkPEManager(platform::IWorkerPool* AWorkers, std::string AConnStr, const std::string& ASHPath,
-                             const std::string& ASZPath)
+TstkPEManager::TstkPEManager(platform::IWorkerPool* AWorkers, std::string AConnStr,
+                             const std::string& ASHPath, const std::string& ASZPath)
     : TstkPerStockManager(EXT_PE, AWorkers, std::move(AConnStr), ASHPath, ASZPath) {}
 
 TstkMActManager::TstkMActManager(platform::IWorkerPool* AWorkers, std::string AConnStr,
@@ -202,7 +203,8 @@ bool TCachedFile_ScoreDay::AppendData(std::string_view ACode, uint32_t ADate, fl
 
 bool TCachedFile_ScoreDay::AppendData(std::string_view ACode, uint8_t /*AMarket*/, int AIndex, int ACount,
                                       uint32_t ADate, uint32_t ACheckDate, const TstkScoreDayRec* AData) {
-    return WriteStockBatch(ACode, EXT_SCORE, AIndex, ACount, AData, sizeof(TstkScoreDayRec), ADate, ACheckDate);
+    return WriteStockBatch(ACode, EXT_SCORE, AIndex, ACount, AData, sizeof(TstkScoreDayRec), ADate,
+                           ACheckDate);
 }
 
 bool TCachedFile_ScoreDay::ReadByCode(std::string_view ACode, std::vector<TstkScoreDayRec>& ABuff) {

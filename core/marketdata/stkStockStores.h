@@ -72,11 +72,11 @@ private:
 // One market folder of per-stock files.
 class TStockFileFolder : public TCachedFileManager {
 public:
-    using TCachedFileManager::TCachedFileManager;
     using TCachedFileManager::AppendStockRecord;
     using TCachedFileManager::DeleteStockFile;
     using TCachedFileManager::ReadStockHeader;
     using TCachedFileManager::ReadStockRecords;
+    using TCachedFileManager::TCachedFileManager;
     using TCachedFileManager::WriteStockBatch;
 };
 
@@ -84,7 +84,8 @@ public:
 template <class TRec>
 void CopyRecords(const std::vector<uint8_t>& ABytes, std::vector<TRec>& ABuff) {
     ABuff.resize(ABytes.size() / sizeof(TRec));
-    if (!ABuff.empty()) std::memcpy(static_cast<void*>(ABuff.data()), ABytes.data(), ABuff.size() * sizeof(TRec));
+    if (!ABuff.empty())
+        std::memcpy(static_cast<void*>(ABuff.data()), ABytes.data(), ABuff.size() * sizeof(TRec));
 }
 
 // The two-market store of one record kind.
@@ -99,7 +100,11 @@ public:
     TstkPerStockManager(std::string_view AExt, platform::IWorkerPool* AWorkers, std::string AConnStr,
                         const std::string& ASHPath, const std::string& ASZPath, const std::string& AFile = {},
                         uint32_t ABatchSize = 0)
-        : FExt(AExt), FConnStr(std::move(AConnStr)), FSH(ASHPath), FSZ(ASZPath), FHeader(AFile, ABatchSize),
+        : FExt(AExt),
+          FConnStr(std::move(AConnStr)),
+          FSH(ASHPath),
+          FSZ(ASZPath),
+          FHeader(AFile, ABatchSize),
           FWorkers(AWorkers) {}
     virtual ~TstkPerStockManager() = default;
     TstkPerStockManager(const TstkPerStockManager&) = delete;
@@ -124,7 +129,8 @@ public:
         return f && f->WriteStockBatch(ACode, FExt, AIndex, ACount, AData, RecSize, ADate, ACheckDate);
     }
     void Delete(std::string_view ACode, uint8_t AMarket) {
-        if (TStockFileFolder* f = Folder(AMarket); f && IsPlainStockCode(ACode)) f->DeleteStockFile(ACode, FExt);
+        if (TStockFileFolder* f = Folder(AMarket); f && IsPlainStockCode(ACode))
+            f->DeleteStockFile(ACode, FExt);
     }
     // The stock's records; empty when there are none.
     void ReadByCode(std::string_view ACode, uint8_t AMarket, std::vector<TRec>& ABuff) {
@@ -138,11 +144,13 @@ public:
     }
     // Header and records: False as above; EReadError when the file holds fewer records than
     // its header says.
-    bool ReadByCode(std::string_view ACode, uint8_t AMarket, TstkDataHeaderFull& AHead, std::vector<TRec>& ABuff) {
+    bool ReadByCode(std::string_view ACode, uint8_t AMarket, TstkDataHeaderFull& AHead,
+                    std::vector<TRec>& ABuff) {
         return Read(ACode, AMarket, AHead, ABuff, false);
     }
     // As ReadByCode, but a file shorter than a header is a read error too.
-    bool LoadBSP(uint8_t AMarket, const TstkCode& ACode, TstkDataHeaderFull& AHead, std::vector<TRec>& ABuff) {
+    bool LoadBSP(uint8_t AMarket, const TstkCode& ACode, TstkDataHeaderFull& AHead,
+                 std::vector<TRec>& ABuff) {
         return Read(ACode.ToString(), AMarket, AHead, ABuff, true);
     }
 
@@ -158,7 +166,8 @@ protected:
         return AMarket == MARKET_SH ? &FSH : AMarket == MARKET_SZ ? &FSZ : nullptr;
     }
     // One record after the last, when its date is later.
-    bool AppendOne(std::string_view ACode, uint8_t AMarket, const TRec& ARec, const TstkDataHeaderFull& AFresh) {
+    bool AppendOne(std::string_view ACode, uint8_t AMarket, const TRec& ARec,
+                   const TstkDataHeaderFull& AFresh) {
         TStockFileFolder* f = Folder(AMarket);
         return f && f->AppendStockRecord(ACode, FExt, &ARec, RecSize, AFresh);
     }
@@ -229,7 +238,8 @@ public:
 
 // A batch has 1,024 slots but a one-byte count: lists are split into batches of at most 255.
 constexpr int BSP_BATCH_ENTRIES = 255;
-std::vector<TstkBuySellPointRec2_Data> SplitBSPJournal(uint32_t ADate, std::span<const TstkBuySellPointRec2> AEntries);
+std::vector<TstkBuySellPointRec2_Data> SplitBSPJournal(uint32_t ADate,
+                                                       std::span<const TstkBuySellPointRec2> AEntries);
 
 class TstkBSPManager : public TstkPerStockManager<TstkBuySellPointRec>, public TstkPublishingManagerBase {
 public:

@@ -30,11 +30,20 @@ void writeField(char* data, size_t n, std::string_view text) noexcept;
 
 // ---- fixed-width text fields ---------------------------------------------------------------
 
-#define STK_TEXT_WRITER(T)                                                                       \
-    T& operator=(std::string_view gbk) noexcept { Assign(gbk); return *this; }                  \
-    void Assign(std::string_view gbk) noexcept { stktext::writeField(Data, sizeof Data, gbk); } \
-    void AssignUtf8(std::string_view utf8);                                                      \
-    static T From(std::string_view gbk) noexcept { T t{}; t.Assign(gbk); return t; }
+#define STK_TEXT_WRITER(T)                           \
+    T& operator=(std::string_view gbk) noexcept {    \
+        Assign(gbk);                                 \
+        return *this;                                \
+    }                                                \
+    void Assign(std::string_view gbk) noexcept {     \
+        stktext::writeField(Data, sizeof Data, gbk); \
+    }                                                \
+    void AssignUtf8(std::string_view utf8);          \
+    static T From(std::string_view gbk) noexcept {   \
+        T t{};                                       \
+        t.Assign(gbk);                               \
+        return t;                                    \
+    }
 
 // A 6-digit stock code; reads trimmed.
 struct TstkCode {
@@ -89,7 +98,10 @@ struct TstkMarket {
     int ToInt() const noexcept { return Data; }
     // "SH" (any case) 1, "SZ" 2, anything else 0; only the first two characters count.
     static uint8_t Parse(std::string_view text) noexcept;
-    bool ParseFrom(std::string_view text) noexcept { Data = Parse(text); return Data != 0; }
+    bool ParseFrom(std::string_view text) noexcept {
+        Data = Parse(text);
+        return Data != 0;
+    }
     std::string ToString() const;  // "SH", "SZ" or ""
 };
 
@@ -399,7 +411,18 @@ struct TstkDataHeaderFullEx {
 // ---- bar periods and fields ----------------------------------------------------------------
 
 enum TstkDayDataType : uint8_t {
-    dtDay, dtWeek, dtMonth, dtSeason, dtHalfYear, dtYear, dtMultiDay, dtMin, dtMin5, dtMin15, dtMin30, dtMin60
+    dtDay,
+    dtWeek,
+    dtMonth,
+    dtSeason,
+    dtHalfYear,
+    dtYear,
+    dtMultiDay,
+    dtMin,
+    dtMin5,
+    dtMin15,
+    dtMin30,
+    dtMin60
 };
 // Display names (UTF-8), in the order of TstkDayDataType.
 extern const std::array<const char*, 12> C_DayDataType;
@@ -414,8 +437,8 @@ struct TstkNumText {
     char Data[W];
     // The trimmed text when it is a decimal number other than zero, else "".
     std::string ToString() const;
-    double ToFloat() const;   // 0 when empty or not a number
-    int64_t ToInt() const;    // 0 when empty or not an integer ("123.000" gives 0)
+    double ToFloat() const;  // 0 when empty or not a number
+    int64_t ToInt() const;   // 0 when empty or not an integer ("123.000" gives 0)
     // Writes the value as text (see the .cpp for the alignment of each kind).
     void AssignFloat(double v);
     void AssignInt(int64_t v);
@@ -423,36 +446,57 @@ struct TstkNumText {
 
 struct TstkN7_2 : TstkNumText<7, 2> {
     operator SingleEx() const { return float(ToFloat()); }
-    TstkN7_2& operator=(SingleEx v) { AssignFloat(v); return *this; }
+    TstkN7_2& operator=(SingleEx v) {
+        AssignFloat(v);
+        return *this;
+    }
 };
 struct TstkN8_3 : TstkNumText<8, 3> {
     operator SingleEx() const { return float(ToFloat()); }
-    TstkN8_3& operator=(SingleEx v) { AssignFloat(v); return *this; }
+    TstkN8_3& operator=(SingleEx v) {
+        AssignFloat(v);
+        return *this;
+    }
 };
 struct TstkN9_3 : TstkNumText<9, 3> {
     operator SingleEx() const { return float(ToFloat()); }
-    TstkN9_3& operator=(SingleEx v) { AssignFloat(v); return *this; }
+    TstkN9_3& operator=(SingleEx v) {
+        AssignFloat(v);
+        return *this;
+    }
 };
 struct TstkN17_3 : TstkNumText<17, 3> {
     operator DoubleEx() const { return ToFloat(); }
     operator SingleEx() const { return float(ToFloat()); }
-    TstkN17_3& operator=(DoubleEx v) { AssignFloat(v); return *this; }
+    TstkN17_3& operator=(DoubleEx v) {
+        AssignFloat(v);
+        return *this;
+    }
 };
 // Integer kinds: Int64Ex keeps the low 32 bits of the reading.
 struct TstkN9 : TstkNumText<9, -1> {
     operator Int64Ex() const { return ToInt(); }
-    TstkN9& operator=(Int64Ex v) { AssignInt(v); return *this; }
+    TstkN9& operator=(Int64Ex v) {
+        AssignInt(v);
+        return *this;
+    }
 };
 struct TstkN10 : TstkNumText<10, -1> {
     operator Int64Ex() const { return ToInt(); }
     operator SingleEx() const { return float(ToInt()); }
-    TstkN10& operator=(Int64Ex v) { AssignInt(v); return *this; }
+    TstkN10& operator=(Int64Ex v) {
+        AssignInt(v);
+        return *this;
+    }
 };
 // Reads as an integer, writes with three decimals ("0.000").
 struct TstkN12 : TstkNumText<12, -3> {
     operator Int64Ex() const { return ToInt(); }
     operator SingleEx() const { return float(ToInt()); }
-    TstkN12& operator=(Int64Ex v) { AssignInt(v); return *this; }
+    TstkN12& operator=(Int64Ex v) {
+        AssignInt(v);
+        return *this;
+    }
 };
 
 // Shanghai quote file row (dBASE: deletion flag, then the columns).
@@ -500,13 +544,13 @@ struct Tshow2003Rec {
 struct TsjshqRec {
     char DelFlag;
     TstkCode HQZQDM_Code;
-    TstkName HQZQJC_Name;     // date yyyymmdd in the first row
-    TstkN9_3 HQZRSP_YClose;   // index price factor in the first row
+    TstkName HQZQJC_Name;    // date yyyymmdd in the first row
+    TstkN9_3 HQZRSP_YClose;  // index price factor in the first row
     TstkN9_3 HQJRKP_Open;
     TstkN9_3 HQZJCJ_Price;
-    TstkN12 HQCJSL_Volume;    // closing flag in the first row
+    TstkN12 HQCJSL_Volume;  // closing flag in the first row
     TstkN17_3 HQCJJE_Amount;
-    TstkN9 HQCJBS;            // time hhnnss in the first row
+    TstkN9 HQCJBS;  // time hhnnss in the first row
     TstkN9_3 HQZGCJ_High;
     TstkN9_3 HQZDCJ_Low;
     TstkN7_2 HQSYL1;

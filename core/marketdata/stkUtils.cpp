@@ -8,7 +8,9 @@
 namespace stkUtils {
 namespace {
 
-bool isBlank(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlank(char c) noexcept {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string_view trimBlanks(std::string_view s) noexcept {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -57,23 +59,32 @@ TDateTime IntToDateTime(uint32_t ADate, uint32_t ATime) {
 }
 
 bool TryIntToDateTime(uint32_t ADate, uint32_t ATime, TDateTime& value) noexcept {
-    if (ADate == 0) { value = 0; return true; }
+    if (ADate == 0) {
+        value = 0;
+        return true;
+    }
     int y, m, d;
     TDateTime date, time;
     if (!splitDate(ADate, y, m, d) || !TryEncodeDate(y, m, d, date)) return false;
-    if (!TryEncodeTime(static_cast<int>(ATime / 10000), static_cast<int>(ATime / 100 % 100), static_cast<int>(ATime % 100), 0, time))
+    if (!TryEncodeTime(static_cast<int>(ATime / 10000), static_cast<int>(ATime / 100 % 100),
+                       static_cast<int>(ATime % 100), 0, time))
         return false;
     value = CombineDateTime(date, time);
     return true;
 }
 
-bool TryIntToDate(uint32_t ADate, TDateTime& value) noexcept { return TryIntToDateTime(ADate, 0, value); }
-
-TDateTime StrIntToDateTime(std::string_view dateText, std::string_view timeText) {
-    return ::IntToDateTime(static_cast<uint32_t>(StrToInt(dateText)), static_cast<uint32_t>(StrToInt(timeText)));
+bool TryIntToDate(uint32_t ADate, TDateTime& value) noexcept {
+    return TryIntToDateTime(ADate, 0, value);
 }
 
-TDateTime StrIntToDate(std::string_view text) { return ::IntToDate(static_cast<uint32_t>(StrToInt(text))); }
+TDateTime StrIntToDateTime(std::string_view dateText, std::string_view timeText) {
+    return ::IntToDateTime(static_cast<uint32_t>(StrToInt(dateText)),
+                           static_cast<uint32_t>(StrToInt(timeText)));
+}
+
+TDateTime StrIntToDate(std::string_view text) {
+    return ::IntToDate(static_cast<uint32_t>(StrToInt(text)));
+}
 
 bool TryStrIntToDateTime(std::string_view dateText, std::string_view timeText, TDateTime& value) noexcept {
     int32_t d, t;
@@ -151,13 +162,22 @@ bool TryTextToFloat(std::string_view text, double& value, char sep) noexcept {
     std::string buf;
     buf.reserve(s.size());
     size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) { if (s[i] == '-') buf.push_back('-'); ++i; }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        if (s[i] == '-') buf.push_back('-');
+        ++i;
+    }
     size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') { buf.push_back(s[i++]); ++digits; }
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        buf.push_back(s[i++]);
+        ++digits;
+    }
     if (i < s.size() && s[i] == sep) {
         buf.push_back('.');
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { buf.push_back(s[i++]); ++digits; }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            buf.push_back(s[i++]);
+            ++digits;
+        }
     }
     if (digits == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -165,7 +185,10 @@ bool TryTextToFloat(std::string_view text, double& value, char sep) noexcept {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) buf.push_back(s[i++]);
         size_t expDigits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { buf.push_back(s[i++]); ++expDigits; }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            buf.push_back(s[i++]);
+            ++expDigits;
+        }
         if (expDigits == 0) return false;
     }
     if (i != s.size()) return false;

@@ -55,13 +55,14 @@ TAvgLineSpan AvgLineSpan(int ACount, const TstkPointF* APoints, int APointCount,
 // Draws one indicator line as a polyline through `polyline(const TstkPointF*, int count)`; the
 // caller's painter holds the style's pen.
 template <class Polyline>
-void DrawAvgLine(Polyline&& polyline, int ACount, const TstkPointF* APoints, int APointCount, int AStart, int AFirst) {
+void DrawAvgLine(Polyline&& polyline, int ACount, const TstkPointF* APoints, int APointCount, int AStart,
+                 int AFirst) {
     const TAvgLineSpan s = AvgLineSpan(ACount, APoints, APointCount, AStart, AFirst, false);
     if (s.Count >= 2) polyline(APoints + s.Start, s.Count);
 }
 template <class Polyline>
-void DrawAvgLineExceptNull(Polyline&& polyline, int ACount, const TstkPointF* APoints, int APointCount, int AStart,
-                           int AFirst) {
+void DrawAvgLineExceptNull(Polyline&& polyline, int ACount, const TstkPointF* APoints, int APointCount,
+                           int AStart, int AFirst) {
     const TAvgLineSpan s = AvgLineSpan(ACount, APoints, APointCount, AStart, AFirst, true);
     if (s.Count >= 2) polyline(APoints + s.Start, s.Count);
 }

@@ -16,14 +16,16 @@ constexpr NumeralRange kNumerals[] = {
 };
 
 // Row A6: capitals at A1..B8, small letters at C1..D8, both in alphabet order.
-constexpr const char* kGreek[24] = {"a", "b", "g", "d", "e", "z", "e", "th", "i", "k", "l", "m",
-                                    "n", "x", "o", "p", "r", "s", "t", "u", "ph", "kh", "ps", "o"};
+constexpr const char* kGreek[24] = {"a", "b", "g", "d", "e", "z", "e", "th", "i",  "k",  "l",  "m",
+                                    "n", "x", "o", "p", "r", "s", "t", "u",  "ph", "kh", "ps", "o"};
 
 bool isAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c); }
+char upper(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+}
 
 void appendUpper(std::string& out, std::string_view s) {
     for (unsigned char c : s) out += upper(c);
@@ -96,7 +98,8 @@ std::string MakeSpellCode(std::string_view AText, int AFlags, int AMaxLen) {
 }
 
 char* GetSpellCode(const char* AText, int AFlags, int AMaxLen) {
-    const std::string s = MakeSpellCode(AText ? std::string_view(AText) : std::string_view(), AFlags, AMaxLen);
+    const std::string s =
+        MakeSpellCode(AText ? std::string_view(AText) : std::string_view(), AFlags, AMaxLen);
     auto* p = static_cast<char*>(std::malloc(s.size() + 1));
     if (!p) return nullptr;
     std::memcpy(p, s.c_str(), s.size() + 1);

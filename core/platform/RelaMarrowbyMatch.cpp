@@ -54,7 +54,8 @@ const char* MarrowbyWindowClass(int AIndex) {
     return kPrograms[AIndex].text;
 }
 
-bool MarrowbyWindowMatches(int AIndex, std::string_view ATitle, std::string_view AClassName, bool AHasMDIClient) {
+bool MarrowbyWindowMatches(int AIndex, std::string_view ATitle, std::string_view AClassName,
+                           bool AHasMDIClient) {
     if (AIndex < 0 || AIndex >= kProgramCount) return false;
     const TEntry& e = kPrograms[AIndex];
     if (e.rule == rNone) return false;
@@ -62,15 +63,15 @@ bool MarrowbyWindowMatches(int AIndex, std::string_view ATitle, std::string_view
     const std::string_view title = firstChars(ATitle, 1023);
     const std::string_view text = e.text;
     switch (e.rule) {
-    case rBegins:
-        return title.substr(0, text.size()) == text;
-    case rEquals:
-        return title == text;
-    case rContains:
-        return title.find(text) != std::string_view::npos;
-    case rContainsWithMDI:
-        return AHasMDIClient && title.find(text) != std::string_view::npos;
-    default:
-        return false;
+        case rBegins:
+            return title.substr(0, text.size()) == text;
+        case rEquals:
+            return title == text;
+        case rContains:
+            return title.find(text) != std::string_view::npos;
+        case rContainsWithMDI:
+            return AHasMDIClient && title.find(text) != std::string_view::npos;
+        default:
+            return false;
     }
 }

@@ -12,4 +12,5 @@ const char* MarrowbyWindowClass(int AIndex);
 // (AHasMDIClient: it has a child of class "MDIClient") belongs to the program of AIndex. Titles
 // are compared on their first 1,023 characters, as read into a 1,024-character buffer. Indexes
 // without a rule (0, 7, above 19, negative) never match.
-bool MarrowbyWindowMatches(int AIndex, std::string_view ATitle, std::string_view AClassName, bool AHasMDIClient);
+bool MarrowbyWindowMatches(int AIndex, std::string_view ATitle, std::string_view AClassName,
+                           bool AHasMDIClient);

@@ -1,8 +1,8 @@
 #include "gbkText.h"
 
+#include <iconv.h>
 #include <algorithm>
 #include <cerrno>
-#include <iconv.h>
 #include <stdexcept>
 
 namespace platform {

@@ -39,7 +39,8 @@ std::optional<int64_t> parseInteger(std::string_view text) {
         v = v * base + d;
     }
     v = neg ? -v : v;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
     return v;
 }
 

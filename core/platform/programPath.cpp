@@ -32,7 +32,8 @@ std::vector<std::string> splitComponents(std::string_view relative) {
         cur.clear();
     };
     if (!relative.empty() && (relative[0] == '/' || relative[0] == '\\'))
-        throw std::invalid_argument("absolute path where a relative one is expected: " + std::string(relative));
+        throw std::invalid_argument("absolute path where a relative one is expected: " +
+                                    std::string(relative));
     for (char c : relative) {
         if (c == '/' || c == '\\')
             flush();

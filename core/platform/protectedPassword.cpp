@@ -32,7 +32,8 @@ std::optional<TKey> readKey(const fs::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw EPasswordKeyError("cannot open the password key file " + file.string() + ": " + std::strerror(errno));
+        throw EPasswordKeyError("cannot open the password key file " + file.string() + ": " +
+                                std::strerror(errno));
     }
     TKey key{};
     unsigned char extra = 0;
@@ -58,7 +59,8 @@ TKey createKey(const fs::path& file) {
     tmp += ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw EPasswordKeyError("cannot create the password key file " + file.string() + ": " + std::strerror(errno));
+        throw EPasswordKeyError("cannot create the password key file " + file.string() + ": " +
+                                std::strerror(errno));
     bool ok = ::write(fd, key.data(), key.size()) == ssize_t(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
@@ -73,7 +75,8 @@ TKey createKey(const fs::path& file) {
     if (linkErr == EEXIST) {
         if (auto other = readKey(file)) return *other;
     }
-    throw EPasswordKeyError("cannot create the password key file " + file.string() + ": " + std::strerror(linkErr));
+    throw EPasswordKeyError("cannot create the password key file " + file.string() + ": " +
+                            std::strerror(linkErr));
 }
 
 std::string toBase64(const unsigned char* p, size_t n) {
@@ -184,7 +187,9 @@ std::string unprotectPassword(std::string_view stored, const fs::path& keyFile) 
     return readStoredPassword(stored, keyFile).Clear;
 }
 
-std::string unprotectPassword(std::string_view stored) { return readStoredPassword(stored).Clear; }
+std::string unprotectPassword(std::string_view stored) {
+    return readStoredPassword(stored).Clear;
+}
 
 bool isProtectedPassword(std::string_view stored, const fs::path& keyFile) {
     return readStoredPassword(stored, keyFile).Kind == TStoredPasswordKind::Sealed;

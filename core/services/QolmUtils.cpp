@@ -8,7 +8,9 @@
 
 namespace {
 
-bool isPlaceholder(QChar c) { return c == u'0' || c == u'#'; }
+bool isPlaceholder(QChar c) {
+    return c == u'0' || c == u'#';
+}
 
 // Literal text of a pattern piece: quoted text without its quotes, other characters as they are.
 QString literal(const QString& s) {
@@ -48,7 +50,9 @@ constexpr long long kDaysTo1970 = 25569;  // from 1899-12-30
 }  // namespace
 
 QString FormatFloatPattern(double AValue, const QString& AFormat) {
-    if (!std::isfinite(AValue)) return std::isnan(AValue) ? QStringLiteral("NAN") : (AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+    if (!std::isfinite(AValue))
+        return std::isnan(AValue) ? QStringLiteral("NAN")
+                                  : (AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     if (AFormat.isEmpty()) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.15g", AValue);
@@ -145,36 +149,36 @@ QString FormatDateTimePattern(double ADate, const QString& AFormat) {
         int run = 1;
         while (i + run < len && AFormat[i + run].toLower() == lc) ++run;
         switch (lc.unicode()) {
-        case u'y':
-            out += run >= 3 ? QString::number(y).rightJustified(4, u'0') : two(y % 100);
-            afterHour = false;
-            break;
-        case u'm':
-            if (afterHour)
+            case u'y':
+                out += run >= 3 ? QString::number(y).rightJustified(4, u'0') : two(y % 100);
+                afterHour = false;
+                break;
+            case u'm':
+                if (afterHour)
+                    out += run >= 2 ? two(n) : QString::number(n);
+                else
+                    out += run >= 2 ? two(mo) : QString::number(mo);
+                afterHour = false;
+                break;
+            case u'd':
+                out += run >= 2 ? two(d) : QString::number(d);
+                afterHour = false;
+                break;
+            case u'h':
+                out += run >= 2 ? two(h) : QString::number(h);
+                afterHour = true;
+                break;
+            case u'n':
                 out += run >= 2 ? two(n) : QString::number(n);
-            else
-                out += run >= 2 ? two(mo) : QString::number(mo);
-            afterHour = false;
-            break;
-        case u'd':
-            out += run >= 2 ? two(d) : QString::number(d);
-            afterHour = false;
-            break;
-        case u'h':
-            out += run >= 2 ? two(h) : QString::number(h);
-            afterHour = true;
-            break;
-        case u'n':
-            out += run >= 2 ? two(n) : QString::number(n);
-            afterHour = false;
-            break;
-        case u's':
-            out += run >= 2 ? two(s) : QString::number(s);
-            afterHour = false;
-            break;
-        default:
-            out += QString(run, c);
-            break;
+                afterHour = false;
+                break;
+            case u's':
+                out += run >= 2 ? two(s) : QString::number(s);
+                afterHour = false;
+                break;
+            default:
+                out += QString(run, c);
+                break;
         }
         i += run;
     }

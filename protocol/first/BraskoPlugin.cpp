@@ -19,17 +19,25 @@ namespace {
 
 TPluginBase* FMySelf = nullptr;
 
-std::string gbkOf(const QString& s) { return platform::utf8ToGbk(s.toStdString()); }
+std::string gbkOf(const QString& s) {
+    return platform::utf8ToGbk(s.toStdString());
+}
 
 }  // namespace
 
 TPluginBrasko::~TPluginBrasko() = default;
 
-PPluginBase TPluginBrasko::Myself() { return &FMySelf; }
+PPluginBase TPluginBrasko::Myself() {
+    return &FMySelf;
+}
 
-bool TPluginBrasko::GetSupport(TPluginsSupportType) { return false; }
+bool TPluginBrasko::GetSupport(TPluginsSupportType) {
+    return false;
+}
 
-int TPluginBrasko::PluginProc(bool, int, void*, int) { return 0; }
+int TPluginBrasko::PluginProc(bool, int, void*, int) {
+    return 0;
+}
 
 TFinishPackEvent TPluginBrasko::GetFinishEvent() {
     return [this](QObject* Sender, const void* Buffer, uint32_t BufferLen, void* AData) {
@@ -38,22 +46,26 @@ TFinishPackEvent TPluginBrasko::GetFinishEvent() {
 }
 
 TProcessPackageHeaderEvent TPluginBrasko::GetProcHeadEvent() {
-    return [this](QObject* Sender, const void* p, void* AData) { return ProcessPackageHeaderEvent(Sender, p, AData); };
+    return [this](QObject* Sender, const void* p, void* AData) {
+        return ProcessPackageHeaderEvent(Sender, p, AData);
+    };
 }
 
 TSendDataEvent TPluginBrasko::GetSendDataEvent() {
-    return [this](QObject* Sender, int ProtocalID, const void* Data, int Len, const void* ExtData, int ExtDataLen) {
-        DoSendDataEvent(Sender, ProtocalID, Data, Len, ExtData, ExtDataLen);
-    };
+    return [this](QObject* Sender, int ProtocalID, const void* Data, int Len, const void* ExtData,
+                  int ExtDataLen) { DoSendDataEvent(Sender, ProtocalID, Data, Len, ExtData, ExtDataLen); };
 }
 
 uint32_t TPluginBrasko::GetLoginBuffer(uint8_t*, int, const char*, const char*, const char*) {
     TGlobalState& g = Global();
     std::lock_guard lock(g.G_Send_Locker);
-    return PacketReqLogin(g.s_buffer, C_SEND_BUFFER_SIZE, gbkOf(g.G_UserID), gbkOf(g.G_UserPswd), gbkOf(g.G_Version));
+    return PacketReqLogin(g.s_buffer, C_SEND_BUFFER_SIZE, gbkOf(g.G_UserID), gbkOf(g.G_UserPswd),
+                          gbkOf(g.G_Version));
 }
 
-void TPluginBrasko::SetLoginSuccessEvent(TSuccessEvent AEvent) { FSucessEvent = std::move(AEvent); }
+void TPluginBrasko::SetLoginSuccessEvent(TSuccessEvent AEvent) {
+    FSucessEvent = std::move(AEvent);
+}
 
 void TPluginBrasko::HeartBeat(uint8_t* Buff, int MaxLen) {
     if (!Buff || MaxLen < static_cast<int>(C_TW_HEARTBEAT_SIZE)) return;
@@ -78,20 +90,21 @@ void TPluginBrasko::FinishPackEvent(QObject*, const void* Buffer, uint32_t Buffe
     try {
         // A refused login stays refused even when its reason byte is missing; the state goes
         // back before a message box can hold the main thread.
-        if (GetAckPacketType(buf, BufferLen) == C_TW_ACK_LOGIN_FAIL) Global().G_SocketState = TSocketState::ssUnknow;
+        if (GetAckPacketType(buf, BufferLen) == C_TW_ACK_LOGIN_FAIL)
+            Global().G_SocketState = TSocketState::ssUnknow;
         const TW_Reply reply = ReadAckPacket(buf, BufferLen);
         switch (reply.Kind) {
-        case C_TW_ACK_DATA:
-            HandleDataReply(reply);
-            break;
-        case C_TW_ACK_LOGIN_OK:
-            HandleLoginAccepted(reply);
-            break;
-        case C_TW_ACK_LOGIN_FAIL:
-            HandleLoginRefused(reply);
-            break;
-        default:
-            break;  // keep-alive, 23001 and unknown kinds need nothing
+            case C_TW_ACK_DATA:
+                HandleDataReply(reply);
+                break;
+            case C_TW_ACK_LOGIN_OK:
+                HandleLoginAccepted(reply);
+                break;
+            case C_TW_ACK_LOGIN_FAIL:
+                HandleLoginRefused(reply);
+                break;
+            default:
+                break;  // keep-alive, 23001 and unknown kinds need nothing
         }
     } catch (...) {
         FrameworkLog("first-generation packet of " + std::to_string(BufferLen) +
@@ -105,7 +118,8 @@ void TPluginBrasko::HandleDataReply(const TW_Reply& Reply) {
     std::copy(Reply.Text, Reply.Text + Reply.TextLen, text.begin());
 
     if (Reply.Serial != 0) {
-        TPluginLib* lib = Plugins && Reply.Serial <= Plugins->Count() ? Plugins->Items(Reply.Serial - 1) : nullptr;
+        TPluginLib* lib =
+            Plugins && Reply.Serial <= Plugins->Count() ? Plugins->Items(Reply.Serial - 1) : nullptr;
         TPluginBase* target = lib ? lib->Plugin() : nullptr;
         if (!target) {
             FrameworkLog("first-generation reply " + std::to_string(Reply.Reserved) + " for plug-in " +
@@ -116,18 +130,18 @@ void TPluginBrasko::HandleDataReply(const TW_Reply& Reply) {
         return;
     }
     switch (Reply.Reserved) {
-    case 1:
-        Global().G_SocketState = TSocketState::ssInitData;
-        if (FSucessEvent) FSucessEvent();
-        break;
-    case 2:
-        WriteCodeTable(MARKET_SH, text.data(), Reply.TextLen);
-        break;
-    case 3:
-        WriteCodeTable(MARKET_SZ, text.data(), Reply.TextLen);
-        break;
-    default:
-        break;
+        case 1:
+            Global().G_SocketState = TSocketState::ssInitData;
+            if (FSucessEvent) FSucessEvent();
+            break;
+        case 2:
+            WriteCodeTable(MARKET_SH, text.data(), Reply.TextLen);
+            break;
+        case 3:
+            WriteCodeTable(MARKET_SZ, text.data(), Reply.TextLen);
+            break;
+        default:
+            break;
     }
 }
 
@@ -150,20 +164,20 @@ void TPluginBrasko::HandleLoginAccepted(const TW_Reply& Reply) {
 void TPluginBrasko::HandleLoginRefused(const TW_Reply& Reply) {
     const char* text = nullptr;
     switch (Reply.Reason) {
-    case C_TW_LOGIN_ELSEWHERE:
-        text = "无法登录服务器，该用户已经在其他地方登陆!";
-        break;
-    case C_TW_LOGIN_BAD_PASSWORD:
-        text = "无法登录服务器，用户名或密码错误!";
-        break;
-    case C_TW_LOGIN_SERVER_FULL:
-        text = "无法登录，该服务器用户已满，请选择其他服务器!";
-        break;
-    case C_TW_LOGIN_BAD_VERSION:
-        text = "版本错误!";
-        break;
-    default:
-        return;
+        case C_TW_LOGIN_ELSEWHERE:
+            text = "无法登录服务器，该用户已经在其他地方登陆!";
+            break;
+        case C_TW_LOGIN_BAD_PASSWORD:
+            text = "无法登录服务器，用户名或密码错误!";
+            break;
+        case C_TW_LOGIN_SERVER_FULL:
+            text = "无法登录，该服务器用户已满，请选择其他服务器!";
+            break;
+        case C_TW_LOGIN_BAD_VERSION:
+            text = "版本错误!";
+            break;
+        default:
+            return;
     }
     AppMessageBox(QString::fromUtf8(text), QStringLiteral("系统提示"), TMsgIcon::Error);
 }

@@ -3,9 +3,9 @@
 // packet callbacks for a reassembler, its login and keep-alive packets, and what it does with a
 // data reply, a login answer and the code tables. The host creates it by the class name
 // "TPluginBrasko" after loading libBrasko.so.
+#include "JMWProtocol_V1_Packets.h"
 #include "PluginBase.h"
 #include "PluginBaseIntf.h"
-#include "JMWProtocol_V1_Packets.h"
 
 class TPluginBrasko : public TPluginBase, public IPluginProtocol {
 public:

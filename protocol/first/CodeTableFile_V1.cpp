@@ -78,21 +78,25 @@ bool WriteCodeTableFile(const fs::path& File, std::u16string_view Text, std::str
     addLine(Log, b.Refusal);
     if (b.RowsLeftOut)
         addLine(Log, "code table " + File.filename().string() + ": " + std::to_string(b.RowsLeftOut) +
-                         " row(s) past the " + std::to_string(C_CODE_TABLE_CAPACITY) + " records it holds left out");
+                         " row(s) past the " + std::to_string(C_CODE_TABLE_CAPACITY) +
+                         " records it holds left out");
     if (!b.HasRows) {
         addLine(Log, "code table " + File.filename().string() + ": reply without rows, file left as it was");
         return false;
     }
     if (b.Records == 0) {
-        addLine(Log, "code table " + File.filename().string() + ": no row could be read, file left as it was");
+        addLine(Log,
+                "code table " + File.filename().string() + ": no row could be read, file left as it was");
         return false;
     }
     std::error_code ec;
     fs::create_directories(File.parent_path(), ec);
-    const fs::path tmp = File.parent_path() / (File.filename().string() + ".tmp" + std::to_string(::getpid()));
+    const fs::path tmp =
+        File.parent_path() / (File.filename().string() + ".tmp" + std::to_string(::getpid()));
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        addLine(Log, "code table " + File.string() + ": cannot create " + tmp.string() + ": " + std::strerror(errno));
+        addLine(Log, "code table " + File.string() + ": cannot create " + tmp.string() + ": " +
+                         std::strerror(errno));
         return false;
     }
     const bool ok = writeAll(fd, b.Bytes.data(), b.Bytes.size()) && ::fsync(fd) == 0;

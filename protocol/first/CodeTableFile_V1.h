@@ -13,11 +13,11 @@
 inline constexpr int C_CODE_TABLE_CAPACITY = 3001;
 
 struct TCodeTableBuild {
-    std::string Bytes;          // the whole file
+    std::string Bytes;  // the whole file
     int Records = 0;
-    int RowsLeftOut = 0;        // rows past the capacity
-    std::string Refusal;        // the row reader's report of a refused row (UTF-8), or empty
-    bool HasRows = false;       // the reply contains "ГΕ"
+    int RowsLeftOut = 0;   // rows past the capacity
+    std::string Refusal;   // the row reader's report of a refused row (UTF-8), or empty
+    bool HasRows = false;  // the reply contains "ГΕ"
 };
 
 // The file's bytes from the decoded reply text. Each text goes in GBK, zero-terminated when

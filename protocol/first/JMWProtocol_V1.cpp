@@ -14,7 +14,9 @@ QString ReplyTextToString(const char* Data, int Len) {
     return ReplyString(DecodeReplyText(Data, static_cast<size_t>(Len)));
 }
 
-QString GetDataByIndex(const QString& Text, int Index) { return ReplyString(GetDataByIndex(ReplyView(Text), Index)); }
+QString GetDataByIndex(const QString& Text, int Index) {
+    return ReplyString(GetDataByIndex(ReplyView(Text), Index));
+}
 
 int GetDataByIndex(const QString& Text, int Index, int Default) {
     return GetDataByIndex(ReplyView(Text), Index, Default);
@@ -40,38 +42,41 @@ bool toDateTime(std::u16string_view text, QDateTime& value) {
 
 QVariant fieldValue(TFieldType type, std::u16string_view text) {
     switch (type) {
-    case TFieldType::ftInteger: {
-        int v = 0;
-        return TryReplyStrToInt(text, v) ? QVariant(v) : QVariant();
-    }
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD: {
-        double v = 0;
-        return TryReplyStrToFloat(text, v) ? QVariant(v) : QVariant();
-    }
-    case TFieldType::ftDateTime: {
-        QDateTime v;
-        return toDateTime(text, v) ? QVariant(v) : QVariant();
-    }
-    case TFieldType::ftBoolean: {
-        bool v = false;
-        return TryReplyStrToBool(text, v) ? QVariant(v) : QVariant();
-    }
-    case TFieldType::ftString:
-        break;
+        case TFieldType::ftInteger: {
+            int v = 0;
+            return TryReplyStrToInt(text, v) ? QVariant(v) : QVariant();
+        }
+        case TFieldType::ftFloat:
+        case TFieldType::ftBCD: {
+            double v = 0;
+            return TryReplyStrToFloat(text, v) ? QVariant(v) : QVariant();
+        }
+        case TFieldType::ftDateTime: {
+            QDateTime v;
+            return toDateTime(text, v) ? QVariant(v) : QVariant();
+        }
+        case TFieldType::ftBoolean: {
+            bool v = false;
+            return TryReplyStrToBool(text, v) ? QVariant(v) : QVariant();
+        }
+        case TFieldType::ftString:
+            break;
     }
     return ReplyString(text);
 }
 
 }  // namespace
 
-bool TryReplyTextToDateTime(const QString& Text, QDateTime& Value) { return toDateTime(ReplyView(Text), Value); }
+bool TryReplyTextToDateTime(const QString& Text, QDateTime& Value) {
+    return toDateTime(ReplyView(Text), Value);
+}
 
 void LogReplyRefusal(const TReplyRowReader& Reader, std::string_view Where) {
     if (Reader.Refused()) FrameworkLog(Reader.Describe(Where));
 }
 
-bool FillGridDB(const QString& Text, TMemDataSet* ADataSet, const TProcColEvent&, const QString&, const QString&) {
+bool FillGridDB(const QString& Text, TMemDataSet* ADataSet, const TProcColEvent&, const QString&,
+                const QString&) {
     if (!ADataSet) throw std::invalid_argument("FillGridDB: no dataset");
     const bool hadRecords = !ADataSet->IsEmpty();
     ADataSet->DisableControls();
@@ -151,17 +156,22 @@ QString WebKeyPrefix() {
 QString GetWebKey(const QDate& ADay) {
     const QString text = WebKeyPrefix() + ADay.toString(QStringLiteral("yyyyMMdd"));
     const std::string gbk = platform::utf8ToGbk(text.toStdString());
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size())), QCryptographicHash::Md5);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size())), QCryptographicHash::Md5);
     return QString::fromLatin1(digest.toHex());
 }
 
-QString GetWebKey() { return GetWebKey(QDate::currentDate()); }
+QString GetWebKey() {
+    return GetWebKey(QDate::currentDate());
+}
 
 bool GRequestSQLData(int Serial, int Reserved, const QString& SQL) {
-    return GRequestSQLData(static_cast<uint16_t>(static_cast<unsigned>(Serial) * 256u + static_cast<unsigned>(Reserved)), SQL);
+    return GRequestSQLData(
+        static_cast<uint16_t>(static_cast<unsigned>(Serial) * 256u + static_cast<unsigned>(Reserved)), SQL);
 }
 
 // The first generation paused 30 ms here and sent nothing; the pause is dropped, since it
 // would only stall the thread that asked (the main window's).
-bool GRequestSQLData(uint16_t, const QString&) { return false; }
+bool GRequestSQLData(uint16_t, const QString&) {
+    return false;
+}

@@ -72,7 +72,7 @@ void FillGridView(QAbstractItemView* View, const QString& Text);
 // the day as "yyyyMMdd", in GBK. The prefix is a setting shared with every other user of the
 // token; it starts as C_DEFAULT_WEB_KEY_PREFIX.
 inline constexpr const char* C_DEFAULT_WEB_KEY_PREFIX = "jmw";
-QString GetWebKey();                   // today, local time
+QString GetWebKey();  // today, local time
 QString GetWebKey(const QDate& ADay);
 void SetWebKeyPrefix(const QString& APrefix);
 QString WebKeyPrefix();

@@ -106,32 +106,40 @@ TW_Reply ReadAckPacket(const uint8_t* Buff, uint32_t Len) {
     r.Kind = GetAckPacketType(Buff, Len);
     int32_t pos = 15;
     switch (r.Kind) {
-    case C_TW_ACK_DATA:
-        r.Serial = ReadNetByte(Buff, Len, pos);
-        r.Reserved = ReadNetByte(Buff, Len, pos);
-        if (Len < C_TW_TEXT_OFFSET) throw EWireError("data reply shorter than its 19-byte head");
-        r.Text = Buff + C_TW_TEXT_OFFSET;
-        r.TextLen = Len - C_TW_TEXT_OFFSET;
-        break;
-    case C_TW_ACK_LOGIN_OK:
-        r.UserLevel = ReadNetWord(Buff, Len, pos);
-        break;
-    case C_TW_ACK_LOGIN_FAIL:
-        r.Reason = ReadNetByte(Buff, Len, pos);
-        break;
-    default:
-        break;
+        case C_TW_ACK_DATA:
+            r.Serial = ReadNetByte(Buff, Len, pos);
+            r.Reserved = ReadNetByte(Buff, Len, pos);
+            if (Len < C_TW_TEXT_OFFSET) throw EWireError("data reply shorter than its 19-byte head");
+            r.Text = Buff + C_TW_TEXT_OFFSET;
+            r.TextLen = Len - C_TW_TEXT_OFFSET;
+            break;
+        case C_TW_ACK_LOGIN_OK:
+            r.UserLevel = ReadNetWord(Buff, Len, pos);
+            break;
+        case C_TW_ACK_LOGIN_FAIL:
+            r.Reason = ReadNetByte(Buff, Len, pos);
+            break;
+        default:
+            break;
     }
     return r;
 }
 
-uint8_t ReadNetByte(const void* Buff, uint32_t Size, int32_t& Pos) { return ReadByteFromBuffer(Buff, Size, Pos); }
-uint16_t ReadNetWord(const void* Buff, uint32_t Size, int32_t& Pos) { return ReadWordFromBuffer(Buff, Size, Pos); }
+uint8_t ReadNetByte(const void* Buff, uint32_t Size, int32_t& Pos) {
+    return ReadByteFromBuffer(Buff, Size, Pos);
+}
+uint16_t ReadNetWord(const void* Buff, uint32_t Size, int32_t& Pos) {
+    return ReadWordFromBuffer(Buff, Size, Pos);
+}
 int32_t ReadNetInteger(const void* Buff, uint32_t Size, int32_t& Pos) {
     return ReadIntegerFromBuffer(Buff, Size, Pos);
 }
-float ReadNetSingle(const void* Buff, uint32_t Size, int32_t& Pos) { return ReadSingleFromBuffer(Buff, Size, Pos); }
-double ReadNetDouble(const void* Buff, uint32_t Size, int32_t& Pos) { return ReadDoubleFromBuffer(Buff, Size, Pos); }
+float ReadNetSingle(const void* Buff, uint32_t Size, int32_t& Pos) {
+    return ReadSingleFromBuffer(Buff, Size, Pos);
+}
+double ReadNetDouble(const void* Buff, uint32_t Size, int32_t& Pos) {
+    return ReadDoubleFromBuffer(Buff, Size, Pos);
+}
 
 std::u16string ReadNetString(const void* Buff, uint32_t Size, int Width, int32_t& Pos) {
     if (Width < 1) throw EWireError("text field of no width");
@@ -142,12 +150,24 @@ std::u16string ReadNetString(const void* Buff, uint32_t Size, int Width, int32_t
     return text;
 }
 
-void WriteNetByte(uint8_t Value, void* Buff, int32_t& Pos) { Pos = WriteByteToBuffer(Buff, Value, Pos); }
-void WriteNetWord(uint16_t Value, void* Buff, int32_t& Pos) { Pos = WriteWordToBuffer(Buff, Value, Pos); }
-void WriteNetInteger(int32_t Value, void* Buff, int32_t& Pos) { Pos = WriteIntegerToBuffer(Buff, Value, Pos); }
-void WriteNetLongWord(uint32_t Value, void* Buff, int32_t& Pos) { Pos = WriteLongWordToBuffer(Buff, Value, Pos); }
-void WriteNetSingle(float Value, void* Buff, int32_t& Pos) { Pos = WriteSingleToBuffer(Buff, Value, Pos); }
-void WriteNetDouble(double Value, void* Buff, int32_t& Pos) { Pos = WriteDoubleToBuffer(Buff, Value, Pos); }
+void WriteNetByte(uint8_t Value, void* Buff, int32_t& Pos) {
+    Pos = WriteByteToBuffer(Buff, Value, Pos);
+}
+void WriteNetWord(uint16_t Value, void* Buff, int32_t& Pos) {
+    Pos = WriteWordToBuffer(Buff, Value, Pos);
+}
+void WriteNetInteger(int32_t Value, void* Buff, int32_t& Pos) {
+    Pos = WriteIntegerToBuffer(Buff, Value, Pos);
+}
+void WriteNetLongWord(uint32_t Value, void* Buff, int32_t& Pos) {
+    Pos = WriteLongWordToBuffer(Buff, Value, Pos);
+}
+void WriteNetSingle(float Value, void* Buff, int32_t& Pos) {
+    Pos = WriteSingleToBuffer(Buff, Value, Pos);
+}
+void WriteNetDouble(double Value, void* Buff, int32_t& Pos) {
+    Pos = WriteDoubleToBuffer(Buff, Value, Pos);
+}
 
 void WriteNetString(std::string_view S, int Width, void* Buff, int32_t& Pos) {
     if (Width < 1) return;

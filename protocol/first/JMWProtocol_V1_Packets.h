@@ -21,9 +21,9 @@ inline constexpr uint32_t C_TW_TEXT_OFFSET = 19;
 #pragma pack(push, 1)
 
 struct TW_HEADER {
-    uint32_t m_magic;    // C_TW_MAGIC
-    char m_length[8];    // body length, "%.8x", no terminator
-    uint8_t m_end;       // 0
+    uint32_t m_magic;  // C_TW_MAGIC
+    char m_length[8];  // body length, "%.8x", no terminator
+    uint8_t m_end;     // 0
 };
 static_assert(sizeof(TW_HEADER) == 13);
 static_assert(offsetof(TW_HEADER, m_length) == 4);
@@ -118,12 +118,12 @@ int GetAckPacketType(const uint8_t* Buff, uint32_t Len) noexcept;
 // What a received packet carries, by its kind.
 struct TW_Reply {
     int Kind = C_TW_ACK_OTHER;
-    uint8_t Serial = 0;              // data reply: the requester's number (0: the protocol's own)
-    uint8_t Reserved = 0;            // data reply: the request id
-    const uint8_t* Text = nullptr;   // data reply: the bytes from offset 19 to the packet's end
+    uint8_t Serial = 0;             // data reply: the requester's number (0: the protocol's own)
+    uint8_t Reserved = 0;           // data reply: the request id
+    const uint8_t* Text = nullptr;  // data reply: the bytes from offset 19 to the packet's end
     uint32_t TextLen = 0;
-    uint16_t UserLevel = 0;          // login accepted
-    uint8_t Reason = 0;              // login refused
+    uint16_t UserLevel = 0;  // login accepted
+    uint8_t Reason = 0;      // login refused
 };
 // Reads a whole packet of Len bytes. EWireError when it is too short for what its kind carries:
 // a data reply shorter than 19 bytes, a login answer without its level or reason.

@@ -61,7 +61,9 @@ std::u16string DecodeReplyText(const char* Data, size_t Len) {
     return Utf8ToUtf16(platform::gbkToUtf8(std::string_view(Data, n)));
 }
 
-std::u16string DecodeReplyText(std::string_view Gbk) { return DecodeReplyText(Gbk.data(), Gbk.size()); }
+std::u16string DecodeReplyText(std::string_view Gbk) {
+    return DecodeReplyText(Gbk.data(), Gbk.size());
+}
 
 void ReplaceGraveFieldEnds(std::u16string& Text) {
     for (char16_t& c : Text)
@@ -173,7 +175,8 @@ bool TryReplyStrToFloat(std::u16string_view S, double& Value) noexcept {
     // Only digits, one point, an exponent and signs: from_chars would also take "inf" and "nan".
     for (const char* q = p; q < buf + len; ++q) {
         const char c = *q;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return false;
     }
     double v = 0;
     auto [end, ec] = std::from_chars(p, buf + len, v, std::chars_format::general);

@@ -13,9 +13,9 @@
 
 #include "dateTime.h"
 
-inline constexpr char16_t C_FIELD_END = u'\u0413';      // Г
-inline constexpr char16_t C_ROW_END = u'\u0395';        // Ε
-inline constexpr char16_t C_GRAVE_FIELD_END = u'`';     // the field end of some replies
+inline constexpr char16_t C_FIELD_END = u'\u0413';   // Г
+inline constexpr char16_t C_ROW_END = u'\u0395';     // Ε
+inline constexpr char16_t C_GRAVE_FIELD_END = u'`';  // the field end of some replies
 inline constexpr std::u16string_view C_ROW_TAIL = u"\u0413\u0395";
 
 // ---- decoding --------------------------------------------------------------------------------
@@ -88,11 +88,11 @@ bool TryReplyStrToDateTime(std::u16string_view S, TDateTime& Value) noexcept;
 
 // Why a walk over the rows ended.
 enum class TReplyRowStop : uint8_t {
-    rsNone,           // still walking
-    rsEnd,            // every row read; what follows the last "Ε" is blank
-    rsNoRows,         // the text has no "ГΕ" at all: an empty reply
-    rsMalformedRow,   // a row whose "Ε" does not follow a "Г"; rows after it are not read
-    rsUnterminated,   // text after the last "Ε" that is not blank: a row without its end mark
+    rsNone,          // still walking
+    rsEnd,           // every row read; what follows the last "Ε" is blank
+    rsNoRows,        // the text has no "ГΕ" at all: an empty reply
+    rsMalformedRow,  // a row whose "Ε" does not follow a "Г"; rows after it are not read
+    rsUnterminated,  // text after the last "Ε" that is not blank: a row without its end mark
 };
 
 // Walks the rows of a reply: from the start, each row runs through the next "Ε" and must end

@@ -56,7 +56,8 @@ void TMemDataSet::SetValue(int ARecord, int AField, const QVariant& AValue) {
 }
 
 void TMemDataSet::SetRecNo(int ARecord) {
-    if (ARecord < 0 || ARecord >= RecordCount()) throw std::out_of_range("TMemDataSet: no record " + std::to_string(ARecord));
+    if (ARecord < 0 || ARecord >= RecordCount())
+        throw std::out_of_range("TMemDataSet: no record " + std::to_string(ARecord));
     FRecNo = ARecord;
 }
 
@@ -68,9 +69,13 @@ void TMemDataSet::EnableControls() {
     if (FDisableCount > 0 && --FDisableCount == 0) endResetModel();
 }
 
-int TMemDataSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RecordCount(); }
+int TMemDataSet::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : RecordCount();
+}
 
-int TMemDataSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FieldCount(); }
+int TMemDataSet::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FieldCount();
+}
 
 QVariant TMemDataSet::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RecordCount() || index.column() >= FieldCount()) return {};
@@ -82,6 +87,7 @@ QVariant TMemDataSet::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TMemDataSet::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= FieldCount()) return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= FieldCount())
+        return {};
     return FFields[static_cast<size_t>(section)].FieldName;
 }

@@ -23,13 +23,15 @@ int TUnboundDataSource::AppendRecord() {
 
 QVariant TUnboundDataSource::Value(int ARecord, int AItem) const {
     const auto& rec = FValues.at(static_cast<size_t>(ARecord));
-    if (AItem < 0 || AItem >= ItemCount()) throw std::out_of_range("TUnboundDataSource: no item " + std::to_string(AItem));
+    if (AItem < 0 || AItem >= ItemCount())
+        throw std::out_of_range("TUnboundDataSource: no item " + std::to_string(AItem));
     return static_cast<size_t>(AItem) < rec.size() ? rec[static_cast<size_t>(AItem)] : QVariant();
 }
 
 void TUnboundDataSource::SetValue(int ARecord, int AItem, const QVariant& AValue) {
     auto& rec = FValues.at(static_cast<size_t>(ARecord));
-    if (AItem < 0 || AItem >= ItemCount()) throw std::out_of_range("TUnboundDataSource: no item " + std::to_string(AItem));
+    if (AItem < 0 || AItem >= ItemCount())
+        throw std::out_of_range("TUnboundDataSource: no item " + std::to_string(AItem));
     if (rec.size() <= static_cast<size_t>(AItem)) rec.resize(static_cast<size_t>(AItem) + 1);
     rec[static_cast<size_t>(AItem)] = AValue;
     if (!Updating()) {

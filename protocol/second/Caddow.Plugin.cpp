@@ -26,7 +26,9 @@
 #include "programPath.h"
 
 TPluginBase* PluginCaddow = nullptr;
-PPluginBase TPluginCaddow::Myself() { return &PluginCaddow; }
+PPluginBase TPluginCaddow::Myself() {
+    return &PluginCaddow;
+}
 REGISTER_PLUGIN(TPluginCaddow)
 
 namespace {
@@ -37,9 +39,13 @@ constexpr uint32_t kRequestBufferSize = 16385;
 // Offsets of the cached reply's Date and Time in its file (packet offset 15 + 41 and 15 + 45).
 constexpr qsizetype kCachedDateAt = 56, kCachedTimeAt = 60;
 
-void log(const std::string& AText) { FrameworkLog("Caddow: " + AText); }
+void log(const std::string& AText) {
+    FrameworkLog("Caddow: " + AText);
+}
 
-QString fromGbk(const std::string& AText) { return QString::fromStdString(platform::gbkToUtf8(AText)); }
+QString fromGbk(const std::string& AText) {
+    return QString::fromStdString(platform::gbkToUtf8(AText));
+}
 
 // Each loaded plug-in in list order.
 template <class F>
@@ -93,7 +99,9 @@ public:
             p.WriteData(C_CMD_DETAIL_CHANGED, reinterpret_cast<const char*>(&ARec), AMarket);
         });
     }
-    void QuoteArrived(const char* ACode, uint8_t AMarket) override { callAll(C_CMD_QUOTE_ARRIVED, ACode, AMarket); }
+    void QuoteArrived(const char* ACode, uint8_t AMarket) override {
+        callAll(C_CMD_QUOTE_ARRIVED, ACode, AMarket);
+    }
     void IlvoDayArrived(const char* ACode, uint8_t AMarket) override {
         callAll(C_CMD_ILVODAY_ARRIVED, ACode, AMarket);
     }
@@ -117,11 +125,13 @@ public:
             list->SetCount_SZ(ACount);
             records = &list->Records_SZ;
         }
-        if (ACount > 0) std::memcpy(static_cast<void*>(records->data()), ARecords, size_t(ACount) * sizeof *ARecords);
+        if (ACount > 0)
+            std::memcpy(static_cast<void*>(records->data()), ARecords, size_t(ACount) * sizeof *ARecords);
         list->DataChanged();
     }
 
-    void PlateMembers(const std::string& APlateCode, int ACount, const std::vector<std::string>& AMembers) override {
+    void PlateMembers(const std::string& APlateCode, int ACount,
+                      const std::vector<std::string>& AMembers) override {
         const auto folder = platform::ensureDir(FOwner.ProgramDir(), "Data/Plate");
         TMemIniFile*& ini = Global().G_PlateIndex;
         if (!ini) ini = new TMemIniFile(folder / "PlateIndex.ini");
@@ -160,8 +170,8 @@ public:
     void ChartDayDetail(const TDayDetailData& AData) override {
         IChartHost* chart = ChartHost();
         if (!chart) return;
-        chart->SetRealtimeRecords(AData.Code, AData.Open, AData.High, AData.Low, AData.PrvClose, AData.Details,
-                                  AData.Count, AData.Market, AData.IsIndex);
+        chart->SetRealtimeRecords(AData.Code, AData.Open, AData.High, AData.Low, AData.PrvClose,
+                                  AData.Details, AData.Count, AData.Market, AData.IsIndex);
         chart->CalcRealtimeView();
         if (chart->IsActive() && chart->ViewType() == 1) chart->RepaintRealtime();
     }
@@ -192,7 +202,9 @@ TPluginCaddow::TPluginCaddow() {
 
 TPluginCaddow::~TPluginCaddow() = default;
 
-bool TPluginCaddow::GetSupport(TPluginsSupportType) { return false; }
+bool TPluginCaddow::GetSupport(TPluginsSupportType) {
+    return false;
+}
 
 TFinishPackEvent TPluginCaddow::GetFinishEvent() {
     return [this](QObject* Sender, const void* Buffer, uint32_t BufferLen, void* AData) {
@@ -201,16 +213,19 @@ TFinishPackEvent TPluginCaddow::GetFinishEvent() {
 }
 
 TProcessPackageHeaderEvent TPluginCaddow::GetProcHeadEvent() {
-    return [this](QObject* Sender, const void* P, void* AData) { return ProcessPackageHeaderEvent(Sender, P, AData); };
-}
-
-TSendDataEvent TPluginCaddow::GetSendDataEvent() {
-    return [this](QObject* Sender, int ProtocalID, const void* Data, int Len, const void* ExtData, int ExtDataLen) {
-        DoSendDataEvent(Sender, ProtocalID, Data, Len, ExtData, ExtDataLen);
+    return [this](QObject* Sender, const void* P, void* AData) {
+        return ProcessPackageHeaderEvent(Sender, P, AData);
     };
 }
 
-void TPluginCaddow::SetLoginSuccessEvent(TSuccessEvent AEvent) { FSucessEvent = std::move(AEvent); }
+TSendDataEvent TPluginCaddow::GetSendDataEvent() {
+    return [this](QObject* Sender, int ProtocalID, const void* Data, int Len, const void* ExtData,
+                  int ExtDataLen) { DoSendDataEvent(Sender, ProtocalID, Data, Len, ExtData, ExtDataLen); };
+}
+
+void TPluginCaddow::SetLoginSuccessEvent(TSuccessEvent AEvent) {
+    FSucessEvent = std::move(AEvent);
+}
 
 uint32_t TPluginCaddow::GetLoginBuffer(uint8_t* buff, int len, const char* UserName, const char* UserPass,
                                        const char* strVersion) {
@@ -229,7 +244,8 @@ void TPluginCaddow::HeartBeat(uint8_t* Buff, int MaxLen) {
     if (!Buff || MaxLen <= 0) return;
     try {
         std::lock_guard lock(Global().G_Send_Locker);
-        const uint32_t n = TjmwPackFromClient::HeartBeat(std::span<uint8_t>(Buff, size_t(MaxLen)), kRequestOptions);
+        const uint32_t n =
+            TjmwPackFromClient::HeartBeat(std::span<uint8_t>(Buff, size_t(MaxLen)), kRequestOptions);
         SendData(Buff, n);  // without a connection there is nobody to keep alive
     } catch (const std::exception& e) {
         log(std::string("keep-alive not sent: ") + e.what());
@@ -279,8 +295,8 @@ void TPluginCaddow::DoSendDataEvent(QObject*, int, const void* Data, int, const 
     auto buffer = std::make_unique<uint8_t[]>(kRequestBufferSize);
     uint32_t n = 0;
     try {
-        n = TjmwPackFromClient::SQL2(std::span<uint8_t>(buffer.get(), kRequestBufferSize), request.Tag, request.ID,
-                                     date, time, sql, kRequestOptions);
+        n = TjmwPackFromClient::SQL2(std::span<uint8_t>(buffer.get(), kRequestBufferSize), request.Tag,
+                                     request.ID, date, time, sql, kRequestOptions);
     } catch (const EWireError&) {
         throw std::length_error("request not sent: the text is longer than 16,315 bytes (" +
                                 std::to_string(sql.size()) + ")");

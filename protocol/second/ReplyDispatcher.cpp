@@ -21,7 +21,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void refuse(const std::string& AWhat) { throw EReplyRefused(AWhat); }
+[[noreturn]] void refuse(const std::string& AWhat) {
+    throw EReplyRefused(AWhat);
+}
 
 TDateTime dateTimeOf(uint32_t ADate, uint32_t ATime) {
     TDateTime t = 0;
@@ -53,7 +55,8 @@ void newCodeList(F& AFile, const TjmwResponse_CodeName& AReply, TDateTime ADateT
     if (const TstkDataHeaderFull* h = AFile.Head(); h && h->Date == AReply.Date) return;
     AFile.SetRecordCount(AReply.StockCount);
     AFile.ResetBuffer(AReply.Date);
-    for (int i = 0; i < AReply.StockCount; ++i) ACodeOf(AFile.Buff(i)) = AReply.GetCodeNames(i)->Code.ToString();
+    for (int i = 0; i < AReply.StockCount; ++i)
+        ACodeOf(AFile.Buff(i)) = AReply.GetCodeNames(i)->Code.ToString();
     AWrite(AFile);
     AFile.WriteHead(AReply.Date, 0, ADateTime, false);
     if (ABuildIndex) AFile.BuildIndex(true);
@@ -63,12 +66,16 @@ void newCodeList(F& AFile, const TjmwResponse_CodeName& AReply, TDateTime ADateT
 
 std::string_view LoginRefusedText(uint8_t ATag) noexcept {
     switch (ATag) {
-        case TCmdResult::UserNotExist: return "用户不存在";
-        case TCmdResult::PasswordError: return "密码错误";
-        case TCmdResult::VersionNotSupported: return "您的版本不被支持,请更新软件";
+        case TCmdResult::UserNotExist:
+            return "用户不存在";
+        case TCmdResult::PasswordError:
+            return "密码错误";
+        case TCmdResult::VersionNotSupported:
+            return "您的版本不被支持,请更新软件";
         case TCmdResult::AutoUpdateNotSupported:
             return "本版本不支持自动更新功能, 您的软件版本过旧,请登录官方网站重新下载安装";
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -82,7 +89,8 @@ bool IsPlainIniName(std::string_view AName) noexcept {
 
 void WritePlateMembers(TMemIniFile& AIni, const std::string& APlateCode, int ACount,
                        const std::vector<std::string>& AMembers) {
-    if (AIni.ReadInteger("PlateIndex", APlateCode, 0) == 0) AIni.WriteInteger("PlateIndex", APlateCode, ACount);
+    if (AIni.ReadInteger("PlateIndex", APlateCode, 0) == 0)
+        AIni.WriteInteger("PlateIndex", APlateCode, ACount);
     AIni.EraseSection(APlateCode);
     for (size_t i = 0; i < AMembers.size(); ++i) AIni.WriteString(APlateCode, std::to_string(i), AMembers[i]);
 }
@@ -118,24 +126,59 @@ void TReplyDispatcher::Handle(const std::vector<uint8_t>& APacket) {
     const uint8_t* body = APacket.data() + C_PACKAGE_HEAD_SIZE;
     const auto len = static_cast<uint32_t>(APacket.size() - C_PACKAGE_HEAD_SIZE);
     switch (head.CmdID) {
-        case TCmdID::Login: Login(APacket, false); break;
-        case TCmdID::LoginNew: Login(APacket, true); break;
-        case TCmdID::SQL: SQLReply<TjmwResponse_SQL>(APacket, false); break;
-        case TCmdID::SQL2: SQLReply<TjmwResponse_SQL2>(APacket, true); break;
-        case TCmdID::SingleHQ: Quotes(body, len); break;
-        case TCmdID::DayData: DayBars(body, len); break;
-        case TCmdID::DayDetail: DayDetail(body, len); break;
-        case TCmdID::CodeName2: CodeTable(body, len); break;
-        case TCmdID::IlvoDayData: IlvoDays(body, len); break;
-        case TCmdID::IlvoRealtime: IlvoRealtime(body, len); break;
-        case TCmdID::IlvoDetailFull: IlvoDetailFull(body, len); break;
-        case TCmdID::PlateCodeName: PlateCodeNames(body, len); break;
-        case TCmdID::PlateStockDetail: PlateMembers(body, len); break;
-        case TCmdID::BuySellPoint: BuySellPoints(body, len); break;
-        case TCmdID::ScoreDayData: ScoreDays(body, len); break;
-        case TCmdID::CQ: ExRights(body, len); break;
-        case TCmdID::DruneHQ: PoolQuotes(body, len); break;
-        default: break;  // 171 and 201 are taken without effect; the rest is not for the terminal
+        case TCmdID::Login:
+            Login(APacket, false);
+            break;
+        case TCmdID::LoginNew:
+            Login(APacket, true);
+            break;
+        case TCmdID::SQL:
+            SQLReply<TjmwResponse_SQL>(APacket, false);
+            break;
+        case TCmdID::SQL2:
+            SQLReply<TjmwResponse_SQL2>(APacket, true);
+            break;
+        case TCmdID::SingleHQ:
+            Quotes(body, len);
+            break;
+        case TCmdID::DayData:
+            DayBars(body, len);
+            break;
+        case TCmdID::DayDetail:
+            DayDetail(body, len);
+            break;
+        case TCmdID::CodeName2:
+            CodeTable(body, len);
+            break;
+        case TCmdID::IlvoDayData:
+            IlvoDays(body, len);
+            break;
+        case TCmdID::IlvoRealtime:
+            IlvoRealtime(body, len);
+            break;
+        case TCmdID::IlvoDetailFull:
+            IlvoDetailFull(body, len);
+            break;
+        case TCmdID::PlateCodeName:
+            PlateCodeNames(body, len);
+            break;
+        case TCmdID::PlateStockDetail:
+            PlateMembers(body, len);
+            break;
+        case TCmdID::BuySellPoint:
+            BuySellPoints(body, len);
+            break;
+        case TCmdID::ScoreDayData:
+            ScoreDays(body, len);
+            break;
+        case TCmdID::CQ:
+            ExRights(body, len);
+            break;
+        case TCmdID::DruneHQ:
+            PoolQuotes(body, len);
+            break;
+        default:
+            break;  // 171 and 201 are taken without effect; the rest is not for the terminal
     }
 }
 
@@ -227,7 +270,8 @@ void TReplyDispatcher::IlvoDays(const uint8_t* ABody, uint32_t ALen) {
     TClientFileManater* store = FStores.Market(r.MarketID);
     if (!store) return;
     const std::string code = plainCode(r.Code.ToString(), "big-order days");
-    if (r.DayCount > 0) store->IlvoDay()->Append(code, r.MarketID, r.LastDay, r.GetDayData(0), r.StartIndex, r.DayCount);
+    if (r.DayCount > 0)
+        store->IlvoDay()->Append(code, r.MarketID, r.LastDay, r.GetDayData(0), r.StartIndex, r.DayCount);
     FSink.ChartKLineData();
     FSink.IlvoDayArrived(TCodeText(code).Text, r.MarketID);
 }
@@ -244,20 +288,24 @@ void TReplyDispatcher::CodeTable(const uint8_t* ABody, uint32_t ALen) {
         TBufferFile_CodeNameEx& f = *store->CodeName();
         TWriteLock<TBufferFile_CodeNameEx> lock(f);
         f.SetRecordCount(r.StockCount);
-        if (r.StockCount > 0) std::memcpy(f.Buff().data(), records, size_t(r.StockCount) * sizeof(TstkCodeNameEx));
+        if (r.StockCount > 0)
+            std::memcpy(f.Buff().data(), records, size_t(r.StockCount) * sizeof(TstkCodeNameEx));
         f.WriteBuffer();
         f.WriteHead(r.Date, r.Time, dt, false);
         f.BuildIndex(true);
     }
-    newCodeList(*store->Minute(), r, dt, true, [](TstkMinuteDatas& m) -> TstkLCode& { return m.Code; },
-                [](TBufferFile_MinuteKData& f) { f.WriteCode(); });
-    newCodeList(*store->Detail(), r, dt, true, [](TstkDetailClientRec& m) -> TstkLCode& { return m.Code; },
-                [](TBufferFile_ClientDetail& f) { f.WriteBuffer(); });
-    newCodeList(*store->IlvoDetail(), r, dt, false, [](TstkIlvoRealtime& m) -> TstkLCode& { return m.Code; },
-                [](TBufferFile_IlvoDetail& f) { f.WriteBuffer(); });
-    newCodeList(*store->IlvoMinute(), r, dt, false,
-                [](TstkIlvoDataMinuteDatas& m) -> TstkLCode& { return m.Code; },
-                [](TBufferFile_IlvoDataMinute& f) { f.WriteBuffer(); });
+    newCodeList(
+        *store->Minute(), r, dt, true, [](TstkMinuteDatas& m) -> TstkLCode& { return m.Code; },
+        [](TBufferFile_MinuteKData& f) { f.WriteCode(); });
+    newCodeList(
+        *store->Detail(), r, dt, true, [](TstkDetailClientRec& m) -> TstkLCode& { return m.Code; },
+        [](TBufferFile_ClientDetail& f) { f.WriteBuffer(); });
+    newCodeList(
+        *store->IlvoDetail(), r, dt, false, [](TstkIlvoRealtime& m) -> TstkLCode& { return m.Code; },
+        [](TBufferFile_IlvoDetail& f) { f.WriteBuffer(); });
+    newCodeList(
+        *store->IlvoMinute(), r, dt, false, [](TstkIlvoDataMinuteDatas& m) -> TstkLCode& { return m.Code; },
+        [](TBufferFile_IlvoDataMinute& f) { f.WriteBuffer(); });
     FSink.CodeListChanged(r.MarketID, records, r.StockCount);
 }
 
@@ -307,7 +355,8 @@ void TReplyDispatcher::PlateCodeNames(const uint8_t* ABody, uint32_t ALen) {
         TBufferFile_PlateCodeName& f = *FStores.Plate->CodeName();
         TWriteLock<TBufferFile_PlateCodeName> lock(f);
         f.SetRecordCount(r.Count);
-        if (r.Count > 0) std::memcpy(f.Buff().data(), r.GetRecords(0), size_t(r.Count) * sizeof(TstkPlateCodeName));
+        if (r.Count > 0)
+            std::memcpy(f.Buff().data(), r.GetRecords(0), size_t(r.Count) * sizeof(TstkPlateCodeName));
         f.WriteBuffer();
         f.WriteHead(r.Date, r.Time, dt, false);
         f.BuildIndex(true);
@@ -338,7 +387,8 @@ void TReplyDispatcher::PlateMembers(const uint8_t* ABody, uint32_t ALen) {
     members.reserve(r.Count);
     for (int i = 0; i < r.Count; ++i) {
         std::string m = r.GetRecords(i)->ToString();
-        if (m.find_first_of("\r\n") != std::string::npos) refuse("sector members: member text with a line break");
+        if (m.find_first_of("\r\n") != std::string::npos)
+            refuse("sector members: member text with a line break");
         members.push_back(std::move(m));
     }
     FSink.PlateMembers(plate, r.Count, members);
@@ -366,8 +416,8 @@ void TReplyDispatcher::ScoreDays(const uint8_t* ABody, uint32_t ALen) {
     if (!store) return;
     const std::string code = plainCode(r.Code.ToString(), "score days");
     if (r.DayCount > 0)
-        store->ScoreDay()->AppendData(code, r.MarketID, r.Index, r.DayCount, r.GetDayData(r.DayCount - 1)->Date,
-                                      r.CheckDate, r.GetDayData(0));
+        store->ScoreDay()->AppendData(code, r.MarketID, r.Index, r.DayCount,
+                                      r.GetDayData(r.DayCount - 1)->Date, r.CheckDate, r.GetDayData(0));
     FSink.ChartKLineData();
 }
 
@@ -376,7 +426,8 @@ void TReplyDispatcher::ExRights(const uint8_t* ABody, uint32_t ALen) {
     if (!FStores.CQ) return;
     // The header keeps Index + 1 for the next request, and its count never shrinks: a wrong
     // running number would stop every later ex-rights update.
-    if (r.Index < 0 || r.Index == std::numeric_limits<int32_t>::max()) refuse("ex-rights: impossible running number");
+    if (r.Index < 0 || r.Index == std::numeric_limits<int32_t>::max())
+        refuse("ex-rights: impossible running number");
     for (int i = 0; i < r.Count; ++i) {
         const TstkCQRec2& e = *r.GetRecords(i);
         if ((e.Market == MARKET_SH || e.Market == MARKET_SZ) && !IsPlainStockCode(e.Code.ToString()))
@@ -386,8 +437,8 @@ void TReplyDispatcher::ExRights(const uint8_t* ABody, uint32_t ALen) {
     if (FStores.CQ->GetHead())
         for (int i = 0; i < r.Count; ++i) {
             const TstkCQRec2& e = *r.GetRecords(i);
-            FStores.CQ->AppendData(e.Code.ToString(), e.Market, r.Date, e.Dividend, e.Bonus, e.Extension, e.Issue,
-                                   e.IssuePrice);
+            FStores.CQ->AppendData(e.Code.ToString(), e.Market, r.Date, e.Dividend, e.Bonus, e.Extension,
+                                   e.Issue, e.IssuePrice);
         }
     FStores.CQ->WriteHead(r.Date, 0, static_cast<uint32_t>(r.Index) + 1, 0);
 }

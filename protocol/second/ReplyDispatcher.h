@@ -21,8 +21,8 @@
 class TMemIniFile;
 
 // Broadcast numbers sent to every plug-in after the store took a reply.
-inline constexpr int C_CMD_DETAIL_CHANGED = 1002;  // WriteData: the quote record, ALen = market
-inline constexpr int C_CMD_QUOTE_ARRIVED = 1003;   // CallCmd: the code (zero-terminated), ALen = market
+inline constexpr int C_CMD_DETAIL_CHANGED = 1002;   // WriteData: the quote record, ALen = market
+inline constexpr int C_CMD_QUOTE_ARRIVED = 1003;    // CallCmd: the code (zero-terminated), ALen = market
 inline constexpr int C_CMD_ILVODAY_ARRIVED = 1004;  // CallCmd: the code (zero-terminated), ALen = market
 inline constexpr int C_CMD_BSP_CHANGED = 1005;      // WriteData: the code (zero-terminated), ALen = market
 // Told to the stock picker after pool quotes arrived.
@@ -76,15 +76,16 @@ public:
 
     // Broadcasts.
     virtual void DetailChanged(const TstkDetailRec& ARec, uint8_t AMarket) = 0;  // 1002
-    virtual void QuoteArrived(const char* ACode, uint8_t AMarket) = 0;          // 1003
-    virtual void IlvoDayArrived(const char* ACode, uint8_t AMarket) = 0;        // 1004
-    virtual void BSPChanged(const char* ACode, uint8_t AMarket) = 0;            // 1005
+    virtual void QuoteArrived(const char* ACode, uint8_t AMarket) = 0;           // 1003
+    virtual void IlvoDayArrived(const char* ACode, uint8_t AMarket) = 0;         // 1004
+    virtual void BSPChanged(const char* ACode, uint8_t AMarket) = 0;             // 1005
     virtual void PoolQuotesArrived() = 0;                                        // 103 to the stock picker
 
     // A market's new code table, for the code list of the key wizard.
     virtual void CodeListChanged(uint8_t AMarket, const TstkCodeNameEx* ARecords, int ACount) = 0;
     // One sector's members, already checked (see WritePlateMembers): for the sector index.
-    virtual void PlateMembers(const std::string& APlateCode, int ACount, const std::vector<std::string>& AMembers) = 0;
+    virtual void PlateMembers(const std::string& APlateCode, int ACount,
+                              const std::vector<std::string>& AMembers) = 0;
 
     // The chart window. Quotes were written (reload the shown view and the quote panel).
     virtual void ChartQuotes() = 0;

@@ -1,12 +1,12 @@
 // The login dialog and the login procedure against a stand-in data module: what the dialog reads
 // from and writes to the configuration files, the login button's states, and the user id.
+#include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QAction>
 #include <QTimer>
 
 #include <dirent.h>
@@ -311,7 +311,8 @@ TEST(UserId, FirstAdapterWithAHardwareAddress) {
         while (dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
             if (name == "." || name == "..") continue;
-            std::ifstream idx("/sys/class/net/" + name + "/ifindex"), addr("/sys/class/net/" + name + "/address");
+            std::ifstream idx("/sys/class/net/" + name + "/ifindex"),
+                addr("/sys/class/net/" + name + "/address");
             int index = 0;
             std::string address;
             idx >> index;
@@ -319,14 +320,16 @@ TEST(UserId, FirstAdapterWithAHardwareAddress) {
             std::ifstream type("/sys/class/net/" + name + "/type");
             int arp = 0;
             type >> arp;
-            if (arp == 772 || address.empty() || address.find_first_not_of("0:") == std::string::npos) continue;
+            if (arp == 772 || address.empty() || address.find_first_not_of("0:") == std::string::npos)
+                continue;
             adapters.push_back({index, address});
         }
         ::closedir(d);
     }
     std::sort(adapters.begin(), adapters.end());
-    const QString expected =
-        adapters.empty() ? QString("Mac_") : "Mac_" + QString::fromStdString(adapters[0].second).remove(':').toUpper();
+    const QString expected = adapters.empty()
+                                 ? QString("Mac_")
+                                 : "Mac_" + QString::fromStdString(adapters[0].second).remove(':').toUpper();
     EXPECT_EQ(MacUserID(), expected);
 }
 
@@ -347,10 +350,12 @@ TEST_F(Login, PictureOfTheDialogShowsTheServerList) {
     // The yellow text of the selected line lies inside the designed area.
     bool yellow = false;
     for (int y = 0; y < picture.height() && !yellow; ++y)
-        for (int x = 0; x < picture.width() && !yellow; ++x) yellow = QColor(picture.pixel(x, y)) == QColor(Qt::yellow);
+        for (int x = 0; x < picture.width() && !yellow; ++x)
+            yellow = QColor(picture.pixel(x, y)) == QColor(Qt::yellow);
     EXPECT_TRUE(yellow);
     fs::create_directories(fs::current_path() / "artifacts");
-    EXPECT_TRUE(picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "login-dialog.png").string())));
+    EXPECT_TRUE(picture.save(
+        QString::fromStdString((fs::current_path() / "artifacts" / "login-dialog.png").string())));
 }
 
 }  // namespace

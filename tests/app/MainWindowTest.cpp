@@ -137,7 +137,8 @@ TEST_F(MainWindow, CloseHandlerClosesEveryChildAndAppliesAPendingUpdate) {
     EXPECT_EQ(window->List1()->Count(), 3);
     writeFile("update/NewUpdate.dat", "");
     writeFile("update/download.xml",
-              "<download version=\"3.1\" LastTime=\"2024-07-01\"><files><file dest=\"readme.txt\" src=\"x\"/></files></download>");
+              "<download version=\"3.1\" LastTime=\"2024-07-01\"><files><file dest=\"readme.txt\" "
+              "src=\"x\"/></files></download>");
     writeFile("update/readme.txt", "new");
     writeFile("readme.txt", "old");
     writeFile("config/version.xml", "<lastversion><version>3.0</version><update>x</update></lastversion>");
@@ -223,7 +224,9 @@ TEST_F(MainWindow, PictureOfTheWindowIsNotBlank) {
 namespace {
 
 std::vector<std::string> g_searches;
-void noteSearch(const char* event) { g_searches.push_back(event); }
+void noteSearch(const char* event) {
+    g_searches.push_back(event);
+}
 
 TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
     g_searches.clear();

@@ -53,21 +53,23 @@ TEST(ProgramRun, FullRunEndsInTheSafeOrder) {
     TRecorder r;
     r.Restart = true;
     EXPECT_EQ(RunProgram(r.Services()), 7);
-    EXPECT_EQ(r.Calls, (Calls{"AcquireInstance", "InitGlobal", "CreateDataModule", "CreateStateForm", "CreateMainWindow",
-                              "Login", "InitEnvironment", "StartLinkedProgram", "RunLoop",
-                              // the timer thread before what its passes reach; plug-ins before the
-                              // network, log and styles; the lock after the windows
-                              "StopTimerThread", "FreePlugins", "RestartWanted", "FreeStateForm", "FreeMainWindow",
-                              "FreeDataModule", "UninitGlobal", "ReleaseInstance", "Restart"}));
+    EXPECT_EQ(r.Calls,
+              (Calls{"AcquireInstance", "InitGlobal", "CreateDataModule", "CreateStateForm",
+                     "CreateMainWindow", "Login", "InitEnvironment", "StartLinkedProgram", "RunLoop",
+                     // the timer thread before what its passes reach; plug-ins before the
+                     // network, log and styles; the lock after the windows
+                     "StopTimerThread", "FreePlugins", "RestartWanted", "FreeStateForm", "FreeMainWindow",
+                     "FreeDataModule", "UninitGlobal", "ReleaseInstance", "Restart"}));
 }
 
 TEST(ProgramRun, GivenUpLoginCreatesNoEnvironmentAndStillReleasesEverything) {
     TRecorder r;
     r.Login = false;
     EXPECT_EQ(RunProgram(r.Services()), 0);
-    EXPECT_EQ(r.Calls, (Calls{"AcquireInstance", "InitGlobal", "CreateDataModule", "CreateStateForm", "CreateMainWindow",
-                              "Login", "StopTimerThread", "FreePlugins", "RestartWanted", "FreeStateForm",
-                              "FreeMainWindow", "FreeDataModule", "UninitGlobal", "ReleaseInstance"}));
+    EXPECT_EQ(r.Calls, (Calls{"AcquireInstance", "InitGlobal", "CreateDataModule", "CreateStateForm",
+                              "CreateMainWindow", "Login", "StopTimerThread", "FreePlugins", "RestartWanted",
+                              "FreeStateForm", "FreeMainWindow", "FreeDataModule", "UninitGlobal",
+                              "ReleaseInstance"}));
 }
 
 TEST(ProgramRun, FailedLoginEndsWithTheStatusTheProgramGives) {
@@ -83,8 +85,8 @@ TEST(ProgramRun, DataModuleThatCannotStartEndsStartUpWithoutWindows) {
     TRecorder r;
     r.DataModule = false;
     EXPECT_EQ(RunProgram(r.Services()), 1);
-    EXPECT_EQ(r.Calls, (Calls{"AcquireInstance", "InitGlobal", "CreateDataModule", "FreeDataModule", "UninitGlobal",
-                              "ReleaseInstance"}));
+    EXPECT_EQ(r.Calls, (Calls{"AcquireInstance", "InitGlobal", "CreateDataModule", "FreeDataModule",
+                              "UninitGlobal", "ReleaseInstance"}));
 }
 
 TEST(ProgramRun, SecondCopyCreatesNothing) {

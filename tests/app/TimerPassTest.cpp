@@ -36,7 +36,8 @@ protected:
             std::lock_guard lock(g_journalLock);
             g_journal.clear();
         }
-        for (const char* cls : {"TTimerPluginFaulty", "TTimerPluginTick", "TTimerPluginIdle", "TTimerPluginTock"}) {
+        for (const char* cls :
+             {"TTimerPluginFaulty", "TTimerPluginTick", "TTimerPluginIdle", "TTimerPluginTock"}) {
             auto lib = TPluginLib::Create(QStringLiteral("TimerTestPlugin"), QString::fromLatin1(cls));
             ASSERT_TRUE(lib) << cls;
             ASSERT_TRUE(lib->Plugin()) << cls;
@@ -49,7 +50,9 @@ protected:
             heartBeatOffMain.store(QThread::currentThread() != qApp->thread());
             return sendWorks.load();
         });
-        pass.SetClock([this] { return TPluginTimerPass::TClock::time_point(std::chrono::seconds(clockSeconds.load())); });
+        pass.SetClock([this] {
+            return TPluginTimerPass::TClock::time_point(std::chrono::seconds(clockSeconds.load()));
+        });
     }
     void TearDown() override {
         list.Clear();
@@ -92,7 +95,8 @@ TEST_F(TimerPass, PluginsRunAtTheirNextTimeAndOnesThatNeverSetItRunEveryPass) {
     plugin(1)->CallCmd(C_CMD_TIMER_NEXT, nullptr, 3600);  // tick: again in an hour
     runPass();
     runPass();
-    EXPECT_EQ(journalled(), (std::vector<std::string>{"faulty main", "tick main", "tock main", "faulty main", "tock main"}));
+    EXPECT_EQ(journalled(), (std::vector<std::string>{"faulty main", "tick main", "tock main", "faulty main",
+                                                      "tock main"}));
 }
 
 TEST_F(TimerPass, KeepAliveOnlyAfterMoreThanTenWholeSeconds) {
@@ -159,7 +163,8 @@ TEST_F(TimerPass, TimerThreadStopsWithoutDeadlockWhileWaitingForTheMainThread) {
     timer.SetOnTimer([this](TThreadTimer* sender) { pass.OnPluginTimer(sender); });
     timer.Start();
     ASSERT_TRUE(spinUntil([&] { return heartBeats.load() >= 1; }, 5000));
-    ASSERT_TRUE(spinUntil([] { return journalled().size() >= 6; }, 5000)) << "a second pass after the interval";
+    ASSERT_TRUE(spinUntil([] { return journalled().size() >= 6; }, 5000))
+        << "a second pass after the interval";
 
     // The main thread stops serving: the next pass waits for it. Stopping must not wait for that.
     QThread::msleep(300);

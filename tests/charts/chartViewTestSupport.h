@@ -45,14 +45,16 @@ inline std::vector<TstkDayRec> wanderingBars(int ACount, float AStart = 10.0f) {
         const float high = std::max(open, close) * (1 + rnd() * 0.02f);
         const float low = std::min(open, close) * (1 - rnd() * 0.02f);
         const float vol = 100000 + rnd() * 900000;
-        out.push_back(TstkDayRec::Create(uint32_t(d.year() * 10000 + d.month() * 100 + d.day()), open, high, low,
-                                         close, vol, vol * close));
+        out.push_back(TstkDayRec::Create(uint32_t(d.year() * 10000 + d.month() * 100 + d.day()), open, high,
+                                         low, close, vol, vol * close));
         d = d.addDays(1);
     }
     return out;
 }
 
-inline uint32_t yyyymmdd(const QDate& d) { return uint32_t(d.year() * 10000 + d.month() * 100 + d.day()); }
+inline uint32_t yyyymmdd(const QDate& d) {
+    return uint32_t(d.year() * 10000 + d.month() * 100 + d.day());
+}
 
 class TFixtureStore : public IKLineStore {
 public:

@@ -35,8 +35,8 @@ std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore, std::initiali
 }
 
 // Ops drawn inside band n (between its title row and its lower edge).
-std::vector<TstkCanvasOp> inBand(const TstkRecordingCanvas& c, const TstkViewProperty& b, TstkCanvasOp::TKind k,
-                                 const char* style) {
+std::vector<TstkCanvasOp> inBand(const TstkRecordingCanvas& c, const TstkViewProperty& b,
+                                 TstkCanvasOp::TKind k, const char* style) {
     std::vector<TstkCanvasOp> out;
     for (const auto& op : c.OfKind(k)) {
         const QRectF r = op.Kind == TstkCanvasOp::kLine ? QRectF(op.P1, op.P2).normalized() : op.Rect;
@@ -62,7 +62,9 @@ TEST(VolumeBand, HollowRisingSolidFallingAndFlatBars) {
         int bar;
         const char* style;
         const char* fill;
-    } cases[] = {{0, "RiseCol", "BackGround"}, {1, "FallCol", "FallCol"}, {2, "RiseCol", "BackGround"},
+    } cases[] = {{0, "RiseCol", "BackGround"},
+                 {1, "FallCol", "FallCol"},
+                 {2, "RiseCol", "BackGround"},
                  {3, "FallCol", "FallCol"}};
     TstkViewPainter* vol = v->GetViews(1);
     ASSERT_FLOAT_EQ(vol->GetMaxValue(), 2000);
@@ -178,7 +180,8 @@ TEST(SarBands, DotsAndTurningMarks) {
     v->PaintOn(c);
     const TstkSARSeries sar = TstkSARSeries::Calc(v->GetDataSource()->Bars());
     int turns = 0;
-    for (int i = v->GetDataSource()->BeginIndex(); i <= v->GetDataSource()->EndIndex(); ++i) turns += sar.Turn[size_t(i)] != 0;
+    for (int i = v->GetDataSource()->BeginIndex(); i <= v->GetDataSource()->EndIndex(); ++i)
+        turns += sar.Turn[size_t(i)] != 0;
     ASSERT_GT(turns, 0);
     EXPECT_EQ(int(c.OfKind(TstkCanvasOp::kFillEllipse).size()), turns);
     for (const auto& t : c.Texts()) {

@@ -21,8 +21,8 @@ struct TClick {
 std::unique_ptr<TstkKLineControlBar> strip(TClick& AClick, int left = 100, int top = 20) {
     auto bar = std::make_unique<TstkKLineControlBar>(nullptr, &palette());
     bar->SetClientRect({left, top, left + 600, top + 25});
-    bar->SetOnClick([&AClick](TstkKLineControlBar*, Qt::MouseButton, Qt::KeyboardModifiers, int, int, int AIndex,
-                              bool APopup) {
+    bar->SetOnClick([&AClick](TstkKLineControlBar*, Qt::MouseButton, Qt::KeyboardModifiers, int, int,
+                              int AIndex, bool APopup) {
         AClick.Index = AIndex;
         AClick.Popup = APopup;
         ++AClick.Count;

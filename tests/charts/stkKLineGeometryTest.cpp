@@ -61,8 +61,8 @@ TEST(ChartColumns, NoColumnsInATinyOrEmptyArea) {
 // past it.)
 TEST(ChartHitTest, EveryColumnMiddleHitsItsBar) {
     const TColumns all[] = {
-        cols(65, 1000, 9, 4, 4, 100, 157),  cols(65, 1000, 25, 2, 2, 0, 33), cols(65, 1001, 1, 0, 0, 0, 999),
-        cols(65, 1001, 1, 0, 0, 0, 1000),   cols(65, 1001, 1, 0, 0, 0, 4999), cols(0, 640, 1, 1, 1, 7, 219),
+        cols(65, 1000, 9, 4, 4, 100, 157), cols(65, 1000, 25, 2, 2, 0, 33),  cols(65, 1001, 1, 0, 0, 0, 999),
+        cols(65, 1001, 1, 0, 0, 0, 1000),  cols(65, 1001, 1, 0, 0, 0, 4999), cols(0, 640, 1, 1, 1, 7, 219),
     };
     for (const TColumns& c : all) {
         SCOPED_TRACE(testing::Message() << "width " << c.ColumnWidth() << " bars " << c.VisibleCount());

@@ -16,8 +16,8 @@ TEST(BarInfo, SizeTexts) {
         double value;
         const char* text;
     } cases[] = {
-        {123456789, "1.23亿"}, {56789, "5.68万"}, {9999, "9999"},
-        {10000, "10000"},       {100000000, "10000.00万"}, {0, "0"},
+        {123456789, "1.23亿"}, {56789, "5.68万"},         {9999, "9999"},
+        {10000, "10000"},      {100000000, "10000.00万"}, {0, "0"},
     };
     for (const Case& k : cases) EXPECT_EQ(SizeText(k.value), QString::fromUtf8(k.text)) << k.value;
 }
@@ -40,17 +40,19 @@ TEST(BarInfo, LinesAndPriceColours) {
     form.PaintBuffer(c, d);
     const auto texts = c.Texts();
     ASSERT_EQ(texts.size(), 17u);
-    const char* expected[17] = {"时  间", "2024",  "03-08", "数值  ", "0.00",   "开盘价", "10.00", "最高价", "10.50",
-                                "最低价", "9.80",  "收盘价", "10.20", "成交量", "1.23亿", "成交额", "5.68万"};
+    const char* expected[17] = {"时  间", "2024",   "03-08",  "数值  ", "0.00",  "开盘价",
+                                "10.00",  "最高价", "10.50",  "最低价", "9.80",  "收盘价",
+                                "10.20",  "成交量", "1.23亿", "成交额", "5.68万"};
     for (int i = 0; i < 17; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(texts[size_t(i)].Text, QString::fromUtf8(expected[i]));
         EXPECT_EQ(texts[size_t(i)].P1.y(), 2 + 14 * i);
         const bool caption = i == 0 || (i >= 3 && i % 2 == 1);
         EXPECT_EQ(texts[size_t(i)].P1.x(), caption ? 2 : 63);
-        EXPECT_EQ(texts[size_t(i)].Align & Qt::AlignHorizontal_Mask, caption ? Qt::AlignLeft : Qt::AlignRight);
+        EXPECT_EQ(texts[size_t(i)].Align & Qt::AlignHorizontal_Mask,
+                  caption ? Qt::AlignLeft : Qt::AlignRight);
     }
-    EXPECT_EQ(texts[6].Color, pts.KColInfoEqu.Brush.color());   // open = previous close
+    EXPECT_EQ(texts[6].Color, pts.KColInfoEqu.Brush.color());    // open = previous close
     EXPECT_EQ(texts[8].Color, pts.KColInfoRise.Brush.color());   // high above it
     EXPECT_EQ(texts[10].Color, pts.KColInfoFall.Brush.color());  // low below it
     EXPECT_EQ(texts[0].Color, pts.KColInfoTitle.Brush.color());

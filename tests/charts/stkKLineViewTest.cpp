@@ -138,10 +138,11 @@ TEST(KLineChart, AmericanStyleDrawsOpenAndCloseTicks) {
             return op.P1 == a && op.P2 == b && op.Style == "FallCol";
         });
     };
-    EXPECT_TRUE(has(QPointF(xl, yo), QPointF(x, yo)));      // open to the left
-    EXPECT_TRUE(has(QPointF(x, yc), QPointF(xl + 8, yc)));  // close to the right
+    EXPECT_TRUE(has(QPointF(xl, yo), QPointF(x, yo)));       // open to the left
+    EXPECT_TRUE(has(QPointF(x, yc), QPointF(xl + 8, yc)));   // close to the right
     for (const auto& r : c.OfKind(TstkCanvasOp::kDrawRect))  // no candle bodies in the price band
-        EXPECT_FALSE(r.Style != "GridFrLine" && r.Rect.bottom() <= v.GetInnerViewBottom()) << r.Style.toStdString();
+        EXPECT_FALSE(r.Style != "GridFrLine" && r.Rect.bottom() <= v.GetInnerViewBottom())
+            << r.Style.toStdString();
     EXPECT_STREQ(C_KLineStyle[klsAmerican], "美国线");
 }
 
@@ -258,7 +259,8 @@ TEST(KLineChart, TitleRowsShowTheCurrentBar) {
     EXPECT_EQ(volTitle->P1.y(), chart.view->GetViewProperty(1).Top + 2);
     EXPECT_EQ(kdjTitle->P1.y(), chart.view->GetViewProperty(2).Top + 2);
     // Texts follow one another left to right.
-    EXPECT_LT(volTitle->Rect.right(), c.FindText(QString::fromStdString(vol.Title(100)[2].Text))->Rect.left() + 7);
+    EXPECT_LT(volTitle->Rect.right(),
+              c.FindText(QString::fromStdString(vol.Title(100)[2].Text))->Rect.left() + 7);
     // The stock name in the price band's title row.
     EXPECT_TRUE(c.FindText(QStringLiteral("浦发银行")));
 }
@@ -490,7 +492,8 @@ TEST(KLineChartInfo, BarInfoWindowFollowsTheCurrentBar) {
     const TstkDayRec bar = chart.view->GetDataSource()->GetDayRecords(90);
     EXPECT_EQ(info->InfoData().index, 90);
     EXPECT_FLOAT_EQ(float(info->InfoData().Close), float(bar.Close));
-    EXPECT_FLOAT_EQ(float(info->InfoData().PrvClose), float(chart.view->GetDataSource()->GetDayRecords(89).Close));
+    EXPECT_FLOAT_EQ(float(info->InfoData().PrvClose),
+                    float(chart.view->GetDataSource()->GetDayRecords(89).Close));
     chart.view->SetKColInfoParentForm(nullptr);
     EXPECT_EQ(chart.view->GetKColInfoForm(), nullptr);
 }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ini.ReadString(section, "fuzzkey", "") != "value") std::abort();
     for (const std::string& s : again.ReadSections())
         for (const std::string& key : again.ReadSection(s)) {
-            bool written = platform::equalsIgnoreAsciiCase(s, section) && platform::equalsIgnoreAsciiCase(key, "FuzzKey");
+            bool written = platform::equalsIgnoreAsciiCase(s, section) &&
+                           platform::equalsIgnoreAsciiCase(key, "FuzzKey");
             if (!written && ini.ReadString(s, key, "\x01") != again.ReadString(s, key, "\x02")) std::abort();
         }
     return 0;

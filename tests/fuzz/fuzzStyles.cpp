@@ -43,9 +43,9 @@ Reading readAll(TXMLStyleType style) {
                 TXMLItemType item = group.Get_Item(i);
                 r.texts.push_back(normalised(item.Get_Name()));
                 r.texts.push_back(normalised(item.Get_FontName()));
-                r.numbers.insert(r.numbers.end(),
-                                 {item.Get_Color(), item.Get_FontSize(), item.Get_FontBold(), item.Get_FontItalic(),
-                                  item.Get_FontUnderline(), item.Get_FontStrikeOut(), item.Get_FontColor()});
+                r.numbers.insert(r.numbers.end(), {item.Get_Color(), item.Get_FontSize(), item.Get_FontBold(),
+                                                   item.Get_FontItalic(), item.Get_FontUnderline(),
+                                                   item.Get_FontStrikeOut(), item.Get_FontColor()});
             }
         }
     }

@@ -3,8 +3,8 @@
 #include "HttpClientCore.h"
 #include "HttpUtils.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,9 +53,10 @@ TEST(HttpUtils, SplitUrlUsesAWrittenPort) {
 }
 
 TEST(HttpRequest, TextOfTheUpdateProgramsRequests) {
-    EXPECT_EQ(BuildRequest("h", 80, "/a/list.xml", 0, 0, "", ""),
-              "GET /a/list.xml HTTP/1.1\r\nHost: h\r\nAccept: */*\r\n"
-              "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\nConnection: Keep-Alive\r\n\r\n");
+    EXPECT_EQ(
+        BuildRequest("h", 80, "/a/list.xml", 0, 0, "", ""),
+        "GET /a/list.xml HTTP/1.1\r\nHost: h\r\nAccept: */*\r\n"
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\nConnection: Keep-Alive\r\n\r\n");
     EXPECT_EQ(BuildRequest("h", 8080, "/f", 100, 200, "http://r/", "c=1"),
               "GET /f HTTP/1.1\r\nHost: h:8080\r\nReferer: http://r/\r\nAccept: */*\r\n"
               "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\nConnection: Keep-Alive\r\n"
@@ -131,7 +132,9 @@ TEST_F(Assembler, EmptyBodyCompletesWithItsHeader) {
 TEST_F(Assembler, HeaderNamesInAnyCaseAndResponsesBackToBack) {
     queue(1);
     queue(2);
-    ASSERT_TRUE(push("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nabHTTP/1.0 404 Not Found\r\nCONTENT-LENGTH:  3 \r\n\r\nxyz"));
+    ASSERT_TRUE(
+        push("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nabHTTP/1.0 404 Not Found\r\nCONTENT-LENGTH:  3 "
+             "\r\n\r\nxyz"));
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].data, "ab");
     EXPECT_EQ(pieces[1].id, 2);
@@ -150,7 +153,8 @@ TEST_F(Assembler, UnreadableStreamsAreRefused) {
         {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\n", "bad Content-Length"},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "bad Content-Length"},
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", "conflicting"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "Transfer-Encoding"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "Transfer-Encoding"},
         {"no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nbody", "without Content-Length"},
         {"no status line", "hello world\r\n\r\n", "no HTTP response"},
         {"bad status code", "HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n", "malformed status"},
@@ -184,8 +188,8 @@ TEST_F(Assembler, BytesBehindAResponseThatAreNoResponseAreRefused) {
 TEST_F(Assembler, HandlerThatDropsEverythingStopsTheLoop) {
     queue(1);
     queue(2);
-    b2p.SetOnFinishPack([this](TKelvBuffToHttpResponse* s, const TKelvHttpMission&, std::unique_ptr<TKelvMissionObject>&,
-                               const char*, uint32_t, void*) {
+    b2p.SetOnFinishPack([this](TKelvBuffToHttpResponse* s, const TKelvHttpMission&,
+                               std::unique_ptr<TKelvMissionObject>&, const char*, uint32_t, void*) {
         pieces.push_back({});
         s->Clear();
     });
@@ -203,8 +207,8 @@ TEST_F(Assembler, MissionObjectIsFreedWhenTheResponseCompletes) {
     };
     int alive = 0;
     queue(1);
-    b2p.SetOnFinishPack([&](TKelvBuffToHttpResponse*, const TKelvHttpMission&, std::unique_ptr<TKelvMissionObject>& o,
-                            const char*, uint32_t, void*) {
+    b2p.SetOnFinishPack([&](TKelvBuffToHttpResponse*, const TKelvHttpMission&,
+                            std::unique_ptr<TKelvMissionObject>& o, const char*, uint32_t, void*) {
         if (!o) o = std::make_unique<Obj>(&alive);
     });
     ASSERT_TRUE(push("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab"));

@@ -50,7 +50,8 @@ QString md5Of(const QString& p) {
 bool copyExecutable(const QString& from, const QString& to) {
     QFile::remove(to);
     return QFile::copy(from, to) &&
-           QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+           QFile::setPermissions(to,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 class RoundTrip : public ::testing::Test {
@@ -60,7 +61,8 @@ protected:
         // The new version of the update program itself is among the files.
         QDir().mkpath(fixtureDir() + "/files/e2e");
         ASSERT_TRUE(copyExecutable(UPDATE_PATH, fixtureDir() + "/files/e2e/update"));
-        writeText(fixtureDir() + "/files/e2e/update", readBytes(fixtureDir() + "/files/e2e/update") + "new build");
+        writeText(fixtureDir() + "/files/e2e/update",
+                  readBytes(fixtureDir() + "/files/e2e/update") + "new build");
         nginx = new Peer;
         ASSERT_TRUE(startNginx(*nginx, fixtureDir())) << nginx->error().toStdString();
     }
@@ -92,7 +94,8 @@ protected:
                           "<f dest=\"bin/Marrowby.dat\" dest_MD5=\"%3\" src=\"%1%4\" src_MD5=\"%5\"/>"
                           "<f dest=\"update\" src=\"%1e2e/update\" src_MD5=\"%6\"/>"
                           "</UpdateFiles></list>")
-                      .arg(base, r.servedMd5, m.md5, m.served, m.servedMd5, md5Of(fixtureDir() + "/files/e2e/update"))
+                      .arg(base, r.servedMd5, m.md5, m.served, m.servedMd5,
+                           md5Of(fixtureDir() + "/files/e2e/update"))
                       .toUtf8());
         writeText(inst + "/update.ini",
                   QString("[Config]\r\nID=%1\r\n[Recent]\r\nUpdateList=http://127.0.0.1:%2/%3\r\n"
@@ -115,8 +118,13 @@ protected:
         }
     }
     QStringList commandLine(uint32_t handle, const QString& id = kGuid) const {
-        return {"ID=" + id, QString("AppHandle=%1").arg(handle), "AppMessage=33104", "UpdateDll=libQuillon.so",
-                "VerFile=config\\Version.xml", "ProxyFile=UserData\\LoginInfo.xml", "ExeApp=Marrowby",
+        return {"ID=" + id,
+                QString("AppHandle=%1").arg(handle),
+                "AppMessage=33104",
+                "UpdateDll=libQuillon.so",
+                "VerFile=config\\Version.xml",
+                "ProxyFile=UserData\\LoginInfo.xml",
+                "ExeApp=Marrowby",
                 "AppPath=" + inst + "/"};
     }
     bool startStub(QProcess& p, uint32_t handle, const char* mode) {
@@ -132,7 +140,8 @@ protected:
     }
     QString log() const {
         QString all;
-        for (const QFileInfo& f : QDir(inst + "/CodeSite.Log").entryInfoList(QDir::Files)) all += readText(f.filePath());
+        for (const QFileInfo& f : QDir(inst + "/CodeSite.Log").entryInfoList(QDir::Files))
+            all += readText(f.filePath());
         return all;
     }
     int asked() const { return readText(inst + "/asked.txt").count('\n'); }

@@ -36,8 +36,9 @@ int main(int argc, char* argv[]) {
     if (a.size() == 5 && a[1] == "notify") {
         auto id = StringToGUID(a[3].toStdString());
         if (!id) return 2;
-        TUpdateNotifyRec r = MakeUpdateNotifyRec(*id, a[4].toStdString(), int32_t(WM_UPDATE_READY), "libQuillon.so",
-                                                 "config\\Version.xml", "UserData\\LoginInfo.xml");
+        TUpdateNotifyRec r =
+            MakeUpdateNotifyRec(*id, a[4].toStdString(), int32_t(WM_UPDATE_READY), "libQuillon.so",
+                                "config\\Version.xml", "UserData\\LoginInfo.xml");
         updateipc::TSendResult res =
             updateipc::SendWindowMessage(updateipc::UpdaterServerName(), WM_COPYDATA, a[2].toUInt(), 0,
                                          QByteArray(reinterpret_cast<const char*>(&r), sizeof r), 5000);

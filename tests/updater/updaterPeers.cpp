@@ -22,7 +22,8 @@ void isolateUserFolders() {
     qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
     QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 bool waitFor(const std::function<bool()>& cond, int ms) {
@@ -153,22 +154,27 @@ bool startProxy(Peer& p, ProxyKind kind) {
         case ProxyKind::Microsocks:
             return p.start(program("microsocks"), {"-i", "127.0.0.1", "-p", portText}, port);
         case ProxyKind::MicrosocksAuth:
-            return p.start(program("microsocks"), {"-i", "127.0.0.1", "-p", portText, "-u", kProxyUser, "-P", kProxyPass},
-                           port);
+            return p.start(program("microsocks"),
+                           {"-i", "127.0.0.1", "-p", portText, "-u", kProxyUser, "-P", kProxyPass}, port);
         case ProxyKind::Tinyproxy:
-            writeText(d + "/tp.conf", QString("Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nPidFile \"%2/tp.pid\"\n"
-                                              "LogFile \"%2/tp.log\"\nMaxClients 20\n%3")
-                                          .arg(portText, d, ::geteuid() == 0 ? "User root\nGroup root\n" : "")
-                                          .toUtf8());
+            writeText(d + "/tp.conf",
+                      QString("Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nPidFile \"%2/tp.pid\"\n"
+                              "LogFile \"%2/tp.log\"\nMaxClients 20\n%3")
+                          .arg(portText, d, ::geteuid() == 0 ? "User root\nGroup root\n" : "")
+                          .toUtf8());
             return p.start(program("tinyproxy"), {"-d", "-c", d + "/tp.conf"}, port);
         case ProxyKind::DanteSocks4: {
-            QString conf = QString("logoutput: %1/sockd.log\ninternal: 127.0.0.1 port = %2\nexternal: 127.0.0.1\n"
-                                   "clientmethod: none\nsocksmethod: none\n")
+            QString conf = QString(
+                               "logoutput: %1/sockd.log\ninternal: 127.0.0.1 port = %2\nexternal: 127.0.0.1\n"
+                               "clientmethod: none\nsocksmethod: none\n")
                                .arg(d, portText);
             if (::geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
-            conf += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\nsocks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+            conf +=
+                "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\nsocks pass { from: 127.0.0.0/8 to: "
+                "0.0.0.0/0 }\n";
             writeText(d + "/sockd.conf", conf.toUtf8());
-            return p.start(program("danted"), {"-f", d + "/sockd.conf", "-N", "1", "-p", d + "/sockd.pid"}, port);
+            return p.start(program("danted"), {"-f", d + "/sockd.conf", "-N", "1", "-p", d + "/sockd.pid"},
+                           port);
         }
     }
     return false;

@@ -56,10 +56,10 @@ extern const char* kProxyPass;
 
 // Payload files made by makeFixture.py (run once per test program), by name.
 struct Payload {
-    QString name;        // installed path
-    QString md5;         // of the installed file
-    QString served;      // path below files/
-    QString servedMd5;   // of the served bytes
+    QString name;       // installed path
+    QString md5;        // of the installed file
+    QString served;     // path below files/
+    QString servedMd5;  // of the served bytes
     bool compressed = false;
 };
 // The fixture folder (files/ below it) and its manifest, made once per test program.

@@ -10,24 +10,24 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
+#include <QProcess>
+#include <QUrl>
 #include "IniFiles.h"
 #include "LocalMessage.h"
+#include "RTLExProcessor.h"
+#include "UpdateFiles.h"
 #include "protectedPassword.h"
 #include "uHttpDown.h"
 #include "uHttpDownProxyCfg.h"
-#include "RTLExProcessor.h"
-#include "UpdateFiles.h"
-#include <QUrl>
-#include <QProcess>
 #include "updaterPeers.h"
 
 using namespace updpeers;
@@ -106,12 +106,13 @@ protected:
     void TearDown() override { form.reset(); }
 
     void ini(const QString& extra, const QString& updateList = {}) {
-        writeText(inst + "/update.ini", QString("[Config]\r\nID=%1\r\nTestHost=127.0.0.1\r\nTestPort=1\r\n%2"
-                                                "[Recent]\r\nUpdateList=%3\r\nUpdateDll=libQuillon.so\r\n"
-                                                "VersionFile=config\\Version.xml\r\nProxyFile=UserData\\LoginInfo.xml\r\n"
-                                                "ExecApp=Marrowby\r\n")
-                                            .arg(kGuid, extra, updateList)
-                                            .toUtf8());
+        writeText(inst + "/update.ini",
+                  QString("[Config]\r\nID=%1\r\nTestHost=127.0.0.1\r\nTestPort=1\r\n%2"
+                          "[Recent]\r\nUpdateList=%3\r\nUpdateDll=libQuillon.so\r\n"
+                          "VersionFile=config\\Version.xml\r\nProxyFile=UserData\\LoginInfo.xml\r\n"
+                          "ExecApp=Marrowby\r\n")
+                      .arg(kGuid, extra, updateList)
+                      .toUtf8());
     }
     static QString url(quint16 port, const QString& path) {
         return QString("http://127.0.0.1:%1/%2").arg(port).arg(path);
@@ -128,15 +129,20 @@ protected:
     QString list(const QString& body, const QString& version = "V3.1", const QString& extraRoot = {}) {
         static int n = 0;
         const QString name = QString("lists/%1-%2.xml").arg(::getpid()).arg(++n);
-        writeText(fixtureDir() + "/" + name,
-                  QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list version=\"%1\" LastTime=\"2013-01-02\"%2>%3</list>")
-                      .arg(version, extraRoot, body)
-                      .toUtf8());
+        writeText(fixtureDir() + "/" + name, QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list "
+                                                     "version=\"%1\" LastTime=\"2013-01-02\"%2>%3</list>")
+                                                 .arg(version, extraRoot, body)
+                                                 .toUtf8());
         return nginxUrl(name);
     }
     QStringList args(const QString& appHandle = "0") const {
-        return {QString("ID=") + kGuid, "AppHandle=" + appHandle, "AppMessage=33104", "UpdateDll=libQuillon.so",
-                "VerFile=config\\Version.xml", "ProxyFile=UserData\\LoginInfo.xml", "ExeApp=Marrowby",
+        return {QString("ID=") + kGuid,
+                "AppHandle=" + appHandle,
+                "AppMessage=33104",
+                "UpdateDll=libQuillon.so",
+                "VerFile=config\\Version.xml",
+                "ProxyFile=UserData\\LoginInfo.xml",
+                "ExeApp=Marrowby",
                 "AppPath=" + inst};
     }
     // Builds the window and starts a run with the command line; waits until the run is over.
@@ -146,11 +152,13 @@ protected:
         prompt->answer = answer;
         form = std::make_unique<TfmHttpDown>(inst, prompt);
         ASSERT_TRUE(form->Start(a));
-        ASSERT_TRUE(waitFor([&] { return !form->Settings().Updating || prompt->ended; }, ms)) << lastLog().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !form->Settings().Updating || prompt->ended; }, ms))
+            << lastLog().toStdString();
     }
     QStringList logRows() const {
         QStringList rows;
-        for (int i = 0; i < form->lstLog->topLevelItemCount(); ++i) rows << form->lstLog->topLevelItem(i)->text(1);
+        for (int i = 0; i < form->lstLog->topLevelItemCount(); ++i)
+            rows << form->lstLog->topLevelItem(i)->text(1);
         return rows;
     }
     QString lastLog() const {
@@ -164,7 +172,8 @@ protected:
     }
     void expectNothingInstalled() {
         EXPECT_EQ(version(), "V3.0a");
-        for (const auto& [name, p] : payloads()) EXPECT_FALSE(QFile::exists(inst + "/" + name)) << name.toStdString();
+        for (const auto& [name, p] : payloads())
+            EXPECT_FALSE(QFile::exists(inst + "/" + name)) << name.toStdString();
         EXPECT_EQ(readText(root.path() + "/outside.txt"), "outside");
     }
 
@@ -225,15 +234,15 @@ TEST_F(Updater, UpToDateListEndsTheRunQuietly) {
 
 TEST_F(Updater, BaseVersionsAreComparedWithoutRegardToCase) {
     answer = false;
-    run(list("<UpdateInfo><a><BaseVersion>v3.0A</BaseVersion></a></UpdateInfo><UpdateFiles>" + entry("readme.txt") +
-             "</UpdateFiles>"),
+    run(list("<UpdateInfo><a><BaseVersion>v3.0A</BaseVersion></a></UpdateInfo><UpdateFiles>" +
+             entry("readme.txt") + "</UpdateFiles>"),
         args());
     EXPECT_EQ(md5Of(inst + "/readme.txt"), payloads().at("readme.txt").md5);
     EXPECT_EQ(version(), "V3.1");
 
     form.reset();
-    run(list("<UpdateInfo><a><BaseVersion>V2.0</BaseVersion></a><b/></UpdateInfo><UpdateFiles>" + entry("empty.dat") +
-             "</UpdateFiles>",
+    run(list("<UpdateInfo><a><BaseVersion>V2.0</BaseVersion></a><b/></UpdateInfo><UpdateFiles>" +
+                 entry("empty.dat") + "</UpdateFiles>",
              "V3.2"),
         args());
     EXPECT_EQ(lastLog(), QString::fromUtf8("当前版本不支持更新"));
@@ -247,12 +256,16 @@ TEST_F(Updater, FilesAlreadyInPlaceAreNotDownloadedAgain) {
     QDir().mkpath(inst + "/Update/bin");
     {
         QProcess py;
-        py.start(program("python3"), {"-c", "import zlib,sys;open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb').read()))",
-                                      fixtureDir() + "/files/bin/Marrowby.dat.z", inst + "/Update/bin/Marrowby.dat"});
+        py.start(
+            program("python3"),
+            {"-c",
+             "import zlib,sys;open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb').read()))",
+             fixtureDir() + "/files/bin/Marrowby.dat.z", inst + "/Update/bin/Marrowby.dat"});
         ASSERT_TRUE(py.waitForFinished(10000));
     }
     const Payload& r = payloads().at("readme.txt");
-    const QString readme = QString("<f dest=\"readme.txt\" dest_MD5=\"%1\" src=\"%2\"/>").arg(r.md5, nginxUrl("files/nothing-here"));
+    const QString readme = QString("<f dest=\"readme.txt\" dest_MD5=\"%1\" src=\"%2\"/>")
+                               .arg(r.md5, nginxUrl("files/nothing-here"));
     run(list("<UpdateFiles>" + readme + entry("bin/Marrowby.dat") + "</UpdateFiles>"), args());
     ASSERT_EQ(form->lstJob->topLevelItemCount(), 1);
     EXPECT_EQ(form->lstJob->topLevelItem(0)->text(TfmHttpDown::jcPercent), "100%");
@@ -263,7 +276,8 @@ TEST_F(Updater, FilesAlreadyInPlaceAreNotDownloadedAgain) {
 
 TEST_F(Updater, MissingFileEndsTheRunAndInstallsNothing) {
     const QString missing = "<f dest=\"gone.txt\" src=\"" + nginxUrl("files/gone.txt") + "\"/>";
-    run(list("<UpdateFiles>" + entry("readme.txt") + missing + entry("empty.dat") + "</UpdateFiles>"), args());
+    run(list("<UpdateFiles>" + entry("readme.txt") + missing + entry("empty.dat") + "</UpdateFiles>"),
+        args());
     EXPECT_EQ(rowState(1), QString::fromUtf8("下载失败"));
     EXPECT_TRUE(logRows().contains(QString::fromUtf8("gone.txt 下载失败 ResponseCode: 404")));
     expectNothingInstalled();
@@ -335,7 +349,8 @@ TEST_F(Updater, SignedListsWhenAKeyIsSet) {
         QByteArray bytes = f.readAll();
         if (!good) bytes += " ";
         unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), sk);
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                             bytes.size(), sk);
         writeText(file + ".sig", QByteArray(reinterpret_cast<char*>(sig), sizeof sig).toBase64() + "\n");
     };
     iniExtra = "ListPublicKey=" + key + "\r\n";
@@ -383,17 +398,19 @@ TEST_P(UpdaterProxy, UpdateThroughTheProxyOfTheLoginFile) {
     const ProxyCase c = GetParam();
     Peer proxy;
     ASSERT_TRUE(startProxy(proxy, c.kind)) << proxy.error().toStdString();
-    writeText(inst + "/UserData/LoginInfo.xml",
-              QString("<LoginInfo><User ProxyType=\"%1\" ProxyHost=\"127.0.0.1\" ProxyPort=\"%2\" ProxyAuth=\"%3\" "
-                      "ProxyUser=\"%4\" ProxyPassword=\"%5\"/></LoginInfo>")
-                  .arg(c.type)
-                  .arg(proxy.port())
-                  .arg(c.auth ? "True" : "False", kProxyUser,
-                       QString::fromStdString(platform::protectPassword(kProxyPass)))
-                  .toUtf8());
+    writeText(
+        inst + "/UserData/LoginInfo.xml",
+        QString("<LoginInfo><User ProxyType=\"%1\" ProxyHost=\"127.0.0.1\" ProxyPort=\"%2\" ProxyAuth=\"%3\" "
+                "ProxyUser=\"%4\" ProxyPassword=\"%5\"/></LoginInfo>")
+            .arg(c.type)
+            .arg(proxy.port())
+            .arg(c.auth ? "True" : "False", kProxyUser,
+                 QString::fromStdString(platform::protectPassword(kProxyPass)))
+            .toUtf8());
     run(list("<UpdateFiles>" + entry("readme.txt") + entry("bin/Marrowby.dat") + "</UpdateFiles>"), args());
     EXPECT_EQ(form->Http()->Proxy().FProxyType, c.type);
-    EXPECT_EQ(md5Of(inst + "/bin/Marrowby.dat"), payloads().at("bin/Marrowby.dat").md5) << lastLog().toStdString();
+    EXPECT_EQ(md5Of(inst + "/bin/Marrowby.dat"), payloads().at("bin/Marrowby.dat").md5)
+        << lastLog().toStdString();
     EXPECT_EQ(version(), "V3.1");
     if (c.kind == ProxyKind::Tinyproxy) {
         EXPECT_NE(readText(proxy.dir() + "/tp.log").indexOf("CONNECT"), -1);
@@ -410,12 +427,14 @@ INSTANTIATE_TEST_SUITE_P(Proxies, UpdaterProxy,
 TEST_F(Updater, ProxyRefusingTheCredentialsEndsTheRun) {
     Peer proxy;
     ASSERT_TRUE(startProxy(proxy, ProxyKind::MicrosocksAuth)) << proxy.error().toStdString();
-    writeText(inst + "/UserData/LoginInfo.xml",
-              QString("<LoginInfo><User ProxyType=\"4\" ProxyHost=\"127.0.0.1\" ProxyPort=\"%1\" ProxyAuth=\"True\" "
-                      "ProxyUser=\"%2\" ProxyPassword=\"wrong\"/></LoginInfo>")
-                  .arg(proxy.port())
-                  .arg(kProxyUser)
-                  .toUtf8());
+    writeText(
+        inst + "/UserData/LoginInfo.xml",
+        QString(
+            "<LoginInfo><User ProxyType=\"4\" ProxyHost=\"127.0.0.1\" ProxyPort=\"%1\" ProxyAuth=\"True\" "
+            "ProxyUser=\"%2\" ProxyPassword=\"wrong\"/></LoginInfo>")
+            .arg(proxy.port())
+            .arg(kProxyUser)
+            .toUtf8());
     run(list("<UpdateFiles>" + entry("readme.txt") + "</UpdateFiles>"), args());
     EXPECT_EQ(lastLog(), QString::fromUtf8("网络发生错误 SocketError: 2004"));
     expectNothingInstalled();
@@ -440,13 +459,14 @@ TEST_F(UpdaterFaults, ResponsesThatStillReadWellInstall) {
         QFile::remove(inst + "/bin/Marrowby.dat");
         QFile::remove(inst + "/readme.txt");
         QDir(inst + "/Update").removeRecursively();
-        writeText(inst + "/config/Version.xml", "<lastversion><version>V3.0a</version><update>x</update></lastversion>");
+        writeText(inst + "/config/Version.xml",
+                  "<lastversion><version>V3.0a</version><update>x</update></lastversion>");
         const int before = connections();
-        run(list("<UpdateFiles>" + entry("bin/Marrowby.dat", faultBase(mode)) + entry("readme.txt", faultBase(mode)) +
-                 "</UpdateFiles>"),
+        run(list("<UpdateFiles>" + entry("bin/Marrowby.dat", faultBase(mode)) +
+                 entry("readme.txt", faultBase(mode)) + "</UpdateFiles>"),
             args());
-        EXPECT_EQ(md5Of(inst + "/bin/Marrowby.dat"), payloads().at("bin/Marrowby.dat").md5) << mode.toStdString() << " "
-                                                                                            << lastLog().toStdString();
+        EXPECT_EQ(md5Of(inst + "/bin/Marrowby.dat"), payloads().at("bin/Marrowby.dat").md5)
+            << mode.toStdString() << " " << lastLog().toStdString();
         EXPECT_EQ(md5Of(inst + "/readme.txt"), payloads().at("readme.txt").md5) << mode.toStdString();
         EXPECT_EQ(version(), "V3.1") << mode.toStdString();
         // A server that closes after each response gets a new connection for the next request.
@@ -487,8 +507,9 @@ TEST_F(UpdaterFaults, BrokenResponsesAreReportedAndInstallNothing) {
 
 TEST_F(Updater, CommandLineWithoutTheRightIdStartsNothing) {
     ini("", nginxUrl("lists/none.xml"));
-    for (const QStringList& a : {QStringList{"AppPath=/x"}, QStringList{"ID={00000000-0000-0000-0000-000000000000}"},
-                                 QStringList{QString("ID=") + QString(kGuid).toLower()}}) {
+    for (const QStringList& a :
+         {QStringList{"AppPath=/x"}, QStringList{"ID={00000000-0000-0000-0000-000000000000}"},
+          QStringList{QString("ID=") + QString(kGuid).toLower()}}) {
         auto* p = new TestPrompt;
         TfmHttpDown f(inst, p);
         EXPECT_FALSE(f.Start(a));
@@ -638,8 +659,9 @@ TEST_F(Updater, ProxyDialogShowsTheFieldsOfEachKind) {
         bool checked;
         bool addr, chk, cred;
     };
-    const Case cases[] = {{0, true, false, false, false}, {1, false, true, true, false}, {1, true, true, true, true},
-                          {2, true, true, false, false},  {3, true, true, false, false}, {4, true, true, true, true}};
+    const Case cases[] = {{0, true, false, false, false}, {1, false, true, true, false},
+                          {1, true, true, true, true},    {2, true, true, false, false},
+                          {3, true, true, false, false},  {4, true, true, true, true}};
     for (const Case& c : cases) {
         d.cmb1->setCurrentIndex(c.type);
         d.chk1->setChecked(c.checked);

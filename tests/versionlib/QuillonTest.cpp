@@ -4,14 +4,14 @@
 
 #include <dlfcn.h>
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 
-#include "testDir.h"
 #include <memory>
 #include <sstream>
+#include "testDir.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +62,8 @@ const char* kVersion =
     "<lastversion>\n  <version>V3.0a</version>\n  <update>2012-05-01</update>\n</lastversion>\n";
 
 TEST_F(Quillon, OnlyTheThreeEntriesAreExported) {
-    FILE* p = ::popen(("nm -D --defined-only " + std::string(QUILLON_PATH) + " | awk '{print $3}'").c_str(), "r");
+    FILE* p =
+        ::popen(("nm -D --defined-only " + std::string(QUILLON_PATH) + " | awk '{print $3}'").c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string names;
     char line[512];
@@ -117,10 +118,17 @@ TEST_F(Quillon, ChangeVersionWritesBothElements) {
     EXPECT_STREQ(buf, "V3.2");
     EXPECT_EQ(readWholeFile(f).find("2013-01-02"), std::string::npos);
     // GBK texts in, GBK texts out; the file itself holds UTF-8.
-    ASSERT_TRUE(change(f.c_str(), "\xb0\xe6\xb1\xbe" "2", "d"));  // "版本2" in GBK
-    EXPECT_EQ(versionfile::ReadVersion(f), "\xe7\x89\x88\xe6\x9c\xac" "2");
+    ASSERT_TRUE(change(f.c_str(),
+                       "\xb0\xe6\xb1\xbe"
+                       "2",
+                       "d"));  // "版本2" in GBK
+    EXPECT_EQ(versionfile::ReadVersion(f),
+              "\xe7\x89\x88\xe6\x9c\xac"
+              "2");
     ASSERT_TRUE(get(f.c_str(), buf, 255));
-    EXPECT_STREQ(buf, "\xb0\xe6\xb1\xbe" "2");
+    EXPECT_STREQ(buf,
+                 "\xb0\xe6\xb1\xbe"
+                 "2");
 }
 
 TEST_F(Quillon, ChangeVersionWithoutUpdateElementLeavesTheFile) {
@@ -164,15 +172,17 @@ TEST_F(Quillon, ProxyConfigDefaultsAndOlderClearTextPassword) {
     EXPECT_STREQ(p.user, "");
     EXPECT_STREQ(p.pass, "");
 
-    fs::path old = write("Old.xml", "<LoginInfo><User ProxyPassword=\"plain pw\" ProxyAuth=\"False\"/></LoginInfo>");
+    fs::path old =
+        write("Old.xml", "<LoginInfo><User ProxyPassword=\"plain pw\" ProxyAuth=\"False\"/></LoginInfo>");
     Proxy q;
     ASSERT_TRUE(readProxy(old, q));
     EXPECT_STREQ(q.pass, "plain pw");
 }
 
 TEST_F(Quillon, ProxyConfigFailuresKeepWhatWasWrittenBefore) {
-    fs::path f = write("LoginInfo.xml",
-                       "<LoginInfo><User ProxyType=\"2\" ProxyHost=\"h\" ProxyPort=\"80a\" ProxyUser=\"u\"/></LoginInfo>");
+    fs::path f = write(
+        "LoginInfo.xml",
+        "<LoginInfo><User ProxyType=\"2\" ProxyHost=\"h\" ProxyPort=\"80a\" ProxyUser=\"u\"/></LoginInfo>");
     Proxy p;
     EXPECT_FALSE(readProxy(f, p));
     EXPECT_EQ(p.type, 2);
@@ -192,7 +202,8 @@ TEST_F(Quillon, ProxyPasswordThatDoesNotUnsealIsNotHandedOut) {
     // Sealed under a key that is gone: refused, not passed on as if it were a clear password.
     const std::string stored = platform::protectPassword("p@ss");
     fs::remove_all(dir / "cfg");
-    fs::path f = write("LoginInfo.xml", "<UserInfo><User ProxyType=\"1\" ProxyPassword=\"" + stored + "\"/></UserInfo>");
+    fs::path f = write("LoginInfo.xml",
+                       "<UserInfo><User ProxyType=\"1\" ProxyPassword=\"" + stored + "\"/></UserInfo>");
     Proxy p;
     EXPECT_FALSE(readProxy(f, p));
     EXPECT_EQ(p.type, 1);

@@ -62,8 +62,8 @@ QString LogFolder() {
 void SafeSend(const QString& text) {
     try {
         qCInfo(lcUpdate).noquote() << text;
-        writeLine((QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz ") + QHostInfo::localHostName() +
-                   " update: " + text + "\n")
+        writeLine((QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz ") +
+                   QHostInfo::localHostName() + " update: " + text + "\n")
                       .toUtf8());
     } catch (...) {
     }

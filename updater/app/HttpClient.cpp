@@ -55,8 +55,8 @@ void TKelvHttpClient::Get(const QString& AURL, const QString& AFile, const QStri
     m->DestFile = AFile.toStdString();
     m->iFrom = AFrom;
     m->iTo = ATo;
-    m->HTTP_Request = platform::utf8ToGbk(BuildRequest(m->Host, m->Port, path, AFrom, ATo,
-                                                       AReferer.toStdString(), ACookie.toStdString()));
+    m->HTTP_Request = platform::utf8ToGbk(
+        BuildRequest(m->Host, m->Port, path, AFrom, ATo, AReferer.toStdString(), ACookie.toStdString()));
     FB2P.Enqueue(std::move(m));
     SendNextRequest();
 }

@@ -28,9 +28,10 @@ public:
     ~TKelvHttpClient() override;
 
     void Get(const QString& AURL, const QString& AFile, const QString& AURLMD5, const QString& ADestMD5,
-             void* AExtPtr, int AID, int AFrom, int ATo, const QString& AReferer = {}, const QString& ACookie = {});
-    void Get(const QString& AURL, const QString& AFile, const QString& AURLMD5, const QString& ADestMD5, int AID,
-             int AFrom, int ATo, const QString& AReferer = {}, const QString& ACookie = {});
+             void* AExtPtr, int AID, int AFrom, int ATo, const QString& AReferer = {},
+             const QString& ACookie = {});
+    void Get(const QString& AURL, const QString& AFile, const QString& AURLMD5, const QString& ADestMD5,
+             int AID, int AFrom, int ATo, const QString& AReferer = {}, const QString& ACookie = {});
     // Sends the head of the queue when nothing is awaited (connecting first when needed).
     void SendNextRequest();
     // Drops every queued request and the connection, silently.

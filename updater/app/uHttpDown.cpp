@@ -40,7 +40,8 @@ void TUpdatePrompt::Information(QWidget* parent, const QString& text, const QStr
 }
 
 bool TUpdatePrompt::Question(QWidget* parent, const QString& text, const QString& caption) {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 bool TUpdatePrompt::StartProgram(const QString& program, const QString& workDir) {
@@ -67,12 +68,18 @@ QString text8(const std::string& s) {
 
 QIcon stateIcon(QStyle* st, int picture) {
     switch (picture) {
-        case TfmHttpDown::jsWaiting: return st->standardIcon(QStyle::SP_FileIcon);
-        case TfmHttpDown::jsDownloading: return st->standardIcon(QStyle::SP_ArrowDown);
-        case TfmHttpDown::jsDone: return st->standardIcon(QStyle::SP_DialogApplyButton);
-        case TfmHttpDown::jsFailed: return st->standardIcon(QStyle::SP_DialogCancelButton);
-        case TfmHttpDown::lpInfo: return st->standardIcon(QStyle::SP_MessageBoxInformation);
-        default: return st->standardIcon(QStyle::SP_MessageBoxCritical);
+        case TfmHttpDown::jsWaiting:
+            return st->standardIcon(QStyle::SP_FileIcon);
+        case TfmHttpDown::jsDownloading:
+            return st->standardIcon(QStyle::SP_ArrowDown);
+        case TfmHttpDown::jsDone:
+            return st->standardIcon(QStyle::SP_DialogApplyButton);
+        case TfmHttpDown::jsFailed:
+            return st->standardIcon(QStyle::SP_DialogCancelButton);
+        case TfmHttpDown::lpInfo:
+            return st->standardIcon(QStyle::SP_MessageBoxInformation);
+        default:
+            return st->standardIcon(QStyle::SP_MessageBoxCritical);
     }
 }
 
@@ -95,8 +102,9 @@ TfmHttpDown::TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt, QWidg
     lstJob = new QTreeWidget(this);
     lstJob->setObjectName("lstJob");
     lstJob->setColumnCount(7);
-    lstJob->setHeaderLabels({QString::fromUtf8("文件"), QString::fromUtf8("大小(KB)"), QString::fromUtf8("完成度"),
-                             QString::fromUtf8("状态"), "src", "src_MD5", "dest_MD5"});
+    lstJob->setHeaderLabels({QString::fromUtf8("文件"), QString::fromUtf8("大小(KB)"),
+                             QString::fromUtf8("完成度"), QString::fromUtf8("状态"), "src", "src_MD5",
+                             "dest_MD5"});
     lstJob->setRootIsDecorated(false);
     lstJob->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstJob->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -147,7 +155,8 @@ TfmHttpDown::TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt, QWidg
     pm1->addAction(QString::fromUtf8("关于(&A)"), this, [this] { OpenAboutBox(); });
     pm1->addSeparator();
     pm1->addAction(QString::fromUtf8("退出(&X)"), this, [this] {
-        if (FPrompt->Question(this, QString::fromUtf8("确定要退出自动更新程序吗?"), QString::fromUtf8("系统提示")))
+        if (FPrompt->Question(this, QString::fromUtf8("确定要退出自动更新程序吗?"),
+                              QString::fromUtf8("系统提示")))
             FPrompt->EndProgram();
     });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -175,9 +184,8 @@ TfmHttpDown::TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt, QWidg
     FHttp = new TKelvHttpClient(nullptr);
     FHttp->SetResponseTimeout(FSettings.ResponseTimeoutMs);
     FHttp->SetOnFinishPack([this](TKelvBuffToHttpResponse*, const TKelvHttpMission& h,
-                                  std::unique_ptr<TKelvMissionObject>& obj, const char* b, uint32_t n, void*) {
-        HttpFinishPack(h, obj, b, n);
-    });
+                                  std::unique_ptr<TKelvMissionObject>& obj, const char* b, uint32_t n,
+                                  void*) { HttpFinishPack(h, obj, b, n); });
     FHttp->SetOnGetFail([this](QObject*, int code, const QString& text) {
         if (!text.isEmpty()) AddLogRow(text, lpError);
         GetFail(code, text);
@@ -262,8 +270,9 @@ void TfmHttpDown::ApplyProxy() {
     FSettings.ProxyUser = QString::fromStdString(platform::gbkToUtf8(cfg.ProxyUser));
     FSettings.ProxyPassword = QString::fromStdString(platform::gbkToUtf8(cfg.ProxyPassword));
     TProxy& p = FHttp->Proxy();
-    p.FProxyType = cfg.ProxyType >= TProxy::ptNone && cfg.ProxyType <= TProxy::ptSocks5 ? TProxy::TProxyType(cfg.ProxyType)
-                                                                              : TProxy::ptNone;
+    p.FProxyType = cfg.ProxyType >= TProxy::ptNone && cfg.ProxyType <= TProxy::ptSocks5
+                       ? TProxy::TProxyType(cfg.ProxyType)
+                       : TProxy::ptNone;
     p.FProxyHost = cfg.ProxyHost;
     p.FProxyPort = cfg.ProxyPort;
     p.FProxyAuth = cfg.ProxyAuth;
@@ -273,7 +282,8 @@ void TfmHttpDown::ApplyProxy() {
 
 void TfmHttpDown::RequestList() {
     QString name = text8(UrlFileName(FSettings.UpdateList.toStdString()));
-    if (name.isEmpty() || !IsSafeRelativePath(name.toStdString()) || name.contains('?')) name = "UpdateList.xml";
+    if (name.isEmpty() || !IsSafeRelativePath(name.toStdString()) || name.contains('?'))
+        name = "UpdateList.xml";
     FHttp->Get(FSettings.UpdateList, FSettings.UpdatePath + name, {}, {}, kListID, 0, 0);
 }
 
@@ -368,8 +378,8 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
     if (Header.ID == kListID || Header.ID == kSignatureID) {
         if (Header.BodyLength > kMaxListSize) {
             AObj.reset();
-            ReportError(QString::fromUtf8("更新列表文件异常, 更新取消! (") + QString::number(Header.BodyLength) +
-                        " bytes)");
+            ReportError(QString::fromUtf8("更新列表文件异常, 更新取消! (") +
+                        QString::number(Header.BodyLength) + " bytes)");
             return;
         }
         if (!last) return;
@@ -399,7 +409,8 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
     FileComplete(Header, AObj, Header.ID);
 }
 
-void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<TKelvMissionObject>& AObj, int r) {
+void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<TKelvMissionObject>& AObj,
+                               int r) {
     QTreeWidgetItem* row = lstJob->topLevelItem(r);
     auto* sink = static_cast<TDownloadSink*>(AObj.get());
     const QString downloaded = sink->File.fileName();
@@ -475,7 +486,8 @@ void TfmHttpDown::SignatureReceived(const QString& file) {
     QFile f(file);
     QByteArray sig;
     if (f.open(QIODevice::ReadOnly)) sig = f.read(4096);
-    if (!VerifyListSignature(FListBytes.toStdString(), sig.toStdString(), FSettings.ListPublicKey.toStdString())) {
+    if (!VerifyListSignature(FListBytes.toStdString(), sig.toStdString(),
+                             FSettings.ListPublicKey.toStdString())) {
         ReportError(QString::fromUtf8("更新列表签名无效, 更新取消!"));
         return;
     }
@@ -491,15 +503,17 @@ void TfmHttpDown::HandleList(const QByteArray& bytes) {
             return;
         }
         if (list.version) FSettings.NewVersion = text8(*list.version);
-        const QString installed = text8(GetAppVer(FSettings.VersionFile.toStdString(),
-                                                  FSettings.UpdateDll.toStdString(),
-                                                  FSettings.ProgramDir.toStdString()));
+        const QString installed =
+            text8(GetAppVer(FSettings.VersionFile.toStdString(), FSettings.UpdateDll.toStdString(),
+                            FSettings.ProgramDir.toStdString()));
         if (installed.isEmpty()) throw EInstallError("获取版本号失败");
         if (FSettings.NewVersion == installed) {
             FSettings.Updating = false;
-            AddLogRow(QString::fromUtf8("当前已是最新版本 Cur=") + installed + " New=" + FSettings.NewVersion, lpInfo);
+            AddLogRow(QString::fromUtf8("当前已是最新版本 Cur=") + installed + " New=" + FSettings.NewVersion,
+                      lpInfo);
             if (FSettings.Interactive) {
-                FPrompt->Information(this, QString::fromUtf8("当前已是最新版本"), QString::fromUtf8("系统提示"));
+                FPrompt->Information(this, QString::fromUtf8("当前已是最新版本"),
+                                     QString::fromUtf8("系统提示"));
                 Finish();
             }
             return;
@@ -507,7 +521,8 @@ void TfmHttpDown::HandleList(const QByteArray& bytes) {
         AddLogRow("Cur=" + installed + " New=" + FSettings.NewVersion, lpInfo);
         if (list.baseVersions) {
             const std::string up = platform::asciiUpper(installed.toStdString());
-            if (std::find(list.baseVersions->begin(), list.baseVersions->end(), up) == list.baseVersions->end()) {
+            if (std::find(list.baseVersions->begin(), list.baseVersions->end(), up) ==
+                list.baseVersions->end()) {
                 ReportError(QString::fromUtf8("当前版本不支持更新"));
                 return;
             }
@@ -545,7 +560,8 @@ void TfmHttpDown::AddJob(const QString& AFile, const QString& AMD5_Dest, const Q
                          const QString& AMD5_Src, float APercent) {
     const std::string destMd5 = AMD5_Dest.toStdString();
     const QString installed = ResolveRelative(FSettings.AppPath, AFile);
-    if (!destMd5.empty() && QFileInfo(installed).isFile() && SameMD5(FileMD5(installed.toStdString()), destMd5))
+    if (!destMd5.empty() && QFileInfo(installed).isFile() &&
+        SameMD5(FileMD5(installed.toStdString()), destMd5))
         return;
     int state = jsWaiting;
     QString size = QString::fromUtf8("未知");
@@ -570,8 +586,8 @@ int32_t TfmHttpDown::AskMainProgram() {
     FAnswerPeer = {};
     if (FSettings.AppHandle == 0) return 1;
     updateipc::TSendResult r =
-        updateipc::SendWindowMessage(updateipc::MainWindowServerName(FSettings.AppHandle), FSettings.FinishWM, 0, 0,
-                                     {}, FSettings.AnswerTimeoutMs);
+        updateipc::SendWindowMessage(updateipc::MainWindowServerName(FSettings.AppHandle), FSettings.FinishWM,
+                                     0, 0, {}, FSettings.AnswerTimeoutMs);
     if (!r.sent) {
         // No main window answers any more: nothing to end.
         AddLogRow(QString::fromUtf8("主程序没有应答: ") + r.error, lpInfo);
@@ -613,9 +629,11 @@ void TfmHttpDown::ChangeVersion() {
     const std::string dll = FSettings.UpdateDll.toStdString();
     const QString name = FSettings.UpdateDll;
     if (!QFileInfo::exists(name)) throw EInstallError((name + QString::fromUtf8(" 不存在！")).toStdString());
-    void* lib = IsInFolder(dll, FSettings.ProgramDir.toStdString()) ? ::dlopen(dll.c_str(), RTLD_NOW | RTLD_LOCAL)
-                                                                     : nullptr;
-    if (!lib) throw EInstallError((QString::fromUtf8("加载") + name + QString::fromUtf8("失败！")).toStdString());
+    void* lib = IsInFolder(dll, FSettings.ProgramDir.toStdString())
+                    ? ::dlopen(dll.c_str(), RTLD_NOW | RTLD_LOCAL)
+                    : nullptr;
+    if (!lib)
+        throw EInstallError((QString::fromUtf8("加载") + name + QString::fromUtf8("失败！")).toStdString());
     struct TUnload {
         void* h;
         ~TUnload() { ::dlclose(h); }
@@ -628,7 +646,8 @@ void TfmHttpDown::ChangeVersion() {
         throw EInstallError("更新版本号出错！");
     AddLogRow(QString::fromUtf8("更新完成！ "), lpInfo);
     FHttp->Disconnect();
-    if (FPrompt->Question(this, QString::fromUtf8("已更新至最新版本, 确定要运行吗?"), QString::fromUtf8("系统提示"))) {
+    if (FPrompt->Question(this, QString::fromUtf8("已更新至最新版本, 确定要运行吗?"),
+                          QString::fromUtf8("系统提示"))) {
         if (!FSettings.ExecApp.isEmpty() &&
             FPrompt->StartProgram(FSettings.ExecApp, QFileInfo(FSettings.ExecApp).absolutePath()))
             Finish();
@@ -648,13 +667,14 @@ void TfmHttpDown::InstallUpdate() {
     if (answer != 0 && answer != 1) EndMainProgram(answer, FAnswerPeer);
 
     std::vector<std::string> dests;
-    for (int i = 0; i < lstJob->topLevelItemCount(); ++i) dests.push_back(lstJob->topLevelItem(i)->text(jcFile).toStdString());
+    for (int i = 0; i < lstJob->topLevelItemCount(); ++i)
+        dests.push_back(lstJob->topLevelItem(i)->text(jcFile).toStdString());
     const std::string self = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
-    TInstallOutcome outcome = InstallFiles(FSettings.AppPath.toStdString(), FSettings.UpdatePath.toStdString(), dests,
-                                           self, [this](const std::string& dest) {
-                                               AddLogRow(QString::fromUtf8("更新 ") + FSettings.UpdatePath + text8(dest),
-                                                         lpInfo);
-                                           });
+    TInstallOutcome outcome =
+        InstallFiles(FSettings.AppPath.toStdString(), FSettings.UpdatePath.toStdString(), dests, self,
+                     [this](const std::string& dest) {
+                         AddLogRow(QString::fromUtf8("更新 ") + FSettings.UpdatePath + text8(dest), lpInfo);
+                     });
     if (!outcome.ok) {
         AddLogRow(QString::fromStdString(outcome.error), lpError);
         ReportError(QString::fromUtf8("更新文件失败，") + FSettings.AppPath + text8(outcome.failedDest) +

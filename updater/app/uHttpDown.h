@@ -52,7 +52,8 @@ public:
     static constexpr int kServedWatchMs = 1000;
 
     // Reads update.ini from `programDir` (FormCreate). The prompt is owned when given.
-    explicit TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt = nullptr, QWidget* parent = nullptr);
+    explicit TfmHttpDown(const QString& programDir, TUpdatePrompt* prompt = nullptr,
+                         QWidget* parent = nullptr);
     ~TfmHttpDown() override;
 
     // FormCreate steps 4 and 5: the command line (without the program name), then the first run.

@@ -46,7 +46,9 @@ void THttpDownSettings::LoadIni(const QString& programDir) {
     AppPath = ProgramDir;
     UpdatePath = AppPath + "update/";
     UpdateList = fromGbk(ini.ReadString("Recent", "UpdateList", ""));
-    auto rel = [&](const char* key) { return ResolveRelative(AppPath, fromGbk(ini.ReadString("Recent", key, ""))); };
+    auto rel = [&](const char* key) {
+        return ResolveRelative(AppPath, fromGbk(ini.ReadString("Recent", key, "")));
+    };
     UpdateDll = rel("UpdateDll");
     VersionFile = rel("VersionFile");
     ProxyFile = rel("ProxyFile");

@@ -10,14 +10,14 @@
 #include "uHttpDownIntf.h"
 
 struct THttpDownSettings {
-    QString IniFile;      // update.ini in the program folder
-    QString ProgramDir;   // the update program's folder, ending with "/"
-    QString AppPath;      // installation folder, ending with "/"
-    QString UpdatePath;   // update folder, ending with "/"
-    QString UpdateList;   // URL of the update list
+    QString IniFile;                                     // update.ini in the program folder
+    QString ProgramDir;                                  // the update program's folder, ending with "/"
+    QString AppPath;                                     // installation folder, ending with "/"
+    QString UpdatePath;                                  // update folder, ending with "/"
+    QString UpdateList;                                  // URL of the update list
     QString UpdateDll, VersionFile, ProxyFile, ExecApp;  // full paths, empty when not set
     TGUID ID{};
-    QString IDText;       // [Config] ID as written
+    QString IDText;  // [Config] ID as written
     uint32_t AppHandle = 0;
     uint32_t FinishWM = 0;
     int32_t ProxyType = 0;

@@ -16,8 +16,8 @@ std::string gbk(const QString& s) {
 }
 }  // namespace
 
-void WriteProxySection(const QString& iniFile, int type, const QString& host, uint16_t port, const QString& user,
-                       const QString& password, bool auth) {
+void WriteProxySection(const QString& iniFile, int type, const QString& host, uint16_t port,
+                       const QString& user, const QString& password, bool auth) {
     TMemIniFile ini(iniFile.toStdString());
     ini.WriteInteger("Proxy", "Type", type);
     ini.WriteString("Proxy", "Host", gbk(host));
@@ -43,7 +43,9 @@ TfmHttpDownProxyCfg::TfmHttpDownProxyCfg(THttpDownSettings& settings, QWidget* p
     edtPort = new QLineEdit(this);
     // 0 to 65535.
     edtPort->setValidator(new QRegularExpressionValidator(
-        QRegularExpression("^(0|[1-9]\\d{0,3}|[1-5]\\d{4}|6[0-4]\\d{3}|65[0-4]\\d{2}|655[0-2]\\d|6553[0-5])$"), edtPort));
+        QRegularExpression(
+            "^(0|[1-9]\\d{0,3}|[1-5]\\d{4}|6[0-4]\\d{3}|65[0-4]\\d{2}|655[0-2]\\d|6553[0-5])$"),
+        edtPort));
     edtUser = new QLineEdit(this);
     edtPswd = new QLineEdit(this);
     edtPswd->setEchoMode(QLineEdit::Password);
@@ -115,7 +117,8 @@ TfmHttpDownProxyCfg::~TfmHttpDownProxyCfg() {
 void TfmHttpDownProxyCfg::InitState() {
     const int t = cmb1->currentIndex();
     const bool proxy = t != 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{btn3, edtAddr, edtPort, lbl2, lbl3}) w->setVisible(proxy);
+    for (QWidget* w : std::initializer_list<QWidget*>{btn3, edtAddr, edtPort, lbl2, lbl3})
+        w->setVisible(proxy);
     const bool authKind = t == 1 || t == 4;
     chk1->setVisible(authKind);
     const bool cred = authKind && chk1->isChecked();

@@ -52,5 +52,5 @@ private:
 };
 
 // Writes [Proxy] of update.ini: Type, Host, Port, User, protected Password, Auth.
-void WriteProxySection(const QString& iniFile, int type, const QString& host, uint16_t port, const QString& user,
-                       const QString& password, bool auth);
+void WriteProxySection(const QString& iniFile, int type, const QString& host, uint16_t port,
+                       const QString& user, const QString& password, bool auth);

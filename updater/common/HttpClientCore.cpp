@@ -17,8 +17,8 @@ constexpr std::string_view kStatusPrefix = "HTTP/";
 
 }  // namespace
 
-std::string BuildRequest(std::string_view host, uint16_t port, std::string_view path, int32_t AFrom, int32_t ATo,
-                         std::string_view AReferer, std::string_view ACookie) {
+std::string BuildRequest(std::string_view host, uint16_t port, std::string_view path, int32_t AFrom,
+                         int32_t ATo, std::string_view AReferer, std::string_view ACookie) {
     std::string r;
     r.reserve(256);
     r.append("GET ").append(path).append(" HTTP/1.1\r\n");
@@ -78,10 +78,12 @@ bool TKelvBuffToHttpResponse::Fail(std::string text) {
 void TKelvBuffToHttpResponse::ParseHeader(std::string_view header, TKelvHttpMission& m) {
     size_t eol = header.find("\r\n");
     std::string_view status = header.substr(0, eol);
-    if (status.substr(0, kStatusPrefix.size()) != kStatusPrefix) throw EHttpResponseError("no HTTP status line");
+    if (status.substr(0, kStatusPrefix.size()) != kStatusPrefix)
+        throw EHttpResponseError("no HTTP status line");
     size_t blank = status.find(' ');
     if (blank == std::string_view::npos || blank + 4 > status.size() ||
-        !std::all_of(status.begin() + blank + 1, status.begin() + blank + 4, [](char c) { return c >= '0' && c <= '9'; }) ||
+        !std::all_of(status.begin() + blank + 1, status.begin() + blank + 4,
+                     [](char c) { return c >= '0' && c <= '9'; }) ||
         (blank + 4 < status.size() && status[blank + 4] != ' '))
         throw EHttpResponseError("malformed status line: " + std::string(status.substr(0, 64)));
     m.Version = std::string(status.substr(kStatusPrefix.size(), blank - kStatusPrefix.size()));

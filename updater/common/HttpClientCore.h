@@ -46,15 +46,15 @@ public:
 
 // The request text: GET line, Host (with the port when it is not 80), optional Referer, Accept,
 // User-Agent, Connection: Keep-Alive, optional cookie and Range lines, empty line.
-std::string BuildRequest(std::string_view host, uint16_t port, std::string_view path, int32_t AFrom, int32_t ATo,
-                         std::string_view AReferer, std::string_view ACookie);
+std::string BuildRequest(std::string_view host, uint16_t port, std::string_view path, int32_t AFrom,
+                         int32_t ATo, std::string_view AReferer, std::string_view ACookie);
 
 class TKelvBuffToHttpResponse {
 public:
     // Header: the mission (ReceivedLenth is the count before this piece); AObj: its object slot.
-    using TFinishPackEvent = std::function<void(TKelvBuffToHttpResponse* Sender, const TKelvHttpMission& Header,
-                                                std::unique_ptr<TKelvMissionObject>& AObj, const char* Buffer,
-                                                uint32_t BufferLen, void* AData)>;
+    using TFinishPackEvent = std::function<void(
+        TKelvBuffToHttpResponse* Sender, const TKelvHttpMission& Header,
+        std::unique_ptr<TKelvMissionObject>& AObj, const char* Buffer, uint32_t BufferLen, void* AData)>;
     using TCheckReadyToListEvent = std::function<void()>;
 
     static constexpr size_t kMaxHeader = 64 * 1024;

@@ -13,53 +13,53 @@
 #include "IOCPBasic.h"
 
 enum TIOCPOperationType : uint8_t {
-  OP_Unused = 0,
-  OP_Used = 1,
-  OP_Accept = 2,
-  OP_Recv = 3,
-  OP_Send = 4,
-  OP_Buffer = 5,
-  OP_Work = 6,
+    OP_Unused = 0,
+    OP_Used = 1,
+    OP_Accept = 2,
+    OP_Recv = 3,
+    OP_Send = 4,
+    OP_Buffer = 5,
+    OP_Work = 6,
 };
 
 // The socket buffer descriptor: bytes valid or to transfer, and the data (always FBuf).
 struct TWSABuf {
-  uint32_t len;
-  uint8_t* buf;
+    uint32_t len;
+    uint8_t* buf;
 };
 
 // One buffer: this record and its data area in one zero-filled block. Asio hands completions to
 // handlers, so the record carries no overlapped header of its own.
 struct TIOCPPerIOData {
-  TWSABuf DataBuff;
-  int32_t DebugTag;
-  uint32_t Tick;  // millisecond tick when last handed out
-  std::atomic<uint8_t> OperationType;
-  TIOCPPerIOData* Prev;
-  // Free-queue link of a size class (head and tail worked on under different locks) and the link
-  // of a work item's buffer chain.
-  std::atomic<TIOCPPerIOData*> Next;
-  int FSocketToClient;  // a socket made in advance, or -1
-  uint32_t FBufLen;     // capacity of the data area
+    TWSABuf DataBuff;
+    int32_t DebugTag;
+    uint32_t Tick;  // millisecond tick when last handed out
+    std::atomic<uint8_t> OperationType;
+    TIOCPPerIOData* Prev;
+    // Free-queue link of a size class (head and tail worked on under different locks) and the link
+    // of a work item's buffer chain.
+    std::atomic<TIOCPPerIOData*> Next;
+    int FSocketToClient;  // a socket made in advance, or -1
+    uint32_t FBufLen;     // capacity of the data area
 
-  static constexpr int kInvalidSocket = -1;
+    static constexpr int kInvalidSocket = -1;
 
-  // A zero-filled block of sizeof(record) + ABufLen bytes, initialised by Init; null without memory.
-  static TIOCPPerIOData* Make(uint32_t ABufLen);
-  // Closes a socket made in advance and returns the block to the heap.
-  static void Free(TIOCPPerIOData* p);
+    // A zero-filled block of sizeof(record) + ABufLen bytes, initialised by Init; null without memory.
+    static TIOCPPerIOData* Make(uint32_t ABufLen);
+    // Closes a socket made in advance and returns the block to the heap.
+    static void Free(TIOCPPerIOData* p);
 
-  void Init(uint32_t ABufLen);
-  uint8_t* GetData() { return reinterpret_cast<uint8_t*>(this + 1); }
-  const uint8_t* GetData() const { return reinterpret_cast<const uint8_t*>(this + 1); }
-  uint32_t GetDataLen() const { return DataBuff.len; }
-  void SetDataLen(uint32_t n) { DataBuff.len = n; }
-  TIOCPOperationType GetType() const { return static_cast<TIOCPOperationType>(OperationType.load()); }
-  void SetType(TIOCPOperationType t) { OperationType.store(t); }
+    void Init(uint32_t ABufLen);
+    uint8_t* GetData() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* GetData() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    uint32_t GetDataLen() const { return DataBuff.len; }
+    void SetDataLen(uint32_t n) { DataBuff.len = n; }
+    TIOCPOperationType GetType() const { return static_cast<TIOCPOperationType>(OperationType.load()); }
+    void SetType(TIOCPOperationType t) { OperationType.store(t); }
 
-  // An IPv4 stream socket made in advance for an accept, set to reset the connection on close.
-  bool InitSocket();
-  void DoCloseSocket();
+    // An IPv4 stream socket made in advance for an accept, set to reset the connection on close.
+    bool InitSocket();
+    void DoCloseSocket();
 };
 using PIOCPPerIOData = TIOCPPerIOData*;
 
@@ -70,24 +70,24 @@ double IOCPNow();
 // A list pool of buffers of one length.
 class TIOCPBufferPool : public TIOCPAbstractPool<PIOCPPerIOData> {
 public:
-  struct TOptions {
-    uint32_t BufferLength;
-    uint32_t InitCount;
-    uint32_t IncreaseStepVol;  // kept, not read
-    TOptions(uint32_t ABufferLength, uint32_t AInitCount, uint32_t AIncreaseStepVol)
-        : BufferLength(ABufferLength), InitCount(AInitCount), IncreaseStepVol(AIncreaseStepVol) {}
-  };
+    struct TOptions {
+        uint32_t BufferLength;
+        uint32_t InitCount;
+        uint32_t IncreaseStepVol;  // kept, not read
+        TOptions(uint32_t ABufferLength, uint32_t AInitCount, uint32_t AIncreaseStepVol)
+            : BufferLength(ABufferLength), InitCount(AInitCount), IncreaseStepVol(AIncreaseStepVol) {}
+    };
 
-  // Throws std::invalid_argument("参数不匹配") unless AOptionsLength is the size of TOptions.
-  TIOCPBufferPool(void* AOwner, const TOptions* AOptions, int AOptionsLength);
-  ~TIOCPBufferPool() override;
+    // Throws std::invalid_argument("参数不匹配") unless AOptionsLength is the size of TOptions.
+    TIOCPBufferPool(void* AOwner, const TOptions* AOptions, int AOptionsLength);
+    ~TIOCPBufferPool() override;
 
-  bool DoAllocMem(PIOCPPerIOData& p) override;
-  void DoFreeMem(PIOCPPerIOData p) override;
-  uint32_t GetBufferLength() const { return FOptions->BufferLength; }
+    bool DoAllocMem(PIOCPPerIOData& p) override;
+    void DoFreeMem(PIOCPPerIOData p) override;
+    uint32_t GetBufferLength() const { return FOptions->BufferLength; }
 
 private:
-  const TOptions* FOptions;
+    const TOptions* FOptions;
 };
 static_assert(sizeof(TIOCPBufferPool::TOptions) == 12);
 
@@ -95,80 +95,80 @@ static_assert(sizeof(TIOCPBufferPool::TOptions) == 12);
 // the head and giving back at the tail may run at the same time under their own locks.
 class TIOCPBufferDoubleLink {
 public:
-  TIOCPBufferDoubleLink(void* AOwner, int AInitCount, uint32_t ABufferLength);
-  virtual ~TIOCPBufferDoubleLink();
-  TIOCPBufferDoubleLink(const TIOCPBufferDoubleLink&) = delete;
-  TIOCPBufferDoubleLink& operator=(const TIOCPBufferDoubleLink&) = delete;
+    TIOCPBufferDoubleLink(void* AOwner, int AInitCount, uint32_t ABufferLength);
+    virtual ~TIOCPBufferDoubleLink();
+    TIOCPBufferDoubleLink(const TIOCPBufferDoubleLink&) = delete;
+    TIOCPBufferDoubleLink& operator=(const TIOCPBufferDoubleLink&) = delete;
 
-  // Makes ACount buffers into the queue (-1: the initial count); stops at the first failure.
-  virtual void CreateBuffers(int ACount);
-  virtual bool AllocBuffer(PIOCPPerIOData& p);
-  virtual bool AllocBuffer_Safe(PIOCPPerIOData& p);
-  virtual bool RecycleBuffer(PIOCPPerIOData p);
-  virtual bool RecycleBuffer_Safe(PIOCPPerIOData p);
+    // Makes ACount buffers into the queue (-1: the initial count); stops at the first failure.
+    virtual void CreateBuffers(int ACount);
+    virtual bool AllocBuffer(PIOCPPerIOData& p);
+    virtual bool AllocBuffer_Safe(PIOCPPerIOData& p);
+    virtual bool RecycleBuffer(PIOCPPerIOData p);
+    virtual bool RecycleBuffer_Safe(PIOCPPerIOData p);
 
-  void Lock_Alloc() { FCS_Alloc.lock(); }
-  void Unlock_Alloc() { FCS_Alloc.unlock(); }
-  void Lock_Recycle() { FCS_Recy.lock(); }
-  void Unlock_Recycle() { FCS_Recy.unlock(); }
-  uint32_t GetBufferLength() const { return FBufferLength; }
-  int GetFullCount() const;
-  int GetUsedCount() const { return FCount.load(); }
-  int GetValidCount() const { return GetFullCount() - GetUsedCount(); }
-  void OutputDebugInfo();
+    void Lock_Alloc() { FCS_Alloc.lock(); }
+    void Unlock_Alloc() { FCS_Alloc.unlock(); }
+    void Lock_Recycle() { FCS_Recy.lock(); }
+    void Unlock_Recycle() { FCS_Recy.unlock(); }
+    uint32_t GetBufferLength() const { return FBufferLength; }
+    int GetFullCount() const;
+    int GetUsedCount() const { return FCount.load(); }
+    int GetValidCount() const { return GetFullCount() - GetUsedCount(); }
+    void OutputDebugInfo();
 
 private:
-  PIOCPPerIOData MakeBuffer();
+    PIOCPPerIOData MakeBuffer();
 
-  int FInitCount;
-  uint32_t FBufferLength;
-  std::mutex FCS_Alloc;
-  std::mutex FCS_Recy;
-  std::atomic<int> FCount{0};
-  std::vector<PIOCPPerIOData> FFullList;
-  mutable std::mutex FFullLock;  // buffers are made under either end's lock
-  PIOCPPerIOData FBegin = nullptr;
-  PIOCPPerIOData FEnd = nullptr;
+    int FInitCount;
+    uint32_t FBufferLength;
+    std::mutex FCS_Alloc;
+    std::mutex FCS_Recy;
+    std::atomic<int> FCount{0};
+    std::vector<PIOCPPerIOData> FFullList;
+    mutable std::mutex FFullLock;  // buffers are made under either end's lock
+    PIOCPPerIOData FBegin = nullptr;
+    PIOCPPerIOData FEnd = nullptr;
 };
 
 // Buffers by size class, 1 KB to 1 MB in powers of two; larger ones are made for each request
 // and returned to the heap when given back.
 class TIOCPPerIODataPool {
 public:
-  static constexpr int kClassCount = 11;
-  static constexpr uint32_t kLargestClass = 1024u << (kClassCount - 1);
+    static constexpr int kClassCount = 11;
+    static constexpr uint32_t kLargestClass = 1024u << (kClassCount - 1);
 
-  explicit TIOCPPerIODataPool(void* AOwner);
-  virtual ~TIOCPPerIODataPool();
-  TIOCPPerIODataPool(const TIOCPPerIODataPool&) = delete;
-  TIOCPPerIODataPool& operator=(const TIOCPPerIODataPool&) = delete;
+    explicit TIOCPPerIODataPool(void* AOwner);
+    virtual ~TIOCPPerIODataPool();
+    TIOCPPerIODataPool(const TIOCPPerIODataPool&) = delete;
+    TIOCPPerIODataPool& operator=(const TIOCPPerIODataPool&) = delete;
 
-  // The descriptor length of the buffer handed out is its class length; DebugTag is 0.
-  virtual bool AllocBuffer_Safe(PIOCPPerIOData& p, uint32_t ABufferLength);
-  virtual bool RecycleBuffer_Safe(PIOCPPerIOData p);
+    // The descriptor length of the buffer handed out is its class length; DebugTag is 0.
+    virtual bool AllocBuffer_Safe(PIOCPPerIOData& p, uint32_t ABufferLength);
+    virtual bool RecycleBuffer_Safe(PIOCPPerIOData p);
 
-  // Index of the size class for a length, or -1 above 1 MB.
-  static int ClassIndex(uint32_t n);
-  TIOCPBufferDoubleLink& SizeClass(int index) { return *FClasses[static_cast<size_t>(index)]; }
-  int GetFullCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetFullCount(); }
-  int GetUsedCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetUsedCount(); }
-  int GetValidCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetValidCount(); }
-  int GetBufferPoolDynamic_UsedCount() const;
-  // Buffers handed out in every class together.
-  int GetUsedCountAll() const;
+    // Index of the size class for a length, or -1 above 1 MB.
+    static int ClassIndex(uint32_t n);
+    TIOCPBufferDoubleLink& SizeClass(int index) { return *FClasses[static_cast<size_t>(index)]; }
+    int GetFullCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetFullCount(); }
+    int GetUsedCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetUsedCount(); }
+    int GetValidCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetValidCount(); }
+    int GetBufferPoolDynamic_UsedCount() const;
+    // Buffers handed out in every class together.
+    int GetUsedCountAll() const;
 
-  int GetBufferPool1K_FullCount() const { return GetFullCount(0); }
-  int GetBufferPool1K_UsedCount() const { return GetUsedCount(0); }
-  int GetBufferPool1K_ValidCount() const { return GetValidCount(0); }
-  int GetBufferPool16K_UsedCount() const { return GetUsedCount(4); }
-  int GetBufferPool1MB_UsedCount() const { return GetUsedCount(10); }
+    int GetBufferPool1K_FullCount() const { return GetFullCount(0); }
+    int GetBufferPool1K_UsedCount() const { return GetUsedCount(0); }
+    int GetBufferPool1K_ValidCount() const { return GetValidCount(0); }
+    int GetBufferPool16K_UsedCount() const { return GetUsedCount(4); }
+    int GetBufferPool1MB_UsedCount() const { return GetUsedCount(10); }
 
-  void OutputDebugInfo() { FClasses[2]->OutputDebugInfo(); }
+    void OutputDebugInfo() { FClasses[2]->OutputDebugInfo(); }
 
 private:
-  std::vector<TIOCPBufferDoubleLink*> FClasses;
-  std::unordered_set<PIOCPPerIOData> FBufferPool_Dynamic;
-  mutable std::mutex FDynamicLock;
+    std::vector<TIOCPBufferDoubleLink*> FClasses;
+    std::unordered_set<PIOCPPerIOData> FBufferPool_Dynamic;
+    mutable std::mutex FDynamicLock;
 };
 
 // Cuts a byte stream into packets. The header event tells, from the first H bytes, the whole
@@ -176,37 +176,38 @@ private:
 // event, which takes the buffer over and gives it back to the pool.
 class TIOCPBufferToPackage {
 public:
-  using TProcHeaderEvent = std::function<uint32_t(TIOCPBufferToPackage* Sender, const uint8_t* ABuffer, void* AData)>;
-  using TFinishPackEvent = std::function<void(TIOCPBufferToPackage* Sender, PIOCPPerIOData AIOData, void* AData)>;
+    using TProcHeaderEvent =
+        std::function<uint32_t(TIOCPBufferToPackage* Sender, const uint8_t* ABuffer, void* AData)>;
+    using TFinishPackEvent =
+        std::function<void(TIOCPBufferToPackage* Sender, PIOCPPerIOData AIOData, void* AData)>;
 
-  TIOCPBufferToPackage(uint32_t AMinHeaderLength, TIOCPPerIODataPool* ABufferPool, void* AData);
-  virtual ~TIOCPBufferToPackage();
-  TIOCPBufferToPackage(const TIOCPBufferToPackage&) = delete;
-  TIOCPBufferToPackage& operator=(const TIOCPBufferToPackage&) = delete;
+    TIOCPBufferToPackage(uint32_t AMinHeaderLength, TIOCPPerIODataPool* ABufferPool, void* AData);
+    virtual ~TIOCPBufferToPackage();
+    TIOCPBufferToPackage(const TIOCPBufferToPackage&) = delete;
+    TIOCPBufferToPackage& operator=(const TIOCPBufferToPackage&) = delete;
 
-  // False when a header was refused, a packet was longer than the limit, no buffer could be had,
-  // or an event threw; the owner then calls Reset before pushing more bytes.
-  bool PushBuff(const void* Buffer, uint32_t BufferLen);
-  virtual void Reset();
+    // False when a header was refused, a packet was longer than the limit, no buffer could be had,
+    // or an event threw; the owner then calls Reset before pushing more bytes.
+    bool PushBuff(const void* Buffer, uint32_t BufferLen);
+    virtual void Reset();
 
-  void SetOnProcHeaderEvent(TProcHeaderEvent e) { FOnProcHeaderEvent = std::move(e); }
-  void SetOnFinishPack(TFinishPackEvent e) { FOnFinishPack = std::move(e); }
-  // The longest packet accepted; a longer announced length is refused before any buffer is taken,
-  // so the peer never chooses how much memory is set aside for it.
-  void SetMaxPackageLength(uint32_t n) { FMaxPackageLength = n; }
-  uint32_t GetMaxPackageLength() const { return FMaxPackageLength; }
-  // Bytes of the current header or packet held.
-  uint32_t GetRemainLength() const { return FRemainLength; }
+    void SetOnProcHeaderEvent(TProcHeaderEvent e) { FOnProcHeaderEvent = std::move(e); }
+    void SetOnFinishPack(TFinishPackEvent e) { FOnFinishPack = std::move(e); }
+    // The longest packet accepted; a longer announced length is refused before any buffer is taken,
+    // so the peer never chooses how much memory is set aside for it.
+    void SetMaxPackageLength(uint32_t n) { FMaxPackageLength = n; }
+    uint32_t GetMaxPackageLength() const { return FMaxPackageLength; }
+    // Bytes of the current header or packet held.
+    uint32_t GetRemainLength() const { return FRemainLength; }
 
 private:
-  TIOCPPerIODataPool* FBufferPool;
-  TProcHeaderEvent FOnProcHeaderEvent;
-  TFinishPackEvent FOnFinishPack;
-  std::vector<uint8_t> FHeadBuf;
-  uint32_t FRemainLength = 0;
-  uint32_t FPackageLength = 0;
-  PIOCPPerIOData FIOData = nullptr;
-  void* FData;
-  uint32_t FMaxPackageLength = TIOCPPerIODataPool::kLargestClass;
+    TIOCPPerIODataPool* FBufferPool;
+    TProcHeaderEvent FOnProcHeaderEvent;
+    TFinishPackEvent FOnFinishPack;
+    std::vector<uint8_t> FHeadBuf;
+    uint32_t FRemainLength = 0;
+    uint32_t FPackageLength = 0;
+    PIOCPPerIOData FIOData = nullptr;
+    void* FData;
+    uint32_t FMaxPackageLength = TIOCPPerIODataPool::kLargestClass;
 };
-

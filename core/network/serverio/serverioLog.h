@@ -15,12 +15,11 @@ void ServerIOLog(ServerIOLogLevel level, std::string_view text);
 // Entry and exit of a method, sent as traces.
 class ServerIOTraceScope {
 public:
-  explicit ServerIOTraceScope(std::string_view method);
-  ~ServerIOTraceScope();
-  ServerIOTraceScope(const ServerIOTraceScope&) = delete;
-  ServerIOTraceScope& operator=(const ServerIOTraceScope&) = delete;
+    explicit ServerIOTraceScope(std::string_view method);
+    ~ServerIOTraceScope();
+    ServerIOTraceScope(const ServerIOTraceScope&) = delete;
+    ServerIOTraceScope& operator=(const ServerIOTraceScope&) = delete;
 
 private:
-  std::string_view FMethod;
+    std::string_view FMethod;
 };
-

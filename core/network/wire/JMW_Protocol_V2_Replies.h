@@ -533,43 +533,46 @@ struct TjmwPackToClient {
     // Command 1 with a result code and no body (a refusal or a kick-off).
     static uint32_t LoginResult(std::span<uint8_t> Buff, uint8_t Tag, Options AOptions);
     // Command 7, tag 255: the modules, then the login fields without the final string.
-    static uint32_t LoginSuccessNew(std::span<uint8_t> Buff, std::span<const TjmwResponse_LoginNew::TModuleType> Modules,
+    static uint32_t LoginSuccessNew(std::span<uint8_t> Buff,
+                                    std::span<const TjmwResponse_LoginNew::TModuleType> Modules,
                                     const TjmwLoginFields& Fields, Options AOptions);
-    static uint32_t ServerStatus(std::span<uint8_t> Buff, std::span<const TjmwServerStatus::TServerStatus> Status,
-                                 Options AOptions);
-    static uint32_t SQL(std::span<uint8_t> Buff, uint8_t Tag, int32_t WParam, int32_t LParam, std::string_view ASQL,
-                        std::string_view Text, Options AOptions);
+    static uint32_t ServerStatus(std::span<uint8_t> Buff,
+                                 std::span<const TjmwServerStatus::TServerStatus> Status, Options AOptions);
+    static uint32_t SQL(std::span<uint8_t> Buff, uint8_t Tag, int32_t WParam, int32_t LParam,
+                        std::string_view ASQL, std::string_view Text, Options AOptions);
     // Command 93 (the SQL2 reply): the digest of the request's text, the data's date and time.
-    static uint32_t SQL2(std::span<uint8_t> Buff, int32_t WParam, int32_t LParam, std::string_view ASQL, uint32_t Date,
-                         uint32_t Time, std::string_view Text, Options AOptions);
-    static uint32_t SQLCacheTime(std::span<uint8_t> Buff, std::string_view ASQL, TDateTime DateTime, Options AOptions);
-    static uint32_t FullHQ(std::span<uint8_t> Buff, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
-                           std::span<const TstkDetailRec> Details, Options AOptions);
+    static uint32_t SQL2(std::span<uint8_t> Buff, int32_t WParam, int32_t LParam, std::string_view ASQL,
+                         uint32_t Date, uint32_t Time, std::string_view Text, Options AOptions);
+    static uint32_t SQLCacheTime(std::span<uint8_t> Buff, std::string_view ASQL, TDateTime DateTime,
+                                 Options AOptions);
+    static uint32_t FullHQ(std::span<uint8_t> Buff, TstkMarket Market, bool Closed, uint32_t Date,
+                           uint32_t Time, std::span<const TstkDetailRec> Details, Options AOptions);
     static uint32_t CodeName(std::span<uint8_t> Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
                              std::span<const TstkCodeNameEx> Codes, Options AOptions);
     static uint32_t CodeName2(std::span<uint8_t> Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
                               std::span<const TstkCodeNameEx> Codes, Options AOptions);
     // Command 102 (the single-quote and registration reply).
-    static uint32_t SingleHQ(std::span<uint8_t> Buff, TstkMarket Market, bool Closed, uint32_t Date, uint32_t Time,
-                             std::span<const TstkDetailRec> Details, Options AOptions);
+    static uint32_t SingleHQ(std::span<uint8_t> Buff, TstkMarket Market, bool Closed, uint32_t Date,
+                             uint32_t Time, std::span<const TstkDetailRec> Details, Options AOptions);
     // Command 104: Current is the day so far, then the bars from StartIndex.
     static uint32_t DayData(std::span<uint8_t> Buff, uint8_t Tag, TstkMarket Market, std::string_view Code,
                             const TstkDayRec& Current, int32_t StartIndex, std::span<const TstkDayRec> Days,
                             Options AOptions);
     // Commands 105 and 109: one entry (hhnn, close, volume, amount) per minute whose hhnn is not 0.
-    static uint32_t DayDetail(std::span<uint8_t> Buff, TstkMarket Market, bool IsIndex, std::string_view Code, float Open,
-                              float High, float Low, float PrvClose, std::span<const TstkMinuteDetail> Minutes,
-                              Options AOptions);
-    static uint32_t DayDetail2(std::span<uint8_t> Buff, TstkMarket Market, bool IsIndex, std::string_view Code, float Open,
-                               float High, float Low, float PrvClose, std::span<const TstkMinuteDetail> Minutes,
-                               Options AOptions);
+    static uint32_t DayDetail(std::span<uint8_t> Buff, TstkMarket Market, bool IsIndex, std::string_view Code,
+                              float Open, float High, float Low, float PrvClose,
+                              std::span<const TstkMinuteDetail> Minutes, Options AOptions);
+    static uint32_t DayDetail2(std::span<uint8_t> Buff, TstkMarket Market, bool IsIndex,
+                               std::string_view Code, float Open, float High, float Low, float PrvClose,
+                               std::span<const TstkMinuteDetail> Minutes, Options AOptions);
     // Command 106: the minutes whose first word is not 0.
     static uint32_t MinuteData(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code,
                                std::span<const TstkMinuteDetail> Minutes, Options AOptions);
-    static uint32_t IlvoDayData(std::span<uint8_t> Buff, uint8_t Tag, TstkMarket Market, std::string_view Code,
-                                const TstkIlvoDataDay& LastDay, int32_t StartIndex,
+    static uint32_t IlvoDayData(std::span<uint8_t> Buff, uint8_t Tag, TstkMarket Market,
+                                std::string_view Code, const TstkIlvoDataDay& LastDay, int32_t StartIndex,
                                 std::span<const TstkIlvoDataDay> Days, Options AOptions);
-    static uint32_t IlvoDetailData(std::span<uint8_t> Buff, TstkMarket Market, const TstkIlvoRealtime& Rec, Options AOptions);
+    static uint32_t IlvoDetailData(std::span<uint8_t> Buff, TstkMarket Market, const TstkIlvoRealtime& Rec,
+                                   Options AOptions);
     // Command 127 as the registration reply (no pad) and as the full list (one pad byte).
     static uint32_t SingleIlvoHQ(std::span<uint8_t> Buff, TstkMarket Market, uint32_t Date, uint32_t Time,
                                  std::span<const TstkIlvoDetail> Details, Options AOptions);
@@ -577,33 +580,41 @@ struct TjmwPackToClient {
                                    std::span<const TstkIlvoDetail> Details, Options AOptions);
     static uint32_t PlateCodeName(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time,
                                   std::span<const TstkPlateCodeName> Codes, Options AOptions);
-    static uint32_t PlateFullHQ(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time, std::span<const TstkPlateDetail> Details,
-                                Options AOptions);
+    static uint32_t PlateFullHQ(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time,
+                                std::span<const TstkPlateDetail> Details, Options AOptions);
     static uint32_t PlateIlvoFullHQ(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time,
                                     std::span<const TstkPlateIlvoDetail> Details, Options AOptions);
-    static uint32_t PlateStock(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time, std::span<const TstkPlateStock> Plates,
-                               Options AOptions);
-    static uint32_t PlateStockDetail(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time, std::string_view PlateCode,
-                                     std::span<const TstkMktCode> Members, Options AOptions);
-    static uint32_t BuySellPoint(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
-                                 uint32_t CheckDate, std::span<const TstkBuySellPointRec> Points, Options AOptions);
-    static uint32_t Score(std::span<uint8_t> Buff, const TstkScore& Rec, uint16_t FullCount, Options AOptions);
-    static uint32_t ScoreFull(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time, std::span<const TstkScore> Scores,
-                              Options AOptions);
-    static uint32_t ScoreDayData(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code, uint32_t CheckDate,
-                                 int32_t Index, std::span<const TstkScoreDayRec> Days, Options AOptions);
+    static uint32_t PlateStock(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time,
+                               std::span<const TstkPlateStock> Plates, Options AOptions);
+    static uint32_t PlateStockDetail(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time,
+                                     std::string_view PlateCode, std::span<const TstkMktCode> Members,
+                                     Options AOptions);
+    static uint32_t BuySellPoint(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code,
+                                 int32_t StartIndex, uint32_t CheckDate,
+                                 std::span<const TstkBuySellPointRec> Points, Options AOptions);
+    static uint32_t Score(std::span<uint8_t> Buff, const TstkScore& Rec, uint16_t FullCount,
+                          Options AOptions);
+    static uint32_t ScoreFull(std::span<uint8_t> Buff, uint32_t Date, uint32_t Time,
+                              std::span<const TstkScore> Scores, Options AOptions);
+    static uint32_t ScoreDayData(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code,
+                                 uint32_t CheckDate, int32_t Index, std::span<const TstkScoreDayRec> Days,
+                                 Options AOptions);
     // At most 255 events (the count is a byte).
-    static uint32_t CQ(std::span<uint8_t> Buff, uint32_t Date, int32_t Index, std::span<const TstkCQRec2> Events,
-                       Options AOptions);
-    static uint32_t Drune(std::span<uint8_t> Buff, int32_t StartIndex, std::span<const TstkMktCode> Stocks, Options AOptions);
-    static uint32_t Drune_HQ(std::span<uint8_t> Buff, uint32_t Date_SH, uint32_t Time_SH, uint32_t Date_SZ, uint32_t Time_SZ,
-                             std::span<const TjmwResponse_Drune_HQ::TData> Entries, Options AOptions);
+    static uint32_t CQ(std::span<uint8_t> Buff, uint32_t Date, int32_t Index,
+                       std::span<const TstkCQRec2> Events, Options AOptions);
+    static uint32_t Drune(std::span<uint8_t> Buff, int32_t StartIndex, std::span<const TstkMktCode> Stocks,
+                          Options AOptions);
+    static uint32_t Drune_HQ(std::span<uint8_t> Buff, uint32_t Date_SH, uint32_t Time_SH, uint32_t Date_SZ,
+                             uint32_t Time_SZ, std::span<const TjmwResponse_Drune_HQ::TData> Entries,
+                             Options AOptions);
     // Commands 210 and 220: DayCount records of raw bytes. An empty buffer only reports success
     // (OutLen the packet's size); a buffer smaller than the data + 36 bytes gives false.
-    static bool MActDay(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex, int32_t DayCount,
-                        uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen, Options AOptions);
-    static bool PEDay(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex, int32_t DayCount,
-                      uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen, Options AOptions);
+    static bool MActDay(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
+                        int32_t DayCount, uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen,
+                        Options AOptions);
+    static bool PEDay(std::span<uint8_t> Buff, TstkMarket Market, std::string_view Code, int32_t StartIndex,
+                      int32_t DayCount, uint32_t CheckVal, std::span<const uint8_t> Data, uint32_t& OutLen,
+                      Options AOptions);
     // A received packet sent back: route 2, its check value recomputed, enciphered again when its
     // options ask for it.
     static uint32_t Echo(std::span<uint8_t> Buff, const uint8_t* Packet, uint32_t Len);

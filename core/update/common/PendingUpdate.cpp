@@ -28,7 +28,8 @@ TDownloadList LoadDownload(const fs::path& file) {
     TDownloadList list{root.attribute("version").value(), root.attribute("LastTime").value(), {}};
     for (pugi::xml_node f = root.child("files").child("file"); f; f = f.next_sibling("file")) {
         std::string dest = f.attribute("dest").value();
-        if (!IsSafeRelativePath(dest)) throw std::runtime_error("unsafe dest path in download.xml: " + dest.substr(0, 200));
+        if (!IsSafeRelativePath(dest))
+            throw std::runtime_error("unsafe dest path in download.xml: " + dest.substr(0, 200));
         list.dests.push_back(std::move(dest));
     }
     return list;

@@ -95,7 +95,8 @@ void writeThrough(const fs::path& dst, mode_t mode, const std::function<void(int
     try {
         fill(out.fd);
         ::fchmod(out.fd, mode);
-        if (::fsync(out.fd) != 0) throw EUpdateFileError("cannot write " + tmp.string() + ": " + std::strerror(errno));
+        if (::fsync(out.fd) != 0)
+            throw EUpdateFileError("cannot write " + tmp.string() + ": " + std::strerror(errno));
         if (::close(out.release()) != 0) throw EUpdateFileError("cannot write " + tmp.string());
         if (::rename(tmp.c_str(), dst.c_str()) != 0)
             throw EUpdateFileError("cannot replace " + dst.string() + ": " + std::strerror(errno));
@@ -157,16 +158,19 @@ std::string InflateFile(const fs::path& src, const fs::path& dst, uint64_t maxSi
                     zs.avail_out = uInt(outBuf.size());
                     rc = inflate(&zs, Z_NO_FLUSH);
                     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                        throw EUpdateFileError("not a zlib stream: " + std::string(zs.msg ? zs.msg : "corrupt data"));
+                        throw EUpdateFileError("not a zlib stream: " +
+                                               std::string(zs.msg ? zs.msg : "corrupt data"));
                     const size_t got = outBuf.size() - zs.avail_out;
                     total += got;
                     if (total > maxSize)
                         throw EUpdateFileError("inflates to more than " + std::to_string(maxSize) + " bytes");
                     md5.Update(outBuf.data(), got);
-                    if (!writeAll(outFd, outBuf.data(), got)) throw EUpdateFileError("cannot write " + dst.string());
+                    if (!writeAll(outFd, outBuf.data(), got))
+                        throw EUpdateFileError("cannot write " + dst.string());
                     if (rc == Z_STREAM_END) ended = true;
                 } while (!ended && (zs.avail_in > 0 || zs.avail_out == 0));
-                if (ended && zs.avail_in > 0) throw EUpdateFileError("bytes behind the end of the zlib stream");
+                if (ended && zs.avail_in > 0)
+                    throw EUpdateFileError("bytes behind the end of the zlib stream");
             }
             if (ended) {
                 unsigned char extra;
@@ -194,7 +198,8 @@ void ReplaceFile(const fs::path& src, const fs::path& dst, const fs::path& modeF
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw EUpdateFileError("cannot read " + src.string());
             if (n == 0) break;
-            if (!writeAll(outFd, buf.data(), size_t(n))) throw EUpdateFileError("cannot write " + dst.string());
+            if (!writeAll(outFd, buf.data(), size_t(n)))
+                throw EUpdateFileError("cannot write " + dst.string());
         }
     });
 }

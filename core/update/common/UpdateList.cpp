@@ -2,8 +2,8 @@
 
 #include "gbkText.h"
 
-#include <pugixml.hpp>
 #include <sodium.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -23,7 +23,8 @@ bool IsSafeRelativePath(std::string_view path) {
         start = end + 1;
     }
     // A name made only of separators and dots names no file.
-    return path.find_first_not_of("/\\.") != std::string_view::npos && path.back() != '/' && path.back() != '\\';
+    return path.find_first_not_of("/\\.") != std::string_view::npos && path.back() != '/' &&
+           path.back() != '\\';
 }
 
 bool IsMd5Hex(std::string_view text) {
@@ -47,7 +48,8 @@ TUpdateList ParseUpdateList(std::string_view bytes) {
         std::vector<std::string> bases;
         for (pugi::xml_node c = info.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
-            if (pugi::xml_node b = c.child("BaseVersion")) bases.push_back(platform::asciiUpper(b.text().get()));
+            if (pugi::xml_node b = c.child("BaseVersion"))
+                bases.push_back(platform::asciiUpper(b.text().get()));
         }
         list.baseVersions = std::move(bases);
     }
@@ -55,9 +57,10 @@ TUpdateList ParseUpdateList(std::string_view bytes) {
         std::vector<TUpdateFileEntry> files;
         for (pugi::xml_node c = filesNode.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
-            TUpdateFileEntry e{c.attribute("dest").value(), c.attribute("dest_MD5").value(), c.attribute("src").value(),
-                               c.attribute("src_MD5").value()};
-            if (!IsSafeRelativePath(e.dest)) throw EUpdateListError("unsafe dest path: " + e.dest.substr(0, 200));
+            TUpdateFileEntry e{c.attribute("dest").value(), c.attribute("dest_MD5").value(),
+                               c.attribute("src").value(), c.attribute("src_MD5").value()};
+            if (!IsSafeRelativePath(e.dest))
+                throw EUpdateListError("unsafe dest path: " + e.dest.substr(0, 200));
             if (!e.dest_MD5.empty() && !IsMd5Hex(e.dest_MD5))
                 throw EUpdateListError("dest_MD5 is not an MD5 digest: " + e.dest_MD5.substr(0, 64));
             files.push_back(std::move(e));

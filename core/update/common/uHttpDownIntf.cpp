@@ -43,8 +43,8 @@ std::optional<TGUID> StringToGUID(std::string_view t) {
 
 std::string GUIDToString(const TGUID& g) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3, g.D4[0],
-                  g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3,
+                  g.D4[0], g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
     return buf;
 }
 
@@ -52,7 +52,9 @@ std::string GetExecParamStr(std::string_view ID, std::string_view AppPath, std::
                             std::string_view VerFile, std::string_view UpdateDll, std::string_view ProxyFile,
                             uint32_t AppHandle, uint32_t AppMessage) {
     std::string s;
-    auto plain = [&](std::string_view key, std::string_view value) { s.append(key).append(value).append(" "); };
+    auto plain = [&](std::string_view key, std::string_view value) {
+        s.append(key).append(value).append(" ");
+    };
     auto quoted = [&](std::string_view key, std::string_view value) {
         s.append(key).append("\"").append(value).append("\" ");
     };
@@ -94,7 +96,8 @@ std::map<std::string, std::string> ParseExecParams(const std::vector<std::string
         size_t eq = a.find('=');
         if (eq == std::string::npos || eq == 0) continue;
         std::string value = a.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         out.emplace(platform::asciiUpper(a.substr(0, eq)), std::move(value));
     }
     return out;
@@ -169,7 +172,8 @@ std::string GetAppVer(const std::string& AVerFile, const std::string& ADll, cons
     }
 }
 
-bool GetProxyCfg(const std::string& ADll, const std::string& AFile, TProxyCfg& out, const fs::path& libraryFolder) {
+bool GetProxyCfg(const std::string& ADll, const std::string& AFile, TProxyCfg& out,
+                 const fs::path& libraryFolder) {
     try {
         TVersionLibrary lib(ADll, libraryFolder);
         auto fn = lib.Find<TFnGetProxyConfig>("HD_GetProxyConfig");
@@ -178,7 +182,8 @@ bool GetProxyCfg(const std::string& ADll, const std::string& AFile, TProxyCfg& o
         uint16_t port = 0;
         bool auth = false;
         char host[256] = {}, user[256] = {}, pass[256] = {};
-        if (!fn(platform::utf8ToGbk(AFile).c_str(), &type, host, 255, &port, &auth, user, 255, pass, 255)) return false;
+        if (!fn(platform::utf8ToGbk(AFile).c_str(), &type, host, 255, &port, &auth, user, 255, pass, 255))
+            return false;
         out.ProxyType = type;
         out.ProxyPort = port;
         out.ProxyAuth = auth;

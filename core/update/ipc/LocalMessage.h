@@ -48,9 +48,9 @@ QString UpdaterLockFile();
 bool UpdaterRunning();
 
 struct TSendResult {
-    bool sent = false;       // an answer came back
+    bool sent = false;  // an answer came back
     int32_t result = 0;
-    TPeerCred peer;          // the process that answered
+    TPeerCred peer;  // the process that answered
     QString error;
 };
 

@@ -16,5 +16,5 @@ bool HD_GetProxyConfig(const char* AFile, int32_t* AProxyType, char* AProxyHost,
 // The shapes the callers look the exports up with.
 using TFnVerUpdate = bool (*)(const char*, const char*, const char*);
 using TFnVerGet = bool (*)(const char*, char*, int32_t);
-using TFnGetProxyConfig = bool (*)(const char*, int32_t*, char*, int32_t, uint16_t*, bool*, char*, int32_t, char*,
-                                   int32_t);
+using TFnGetProxyConfig = bool (*)(const char*, int32_t*, char*, int32_t, uint16_t*, bool*, char*, int32_t,
+                                   char*, int32_t);

@@ -30,7 +30,8 @@ void ChangeVersion(const fs::path& file, const std::string& version, const std::
     }
 }
 
-void ReadProxyConfig(const fs::path& file, TProxyConfig& out, const std::function<void(TProxyField)>& stored) {
+void ReadProxyConfig(const fs::path& file, TProxyConfig& out,
+                     const std::function<void(TProxyField)>& stored) {
     auto done = [&](TProxyField f) {
         if (stored) stored(f);
     };
@@ -50,7 +51,8 @@ void ReadProxyConfig(const fs::path& file, TProxyConfig& out, const std::functio
         done(pfUser);
         platform::TStoredPassword pw = user.ProxyPassword();
         if (pw.Kind == platform::TStoredPasswordKind::Unreadable)
-            throw EVersionFileError(file.string() + ": the proxy password cannot be unsealed with this user's key");
+            throw EVersionFileError(file.string() +
+                                    ": the proxy password cannot be unsealed with this user's key");
         out.ProxyPassword = std::move(pw.Clear);
         done(pfPassword);
     } catch (const databinding::EConfigError& e) {

@@ -66,7 +66,8 @@ TEST(Question, HelpUrlEncodesTheUserId) {
         {"", "demo", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TfmQuestion::HelpUrl(QString::fromUtf8(c.base), QString::fromUtf8(c.id)).toString(QUrl::FullyEncoded),
+        EXPECT_EQ(TfmQuestion::HelpUrl(QString::fromUtf8(c.base), QString::fromUtf8(c.id))
+                      .toString(QUrl::FullyEncoded),
                   QString::fromLatin1(c.expected))
             << c.base << " " << c.id;
 }
@@ -88,10 +89,13 @@ TEST(Question, OpensTheUsersHelpPage) {
     server.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
     ASSERT_TRUE(server.waitForStarted());
     QByteArray log;
-    ASSERT_TRUE(waitUntil([&] {
-        log += server.readAll();
-        return log.contains("Serving HTTP");
-    }, 10000)) << log.toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            log += server.readAll();
+            return log.contains("Serving HTTP");
+        },
+        10000))
+        << log.toStdString();
 
     Global().G_UserID = QString::fromUtf8("张 三&x");
     TfmQuestion w;
@@ -105,15 +109,18 @@ TEST(Question, OpensTheUsersHelpPage) {
         loaded = true;
         ok = AOk;
     });
-    w.WebBrowser1->setUrl(TfmQuestion::HelpUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port), Global().G_UserID));
+    w.WebBrowser1->setUrl(
+        TfmQuestion::HelpUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port), Global().G_UserID));
     w.show();
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(waitUntil([&] { return w.WebBrowser1->title() == "help-ok"; }));
-    ASSERT_TRUE(waitUntil([&] {
-        log += server.readAll();
-        return log.contains("GET /notes/");
-    }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            log += server.readAll();
+            return log.contains("GET /notes/");
+        },
+        5000));
     EXPECT_TRUE(log.contains("GET /notes/?id=%E5%BC%A0%20%E4%B8%89%26x ")) << log.toStdString();
     server.kill();
     server.waitForFinished();

@@ -33,10 +33,17 @@ public:
     int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override {
         if (!AIsSend) return 0;
         switch (ACmd) {
-            case C_CMD_TIMER_JOURNAL: g_journal = reinterpret_cast<TTimerJournalProc>(AData); return 0;
-            case C_CMD_TIMER_NEXT: FNextSeconds = ALen; return 0;
-            case C_CMD_TIMER_SLOW: FSlowMs = ALen; return 0;
-            default: return 0;
+            case C_CMD_TIMER_JOURNAL:
+                g_journal = reinterpret_cast<TTimerJournalProc>(AData);
+                return 0;
+            case C_CMD_TIMER_NEXT:
+                FNextSeconds = ALen;
+                return 0;
+            case C_CMD_TIMER_SLOW:
+                FSlowMs = ALen;
+                return 0;
+            default:
+                return 0;
         }
     }
 
@@ -59,7 +66,9 @@ public:
     void DoTimer(QObject*) override { Tick("tick"); }
 };
 TPluginBase* PluginTick = nullptr;
-PPluginBase TTimerPluginTick::Myself() { return &PluginTick; }
+PPluginBase TTimerPluginTick::Myself() {
+    return &PluginTick;
+}
 REGISTER_PLUGIN(TTimerPluginTick)
 
 class TTimerPluginTock : public TTimerPluginBase {
@@ -70,7 +79,9 @@ public:
     void DoTimer(QObject*) override { Tick("tock"); }
 };
 TPluginBase* PluginTock = nullptr;
-PPluginBase TTimerPluginTock::Myself() { return &PluginTock; }
+PPluginBase TTimerPluginTock::Myself() {
+    return &PluginTock;
+}
 REGISTER_PLUGIN(TTimerPluginTock)
 
 // Does not take part: its DoTimer must never run, whatever its next-run time.
@@ -81,7 +92,9 @@ public:
     void DoTimer(QObject*) override { Tick("idle"); }
 };
 TPluginBase* PluginIdle = nullptr;
-PPluginBase TTimerPluginIdle::Myself() { return &PluginIdle; }
+PPluginBase TTimerPluginIdle::Myself() {
+    return &PluginIdle;
+}
 REGISTER_PLUGIN(TTimerPluginIdle)
 
 class TTimerPluginFaulty : public TTimerPluginBase {
@@ -95,7 +108,9 @@ public:
     }
 };
 TPluginBase* PluginFaulty = nullptr;
-PPluginBase TTimerPluginFaulty::Myself() { return &PluginFaulty; }
+PPluginBase TTimerPluginFaulty::Myself() {
+    return &PluginFaulty;
+}
 REGISTER_PLUGIN(TTimerPluginFaulty)
 
 // The outside search-bar plug-in as the host finds it: by this class name, command 0.
@@ -112,5 +127,7 @@ public:
     }
 };
 TPluginBase* PluginSearchBar = nullptr;
-PPluginBase TPluginSearchBar::Myself() { return &PluginSearchBar; }
+PPluginBase TPluginSearchBar::Myself() {
+    return &PluginSearchBar;
+}
 REGISTER_PLUGIN(TPluginSearchBar)

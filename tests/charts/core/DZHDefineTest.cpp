@@ -128,7 +128,8 @@ struct CQCase {
 };
 
 TEST(CQDataList, EntriesStocksAndShortFiles) {
-    const CQCase cases[] = {{"dzh/cq.dat", true, 3}, {"dzh/cq_empty.dat", true, 0}, {"dzh/cq_short.dat", false, 3}};
+    const CQCase cases[] = {
+        {"dzh/cq.dat", true, 3}, {"dzh/cq_empty.dat", true, 0}, {"dzh/cq_short.dat", false, 3}};
     for (const CQCase& c : cases) {
         SCOPED_TRACE(c.file);
         TCQDataList l;

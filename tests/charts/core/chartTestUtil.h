@@ -21,7 +21,9 @@ inline TstkDayRec ohlc(uint32_t date, float o, float h, float l, float c, float 
     return TstkDayRec::Create(date, o, h, l, c, v, a);
 }
 
-inline std::string fixturePath(const std::string& name) { return std::string(CHARTCORE_FIXTURES) + "/" + name; }
+inline std::string fixturePath(const std::string& name) {
+    return std::string(CHARTCORE_FIXTURES) + "/" + name;
+}
 
 inline std::vector<uint8_t> fixtureBytes(const std::string& name) {
     std::ifstream in(fixturePath(name), std::ios::binary);
@@ -43,14 +45,16 @@ inline std::vector<std::vector<std::string>> csv(const std::string& name) {
 }
 
 // "nan" / "none" cells are NaN.
-inline double cell(const std::string& s) { return (s == "nan" || s == "none") ? NAN : std::stod(s); }
+inline double cell(const std::string& s) {
+    return (s == "nan" || s == "none") ? NAN : std::stod(s);
+}
 
 // The 400 reference bars (prices as the day files hold them: 32-bit floats).
 inline std::vector<TstkDayRec> referenceBars() {
     std::vector<TstkDayRec> bars;
     for (const auto& r : csv("bars.csv"))
-        bars.push_back(TstkDayRec::Create(uint32_t(std::stoul(r[0])), std::stof(r[1]), std::stof(r[2]), std::stof(r[3]),
-                                          std::stof(r[4]), std::stof(r[5]), 0));
+        bars.push_back(TstkDayRec::Create(uint32_t(std::stoul(r[0])), std::stof(r[1]), std::stof(r[2]),
+                                          std::stof(r[3]), std::stof(r[4]), std::stof(r[5]), 0));
     return bars;
 }
 

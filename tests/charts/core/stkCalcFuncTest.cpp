@@ -26,27 +26,99 @@ struct SeriesCase {
 // Every series runs in time order: a value depends on earlier elements only.
 TEST(CalcFunc, SeriesInTimeOrderFormulaLanguageConvention) {
     const SeriesCase cases[] = {
-        {"MA 2", [] { return TstkCalcFunc::MA(V{1, 2, 3, 4}, 2); }, {0, 1.5f, 2.5f, 3.5f}},
-        {"MA of an odd count", [] { return TstkCalcFunc::MA(V{1, 2, 3, 4, 5}, 2); }, {0, 1.5f, 2.5f, 3.5f, 4.5f}},
+        {"MA 2",
+         [] {
+             return TstkCalcFunc::MA(V{1, 2, 3, 4}, 2);
+         },
+         {0, 1.5f, 2.5f, 3.5f}},
+        {"MA of an odd count",
+         [] {
+             return TstkCalcFunc::MA(V{1, 2, 3, 4, 5}, 2);
+         },
+         {0, 1.5f, 2.5f, 3.5f, 4.5f}},
         {"MA of one element", [] { return TstkCalcFunc::MA(V{7}, 1); }, {7}},
-        {"MAs second period", [] { return TstkCalcFunc::MAs(V{1, 2, 3, 4, 5}, {2, 3})[1]; }, {0, 0, 2, 3, 4}},
-        {"MA longer than input", [] { return TstkCalcFunc::MA(V{1, 2, 3}, 4); }, {0, 0, 0}},
-        {"MA 0", [] { return TstkCalcFunc::MA(V{1, 2}, 0); }, {0, 0}},
-        {"EMA 1 equals input", [] { return TstkCalcFunc::EMA(V{1, 2, 3, 4}, 1); }, {1, 2, 3, 4}},
-        {"EMA 3 from the first element", [] { return TstkCalcFunc::EMA(V{2, 4, 8}, 3); }, {2, 3, 5.5f}},
-        {"EMA seeded by MA", [] { return TstkCalcFunc::EMASeeded(V{2, 4, 6, 10}, 3); }, {0, 0, 4, 7}},
-        {"SMA 3,1", [] { return TstkCalcFunc::SMA(V{4, 4, 10}, 3, 1); }, {4, 4, 6}},
+        {"MAs second period",
+         [] {
+             return TstkCalcFunc::MAs(V{1, 2, 3, 4, 5}, {2, 3})[1];
+         },
+         {0, 0, 2, 3, 4}},
+        {"MA longer than input",
+         [] {
+             return TstkCalcFunc::MA(V{1, 2, 3}, 4);
+         },
+         {0, 0, 0}},
+        {"MA 0",
+         [] {
+             return TstkCalcFunc::MA(V{1, 2}, 0);
+         },
+         {0, 0}},
+        {"EMA 1 equals input",
+         [] {
+             return TstkCalcFunc::EMA(V{1, 2, 3, 4}, 1);
+         },
+         {1, 2, 3, 4}},
+        {"EMA 3 from the first element",
+         [] {
+             return TstkCalcFunc::EMA(V{2, 4, 8}, 3);
+         },
+         {2, 3, 5.5f}},
+        {"EMA seeded by MA",
+         [] {
+             return TstkCalcFunc::EMASeeded(V{2, 4, 6, 10}, 3);
+         },
+         {0, 0, 4, 7}},
+        {"SMA 3,1",
+         [] {
+             return TstkCalcFunc::SMA(V{4, 4, 10}, 3, 1);
+         },
+         {4, 4, 6}},
         {"SMA empty", [] { return TstkCalcFunc::SMA(V{}, 3, 1); }, {}},
-        {"HHV is the highest", [] { return TstkCalcFunc::HHV(V{3, 1, 4, 1, 5}, 2); }, {3, 3, 4, 4, 5}},
-        {"LLV is the lowest", [] { return TstkCalcFunc::LLV(V{3, 1, 4, 1, 5}, 2); }, {3, 1, 1, 1, 1}},
-        {"Cross up through 10", [] { return TstkCalcFunc::Cross(V{9, 11, 12, 9, 10, 11}, 10); }, {0, 1, 0, 0, 0, 0}},
-        {"Cross down through 10", [] { return TstkCalcFunc::Cross(10, V{11, 9, 8, 11, 10, 9}); }, {0, 1, 0, 0, 0, 0}},
+        {"HHV is the highest",
+         [] {
+             return TstkCalcFunc::HHV(V{3, 1, 4, 1, 5}, 2);
+         },
+         {3, 3, 4, 4, 5}},
+        {"LLV is the lowest",
+         [] {
+             return TstkCalcFunc::LLV(V{3, 1, 4, 1, 5}, 2);
+         },
+         {3, 1, 1, 1, 1}},
+        {"Cross up through 10",
+         [] {
+             return TstkCalcFunc::Cross(V{9, 11, 12, 9, 10, 11}, 10);
+         },
+         {0, 1, 0, 0, 0, 0}},
+        {"Cross down through 10",
+         [] {
+             return TstkCalcFunc::Cross(10, V{11, 9, 8, 11, 10, 9});
+         },
+         {0, 1, 0, 0, 0, 0}},
         {"Cross of one element", [] { return TstkCalcFunc::Cross(V{20}, 10); }, {0}},
-        {"BarsLast", [] { return TstkCalcFunc::BarsLast(V{0, 1, 0, 0, 1, 0}, 1); }, {0, 0, 1, 2, 0, 1}},
-        {"ArrayDiv by zero gives 0", [] { return TstkCalcFunc::ArrayDiv(V{1, 4}, V{0, 2}); }, {0, 2}},
-        {"ArraySub from a value", [] { return TstkCalcFunc::ArraySub(10, V{1, 4}); }, {9, 6}},
-        {"ArrayMul", [] { return TstkCalcFunc::ArrayMul(V{1, 4}, 0.5f); }, {0.5f, 2}},
-        {"ArrayAdd value", [] { return TstkCalcFunc::ArrayAdd(V{1, 4}, 1); }, {2, 5}},
+        {"BarsLast",
+         [] {
+             return TstkCalcFunc::BarsLast(V{0, 1, 0, 0, 1, 0}, 1);
+         },
+         {0, 0, 1, 2, 0, 1}},
+        {"ArrayDiv by zero gives 0",
+         [] {
+             return TstkCalcFunc::ArrayDiv(V{1, 4}, V{0, 2});
+         },
+         {0, 2}},
+        {"ArraySub from a value",
+         [] {
+             return TstkCalcFunc::ArraySub(10, V{1, 4});
+         },
+         {9, 6}},
+        {"ArrayMul",
+         [] {
+             return TstkCalcFunc::ArrayMul(V{1, 4}, 0.5f);
+         },
+         {0.5f, 2}},
+        {"ArrayAdd value",
+         [] {
+             return TstkCalcFunc::ArrayAdd(V{1, 4}, 1);
+         },
+         {2, 5}},
         {"Winner computes nothing", [] { return TstkCalcFunc::Winner(1, 2); }, {}},
     };
     for (const SeriesCase& c : cases) {

@@ -39,14 +39,21 @@ TEST(IndicatorReference, MatchesTechnicalIndicatorsLibraryConventions) {
     const auto kd = TstkKDSeries::Calc(bars, 9, 3, 3);
     auto line = [](const TstkLine& l, int i) { return l.HasValue(i) ? double(l.At(i)) : NAN; };
     const RefCase cases[] = {
-        {"SMA(20)", "ti_sma20.csv", [&](int i, int) { return i >= 19 ? double(sma20[size_t(i)]) : NAN; }, 1e-5},
-        {"EMA(12) seeded by SMA", "ti_ema12.csv", [&](int i, int) { return i >= 11 ? double(ema12[size_t(i)]) : NAN; },
+        {"SMA(20)", "ti_sma20.csv", [&](int i, int) { return i >= 19 ? double(sma20[size_t(i)]) : NAN; },
          1e-5},
+        {"EMA(12) seeded by SMA", "ti_ema12.csv",
+         [&](int i, int) { return i >= 11 ? double(ema12[size_t(i)]) : NAN; }, 1e-5},
         {"Bollinger(26, 2) population deviation", "ti_boll26_2.csv",
-         [&](int i, int c) { return line(c == 1 ? boll.Mid : c == 2 ? boll.Upper : boll.Lower, i); }, 1e-5},
-        {"CCI(14) mean deviation, constant 0.015", "ti_cci14.csv", [&](int i, int) { return line(cci.CCI, i); }, 1e-4},
-        {"Wilder parabolic SAR 0.02 / 0.20", "ti_psar.csv", [&](int i, int) { return line(sar.SAR, i); }, 1e-5},
-        {"fast stochastic %K(9) is the KD's RSV", "ti_stoch9.csv", [&](int i, int) { return line(kd.RSV, i); }, 1e-4},
+         [&](int i, int c) {
+             return line(c == 1 ? boll.Mid : c == 2 ? boll.Upper : boll.Lower, i);
+         },
+         1e-5},
+        {"CCI(14) mean deviation, constant 0.015", "ti_cci14.csv",
+         [&](int i, int) { return line(cci.CCI, i); }, 1e-4},
+        {"Wilder parabolic SAR 0.02 / 0.20", "ti_psar.csv", [&](int i, int) { return line(sar.SAR, i); },
+         1e-5},
+        {"fast stochastic %K(9) is the KD's RSV", "ti_stoch9.csv",
+         [&](int i, int) { return line(kd.RSV, i); }, 1e-4},
     };
     for (const RefCase& c : cases) {
         SCOPED_TRACE(c.name);

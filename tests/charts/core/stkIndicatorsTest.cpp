@@ -20,7 +20,8 @@ std::vector<std::string> texts(const TstkTitleRow& r) {
 
 std::vector<TstkDayRec> rising(int n, float start = 10, float step = 0.5f) {
     std::vector<TstkDayRec> d;
-    for (int i = 0; i < n; ++i) d.push_back(bar(20200101 + uint32_t(i), start + step * float(i), 100 + float(i)));
+    for (int i = 0; i < n; ++i)
+        d.push_back(bar(20200101 + uint32_t(i), start + step * float(i), 100 + float(i)));
     return d;
 }
 
@@ -29,8 +30,8 @@ TEST(VolSeries, MeansAndTitleTexts) {
     const auto s = TstkVolSeries::Calc(bars);
     EXPECT_FALSE(s.MA5.HasValue(3));
     EXPECT_FLOAT_EQ(s.MA5.At(4), 102.0f);  // mean of 100 .. 104
-    EXPECT_EQ(texts(s.Title(5)),
-              (std::vector<std::string>{"成交量: 105", ",", "MA5: 103.000", ",", "MA10: --", ",", "MA20: --"}));
+    EXPECT_EQ(texts(s.Title(5)), (std::vector<std::string>{"成交量: 105", ",", "MA5: 103.000", ",",
+                                                           "MA10: --", ",", "MA20: --"}));
     const auto t = s.Title(20);
     EXPECT_EQ(t[0].Arrow, TstkTitleArrow::Up);
     EXPECT_EQ(t[2].Style, TstkTitleStyle::AvgLine5);
@@ -45,8 +46,8 @@ TEST(VolSeries, MeansAndTitleTexts) {
 }
 
 TEST(VolSeries, BarColourAndAxisCaption) {
-    const std::vector<TstkDayRec> b = {ohlc(1, 10, 11, 9, 10), ohlc(2, 10, 11, 9, 11), ohlc(3, 11, 12, 10, 11),
-                                       ohlc(4, 11, 12, 9, 10)};
+    const std::vector<TstkDayRec> b = {ohlc(1, 10, 11, 9, 10), ohlc(2, 10, 11, 9, 11),
+                                       ohlc(3, 11, 12, 10, 11), ohlc(4, 11, 12, 9, 10)};
     EXPECT_EQ(BarStyle(b, 0), TstkTitleStyle::RiseCol);  // flat first bar
     EXPECT_EQ(BarStyle(b, 1), TstkTitleStyle::RiseCol);
     EXPECT_EQ(BarStyle(b, 2), TstkTitleStyle::FallCol);  // flat, not above the previous close
@@ -141,7 +142,8 @@ TEST(KDSeries, StartsAtFiftyAndTitlesShowUnclampedValues) {
 TEST(SARSeries, AccelerationCapsAtTwentyHundredthsAndFallingTrendUsesLows) {
     // Highs rising every bar: AF 0.02, 0.04, ... 0.20 and then stays at 0.20.
     std::vector<TstkDayRec> up;
-    for (int i = 0; i < 20; ++i) up.push_back(ohlc(20240101 + uint32_t(i), 10 + i, 11 + i, 9.5f + i, 10.5f + i));
+    for (int i = 0; i < 20; ++i)
+        up.push_back(ohlc(20240101 + uint32_t(i), 10 + i, 11 + i, 9.5f + i, 10.5f + i));
     const auto s = TstkSARSeries::Calc(up);
     for (int i = 0; i < 20; ++i) {
         EXPECT_NEAR(s.AF[size_t(i)], std::min(0.02 * (i + 1), 0.2), 1e-6) << i;

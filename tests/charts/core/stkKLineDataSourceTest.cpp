@@ -50,12 +50,13 @@ TEST(KLineDataSource, LiveBarAppendsReplacesOrIsDropped) {
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.name);
         TstkKLineDataSource s;
-        s.SetDayRecords(stored.data(), int(stored.size()), c.liveDate, c.liveOpen, c.liveOpen + 1, c.liveOpen - 1,
-                        c.liveOpen + 0.5f, 100, 1000);
+        s.SetDayRecords(stored.data(), int(stored.size()), c.liveDate, c.liveOpen, c.liveOpen + 1,
+                        c.liveOpen - 1, c.liveOpen + 0.5f, 100, 1000);
         ASSERT_EQ(size_t(s.GetDayRecordCount()), c.count);
         EXPECT_FLOAT_EQ(s.GetDayRecords(int(c.count) - 1).Close.Data, c.lastClose);
         EXPECT_EQ(s.EndIndex(), int(c.count) - 1);
-        for (size_t i = 1; i < c.count; ++i) EXPECT_LT(s.GetDayRecords(int(i) - 1).FDate, s.GetDayRecords(int(i)).FDate);
+        for (size_t i = 1; i < c.count; ++i)
+            EXPECT_LT(s.GetDayRecords(int(i) - 1).FDate, s.GetDayRecords(int(i)).FDate);
     }
 }
 

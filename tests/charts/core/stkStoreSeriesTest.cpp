@@ -24,8 +24,8 @@ std::vector<TstkDayRec> days(std::initializer_list<uint32_t> dates, float amount
 
 TEST(BuySellPointSeries, MatchedByDateOnEveryPeriod) {
     const auto bars = days({20240102, 20240103, 20240104, 20240105, 20240108, 20240110});
-    const std::vector<TstkBuySellPointRec> recs = {
-        {20240101, 1}, {20240103, 1}, {20240105, 2}, {20240106, 3}, {20240108, 5}, {20240110, 4}};
+    const std::vector<TstkBuySellPointRec> recs = {{20240101, 1}, {20240103, 1}, {20240105, 2},
+                                                   {20240106, 3}, {20240108, 5}, {20240110, 4}};
     const auto s = TstkBuySellPointSeries::Calc(bars, recs);
     EXPECT_EQ(s.ZType, (std::vector<uint8_t>{0, 1, 0, 2, 5, 4}));
     EXPECT_EQ(s.Mark(1), 1);
@@ -103,8 +103,9 @@ TEST(PELineSeries, AlignedByDateAndRunsOnToToday) {
 }
 
 TEST(MActDaySeries, ScoreBaseByDayChange) {
-    const std::pair<int, int> cases[] = {{100, 60}, {101, 70}, {-700, 40}, {-701, 30}, {-9999, 30}, {-10000, 50},
-                                         {-101, 50}, {-100, 60}, {400, 70}, {401, 80}, {700, 80}, {701, 90}};
+    const std::pair<int, int> cases[] = {{100, 60},   {101, 70},    {-700, 40}, {-701, 30},
+                                         {-9999, 30}, {-10000, 50}, {-101, 50}, {-100, 60},
+                                         {400, 70},   {401, 80},    {700, 80},  {701, 90}};
     for (auto [p, base] : cases) EXPECT_EQ(TstkMActDaySeries::ScoreBase(p), base) << p;
 }
 
@@ -144,7 +145,8 @@ protected:
     void SetUp() override {
         dir = freshTestDir("chartstore");
         base = dir.string() + "/";
-        files = std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
+        files =
+            std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
         fs::create_directories(dir / "data/sh/bsp");
         copy("store/600000.bsp", dir / "data/sh/bsp/600000.bsp");
         copy("store/600001.bsp", dir / "data/sh/bsp/600001.bsp");
@@ -243,7 +245,9 @@ public:
     bool ReadScores(std::string_view, std::vector<TstkScoreDayRec>&) override { return false; }
     bool ReadPE(std::string_view, TstkDataHeaderFull&, std::vector<TstkPERec>&) override { return false; }
     bool ReadMAct(std::string_view, TstkDataHeaderFull&, std::vector<TstkMActRec>&) override { return false; }
-    bool ReadIlvoDays(std::string_view, TstkDataHeaderFull&, std::vector<TstkIlvoDataDay>&) override { return false; }
+    bool ReadIlvoDays(std::string_view, TstkDataHeaderFull&, std::vector<TstkIlvoDataDay>&) override {
+        return false;
+    }
 };
 
 TEST(KLineDataSourceReload, FillsFromTheStoreKeepingThePeriod) {

@@ -95,7 +95,7 @@ TEST(ChartCommands, StockWithoutLocalFilesAsksForWholeHistories) {
     TChartCommands c(h);
     EXPECT_EQ(c.Run(true, C_CMD_CHART_STOCK, "600000", 1), 0);
     ASSERT_EQ(h.Cmds(), (std::vector<uint16_t>{TCmdID::DayData, TCmdID::SingleHQ, TCmdID::RegisteHQ,
-                                                TCmdID::BuySellPoint, TCmdID::ScoreDayData}));
+                                               TCmdID::BuySellPoint, TCmdID::ScoreDayData}));
     for (const auto& p : h.Packets) {
         EXPECT_EQ(p.Head().CmdType, TCmdType::FromClient);
         EXPECT_EQ(p.Head().CmdTag, 0);
@@ -156,7 +156,11 @@ TEST(ChartCommands, CommandTable) {
         {"stock without a code", true, C_CMD_CHART_STOCK, "", 1, {}},
         {"stock without data", true, C_CMD_CHART_STOCK, nullptr, 1, {}},
         {"big order", true, C_CMD_CHART_BIGORDER, "600000", 1, {TCmdID::IlvoDayData}},
-        {"intraday", true, C_CMD_CHART_INTRADAY, "600000", 1,
+        {"intraday",
+         true,
+         C_CMD_CHART_INTRADAY,
+         "600000",
+         1,
          {TCmdID::DayDetail, TCmdID::RegisteHQ, TCmdID::SingleHQ}},
         {"registration", true, C_CMD_CHART_REGQUOTES, nullptr, 0, {TCmdID::RegisteHQ}},
         {"unknown", true, 9, "600000", 1, {}},
@@ -202,12 +206,17 @@ TEST(ChartCommands, RegistrationOrderAndEachCodeOnce) {
         {"no pools, Shanghai chart", {}, "SH600000", kChartAndIndex},
         {"no pools, no chart", {}, "", {{1, "000001"}}},
         {"pools around the chart",
-         {{"TPluginDrune", {"SZ000002", "SH600000"}}, {"TPluginMibbet", {"SH600036", "SZ000002", "SH000001"}}},
+         {{"TPluginDrune", {"SZ000002", "SH600000"}},
+          {"TPluginMibbet", {"SH600036", "SZ000002", "SH000001"}}},
          "SH600000",
          {{2, "000002"}, {1, "600000"}, {1, "600036"}, {1, "000001"}}},
-        {"chart after the first pool", {{"TPluginDrune", {"SH601398"}}}, "SZ300750",
+        {"chart after the first pool",
+         {{"TPluginDrune", {"SH601398"}}},
+         "SZ300750",
          {{1, "601398"}, {2, "300750"}, {1, "000001"}}},
-        {"entries naming no stock are left out", {{"TPluginMibbet", {"XX123456", "SH"}}}, "",
+        {"entries naming no stock are left out",
+         {{"TPluginMibbet", {"XX123456", "SH"}}},
+         "",
          {{1, "000001"}}},
     };
     for (const auto& k : cases) {

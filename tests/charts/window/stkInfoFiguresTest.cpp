@@ -61,14 +61,14 @@ TEST(InfoFigures, EveryFigureWithItsCaptionTextAndColour) {
         std::string text;
         TInfoShade shade;
     } want[] = {
-        {"最新", "10.50", TInfoShade::Rise},  {"均价", "10.35", TInfoShade::Rise},
-        {"涨跌", "0.50", TInfoShade::Rise},   {"换手", "0", TInfoShade::Equal},
-        {"涨幅", "5.00%", TInfoShade::Rise},  {"今开", "9.90", TInfoShade::Fall},
-        {"总手", "2000", TInfoShade::Name},   {"最高", "10.60", TInfoShade::Rise},
-        {"现手", "0", TInfoShade::Fall},      {"最低", "9.80", TInfoShade::Fall},
-        {"总额", "207", TInfoShade::Rise},    {"量比", "0", TInfoShade::Equal},
-        {"涨停", "11.00", TInfoShade::Rise},  {"跌停", "9.00", TInfoShade::Fall},
-        {"总笔", "0", TInfoShade::Equal},     {"每笔", "0", TInfoShade::Equal},
+        {"最新", "10.50", TInfoShade::Rise},   {"均价", "10.35", TInfoShade::Rise},
+        {"涨跌", "0.50", TInfoShade::Rise},    {"换手", "0", TInfoShade::Equal},
+        {"涨幅", "5.00%", TInfoShade::Rise},   {"今开", "9.90", TInfoShade::Fall},
+        {"总手", "2000", TInfoShade::Name},    {"最高", "10.60", TInfoShade::Rise},
+        {"现手", "0", TInfoShade::Fall},       {"最低", "9.80", TInfoShade::Fall},
+        {"总额", "207", TInfoShade::Rise},     {"量比", "0", TInfoShade::Equal},
+        {"涨停", "11.00", TInfoShade::Rise},   {"跌停", "9.00", TInfoShade::Fall},
+        {"总笔", "0", TInfoShade::Equal},      {"每笔", "0", TInfoShade::Equal},
         {"内盘", "800", TInfoShade::FallInfo}, {"外盘", "1200", TInfoShade::RiseInfo},
     };
     for (int i = 0; i < 18; ++i) {

@@ -35,7 +35,8 @@ TEST(RealtimeScale, StepAndFormatByPreviousClose) {
         float step;
         const char* format;
         const char* top;
-    } cases[] = {{9.99f, 0.001f, "0.000", "9.997"}, {10.00f, 0.01f, "0.00", "10.07"}, {1000.0f, 1, "0", "1007"}};
+    } cases[] = {
+        {9.99f, 0.001f, "0.000", "9.997"}, {10.00f, 0.01f, "0.00", "10.07"}, {1000.0f, 1, "0", "1007"}};
     for (const auto& c : cases) {
         TstkRealtimeDataSource d;
         d.SetRecords("600000", c.prev, c.prev, c.prev, c.prev, nullptr, 0, 1, false);
@@ -102,7 +103,7 @@ TEST(RealtimeScale, NoPreviousCloseLeavesPercentagesEmpty) {
 TEST(RealtimeData, LoadsSlotsAveragesAndTheLargestMinuteVolume) {
     // Running totals as the server sends them; 09:32 has no trade.
     const TstkRealtimeRec recs[] = {
-        {931, 10.0f, 100, 100000}, {932, 0, 100, 100000}, {933, 10.2f, 400, 406000},
+        {931, 10.0f, 100, 100000},  {932, 0, 100, 100000},      {933, 10.2f, 400, 406000},
         {1000, 10.1f, 500, 507000}, {1130, 10.3f, 550, 558500}, {1200, 99, 999, 999},  // lunch: skipped
     };
     TstkRealtimeDataSource d;
@@ -124,7 +125,8 @@ TEST(RealtimeData, LoadsSlotsAveragesAndTheLargestMinuteVolume) {
 
 TEST(RealtimeData, ALoadReplacesTheWholeDay) {
     std::vector<TstkRealtimeRec> full;
-    for (int i = 1; i <= 240; ++i) full.push_back({minuteOf(i), 10.0f + i * 0.001f, float(i * 10), float(i * 10000)});
+    for (int i = 1; i <= 240; ++i)
+        full.push_back({minuteOf(i), 10.0f + i * 0.001f, float(i * 10), float(i * 10000)});
     TstkRealtimeDataSource d;
     d.SetRecords("600000", 10, 11, 9, 10, full.data(), int(full.size()), 1, false);
     EXPECT_EQ(d.MaxIndex(), 240);
@@ -135,8 +137,8 @@ TEST(RealtimeData, ALoadReplacesTheWholeDay) {
 }
 
 TEST(RealtimeScale, AMinuteWithoutTradeShowsTheEarlierPriceNotALaterOne) {
-    const TstkRealtimeRec recs[] = {{931, 10.0f, 100, 100000}, {932, 0, 100, 100000}, {933, 0, 100, 100000},
-                                    {934, 10.4f, 200, 204000}};
+    const TstkRealtimeRec recs[] = {
+        {931, 10.0f, 100, 100000}, {932, 0, 100, 100000}, {933, 0, 100, 100000}, {934, 10.4f, 200, 204000}};
     TstkRealtimeDataSource d;
     d.SetRecords("600000", 9.9f, 10.4f, 9.9f, 10.0f, recs, 4, 1, false);
     TstkRealtimeScale s;
@@ -161,7 +163,8 @@ TEST(RealtimeScale, VolumeBarsAreEachMinutesOwnPart) {
     TstkRealtimeScale s;
     s.Calc(d, area(483, 300, 120));
     const float bottom = 16 + 300 + 120;
-    EXPECT_FLOAT_EQ(s.VolumePt()[1].Y, bottom - 120 - 1);  // the first minute: its whole total, the highest bar
+    EXPECT_FLOAT_EQ(s.VolumePt()[1].Y,
+                    bottom - 120 - 1);  // the first minute: its whole total, the highest bar
     EXPECT_FLOAT_EQ(s.VolumePt()[2].Y, bottom - 60 - 1);
     EXPECT_FLOAT_EQ(s.VolumePt()[3].Y, bottom - 0 - 1);
 }
@@ -192,13 +195,15 @@ TEST(RealtimeScale, VolumeLabelsDropDigitsAndShowTheUnit) {
 }
 
 TEST(RealtimeScale, VolumeUnitTexts) {
-    const std::pair<int, const char*> cases[] = {{0, ""}, {1, "×10"}, {2, "×100"}, {3, "×1k"}, {4, "×10k"}, {6, "×1000k"}};
+    const std::pair<int, const char*> cases[] = {{0, ""},    {1, "×10"},  {2, "×100"},
+                                                 {3, "×1k"}, {4, "×10k"}, {6, "×1000k"}};
     for (const auto& [s, text] : cases) EXPECT_EQ(VolumeUnitText(s), text) << s;
 }
 
 TEST(RealtimeData, CurrentIndexRefusals) {
     TstkRealtimeDataSource d;
-    const std::pair<int, bool> steps[] = {{-1, false}, {0, false}, {5, true}, {5, false}, {240, true}, {241, false}};
+    const std::pair<int, bool> steps[] = {{-1, false}, {0, false},  {5, true},
+                                          {5, false},  {240, true}, {241, false}};
     for (const auto& [v, ok] : steps) EXPECT_EQ(d.SetCurrentIndex(v), ok) << v;
     EXPECT_EQ(d.CurrentIndex(), 240);
     TstkRealtimeScale s;

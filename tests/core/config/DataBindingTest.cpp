@@ -37,12 +37,13 @@ TEST_F(ConfigFiles, NewLoginFileHoldsExactlyTheDefaults) {
     auto info = NewDefaultUserInfo();
     const fs::path f = dir / "LoginInfo.xml";
     info->SaveToFile(f);
-    EXPECT_EQ(readWholeFile(f),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<UserInfo LastServer=\"0\">\n"
-              "  <User ID=\"\" SavePassword=\"False\" RelaMarrowby=\"0\" RelaMarrowbyExec=\"\" ProxyType=\"0\" "
-              "ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"True\" ProxyPassword=\"\" />\n"
-              "</UserInfo>\n");
+    EXPECT_EQ(
+        readWholeFile(f),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<UserInfo LastServer=\"0\">\n"
+        "  <User ID=\"\" SavePassword=\"False\" RelaMarrowby=\"0\" RelaMarrowbyExec=\"\" ProxyType=\"0\" "
+        "ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"True\" ProxyPassword=\"\" />\n"
+        "</UserInfo>\n");
     auto back = LoadUserInfo(f);
     EXPECT_FALSE(back->Root().attribute("LastUser"));
     ASSERT_EQ(back->Count(), 1);
@@ -188,13 +189,14 @@ TEST_F(ConfigFiles, DamagedLoginFilesAreReportedWithTheirFault) {
 }
 
 TEST_F(ConfigFiles, ServerListAreasInFileOrderAndTheFirstServerOfEach) {
-    const fs::path f = write("Servers.xml",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n"
-                             "  <area name=\"\xe7\x94\xb5\xe4\xbf\xa1\"><Srv host=\"10.0.0.1\" port=\"8001\"/></area>\n"
-                             "  <area name=\"b\"><Srv host=\"h2\" port=\"8002\"/><Srv host=\"unused\" port=\"1\"/></area>\n"
-                             "  <area name=\"c\"><Srv host=\"h3\" port=\"80a\"/></area>\n"
-                             "  <area name=\"empty\"/>\n"
-                             "</Servers>\n");
+    const fs::path f =
+        write("Servers.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n"
+              "  <area name=\"\xe7\x94\xb5\xe4\xbf\xa1\"><Srv host=\"10.0.0.1\" port=\"8001\"/></area>\n"
+              "  <area name=\"b\"><Srv host=\"h2\" port=\"8002\"/><Srv host=\"unused\" port=\"1\"/></area>\n"
+              "  <area name=\"c\"><Srv host=\"h3\" port=\"80a\"/></area>\n"
+              "  <area name=\"empty\"/>\n"
+              "</Servers>\n");
     auto s = LoadServers(f);
     ASSERT_EQ(s->Count(), 4);
     EXPECT_EQ(s->area(0).name(), "\xe7\x94\xb5\xe4\xbf\xa1");
@@ -212,9 +214,10 @@ TEST_F(ConfigFiles, ServerListAreasInFileOrderAndTheFirstServerOfEach) {
     srv.Sethost("127.0.0.1");
     srv.Setport(40000);
     n->area(0).Setname("local");
-    EXPECT_EQ(n->Text(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n"
-              "  <area name=\"local\">\n    <Srv host=\"127.0.0.1\" port=\"40000\" />\n  </area>\n</Servers>\n");
+    EXPECT_EQ(
+        n->Text(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n"
+        "  <area name=\"local\">\n    <Srv host=\"127.0.0.1\" port=\"40000\" />\n  </area>\n</Servers>\n");
     for (const char* bad : {"0", "65536", "-1", ""}) {
         srv.Node().attribute("port").set_value(bad);
         EXPECT_THROW(srv.port(), EConfigError) << bad;
@@ -222,8 +225,9 @@ TEST_F(ConfigFiles, ServerListAreasInFileOrderAndTheFirstServerOfEach) {
 }
 
 TEST_F(ConfigFiles, VersionFileReadChangedAndSaved) {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lastversion>\n  <version>V3.0a</version>\n"
-                             "  <update>2012-05-01</update>\n</lastversion>\n";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lastversion>\n  <version>V3.0a</version>\n"
+        "  <update>2012-05-01</update>\n</lastversion>\n";
     const fs::path f = write("Version.xml", text);
     auto v = LoadLastversion(f);
     EXPECT_EQ(v->version(), "V3.0a");
@@ -231,8 +235,9 @@ TEST_F(ConfigFiles, VersionFileReadChangedAndSaved) {
     v->Setversion("V3.1");
     v->Setupdate("2013-01-02");
     v->Save();
-    EXPECT_EQ(readWholeFile(f), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lastversion>\n  <version>V3.1</version>\n"
-                          "  <update>2013-01-02</update>\n</lastversion>\n");
+    EXPECT_EQ(readWholeFile(f),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lastversion>\n  <version>V3.1</version>\n"
+              "  <update>2013-01-02</update>\n</lastversion>\n");
 
     // A missing version reads empty and is not added to the file by reading.
     const std::string bare = "<lastversion><update>x</update></lastversion>";

@@ -117,8 +117,12 @@ TEST(ExtTypes, ComparisonsAgreeWithPlainNumbersInBothOrders) {
 }
 
 TEST(ExtTypes, RoundAndTrunc) {
-    struct Case { float v; int64_t round, trunc; };
-    const Case cases[] = {{2.5f, 2, 2}, {3.5f, 4, 3}, {-2.5f, -2, -2}, {-2.7f, -3, -2}, {0.49f, 0, 0}, {1e10f, 10000000000LL, 10000000000LL}};
+    struct Case {
+        float v;
+        int64_t round, trunc;
+    };
+    const Case cases[] = {{2.5f, 2, 2},    {3.5f, 4, 3},  {-2.5f, -2, -2},
+                          {-2.7f, -3, -2}, {0.49f, 0, 0}, {1e10f, 10000000000LL, 10000000000LL}};
     for (const auto& c : cases) {
         EXPECT_EQ(SingleEx(c.v).Round(), c.round) << c.v;
         EXPECT_EQ(SingleEx(c.v).Trunc(), c.trunc) << c.v;
@@ -129,12 +133,15 @@ TEST(ExtTypes, RoundAndTrunc) {
 }
 
 TEST(ExtTypes, Formatting) {
-    struct Case { float v; int decimals; const char* text; };
+    struct Case {
+        float v;
+        int decimals;
+        const char* text;
+    };
     const Case cases[] = {
-        {3.0f, 2, "3.00"}, {1.5f, 2, "1.50"},
-        {10.005f, 2, "10.01"},  // stored slightly above 10.005
-        {1.005f, 2, "1.00"},    // stored slightly below
-        {0.125f, 2, "0.13"},    // an exact half rounds away from zero
+        {3.0f, 2, "3.00"},     {1.5f, 2, "1.50"},    {10.005f, 2, "10.01"},  // stored slightly above 10.005
+        {1.005f, 2, "1.00"},                                                 // stored slightly below
+        {0.125f, 2, "0.13"},  // an exact half rounds away from zero
         {-0.125f, 2, "-0.13"}, {-0.001f, 2, "0.00"}, {1234567.0f, 0, "1234567"}, {0.5f, 0, "1"},
     };
     for (const auto& c : cases) EXPECT_EQ(SingleEx(c.v).ToString(c.decimals), c.text) << c.v;
@@ -159,7 +166,11 @@ TEST(ExtTypes, Formatting) {
 }
 
 TEST(ExtTypes, PatternFormatting) {
-    struct Case { const char* pattern; double v; const char* text; };
+    struct Case {
+        const char* pattern;
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
         {"0.00", 1234.567, "1234.57"},
         {"#,##0.00", 1234567.891, "1,234,567.89"},
@@ -174,13 +185,19 @@ TEST(ExtTypes, PatternFormatting) {
         {".00", 12.5, "12.50"},
         {"abc", 5, "abc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.pattern, c.v, TFormatSettings{}), c.text) << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloat(c.pattern, c.v, TFormatSettings{}), c.text) << c.pattern;
     EXPECT_EQ(SingleEx(2.5f).ToFormat("0.00"), "2.50");
 }
 
 TEST(ExtTypes, GeneralFloatFormatting) {
     const TFormatSettings s;
-    struct Case { double v; TFloatFormat f; int precision, digits; const char* text; };
+    struct Case {
+        double v;
+        TFloatFormat f;
+        int precision, digits;
+        const char* text;
+    };
     const Case cases[] = {
         {1234.5678, ffFixed, 6, 2, "1234.57"},
         {1234.5678, ffFixed, 4, 2, "1235.00"},
@@ -191,10 +208,13 @@ TEST(ExtTypes, GeneralFloatFormatting) {
         {0.000001, ffGeneral, 15, 0, "1E-6"},
         {1e20, ffGeneral, 15, 0, "1E20"},
         {100, ffGeneral, 15, 0, "100"},
-        {1234.5, ffCurrency, 15, 2, "\xEF\xBF\xA5" "1,234.50"},
+        {1234.5, ffCurrency, 15, 2,
+         "\xEF\xBF\xA5"
+         "1,234.50"},
         {-1234.5, ffCurrency, 15, 2, "\xEF\xBF\xA5-1,234.50"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FloatToStrF(c.v, c.f, c.precision, c.digits, s), c.text) << c.v << " " << int(c.f);
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToStrF(c.v, c.f, c.precision, c.digits, s), c.text) << c.v << " " << int(c.f);
     EXPECT_EQ(SingleEx(0.5f).ToStrF(ffFixed, 7, 1), "0.5");
 }
 

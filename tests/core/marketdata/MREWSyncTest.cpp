@@ -38,7 +38,7 @@ TEST(MREWSync, NestedReadsWritesAndUpgrade) {
     lock.BeginRead();
     lock.BeginRead();
     EXPECT_FALSE(lock.BeginWrite());  // upgrade: the read lock was given up on the way
-    lock.BeginRead();                // read inside the write
+    lock.BeginRead();                 // read inside the write
     lock.EndRead();
     lock.EndWrite();
     lock.EndRead();

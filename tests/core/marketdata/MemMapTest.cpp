@@ -160,8 +160,8 @@ TEST(MemMap, NamedMappingsWithoutAFile) {
 
     TMemMapFileList list;
     EXPECT_EQ(list.Add("HQ_SH"), 0);
-    EXPECT_EQ(list.Add("HQ_SZ"), -1);     // no such mapping
-    EXPECT_EQ(list.Add("../evil"), -1);   // never leaves the folder
+    EXPECT_EQ(list.Add("HQ_SZ"), -1);    // no such mapping
+    EXPECT_EQ(list.Add("../evil"), -1);  // never leaves the folder
     EXPECT_EQ(list.Add(".."), -1);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.IndexOf("hq_sh"), 0);
@@ -178,12 +178,17 @@ TEST(FileStream, SharingModesBetweenOpens) {
     testutil::TempDir dir;
     const auto name = dir.file("day.dat");
     writeFile(name, "0123456789");
-    struct Case { uint16_t first, second; bool secondOpens; };
+    struct Case {
+        uint16_t first, second;
+        bool secondOpens;
+    };
     const Case cases[] = {
-        {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, false},  // writer holds: reader refused
-        {fmOpenRead | fmShareDenyWrite, fmOpenReadWrite | fmShareDenyWrite, false},  // reader holds: writer refused
-        {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},        // two readers
-        {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},    // a reader that allows all
+        {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite,
+         false},  // writer holds: reader refused
+        {fmOpenRead | fmShareDenyWrite, fmOpenReadWrite | fmShareDenyWrite,
+         false},                                                               // reader holds: writer refused
+        {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},  // two readers
+        {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},  // a reader that allows all
         {fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyWrite, false},
         {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareExclusive, true},
     };

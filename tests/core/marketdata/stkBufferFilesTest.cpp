@@ -195,11 +195,12 @@ TEST(BufferFile, DiagnosticsGoToTheLogReceiver) {
         ~TRestore() { bufferfile::SetBuffFileLogProc(nullptr); }
     } restore;
 
-    s.open();                     // Init(0) of the two-record file, then its index
-    s.f->ResetBuffer(20240108);   // a day change
+    s.open();                    // Init(0) of the two-record file, then its index
+    s.f->ResetBuffer(20240108);  // a day change
     const std::string quoted = "\"" + s.file + "\"";
     ASSERT_EQ(g_lines.size(), 3u);
-    EXPECT_EQ(g_lines[0], "BuffFile is resized (Count=2, Size=" + std::to_string(149 + 2 * kQ) + ") => " + quoted);
+    EXPECT_EQ(g_lines[0],
+              "BuffFile is resized (Count=2, Size=" + std::to_string(149 + 2 * kQ) + ") => " + quoted);
     EXPECT_TRUE(g_lines[1].starts_with("(") && g_lines[1].ends_with(")BuffFile is BuildIndex => " + quoted))
         << g_lines[1];
     EXPECT_EQ(g_lines[2], "BuffFile is ResetBuffer (Count=2)=>" + s.file);

@@ -45,7 +45,7 @@ TEST(stkObject, LockIsReentrantAsTheStoreUsesIt) {
     o.UnlockWrite();
     o.UnlockWrite();
     o.LockRead();
-    o.LockRead();  // nested read
+    o.LockRead();   // nested read
     o.LockWrite();  // upgrade
     o.UnlockWrite();
     o.UnlockRead();
@@ -96,10 +96,18 @@ TEST(stkObject, ReadInsideWriteEndsInTheRightOrder) {
     o.LockRead();
     o.UnlockWrite();  // still reading: other readers may come, writers wait
     std::atomic<bool> readerIn{false}, writerIn{false};
-    std::thread r([&] { o.LockRead(); readerIn = true; o.UnlockRead(); });
+    std::thread r([&] {
+        o.LockRead();
+        readerIn = true;
+        o.UnlockRead();
+    });
     r.join();
     EXPECT_TRUE(readerIn);
-    std::thread w([&] { o.LockWrite(); writerIn = true; o.UnlockWrite(); });
+    std::thread w([&] {
+        o.LockWrite();
+        writerIn = true;
+        o.UnlockWrite();
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(writerIn);
     o.UnlockRead();

@@ -147,7 +147,8 @@ TEST(LocalStore, WrittenAsTheDispatcherWritesAndReadBackAfterARestart) {
         auto cq = std::make_unique<TstkCQManager>(nullptr, "", base + "Data/sh/cq/", base + "Data/sz/cq/",
                                                   base + "Data/other/CQData.Dat");
         cq->RemapFile();
-        auto bsp = std::make_unique<TstkBSPManager>(nullptr, "", base + "data/sh/bsp", base + "data/sz/bsp", "");
+        auto bsp =
+            std::make_unique<TstkBSPManager>(nullptr, "", base + "data/sh/bsp", base + "data/sz/bsp", "");
         bsp->RemapFile();
         TClientFileManater sh(1, TClientStorePaths::ForMarket(1, base));
         TClientFileManater sz(2, TClientStorePaths::ForMarket(2, base));
@@ -161,7 +162,8 @@ TEST(LocalStore, WrittenAsTheDispatcherWritesAndReadBackAfterARestart) {
         ASSERT_TRUE(sh.Day()->Append("600000", 1, bars, 0, 2));
         {
             cq->LockWrite();
-            cq->AppendData("600000", 1, ev.Date, ev.Dividend, ev.Bonus, ev.Extension, ev.Issue, ev.IssuePrice);
+            cq->AppendData("600000", 1, ev.Date, ev.Dividend, ev.Bonus, ev.Extension, ev.Issue,
+                           ev.IssuePrice);
             cq->AppendData("600000", 1, ev.Date, 9, 9, 9, 9, 9);  // listed twice in one reply
             cq->WriteHead(20240105, 0, 1, 0);
             cq->UnlockWrite();

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "MemMap.h"
 #include "testUtil.h"
@@ -20,15 +20,31 @@ TEST(stkQuickIndex, CreatedEmpty) {
 
 TEST(stkQuickIndex, CodeTextsToSlots) {
     using namespace std::string_view_literals;
-    struct Case { std::string_view code; bool ok; uint32_t key; };
+    struct Case {
+        std::string_view code;
+        bool ok;
+        uint32_t key;
+    };
     const Case cases[] = {
-        {"600000", true, 600000}, {"000001", true, 1}, {"1", true, 1}, {"000000", true, 0},
-        {"999999", true, 999999}, {"1000000", true, 1000000},  // a key, but past the last slot
+        {"600000", true, 600000},
+        {"000001", true, 1},
+        {"1", true, 1},
+        {"000000", true, 0},
+        {"999999", true, 999999},
+        {"1000000", true, 1000000},  // a key, but past the last slot
         {"0000000000000000600000", true, 600000},
-        {"", false, 0}, {"60000A", false, 0}, {" 600000", false, 0}, {"600000 ", false, 0},
-        {"600000\0\0\0\0"sv, false, 0}, {"-1", false, 0}, {"+1", false, 0}, {"6.0", false, 0},
+        {"", false, 0},
+        {"60000A", false, 0},
+        {" 600000", false, 0},
+        {"600000 ", false, 0},
+        {"600000\0\0\0\0"sv, false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {"6.0", false, 0},
         {"\xA3\xB1\xA3\xB2", false, 0},  // full-width digits in GBK
-        {"4294967295", true, 4294967295u}, {"4294967296", false, 0}, {"99999999999999999999", false, 0},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const auto& c : cases) {
         uint32_t key = 12345;

@@ -19,9 +19,10 @@ constexpr uint32_t kHead = 149;
 // One kind seen through raw records: recSize bytes each, beginning with the date.
 struct KindOps {
     virtual ~KindOps() = default;
-    virtual bool batch(const std::string& code, uint8_t mk, int index, int count, uint32_t date, uint32_t check,
-                       const std::vector<uint8_t>& data) = 0;
-    virtual bool read(const std::string& code, uint8_t mk, TstkDataHeaderFull& h, std::vector<uint8_t>& out) = 0;
+    virtual bool batch(const std::string& code, uint8_t mk, int index, int count, uint32_t date,
+                       uint32_t check, const std::vector<uint8_t>& data) = 0;
+    virtual bool read(const std::string& code, uint8_t mk, TstkDataHeaderFull& h,
+                      std::vector<uint8_t>& out) = 0;
     // Single-record append of a record dated `date`; false where the kind has none.
     virtual bool hasAppend() const { return false; }
     virtual bool append(const std::string&, uint8_t, uint32_t) { return false; }
@@ -36,7 +37,8 @@ struct ManagerOps : KindOps {
                const std::vector<uint8_t>& data) override {
         return m->AppendData(code, mk, index, count, date, check, reinterpret_cast<const R*>(data.data()));
     }
-    bool read(const std::string& code, uint8_t mk, TstkDataHeaderFull& h, std::vector<uint8_t>& out) override {
+    bool read(const std::string& code, uint8_t mk, TstkDataHeaderFull& h,
+              std::vector<uint8_t>& out) override {
         std::vector<R> recs;
         const bool ok = m->ReadByCode(code, mk, h, recs);
         out.assign(reinterpret_cast<const uint8_t*>(recs.data()),
@@ -70,7 +72,8 @@ struct ScoreOps : KindOps {
         return m->AppendData(code, mk, index, count, date, check,
                              reinterpret_cast<const TstkScoreDayRec*>(data.data()));
     }
-    bool read(const std::string& code, uint8_t mk, TstkDataHeaderFull& h, std::vector<uint8_t>& out) override {
+    bool read(const std::string& code, uint8_t mk, TstkDataHeaderFull& h,
+              std::vector<uint8_t>& out) override {
         out.clear();
         if (mk != 1) return false;
         std::vector<TstkScoreDayRec> recs;
@@ -92,7 +95,9 @@ struct Kind {
     std::unique_ptr<KindOps> (*make)(const std::string& dir);
 };
 
-std::ostream& operator<<(std::ostream& os, const Kind& k) { return os << k.name; }
+std::ostream& operator<<(std::ostream& os, const Kind& k) {
+    return os << k.name;
+}
 
 const Kind kKinds[] = {
     {"cq", 24, ".cq",
@@ -105,7 +110,8 @@ const Kind kKinds[] = {
      }},
     {"pe", 16, ".pe",
      [](const std::string& d) -> std::unique_ptr<KindOps> {
-         return std::make_unique<ManagerOps<TstkPEManager>>(new TstkPEManager(nullptr, "", d + "/sh", d + "/sz"));
+         return std::make_unique<ManagerOps<TstkPEManager>>(
+             new TstkPEManager(nullptr, "", d + "/sh", d + "/sz"));
      }},
     {"mact", 32, ".MAct",
      [](const std::string& d) -> std::unique_ptr<KindOps> {

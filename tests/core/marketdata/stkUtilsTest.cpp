@@ -5,43 +5,60 @@
 #include <vector>
 
 TEST(stkUtilsTradingMinutes, HourMinuteToIndex) {
-    struct Case { uint16_t hm; int32_t index; };
+    struct Case {
+        uint16_t hm;
+        int32_t index;
+    };
     const Case cases[] = {
-        {930, 0}, {931, 1}, {1000, 30}, {1129, 119}, {1130, 120}, {1131, -1}, {1200, -1},
-        {1259, -1}, {1300, -1},  // no position for 13:00
-        {1301, 121}, {1302, 122}, {1459, 239}, {1500, 240}, {1501, -1}, {929, -1}, {0, -1}, {2400, -1},
-        {975, -1},   // minute part above 59 is no time
-        {1260, -1}, {65535, -1},
+        {930, 0},    {931, 1},    {1000, 30},  {1129, 119}, {1130, 120},
+        {1131, -1},  {1200, -1},  {1259, -1},  {1300, -1},  // no position for 13:00
+        {1301, 121}, {1302, 122}, {1459, 239}, {1500, 240}, {1501, -1},
+        {929, -1},   {0, -1},     {2400, -1},  {975, -1},  // minute part above 59 is no time
+        {1260, -1},  {65535, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(HourMinuteToIndex(c.hm), c.index) << c.hm;
 }
 
 TEST(stkUtilsTradingMinutes, IndexToHourMinuteAndBack) {
-    struct Case { uint16_t index; const char* text; };
-    const Case cases[] = {{0, "09:30"}, {1, "09:31"}, {120, "11:30"}, {121, "13:01"}, {240, "15:00"}, {241, ""}, {65535, ""}};
+    struct Case {
+        uint16_t index;
+        const char* text;
+    };
+    const Case cases[] = {{0, "09:30"},   {1, "09:31"}, {120, "11:30"}, {121, "13:01"},
+                          {240, "15:00"}, {241, ""},    {65535, ""}};
     for (const auto& c : cases) EXPECT_EQ(IndexToHourMinute(c.index), c.text) << c.index;
     for (uint16_t i = 0; i < TRADE_MINUTE_COUNT; ++i) {
         const std::string t = IndexToHourMinute(i);
         ASSERT_EQ(t.size(), 5u);
-        const uint16_t hm = static_cast<uint16_t>(std::stoi(t.substr(0, 2)) * 100 + std::stoi(t.substr(3, 2)));
+        const uint16_t hm =
+            static_cast<uint16_t>(std::stoi(t.substr(0, 2)) * 100 + std::stoi(t.substr(3, 2)));
         EXPECT_EQ(HourMinuteToIndex(hm), i) << t;
     }
 }
 
 TEST(stkUtilsTradingMinutes, IntToHourMinuteEndsTheBar) {
-    struct Case { uint32_t time; uint16_t hm; };
-    const Case cases[] = {{93000, 931}, {93015, 931}, {95930, 1000}, {105959, 1100}, {113000, 1131},
+    struct Case {
+        uint32_t time;
+        uint16_t hm;
+    };
+    const Case cases[] = {{93000, 931},   {93015, 931},   {95930, 1000},  {105959, 1100}, {113000, 1131},
                           {130000, 1301}, {145959, 1500}, {235900, 2400}, {0, 1}};
     for (const auto& c : cases) EXPECT_EQ(IntToHourMinute(c.time), c.hm) << c.time;
 }
 
 TEST(stkUtilsDates, IntegerDatesAndTimes) {
     // Expected values computed with Python's datetime (days since 1899-12-30 plus the day fraction).
-    struct Case { uint32_t date, time; double value; };
+    struct Case {
+        uint32_t date, time;
+        double value;
+    };
     const Case cases[] = {
-        {20240105, 93015, 45296.396006944444}, {20120229, 150000, 40968.625}, {18991230, 120000, 0.5},
+        {20240105, 93015, 45296.396006944444},
+        {20120229, 150000, 40968.625},
+        {18991230, 120000, 0.5},
         {18991229, 60000, -1.25},  // before the epoch the time is subtracted
-        {10101, 0, -693593.0}, {99991231, 235959, 2958465.999988426},
+        {10101, 0, -693593.0},
+        {99991231, 235959, 2958465.999988426},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(IntToDateTime(c.date, c.time), c.value) << c.date;
@@ -106,10 +123,13 @@ TEST(stkUtilsDates, CalendarHelpers) {
 }
 
 TEST(stkUtilsNumbers, GetValidFloatStr) {
-    struct Case { const char* text; const char* result; };
-    const Case cases[] = {{"   ", "d"}, {"0", "d"}, {"0.000", "d"}, {"abc", "d"}, {"", "d"}, {" 12.5 ", "12.5"},
-                          {"-3", "-3"}, {"1e3", "1e3"}, {"1.2.3", "d"}, {"inf", "d"}, {"nan", "d"}, {".5", ".5"},
-                          {"0x10", "d"}, {"1,5", "d"}};
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {{"   ", "d"},       {"0", "d"},   {"0.000", "d"}, {"abc", "d"},   {"", "d"},
+                          {" 12.5 ", "12.5"}, {"-3", "-3"}, {"1e3", "1e3"}, {"1.2.3", "d"}, {"inf", "d"},
+                          {"nan", "d"},       {".5", ".5"}, {"0x10", "d"},  {"1,5", "d"}};
     for (const auto& c : cases) EXPECT_EQ(GetValidFloatStr(c.text, "d"), c.result) << c.text;
 }
 
@@ -129,7 +149,11 @@ TEST(stkUtilsNumbers, IntegerTexts) {
 TEST(stkUtilsIndicatorLines, SpanOfDrawnPoints) {
     std::vector<TstkPointF> pts(30);
     for (int i = 0; i < 30; ++i) pts[i] = {float(i + 1), float(100 + i)};
-    struct Case { int count, start, first, pointCount; bool exceptNull; int s, n; };
+    struct Case {
+        int count, start, first, pointCount;
+        bool exceptNull;
+        int s, n;
+    };
     const Case cases[] = {
         {30, 0, 4, 30, false, 4, 26},    // defined from the fifth bar
         {10, 5, 4, 30, false, 5, 10},    // window inside the series
@@ -137,8 +161,7 @@ TEST(stkUtilsIndicatorLines, SpanOfDrawnPoints) {
         {20, 20, 0, 30, false, 20, 10},  // window reaches past the end of the array
         {5, 0, 0, 1, false, 0, 0},       // one point: nothing
         {5, 29, 0, 30, false, 0, 0},     // start at the last element: nothing
-        {5, 35, 0, 30, false, 0, 0},
-        {0, 0, 0, 30, false, 0, 0},
+        {5, 35, 0, 30, false, 0, 0},    {0, 0, 0, 30, false, 0, 0},
     };
     for (const auto& c : cases) {
         const auto r = AvgLineSpan(c.count, pts.data(), c.pointCount, c.start, c.first, c.exceptNull);
@@ -160,7 +183,12 @@ TEST(stkUtilsIndicatorLines, SpanOfDrawnPoints) {
 
     int drawn = 0;
     const TstkPointF* from = nullptr;
-    DrawAvgLineExceptNull([&](const TstkPointF* p, int n) { from = p; drawn = n; }, 30, pts.data(), 30, 0, 4);
+    DrawAvgLineExceptNull(
+        [&](const TstkPointF* p, int n) {
+            from = p;
+            drawn = n;
+        },
+        30, pts.data(), 30, 0, 4);
     EXPECT_EQ(from, pts.data() + 10);
     EXPECT_EQ(drawn, 20);
     drawn = -1;

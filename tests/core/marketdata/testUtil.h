@@ -20,7 +20,8 @@ inline std::vector<uint8_t> fromHex(std::string_view hex) {
 }
 
 // A zero buffer of `size` bytes with the given (offset, hex) runs placed into it.
-inline std::vector<uint8_t> sparse(size_t size, std::initializer_list<std::pair<size_t, std::string_view>> runs) {
+inline std::vector<uint8_t> sparse(size_t size,
+                                   std::initializer_list<std::pair<size_t, std::string_view>> runs) {
     std::vector<uint8_t> out(size, 0);
     for (const auto& [ofs, hex] : runs) {
         auto b = fromHex(hex);

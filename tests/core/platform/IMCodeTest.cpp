@@ -80,8 +80,15 @@ TEST(IMCode, NamesAndFlags) {
         {"\xA2\xAB\xA2\xE3", 2, 255, "", true},
         // A lead byte alone at the end, or before a byte that cannot be a trail: single bytes.
         {"A\xD6", 0, 255, "A", true},
-        {"\xD6" "1", 0, 255, "1", true},
-        {"\xD6" "1", 4, 255, "\xD6" "1", true},
+        {"\xD6"
+         "1",
+         0, 255, "1", true},
+        {"\xD6"
+         "1",
+         4, 255,
+         "\xD6"
+         "1",
+         true},
         // Lead or trail 0xFF lie outside the reading table.
         {"\xFF\xFF\xD6\xFF", 2, 255, "??", true},
         {"\xFE\xFE", 2, 255, "?", true},
@@ -93,9 +100,9 @@ TEST(IMCode, NamesAndFlags) {
 }
 
 TEST(IMCode, StockNameReadings) {
-    const Row rows[] = {{"行", "hang"}, {"长", "zhang"}, {"中", "zhong"}, {"国", "guo"}, {"平", "ping"},
-                        {"安", "an"},   {"银", "yin"},   {"万", "wan"},   {"科", "ke"},  {"厦", "xia"},
-                        {"藏", "zang"}, {"绿", "lv"}};
+    const Row rows[] = {{"行", "hang"}, {"长", "zhang"}, {"中", "zhong"}, {"国", "guo"},
+                        {"平", "ping"}, {"安", "an"},    {"银", "yin"},   {"万", "wan"},
+                        {"科", "ke"},   {"厦", "xia"},   {"藏", "zang"},  {"绿", "lv"}};
     for (const auto& r : rows) {
         const std::string g = gbk(r.utf8);
         ASSERT_EQ(g.size(), 2u);

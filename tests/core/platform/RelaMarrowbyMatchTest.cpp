@@ -72,12 +72,14 @@ TEST(RelaMarrowbyMatch, ClassIndexes) {
 // Only the first 1,023 characters of a title count: a text past them is not seen.
 TEST(RelaMarrowbyMatch, LongTitlesAreCutAtCharacters) {
     const std::string pad1022 = std::string(1022, 'x');
-    EXPECT_TRUE(MarrowbyWindowMatches(17, std::string(1018, 'x') + "华泰证券网", "", false));   // ends at 1,023
-    EXPECT_FALSE(MarrowbyWindowMatches(17, std::string(1019, 'x') + "华泰证券网", "", false));  // ends at 1,024
+    EXPECT_TRUE(
+        MarrowbyWindowMatches(17, std::string(1018, 'x') + "华泰证券网", "", false));  // ends at 1,023
+    EXPECT_FALSE(
+        MarrowbyWindowMatches(17, std::string(1019, 'x') + "华泰证券网", "", false));  // ends at 1,024
     // Characters, not bytes: 1,000 Chinese characters are 3,000 bytes and still fit.
     std::string han;
     for (int i = 0; i < 1000; ++i) han += "中";
-    EXPECT_TRUE(MarrowbyWindowMatches(16, han + "金典2005", "", false));     // 1,006 characters
+    EXPECT_TRUE(MarrowbyWindowMatches(16, han + "金典2005", "", false));  // 1,006 characters
     EXPECT_FALSE(MarrowbyWindowMatches(16, han + std::string(20, 'x') + "金典2005", "", false));
     EXPECT_TRUE(MarrowbyWindowMatches(3, "钱龙旗舰2006", "", false));
     EXPECT_FALSE(MarrowbyWindowMatches(14, pad1022 + "申银万国神网e通金典版", "", false));

@@ -14,7 +14,8 @@ TEST(NumberText, IntegersAsTheConfigurationFilesWriteThem) {
     EXPECT_EQ(parseInteger("0x10"), 16);
     EXPECT_EQ(parseInteger("4294967295"), 4294967295LL);  // written unsigned
     EXPECT_EQ(parseInteger("-2147483648"), INT32_MIN);
-    for (const char* bad : {"", " ", "80a", "1 2", "--1", "$", "99999999999999999999", "4294967296", "-2147483649"})
+    for (const char* bad :
+         {"", " ", "80a", "1 2", "--1", "$", "99999999999999999999", "4294967296", "-2147483649"})
         EXPECT_FALSE(parseInteger(bad).has_value()) << bad;
 }
 

@@ -1,7 +1,7 @@
 #include "programPath.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "testDir.h"
 
@@ -43,15 +43,14 @@ TEST_F(ProgramPath, AFolderInAnotherCaseNeverHidesTheFile) {
         const char* asked;
         fs::path found;
     } cases[] = {
-        {"config/styles.xml", "Config/styles.xml"},
-        {"CONFIG/Styles.XML", "Config/styles.xml"},
-        {"Config/styles.xml", "Config/styles.xml"},
-        {"Config/skins/A.png", "config/Skins/a.png"},
+        {"config/styles.xml", "Config/styles.xml"},  {"CONFIG/Styles.XML", "Config/styles.xml"},
+        {"Config/styles.xml", "Config/styles.xml"},  {"Config/skins/A.png", "config/Skins/a.png"},
         {"config\\styles.xml", "Config/styles.xml"},
     };
     for (const auto& c : cases) EXPECT_EQ(resolvePath(base, c.asked), base / c.found) << c.asked;
     const fs::path missing = resolvePath(base, "config/Marrowby.ini");
-    EXPECT_TRUE(missing == base / "config/Marrowby.ini" || missing == base / "Config/Marrowby.ini") << missing;
+    EXPECT_TRUE(missing == base / "config/Marrowby.ini" || missing == base / "Config/Marrowby.ini")
+        << missing;
 }
 
 TEST_F(ProgramPath, RefusesPathsThatLeaveTheBase) {

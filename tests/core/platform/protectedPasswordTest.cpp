@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -76,8 +76,8 @@ TEST_F(ProtectedPassword, OnlyValuesThatCannotBeSealedOnesAreOlderClearTextPassw
         TStoredPassword r = readStoredPassword(c.stored, keyFile);
         EXPECT_EQ(int(r.Kind), int(c.kind)) << c.stored;
         const std::string expected = c.kind == TStoredPasswordKind::OlderClearText ? c.stored
-                                     : c.kind == TStoredPasswordKind::Sealed         ? std::string("pw")
-                                                                                     : std::string();
+                                     : c.kind == TStoredPasswordKind::Sealed       ? std::string("pw")
+                                                                                   : std::string();
         EXPECT_EQ(r.Clear, expected) << c.stored;
         EXPECT_EQ(unprotectPassword(c.stored, keyFile), expected) << c.stored;
         EXPECT_EQ(isProtectedPassword(c.stored, keyFile), c.kind == TStoredPasswordKind::Sealed) << c.stored;

@@ -31,9 +31,7 @@ std::string readBytes(const fs::path& p) {
 
 class TLogSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        base = freshTestDir("velmora-log-");
-    }
+    void SetUp() override { base = freshTestDir("velmora-log-"); }
     void TearDown() override { fs::remove_all(base); }
 
     std::unique_ptr<TLogSystem> makeLog(bool exclusive = true, QDateTime at = kMorning) {

@@ -52,7 +52,8 @@ TEST(QolmUtils, FloatToStrLeavesTheNullValueEmpty) {
         {1e-10, 0, "0.00000000000", "0.00000000010"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Qolm_FloatToStr(c.value, QString::fromLatin1(c.format), c.null), QString::fromUtf8(c.expected))
+        EXPECT_EQ(Qolm_FloatToStr(c.value, QString::fromLatin1(c.format), c.null),
+                  QString::fromUtf8(c.expected))
             << c.value;
 }
 
@@ -94,9 +95,9 @@ TEST(QolmUtils, DateFunctions) {
     };
     const Case cases[] = {
         {0, true, ""},
-        {45292.25, true, "06:00"},        // today: the today format
-        {45292.25, false, "01-01"},       // today without the flag: the normal one
-        {45291.99, true, "12-31"},        // yesterday
+        {45292.25, true, "06:00"},   // today: the today format
+        {45292.25, false, "01-01"},  // today without the flag: the normal one
+        {45291.99, true, "12-31"},   // yesterday
         {45293.0, true, "01-02"},
     };
     for (const auto& c : cases)

@@ -17,7 +17,8 @@ TEST(ResUtils, LogoOfEachKind) {
                           {2, "/opt/jmw/skins/Login2.png"},
                           {3, ""},
                           {-1, ""}};
-    for (const auto& c : cases) EXPECT_EQ(GetLogo(c.type, "/opt/jmw/"), QString::fromLatin1(c.expected)) << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(GetLogo(c.type, "/opt/jmw/"), QString::fromLatin1(c.expected)) << c.type;
 }
 
 TEST(ResUtils, AppPathIsTheExecutablesFolder) {

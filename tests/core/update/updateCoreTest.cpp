@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 
-#include "testDir.h"
 #include <sstream>
+#include "testDir.h"
 
 namespace fs = std::filesystem;
 
@@ -48,9 +48,7 @@ std::string FileMD5Of(const std::string& d) {
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = freshTestDir("velmora-upd-");
-    }
+    void SetUp() override { dir = freshTestDir("velmora-upd-"); }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
 };
@@ -60,9 +58,12 @@ protected:
 TEST(UpdateList, ReadsVersionsAndFiles) {
     TUpdateList l = ParseUpdateList(
         "<?xml version=\"1.0\"?><any version=\"V3.1\" LastTime=\"2013-01-02\">"
-        "<UpdateInfo><a><BaseVersion>v3.0a</BaseVersion></a><b/><c><BaseVersion>V2</BaseVersion></c></UpdateInfo>"
-        "<UpdateFiles><f dest=\"bin\\Marrowby.dat\" dest_MD5=\"7BB8A210C6658BE2998B3EE52E2CB970\" src=\"http://h/x.z\" "
-        "src_MD5=\"d1a1b30242c0ec41661e6746c0d9425a\"/><g dest=\"readme.txt\" src=\"http://h/r\"/></UpdateFiles></any>");
+        "<UpdateInfo><a><BaseVersion>v3.0a</BaseVersion></a><b/><c><BaseVersion>V2</BaseVersion></c></"
+        "UpdateInfo>"
+        "<UpdateFiles><f dest=\"bin\\Marrowby.dat\" dest_MD5=\"7BB8A210C6658BE2998B3EE52E2CB970\" "
+        "src=\"http://h/x.z\" "
+        "src_MD5=\"d1a1b30242c0ec41661e6746c0d9425a\"/><g dest=\"readme.txt\" "
+        "src=\"http://h/r\"/></UpdateFiles></any>");
     ASSERT_TRUE(l.hasRoot);
     EXPECT_EQ(l.version, "V3.1");
     EXPECT_EQ(l.lastTime, "2013-01-02");
@@ -86,14 +87,22 @@ TEST(UpdateList, ReadsVersionsAndFiles) {
 
 TEST(UpdateList, UnsafeEntriesRefuseTheWholeList) {
     const char* bad[] = {
-        "dest=\"../outside.txt\"",         "dest=\"a/../../x\"",       "dest=\"..\\x\"",
-        "dest=\"/etc/passwd\"",             "dest=\"\\\\server\\x\"",    "dest=\"C:\\Windows\\x.dll\"",
-        "dest=\"\"",                        "dest=\"a/\"",              "dest=\"a&#10;b\"",
-        "dest=\"x\" dest_MD5=\"../../y\"",  "dest=\"x\" dest_MD5=\"abc\"",
+        "dest=\"../outside.txt\"",
+        "dest=\"a/../../x\"",
+        "dest=\"..\\x\"",
+        "dest=\"/etc/passwd\"",
+        "dest=\"\\\\server\\x\"",
+        "dest=\"C:\\Windows\\x.dll\"",
+        "dest=\"\"",
+        "dest=\"a/\"",
+        "dest=\"a&#10;b\"",
+        "dest=\"x\" dest_MD5=\"../../y\"",
+        "dest=\"x\" dest_MD5=\"abc\"",
         "dest=\"x\" dest_MD5=\"0123456789abcdef0123456789abcdeg\"",
     };
     for (const char* attrs : bad) {
-        std::string xml = std::string("<r><UpdateFiles><ok dest=\"fine.txt\"/><f ") + attrs + "/></UpdateFiles></r>";
+        std::string xml =
+            std::string("<r><UpdateFiles><ok dest=\"fine.txt\"/><f ") + attrs + "/></UpdateFiles></r>";
         EXPECT_THROW(ParseUpdateList(xml), EUpdateListError) << attrs;
     }
     for (const char* good : {"a.txt", "bin/x.dll", "bin\\x.dll", "./a", "a..b", ".hidden"})
@@ -218,12 +227,14 @@ TEST_F(TempDir, InstallMovesTheRunningProgramAside) {
 // ---- command line, record, version library ----
 
 TEST(UpdateIntf, CommandLineOfTheMainProgram) {
-    const std::string line = GetExecParamStr("{11111111-2222-3333-4444-555555555555}", "/opt/Velmora/", "Marrowby",
-                                             "Config\\Version.xml", "libQuillon.so", "UserData\\LoginInfo.xml", 0, 33104);
-    EXPECT_EQ(line,
-              "ID={11111111-2222-3333-4444-555555555555} AppHandle=0 AppMessage=33104 UpdateDll=\"libQuillon.so\" "
-              "VerFile=\"Config\\Version.xml\" ProxyFile=\"UserData\\LoginInfo.xml\" ExeApp=\"Marrowby\" "
-              "AppPath=\"/opt/Velmora/\" ");
+    const std::string line =
+        GetExecParamStr("{11111111-2222-3333-4444-555555555555}", "/opt/Velmora/", "Marrowby",
+                        "Config\\Version.xml", "libQuillon.so", "UserData\\LoginInfo.xml", 0, 33104);
+    EXPECT_EQ(
+        line,
+        "ID={11111111-2222-3333-4444-555555555555} AppHandle=0 AppMessage=33104 UpdateDll=\"libQuillon.so\" "
+        "VerFile=\"Config\\Version.xml\" ProxyFile=\"UserData\\LoginInfo.xml\" ExeApp=\"Marrowby\" "
+        "AppPath=\"/opt/Velmora/\" ");
     auto params = ParseExecParams(SplitCommandLine(line));
     EXPECT_EQ(params["ID"], "{11111111-2222-3333-4444-555555555555}");
     EXPECT_EQ(params["APPHANDLE"], "0");
@@ -240,18 +251,19 @@ TEST(UpdateIntf, GuidTextAndRecordBytesMatchPythonStruct) {
     auto g = StringToGUID("{01234567-89ab-CDEF-0011-223344556677}");
     ASSERT_TRUE(g);
     EXPECT_EQ(GUIDToString(*g), "{01234567-89AB-CDEF-0011-223344556677}");
-    for (const char* bad : {"", "01234567-89ab-cdef-0011-223344556677", "{01234567-89ab-cdef-0011-22334455667}",
-                            "{01234567-89ab-cdef-0011-22334455667g}", "{0123456789ab-cdef-0011-2233-44556677}"})
+    for (const char* bad :
+         {"", "01234567-89ab-cdef-0011-223344556677", "{01234567-89ab-cdef-0011-22334455667}",
+          "{01234567-89ab-cdef-0011-22334455667g}", "{0123456789ab-cdef-0011-2233-44556677}"})
         EXPECT_FALSE(StringToGUID(bad)) << bad;
 
     TUpdateNotifyRec r = MakeUpdateNotifyRec(*g, "/opt/V/", 33104, "libQuillon.so", "config\\Version.xml",
                                              "UserData\\LoginInfo.xml");
     std::string mine(reinterpret_cast<const char*>(&r), sizeof r);
-    const std::string py = run(
-        "python3 -c \"import struct,uuid,sys;"
-        "g=uuid.UUID('01234567-89ab-cdef-0011-223344556677').bytes_le;"
-        "sys.stdout.write(struct.pack('<16s1025si1025s1025s1025s',g,b'/opt/V/',33104,b'libQuillon.so',"
-        "b'config\\\\\\\\Version.xml',b'UserData\\\\\\\\LoginInfo.xml').hex())\"");
+    const std::string py =
+        run("python3 -c \"import struct,uuid,sys;"
+            "g=uuid.UUID('01234567-89ab-cdef-0011-223344556677').bytes_le;"
+            "sys.stdout.write(struct.pack('<16s1025si1025s1025s1025s',g,b'/opt/V/',33104,b'libQuillon.so',"
+            "b'config\\\\\\\\Version.xml',b'UserData\\\\\\\\LoginInfo.xml').hex())\"");
     ASSERT_EQ(py.size(), 2 * 4120u);
     std::string hex;
     static const char* h = "0123456789abcdef";
@@ -272,10 +284,13 @@ TEST_F(VersionLibraryCalls, LoadedByPathFromTheProgramFolderOnly) {
     const fs::path lib = QUILLON_PATH;
     const fs::path binDir = lib.parent_path();
     ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-    writeFile(dir / "config" / "Version.xml", "<lastversion><version>V3.0a</version><update>d</update></lastversion>");
-    writeFile(dir / "UserData" / "LoginInfo.xml",
-              "<LoginInfo><User ProxyType=\"1\" ProxyHost=\"127.0.0.1\" ProxyPort=\"3128\" ProxyAuth=\"True\" "
-              "ProxyUser=\"u\" ProxyPassword=\"" + platform::protectPassword("pw") + "\"/></LoginInfo>");
+    writeFile(dir / "config" / "Version.xml",
+              "<lastversion><version>V3.0a</version><update>d</update></lastversion>");
+    writeFile(
+        dir / "UserData" / "LoginInfo.xml",
+        "<LoginInfo><User ProxyType=\"1\" ProxyHost=\"127.0.0.1\" ProxyPort=\"3128\" ProxyAuth=\"True\" "
+        "ProxyUser=\"u\" ProxyPassword=\"" +
+            platform::protectPassword("pw") + "\"/></LoginInfo>");
     EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), lib.string(), binDir), "V3.0a");
     TProxyCfg cfg;
     ASSERT_TRUE(GetProxyCfg(lib.string(), (dir / "UserData" / "LoginInfo.xml").string(), cfg, binDir));
@@ -287,14 +302,16 @@ TEST_F(VersionLibraryCalls, LoadedByPathFromTheProgramFolderOnly) {
 
     // A copy of the library outside the program folder is not loaded.
     fs::copy_file(lib, dir / "libQuillon.so");
-    EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), (dir / "libQuillon.so").string(), binDir), "");
+    EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), (dir / "libQuillon.so").string(), binDir),
+              "");
     TProxyCfg untouched;
     untouched.ProxyType = 9;
     EXPECT_FALSE(GetProxyCfg((dir / "libQuillon.so").string(), (dir / "UserData" / "LoginInfo.xml").string(),
                              untouched, binDir));
     EXPECT_EQ(untouched.ProxyType, 9);
     // Missing library, missing file: empty and false.
-    EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), (binDir / "libNone.so").string(), binDir), "");
+    EXPECT_EQ(GetAppVer((dir / "config" / "Version.xml").string(), (binDir / "libNone.so").string(), binDir),
+              "");
     EXPECT_EQ(GetAppVer((dir / "none.xml").string(), lib.string(), binDir), "");
 }
 
@@ -343,7 +360,8 @@ TEST_F(PendingUpdate, AppliesFilesRemovesMarkerAndRecordsTheVersion) {
     EXPECT_EQ(o.skipped, (std::vector<std::string>{"c.txt"}));
     EXPECT_FALSE(fs::exists(dir / "update" / "NewUpdate.dat"));
     EXPECT_EQ(versionfile::ReadVersion(dir / "config" / "version.xml"), "V2");
-    EXPECT_NE(readWholeFile(dir / "config" / "version.xml").find("<update>2012-06-01</update>"), std::string::npos);
+    EXPECT_NE(readWholeFile(dir / "config" / "version.xml").find("<update>2012-06-01</update>"),
+              std::string::npos);
 }
 
 TEST_F(PendingUpdate, UnsafeOrUnreadableListTouchesNothingAndKeepsTheMarker) {

@@ -113,13 +113,16 @@ protected:
                 });
             }
             const TstkDataHeaderFull* cq = store.cq->GetHead();
-            send([&](std::span<uint8_t> b) { return TjmwPackFromClient::CQ(b, cq ? cq->Date : 0, cq ? cq->Count : 0, 3); });
+            send([&](std::span<uint8_t> b) {
+                return TjmwPackFromClient::CQ(b, cq ? cq->Date : 0, cq ? cq->Count : 0, 3);
+            });
             Global().G_SocketState = TSocketState::ssLogon;
         });
 
         b2p = std::make_unique<TBuffToPackage>(6, nullptr);
-        b2p->SetOnProcessPackageHeader(
-            [this](TBuffToPackage&, const uint8_t* p, void* d) { return proto->GetProcHeadEvent()(nullptr, p, d); });
+        b2p->SetOnProcessPackageHeader([this](TBuffToPackage&, const uint8_t* p, void* d) {
+            return proto->GetProcHeadEvent()(nullptr, p, d);
+        });
         b2p->SetOnFinishPack([this](TBuffToPackage&, const uint8_t* p, uint32_t n, void* d) {
             proto->GetFinishEvent()(nullptr, p, n, d);
         });
@@ -171,7 +174,9 @@ protected:
 fs::path* CaddowE2E::dir = nullptr;
 quoteserver::QuoteServerProcess* CaddowE2E::server = nullptr;
 
-std::string codeAt(const TBufferFile_CodeNameEx& f, int i) { return f.GetCodeByIndex(i); }
+std::string codeAt(const TBufferFile_CodeNameEx& f, int i) {
+    return f.GetCodeByIndex(i);
+}
 
 }  // namespace
 

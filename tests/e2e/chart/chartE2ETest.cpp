@@ -21,10 +21,12 @@
 #include <cmath>
 #include <map>
 
+#include <QKeyEvent>
+#include <QPainter>
 #include "Brindle.Commands.h"
-#include "cxGridExt.h"
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
+#include "cxGridExt.h"
 #include "packetTap.h"
 #include "quoteServerProcess.h"
 #include "stkInfoPanel.h"
@@ -34,8 +36,6 @@
 #include "stkRealtimeView.h"
 #include "ufmKLine.h"
 #include "ufmKeyWizzard.h"
-#include <QPainter>
-#include <QKeyEvent>
 
 using namespace dmtest;
 namespace fs = std::filesystem;
@@ -176,17 +176,22 @@ protected:
     static void AddStock600000() {
         if (scalar(*Conn, "SELECT count(*) FROM stocks WHERE market = 1 AND code = '600000'") > 0) return;
         const std::string src =
-            Rows(*Conn, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 ORDER BY code LIMIT 1").AsString(0);
+            Rows(*Conn, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 ORDER BY code LIMIT 1")
+                .AsString(0);
         auto copy = [&](const std::string& table, const std::string& columns) {
-            Conn->ExecuteDirect("INSERT INTO " + table + "(market, code, " + columns + ") SELECT market, '600000', " +
-                                columns + " FROM " + table + " WHERE market = 1 AND code = '" + src + "'");
+            Conn->ExecuteDirect("INSERT INTO " + table + "(market, code, " + columns +
+                                ") SELECT market, '600000', " + columns + " FROM " + table +
+                                " WHERE market = 1 AND code = '" + src + "'");
         };
         Conn->ExecuteDirect(
-            "INSERT INTO stocks(market, code, name, simp_code, is_index, seq) SELECT market, '600000', '浦发银行', "
-            "'PFYH', 0, (SELECT min(seq) FROM stocks WHERE market = 1) - 1 FROM stocks WHERE market = 1 AND code = '" +
+            "INSERT INTO stocks(market, code, name, simp_code, is_index, seq) SELECT market, '600000', "
+            "'浦发银行', "
+            "'PFYH', 0, (SELECT min(seq) FROM stocks WHERE market = 1) - 1 FROM stocks WHERE market = 1 AND "
+            "code = '" +
             src + "'");
         copy("quotes",
-             "yclose, open, high, low, close, volume, amount, b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, "
+             "yclose, open, high, low, close, volume, amount, b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, "
+             "b5, b5vol, "
              "s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, inner_vol, outer_vol");
         copy("day_bars", "date, open, high, low, close, volume, amount");
         copy("minutes", "hour_minute, open, high, low, close, volume, amount");
@@ -194,13 +199,19 @@ protected:
         copy("score_days", "date, score, train");
         copy("ilvo_days", "date, big_buy, big_sell, buys, sells");
         Conn->ExecuteDirect("DELETE FROM ex_rights WHERE market = 1 AND code = '600000'");
-        const uint32_t d1 = uint32_t(Rows(*Conn, "SELECT date FROM day_bars WHERE market = 1 AND code = '600000' "
-                                                 "ORDER BY date LIMIT 1 OFFSET 40").AsInteger(0));
-        const uint32_t d2 = uint32_t(Rows(*Conn, "SELECT date FROM day_bars WHERE market = 1 AND code = '600000' "
-                                                 "ORDER BY date LIMIT 1 OFFSET 90").AsInteger(0));
-        Conn->ExecuteDirect("INSERT INTO ex_rights(market, code, date, dividend, bonus, extension, issue, issue_price) "
-                            "VALUES(1, '600000', " + std::to_string(d1) + ", 0.25, 0.3, 0, 0, 0), (1, '600000', " +
-                            std::to_string(d2) + ", 0.1, 0, 0.2, 0.1, 4.5)");
+        const uint32_t d1 = uint32_t(Rows(*Conn,
+                                          "SELECT date FROM day_bars WHERE market = 1 AND code = '600000' "
+                                          "ORDER BY date LIMIT 1 OFFSET 40")
+                                         .AsInteger(0));
+        const uint32_t d2 = uint32_t(Rows(*Conn,
+                                          "SELECT date FROM day_bars WHERE market = 1 AND code = '600000' "
+                                          "ORDER BY date LIMIT 1 OFFSET 90")
+                                         .AsInteger(0));
+        Conn->ExecuteDirect(
+            "INSERT INTO ex_rights(market, code, date, dividend, bonus, extension, issue, issue_price) "
+            "VALUES(1, '600000', " +
+            std::to_string(d1) + ", 0.25, 0.3, 0, 0, 0), (1, '600000', " + std::to_string(d2) +
+            ", 0.1, 0, 0.2, 0.1, 4.5)");
     }
 
     void SetUp() override {
@@ -225,8 +236,9 @@ protected:
 
     static std::vector<Bar> DayBars() {
         std::vector<Bar> out;
-        for (Rows r(*Conn, "SELECT date, open, high, low, close, volume, amount FROM day_bars WHERE market = 1 AND "
-                           "code = '600000' ORDER BY date");
+        for (Rows r(*Conn,
+                    "SELECT date, open, high, low, close, volume, amount FROM day_bars WHERE market = 1 AND "
+                    "code = '600000' ORDER BY date");
              !r.Eof(); r.Next())
             out.push_back({uint32_t(r.AsInteger(0)), r.AsFloat(1), r.AsFloat(2), r.AsFloat(3), r.AsFloat(4),
                            r.AsFloat(5), r.AsFloat(6)});
@@ -234,8 +246,9 @@ protected:
     }
     static std::vector<Event> Events() {
         std::vector<Event> out;
-        for (Rows r(*Conn, "SELECT date, dividend, bonus, extension, issue, issue_price FROM ex_rights WHERE "
-                           "market = 1 AND code = '600000' ORDER BY date");
+        for (Rows r(*Conn,
+                    "SELECT date, dividend, bonus, extension, issue, issue_price FROM ex_rights WHERE "
+                    "market = 1 AND code = '600000' ORDER BY date");
              !r.Eof(); r.Next())
             out.push_back({uint32_t(r.AsInteger(0)), r.AsFloat(1), r.AsFloat(2), r.AsFloat(3), r.AsFloat(4),
                            r.AsFloat(5)});
@@ -244,7 +257,8 @@ protected:
 
     // The K-line chart's bars against expected ones, prices within a relative 1e-5 of the
     // computation here (float against double).
-    static void ExpectBars(const TstkKLineDataSource& ds, const std::vector<Bar>& want, bool pricesOnlyClose = false) {
+    static void ExpectBars(const TstkKLineDataSource& ds, const std::vector<Bar>& want,
+                           bool pricesOnlyClose = false) {
         ASSERT_EQ(ds.GetDayRecordCount(), int(want.size()));
         for (size_t i = 0; i < want.size(); ++i) {
             SCOPED_TRACE(i);
@@ -284,16 +298,19 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     // Through a relay that notes what the terminal sends.
     TPacketTap tap(Server->port());
     Dm->Login(QStringLiteral("127.0.0.1"), tap.Port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000)) << Server->log();
+    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
+        << Server->log();
     // The after-login requests bring the code table and the ex-rights events.
     TClientFileManater* sh = Global().G_FileManager_SH;
     const std::vector<Event> events = Events();
-    ASSERT_TRUE(waitUntil([&] {
-        std::vector<TstkCQRec> recs;
-        Global().G_CQ->ReadByCode("600000", MARKET_SH, recs);
-        TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
-        return sh->CodeName()->IndexOf("600000") >= 0 && recs.size() == events.size();
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::vector<TstkCQRec> recs;
+            Global().G_CQ->ReadByCode("600000", MARKET_SH, recs);
+            TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
+            return sh->CodeName()->IndexOf("600000") >= 0 && recs.size() == events.size();
+        },
+        10000));
 
     // Open SH600000: the chart asks through the plug-in and the replies fill the views.
     CreateMDIChild<TfmKLine>(fmKLine, nullptr, nullptr, QString::fromUtf8("K线图"));
@@ -309,13 +326,15 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     ExpectBars(ds, days);
     EXPECT_EQ(ds.Code(), "600000");
     // The quote panel: the stock, its name and its latest price.
-    const double close = Rows(*Conn, "SELECT close FROM quotes WHERE market = 1 AND code = '600000'").AsFloat(0);
+    const double close =
+        Rows(*Conn, "SELECT close FROM quotes WHERE market = 1 AND code = '600000'").AsFloat(0);
     ASSERT_TRUE(waitUntil([&] { return fmKLine->G_InfoPanel->Figures().FigureText(0).Text != "-"; }));
     EXPECT_EQ(fmKLine->InfoCode(), "600000");
     EXPECT_EQ(fmKLine->G_InfoPanel->Name(), QString::fromUtf8("浦发银行"));
     EXPECT_EQ(fmKLine->InfoName(), "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0");  // GBK
     const int decimals = close < 3 ? 3 : close < 1000 ? 2 : 0;
-    EXPECT_EQ(fmKLine->G_InfoPanel->Figures().FigureText(0).Text, QString::number(close, 'f', decimals).toStdString());
+    EXPECT_EQ(fmKLine->G_InfoPanel->Figures().FigureText(0).Text,
+              QString::number(close, 'f', decimals).toStdString());
     Grab("chart-window-day.png");
 
     // Enter: today's minutes, each minute's close and the day's running volume.
@@ -324,8 +343,9 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     const TstkRealtimeDataSource& rt = *fmKLine->pRTPaint->DataSource();
     ASSERT_TRUE(waitUntil([&] { return rt.Code() == "600000" && rt.MaxIndex() == 240; }, 10000));
     {
-        Rows r(*Conn, "SELECT hour_minute, close, volume FROM minutes WHERE market = 1 AND code = '600000' "
-                      "ORDER BY hour_minute");
+        Rows r(*Conn,
+               "SELECT hour_minute, close, volume FROM minutes WHERE market = 1 AND code = '600000' "
+               "ORDER BY hour_minute");
         double volume = 0;
         int n = 0;
         for (; !r.Eof(); r.Next(), ++n) {
@@ -336,8 +356,9 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
             EXPECT_NEAR(rt.GetDatas(slot).Volume, volume, volume * 1e-6) << slot;
         }
         EXPECT_EQ(n, 240);
-        EXPECT_FLOAT_EQ(rt.PrevClose(),
-                        float(Rows(*Conn, "SELECT yclose FROM quotes WHERE market = 1 AND code = '600000'").AsFloat(0)));
+        EXPECT_FLOAT_EQ(
+            rt.PrevClose(),
+            float(Rows(*Conn, "SELECT yclose FROM quotes WHERE market = 1 AND code = '600000'").AsFloat(0)));
     }
     QCoreApplication::processEvents();
     Grab("chart-window-intraday.png");
@@ -351,7 +372,8 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
         for (size_t i = all.size(); i-- > sentBefore;)
             if (all[i].Cmd == cmd) {
                 std::vector<uint8_t> d;
-                DecodePackage(reinterpret_cast<const uint8_t*>(all[i].Bytes.data()), uint32_t(all[i].Bytes.size()), d);
+                DecodePackage(reinterpret_cast<const uint8_t*>(all[i].Bytes.data()),
+                              uint32_t(all[i].Bytes.size()), d);
                 return std::vector<uint8_t>(d.begin() + 15, d.end());
             }
         return std::nullopt;
@@ -369,8 +391,9 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
         const auto p = *lastRequest(TCmdID::BuySellPoint);
         ASSERT_EQ(p.size(), sizeof bsp);
         std::memcpy(&bsp, p.data(), sizeof bsp);
-        EXPECT_EQ(uint32_t(bsp.Count),
-                  uint32_t(scalar(*Conn, "SELECT count(*) FROM bs_points WHERE market = 1 AND code = '600000'")));
+        EXPECT_EQ(
+            uint32_t(bsp.Count),
+            uint32_t(scalar(*Conn, "SELECT count(*) FROM bs_points WHERE market = 1 AND code = '600000'")));
         EXPECT_GT(uint32_t(bsp.Count), 0u);
         EXPECT_TRUE(lastRequest(TCmdID::IlvoDayData).has_value());
     }
@@ -378,14 +401,16 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     // Weekly bars (the strip's period button).
     fmKLine->ClickEvent(Qt::LeftButton, Qt::NoModifier, 0, 0, TstkKLineControlBar::C_PeriodButton, false);
     EXPECT_EQ(ds.DataType(), dtWeek);
-    EXPECT_EQ(fmKLine->pPaintBar->Button(TstkKLineControlBar::C_PeriodButton).Caption, QString::fromUtf8("周线"));
+    EXPECT_EQ(fmKLine->pPaintBar->Button(TstkKLineControlBar::C_PeriodButton).Caption,
+              QString::fromUtf8("周线"));
     ExpectBars(ds, weekly(days));
 
     // Forward adjustment (the strip's ex-rights button): prices before each event at the level
     // after it, daily and weekly.
     fmKLine->ClickEvent(Qt::LeftButton, Qt::NoModifier, 0, 0, TstkKLineControlBar::C_FQButton, false);
     EXPECT_EQ(ds.FQType(), fqtForward);
-    EXPECT_EQ(fmKLine->pPaintBar->Button(TstkKLineControlBar::C_FQButton).Caption, QString::fromUtf8("向前复权"));
+    EXPECT_EQ(fmKLine->pPaintBar->Button(TstkKLineControlBar::C_FQButton).Caption,
+              QString::fromUtf8("向前复权"));
     std::vector<Bar> adjusted = days;
     for (Bar& b : adjusted)
         for (double* p : {&b.open, &b.high, &b.low, &b.close}) *p = forward(*p, b.date, events);
@@ -402,7 +427,8 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
 // shows the chosen stock in the chart window (no search-bar plug-in is loaded).
 TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
     Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000)) << Server->log();
+    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
+        << Server->log();
     ASSERT_TRUE(waitUntil([&] { return List.GetCount_SH() > 2; }, 10000));
     TfmKeyWizzard wizard;
     TKeyWizzardHook hook;

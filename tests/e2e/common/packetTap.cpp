@@ -152,4 +152,3 @@ void TPacketTap::Run() {
         ::close(p.Server);
     }
 }
-

@@ -58,9 +58,10 @@ std::vector<uint8_t> le(std::initializer_list<std::pair<uint32_t, int>> fields) 
 }
 
 std::string sqlite(const fs::path& db, const std::string& sql) {
-    const std::string cmd = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
-                            "r=c.execute(sys.argv[2]).fetchall(); c.commit(); print(r[0][0] if r else '')\" '" +
-                            db.string() + "' \"" + sql + "\"";
+    const std::string cmd =
+        "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+        "r=c.execute(sys.argv[2]).fetchall(); c.commit(); print(r[0][0] if r else '')\" '" +
+        db.string() + "' \"" + sql + "\"";
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[256];
@@ -79,8 +80,9 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         Suite = new fs::path(tmpl);
         Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 12 --days 60 --user demo:demo:8 --user kim:pw:16 > /dev/null 2>&1";
+        const std::string cmd =
+            std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
+            "' --stocks 12 --days 60 --user demo:demo:8 --user kim:pw:16 > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         quoteserver::QuoteServerProcess::Options o;
         o.exe = QUOTE_SERVER_EXE;
@@ -128,7 +130,8 @@ fs::path* DataModuleE2E::Db = nullptr;
 quoteserver::QuoteServerProcess* DataModuleE2E::Server = nullptr;
 
 // Independently computed by tests/core/framework/datamodule/afterLoginFixtures.py.
-constexpr const char* kLoginDemo = "f0f025000000031a61f4c6be2d818fc758f1a248037f5d2347b562aeba403d4081b53f087f";
+constexpr const char* kLoginDemo =
+    "f0f025000000031a61f4c6be2d818fc758f1a248037f5d2347b562aeba403d4081b53f087f";
 constexpr const char* kCodeTableSH0 = "f0f018000000037b61f4c6be4a818fc35895c7256c7f5823";
 constexpr const char* kCodeTableSZ0 = "f0f018000000037b61f4c6be4a818fc05895c7256c7f5823";
 constexpr const char* kExRights0 = "f0f01700000003a161f4c6be90818fc25895c7256c7f58";
@@ -165,13 +168,17 @@ TEST_F(DataModuleE2E, LoginAcceptedSendsTheAfterLoginRequestsAndTheStoreIsWritte
         const TstkDataHeaderFull* h = m->CodeName()->Head();
         return h ? int(uint32_t(h->Count)) : -1;
     };
-    ASSERT_TRUE(waitUntil([&] { return count(Global().G_FileManager_SH) == sh && count(Global().G_FileManager_SZ) == sz; }))
-        << count(Global().G_FileManager_SH) << " " << sh;
+    ASSERT_TRUE(waitUntil([&] {
+        return count(Global().G_FileManager_SH) == sh && count(Global().G_FileManager_SZ) == sz;
+    })) << count(Global().G_FileManager_SH)
+        << " " << sh;
     EXPECT_EQ(List.GetCount_SH(), sh);
     EXPECT_EQ(List.GetCount_SZ(), sz);
-    const std::string cqCode = sqlite(*Db, "SELECT code FROM ex_rights WHERE market = 1 ORDER BY code LIMIT 1");
+    const std::string cqCode =
+        sqlite(*Db, "SELECT code FROM ex_rights WHERE market = 1 ORDER BY code LIMIT 1");
     ASSERT_FALSE(cqCode.empty());
-    EXPECT_TRUE(waitUntil([&] { return fs::exists(platform::resolvePath(Dir, "Data/sh/cq/" + cqCode + ".cq")); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return fs::exists(platform::resolvePath(Dir, "Data/sh/cq/" + cqCode + ".cq")); }));
 
     // The next login asks only for what is newer than the store now holds.
     ASSERT_TRUE(waitUntil([&] {
@@ -187,7 +194,8 @@ TEST_F(DataModuleE2E, LoginAcceptedSendsTheAfterLoginRequestsAndTheStoreIsWritte
     const TstkDataHeaderFull* cqHead = Global().G_CQ->GetHead();
     ASSERT_NE(shHead, nullptr);
     ASSERT_NE(cqHead, nullptr);
-    const uint32_t shDate = shHead->Date, shTime = shHead->Time, cqDate = cqHead->Date, cqCount = cqHead->Count;
+    const uint32_t shDate = shHead->Date, shTime = shHead->Time, cqDate = cqHead->Date,
+                   cqCount = cqHead->Count;
     EXPECT_NE(shDate, 0u);
     EXPECT_EQ(command(again[1]), 108);
     EXPECT_EQ(body(again[1]), le({{1, 1}, {shDate, 4}, {shTime, 4}}));
@@ -199,7 +207,9 @@ TEST_F(DataModuleE2E, LoginAcceptedSendsTheAfterLoginRequestsAndTheStoreIsWritte
 }
 
 TEST_F(DataModuleE2E, LoginRefusedShowsEachResultText) {
-    sqlite(*Db, "INSERT OR REPLACE INTO settings(key, value) VALUES ('min_update_version', '1.5'), ('min_version', '2.0')");
+    sqlite(*Db,
+           "INSERT OR REPLACE INTO settings(key, value) VALUES ('min_update_version', '1.5'), "
+           "('min_version', '2.0')");
     struct Case {
         const char* user;
         const char* pw;

@@ -19,8 +19,8 @@
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
 #include "dbConnection.h"
-#include "quoteDatabase.h"
 #include "marrowbyHarness.h"
+#include "quoteDatabase.h"
 #include "quoteServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +72,8 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     std::ofstream(home / "prog" / "UserData" / "LoginInfo.xml")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UserInfo LastServer=\"0\" LastUser=\"0\">"
            "<User ID=\"\" SavePassword=\"True\" RelaMarrowby=\"0\" RelaMarrowbyExec=\"\" ProxyType=\"0\" "
-           "ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"True\" ProxyPassword=\"\">Sekrit-4711</User></UserInfo>\n";
+           "ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"True\" "
+           "ProxyPassword=\"\">Sekrit-4711</User></UserInfo>\n";
     program = std::make_unique<TMarrowbyProcess>();
     program->Start(home / "prog", {"--unattended", "--grab", shot.string()}, home);
 
@@ -102,7 +103,8 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, picture.height() - 4)).name(), "#800000")
         << "the status line along the bottom";
     fs::create_directories(fs::current_path() / "artifacts");
-    fs::copy_file(shot, fs::current_path() / "artifacts" / "marrowby-e2e.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(shot, fs::current_path() / "artifacts" / "marrowby-e2e.png",
+                  fs::copy_options::overwrite_existing);
 
     // The next keep-alive: passes are 10 s apart and a keep-alive needs more than 10 whole
     // seconds, so it is the third pass, about 20 s after the first.
@@ -160,8 +162,8 @@ TEST_F(MarrowbyE2E, StopSignalEndsItWhileAMessageBoxIsOpen) {
         fs::remove_all(home / "prog" / "Log");
         program = std::make_unique<TMarrowbyProcess>();
         program->Start(home / "prog", {}, home);  // not unattended: real message boxes
-        ASSERT_TRUE(waitFor([&] { return ReadLogs(home / "prog").find("服务器列表无法读取") != std::string::npos; },
-                            20000))
+        ASSERT_TRUE(waitFor(
+            [&] { return ReadLogs(home / "prog").find("服务器列表无法读取") != std::string::npos; }, 20000))
             << program->StdErr();
         ::kill(program->Pid(), sig);
         const int status = program->WaitExit(10000);
@@ -227,7 +229,8 @@ TEST_F(MarrowbyE2E, OpensTheChartWindowOnTheLastViewedStockAndAsksForItsData) {
                     index |= b[i] == 1 && c == "000001";
                 }
                 if (stock && index) return true;
-            } else if (b.size() >= 11 && b[0] == 2 && std::string(reinterpret_cast<const char*>(&b[1]), code.size()) == code) {
+            } else if (b.size() >= 11 && b[0] == 2 &&
+                       std::string(reinterpret_cast<const char*>(&b[1]), code.size()) == code) {
                 return true;
             }
         }

@@ -69,7 +69,8 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     const auto copy = fs::copy_options::overwrite_existing;
     fs::copy_file(binDir / "Marrowby", folder / "Marrowby", copy);
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
-    for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"}) fs::copy_file(binDir / lib, folder / lib, copy);
+    for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"})
+        fs::copy_file(binDir / lib, folder / lib, copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     WriteServers(folder, port);
@@ -82,7 +83,8 @@ TMarrowbyProcess::~TMarrowbyProcess() {
     if (FOut >= 0) ::close(FOut);
 }
 
-void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::string>& args, const fs::path& home) {
+void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::string>& args,
+                             const fs::path& home) {
     fs::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
     FErrFile = home / "marrowby.stderr";
@@ -126,7 +128,8 @@ std::string TMarrowbyProcess::WaitLine(const std::string& prefix, int timeoutMs)
             FLines.push_back(line);
             if (line.rfind(prefix, 0) == 0) return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
         if (left <= 0 || FOut < 0) return "";
         pollfd p{FOut, POLLIN, 0};
         if (::poll(&p, 1, int(left)) <= 0) continue;

@@ -22,7 +22,8 @@ namespace marrowbytest {
 
 // Copies Marrowby and the libraries it loads from binDir into folder, with Config/Version.xml
 // and Config/Servers.xml naming 127.0.0.1:port.
-void PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir, uint16_t port);
+void PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
+                          uint16_t port);
 void WriteServers(const std::filesystem::path& folder, uint16_t port);
 
 // quote-server started on a free loopback port over a small sample database written into home

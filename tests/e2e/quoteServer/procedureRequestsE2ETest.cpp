@@ -40,164 +40,169 @@ constexpr int kWaitMs = 5000;
 // A terminal on the project's socket client: every whole packet decoded and kept.
 class Terminal {
 public:
-  explicit Terminal(uint16_t port) {
-    app();
-    FClient.B2p().SetOnProcessPackageHeader([](TBuffToPackage&, const uint8_t* h, void*) -> uint32_t {
-      uint16_t tag;
-      uint32_t len;
-      std::memcpy(&tag, h, 2);
-      std::memcpy(&len, h + 2, 4);
-      return tag == C_TAG_PACKAGE && len >= 15 ? len : 0;
-    });
-    FClient.B2p().SetOnFinishPack([this](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) {
-      std::vector<uint8_t> d;
-      DecodePackage(b, n, d);
-      FPackets.push_back(std::move(d));
-    });
-    FClient.SetOnConnect([this](TSocketClient*) { FConnected = true; });
-    FClient.SetOnDisconnect([this](TSocketClient*) { FClosed = true; });
-    FClient.SetOnSocketError([this](TSocketClient*, int) { FClosed = true; });
-    FClient.Connect("127.0.0.1", port);
-    if (!waitUntil([this] { return FConnected || FClosed; }, kWaitMs) || !FConnected)
-      throw std::runtime_error("no connection to the quote server");
-  }
-  void send(const std::function<uint32_t(std::span<uint8_t>)>& build) {
-    std::vector<uint8_t> b(16385);
-    const uint32_t n = build(b);
-    FClient.SendBuffer(b.data(), static_cast<int>(n));
-  }
-  std::vector<uint8_t> expect(uint16_t cmd) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < kWaitMs) {
-      if (!waitUntil([this] { return !FPackets.empty() || FClosed; }, kWaitMs) || FPackets.empty()) break;
-      auto p = std::move(FPackets.front());
-      FPackets.pop_front();
-      uint16_t c;
-      std::memcpy(&c, p.data() + 12, 2);
-      if (c == cmd) return p;
+    explicit Terminal(uint16_t port) {
+        app();
+        FClient.B2p().SetOnProcessPackageHeader([](TBuffToPackage&, const uint8_t* h, void*) -> uint32_t {
+            uint16_t tag;
+            uint32_t len;
+            std::memcpy(&tag, h, 2);
+            std::memcpy(&len, h + 2, 4);
+            return tag == C_TAG_PACKAGE && len >= 15 ? len : 0;
+        });
+        FClient.B2p().SetOnFinishPack([this](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) {
+            std::vector<uint8_t> d;
+            DecodePackage(b, n, d);
+            FPackets.push_back(std::move(d));
+        });
+        FClient.SetOnConnect([this](TSocketClient*) { FConnected = true; });
+        FClient.SetOnDisconnect([this](TSocketClient*) { FClosed = true; });
+        FClient.SetOnSocketError([this](TSocketClient*, int) { FClosed = true; });
+        FClient.Connect("127.0.0.1", port);
+        if (!waitUntil([this] { return FConnected || FClosed; }, kWaitMs) || !FConnected)
+            throw std::runtime_error("no connection to the quote server");
     }
-    throw std::runtime_error("no reply of command " + std::to_string(cmd));
-  }
+    void send(const std::function<uint32_t(std::span<uint8_t>)>& build) {
+        std::vector<uint8_t> b(16385);
+        const uint32_t n = build(b);
+        FClient.SendBuffer(b.data(), static_cast<int>(n));
+    }
+    std::vector<uint8_t> expect(uint16_t cmd) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kWaitMs) {
+            if (!waitUntil([this] { return !FPackets.empty() || FClosed; }, kWaitMs) || FPackets.empty())
+                break;
+            auto p = std::move(FPackets.front());
+            FPackets.pop_front();
+            uint16_t c;
+            std::memcpy(&c, p.data() + 12, 2);
+            if (c == cmd) return p;
+        }
+        throw std::runtime_error("no reply of command " + std::to_string(cmd));
+    }
 
 private:
-  TSocketClientEx FClient;
-  std::deque<std::vector<uint8_t>> FPackets;
-  bool FConnected = false;
-  bool FClosed = false;
+    TSocketClientEx FClient;
+    std::deque<std::vector<uint8_t>> FPackets;
+    bool FConnected = false;
+    bool FClosed = false;
 };
 
 struct Sql2Reply {
-  int32_t wparam = 0, lparam = 0;
-  std::string md5;
-  uint32_t date = 0, time = 0;
-  std::string text;  // GBK
+    int32_t wparam = 0, lparam = 0;
+    std::string md5;
+    uint32_t date = 0, time = 0;
+    std::string text;  // GBK
 };
 
 Sql2Reply sql2(Terminal& t, int id, const std::string& gbk) {
-  t.send([&](std::span<uint8_t> b) { return TjmwPackFromClient::SQL2(b, 7, id, 0, 0, gbk, 3); });
-  const auto p = t.expect(TCmdID::SQL2);
-  // Body fields at their documented offsets, 15 bytes into the packet.
-  Sql2Reply r;
-  std::memcpy(&r.wparam, p.data() + 15, 4);
-  std::memcpy(&r.lparam, p.data() + 15 + 4, 4);
-  r.md5.assign(reinterpret_cast<const char*>(p.data()) + 15 + 8, 32);
-  std::memcpy(&r.date, p.data() + 15 + 41, 4);
-  std::memcpy(&r.time, p.data() + 15 + 45, 4);
-  int32_t pos = 15 + 49;
-  r.text = ReadIntegerLengthAnsiStringFromBuffer(p.data(), static_cast<uint32_t>(p.size()), pos);
-  return r;
+    t.send([&](std::span<uint8_t> b) { return TjmwPackFromClient::SQL2(b, 7, id, 0, 0, gbk, 3); });
+    const auto p = t.expect(TCmdID::SQL2);
+    // Body fields at their documented offsets, 15 bytes into the packet.
+    Sql2Reply r;
+    std::memcpy(&r.wparam, p.data() + 15, 4);
+    std::memcpy(&r.lparam, p.data() + 15 + 4, 4);
+    r.md5.assign(reinterpret_cast<const char*>(p.data()) + 15 + 8, 32);
+    std::memcpy(&r.date, p.data() + 15 + 41, 4);
+    std::memcpy(&r.time, p.data() + 15 + 45, 4);
+    int32_t pos = 15 + 49;
+    r.text = ReadIntegerLengthAnsiStringFromBuffer(p.data(), static_cast<uint32_t>(p.size()), pos);
+    return r;
 }
 
 // The cache name by the outside tool: md5sum of the text without blanks, in upper case, in GBK.
 std::string md5sumOf(const std::string& utf8, const std::filesystem::path& dir) {
-  std::string t;
-  for (char c : utf8)
-    if (c != ' ') t.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  const auto file = dir / "text.bin";
-  std::ofstream(file, std::ios::binary) << platform::utf8ToGbk(t);
-  std::string out;
-  if (FILE* p = popen(("md5sum '" + file.string() + "'").c_str(), "r")) {
-    char buf[128];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out.substr(0, 32);
+    std::string t;
+    for (char c : utf8)
+        if (c != ' ') t.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    const auto file = dir / "text.bin";
+    std::ofstream(file, std::ios::binary) << platform::utf8ToGbk(t);
+    std::string out;
+    if (FILE* p = popen(("md5sum '" + file.string() + "'").c_str(), "r")) {
+        char buf[128];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out.substr(0, 32);
 }
 
 class ProcedureRequestsE2E : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/velmora-e2e-procedures-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    const std::string path = (dir / "quotes.db").string();
-    sample::SampleOptions o;
-    o.stocksPerMarket = 30;
-    o.tradingDays = 100;
-    sample::generateSample(path, o);
-    QuoteServerProcess::Options po;
-    po.exe = QUOTE_SERVER_EXE;
-    po.db = path;
-    server = std::make_unique<QuoteServerProcess>(po);
-    server->start();
-    terminal = std::make_unique<Terminal>(server->port());
-    terminal->send([](std::span<uint8_t> b) { return TjmwPackFromClient::Login_Free(b, "demo", "demo", "2.0.1", 3); });
-    terminal->expect(TCmdID::Login);
-  }
-  void TearDown() override {
-    terminal.reset();
-    // A clean exit: also what a sanitizer's report would change.
-    const int status = server->stop(5000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << server->log();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string ask(const std::string& utf8) {
-    return platform::gbkToUtf8(sql2(*terminal, ++FId, platform::utf8ToGbk(utf8)).text);
-  }
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-e2e-procedures-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        const std::string path = (dir / "quotes.db").string();
+        sample::SampleOptions o;
+        o.stocksPerMarket = 30;
+        o.tradingDays = 100;
+        sample::generateSample(path, o);
+        QuoteServerProcess::Options po;
+        po.exe = QUOTE_SERVER_EXE;
+        po.db = path;
+        server = std::make_unique<QuoteServerProcess>(po);
+        server->start();
+        terminal = std::make_unique<Terminal>(server->port());
+        terminal->send([](std::span<uint8_t> b) {
+            return TjmwPackFromClient::Login_Free(b, "demo", "demo", "2.0.1", 3);
+        });
+        terminal->expect(TCmdID::Login);
+    }
+    void TearDown() override {
+        terminal.reset();
+        // A clean exit: also what a sanitizer's report would change.
+        const int status = server->stop(5000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                                   << server->log();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string ask(const std::string& utf8) {
+        return platform::gbkToUtf8(sql2(*terminal, ++FId, platform::utf8ToGbk(utf8)).text);
+    }
 
-  std::filesystem::path dir;
-  std::unique_ptr<QuoteServerProcess> server;
-  std::unique_ptr<Terminal> terminal;
-  int FId = 0;
+    std::filesystem::path dir;
+    std::unique_ptr<QuoteServerProcess> server;
+    std::unique_ptr<Terminal> terminal;
+    int FId = 0;
 };
 
 }  // namespace
 
 TEST_F(ProcedureRequestsE2E, EveryTableTextAnsweredWithItsCacheNameAndColumns) {
-  const auto table = proctable::loadRequestTable(PROCEDURE_REQUESTS);
-  int graveReplies = 0;
-  for (const auto& c : table) {
-    SCOPED_TRACE("table line " + std::to_string(c.line) + ": " + c.text);
-    const std::string text = proctable::prepare(c, [&](const std::string& s) { return ask(s); });
-    const int id = ++FId;
-    const Sql2Reply r = sql2(*terminal, id, platform::utf8ToGbk(text));
-    EXPECT_EQ(r.wparam, 7);
-    EXPECT_EQ(r.lparam, id);
-    EXPECT_EQ(r.md5, md5sumOf(text, dir));
-    EXPECT_GT(r.date, 20000000u);
-    EXPECT_GE(r.time, 150000u);
-    std::string why;
-    const auto rows = proctable::replyRows(platform::gbkToUtf8(r.text), c.mark, &why);
-    ASSERT_FALSE(rows.empty()) << why;
-    for (const auto& row : rows) EXPECT_EQ(static_cast<int>(row.size()), c.columns);
-    if (c.mark == "`") {
-      // The grave accent is the one byte 0x60 between the fields; the row mark stays A6 A5.
-      EXPECT_EQ(r.text.find("\xA7\xA4"), std::string::npos);
-      EXPECT_EQ(r.text.substr(r.text.size() - 3), "`\xA6\xA5");
-      ++graveReplies;
+    const auto table = proctable::loadRequestTable(PROCEDURE_REQUESTS);
+    int graveReplies = 0;
+    for (const auto& c : table) {
+        SCOPED_TRACE("table line " + std::to_string(c.line) + ": " + c.text);
+        const std::string text = proctable::prepare(c, [&](const std::string& s) { return ask(s); });
+        const int id = ++FId;
+        const Sql2Reply r = sql2(*terminal, id, platform::utf8ToGbk(text));
+        EXPECT_EQ(r.wparam, 7);
+        EXPECT_EQ(r.lparam, id);
+        EXPECT_EQ(r.md5, md5sumOf(text, dir));
+        EXPECT_GT(r.date, 20000000u);
+        EXPECT_GE(r.time, 150000u);
+        std::string why;
+        const auto rows = proctable::replyRows(platform::gbkToUtf8(r.text), c.mark, &why);
+        ASSERT_FALSE(rows.empty()) << why;
+        for (const auto& row : rows) EXPECT_EQ(static_cast<int>(row.size()), c.columns);
+        if (c.mark == "`") {
+            // The grave accent is the one byte 0x60 between the fields; the row mark stays A6 A5.
+            EXPECT_EQ(r.text.find("\xA7\xA4"), std::string::npos);
+            EXPECT_EQ(r.text.substr(r.text.size() - 3), "`\xA6\xA5");
+            ++graveReplies;
+        }
     }
-  }
-  EXPECT_GT(graveReplies, 10);
+    EXPECT_GT(graveReplies, 10);
 }
 
 TEST_F(ProcedureRequestsE2E, UnknownProcedureGetsAnEmptyReplyAndALogLine) {
-  const Sql2Reply r = sql2(*terminal, 1, platform::utf8ToGbk("sp_JMW_没有的过程 1,16"));
-  EXPECT_EQ(r.text, "");
-  EXPECT_EQ(r.date, 0u);
-  EXPECT_TRUE(waitUntil([&] { return server->log().find("unknown procedure: 没有的过程") != std::string::npos; }, kWaitMs))
-      << server->log();
-  // The connection goes on serving.
-  EXPECT_FALSE(ask("sp_jmw_Free 2").empty());
+    const Sql2Reply r = sql2(*terminal, 1, platform::utf8ToGbk("sp_JMW_没有的过程 1,16"));
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.date, 0u);
+    EXPECT_TRUE(waitUntil(
+        [&] { return server->log().find("unknown procedure: 没有的过程") != std::string::npos; }, kWaitMs))
+        << server->log();
+    // The connection goes on serving.
+    EXPECT_FALSE(ask("sp_jmw_Free 2").empty());
 }

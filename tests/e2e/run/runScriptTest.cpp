@@ -106,7 +106,8 @@ public:
                     FSeen = nl + 1;
                     return true;
                 }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0 || !Read(int(left))) return false;
         }
     }
@@ -198,7 +199,8 @@ TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
     ASSERT_NE(status, -1) << run.Output;
     // Before Marrowby ran the script ends as stopped (143); after, with Marrowby's status.
     EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 143 || WEXITSTATUS(status) == 0))
-        << status << "\n" << run.Output;
+        << status << "\n"
+        << run.Output;
     EXPECT_TRUE(processesWithArgument((home / "quotes.db").string()).empty()) << "quote-server left running";
     EXPECT_TRUE(processesFrom(run.Prog).empty()) << "the terminal was left running";
 }
@@ -220,7 +222,8 @@ TEST_F(RunScript, SecondRunReportsTheRefusedCopy) {
 
     ::kill(first.Pid(), SIGTERM);
     const int firstStatus = first.WaitExit(20000);
-    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus << "\n" << first.Output;
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus << "\n"
+                                                                         << first.Output;
 }
 
 }  // namespace

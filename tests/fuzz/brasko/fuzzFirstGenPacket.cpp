@@ -1,9 +1,9 @@
 // First-generation packets: the input is cut into chunks (sizes from its first bytes) and pushed
 // through the reassembler with the first generation's header rule; every packet it delivers
 // must be as long as its header says, and is then read as the plug-in reads it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include "BuffToPackage.h"
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)GetAckPacketType(data, static_cast<uint32_t>(size));
 
     TBuffToPackage r(C_TW_HEADER_SIZE, nullptr);
-    r.SetOnProcessPackageHeader([](TBuffToPackage& s, const uint8_t* p, void*) { return ReadPacketLength_V1(p, s.HeadLen()); });
+    r.SetOnProcessPackageHeader(
+        [](TBuffToPackage& s, const uint8_t* p, void*) { return ReadPacketLength_V1(p, s.HeadLen()); });
     r.SetOnFinishPack([](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) { readPacket(b, n); });
     for (size_t at = 0, turn = 0; at < size; ++turn) {
         const size_t chunk = std::min<size_t>(sizes[turn % 4] ? sizes[turn % 4] : 256, size - at);

@@ -22,9 +22,12 @@ namespace {
 
 volatile uint64_t g_touched = 0;  // keeps the sink's reads from being optimised away
 
-const uint16_t kCommands[] = {1, 7, 90, 93, 102, 104, 105, 108, 124, 126, 127, 141, 153, 160, 171, 172, 182, 201, 202};
+const uint16_t kCommands[] = {1,   7,   90,  93,  102, 104, 105, 108, 124, 126,
+                              127, 141, 153, 160, 171, 172, 182, 201, 202};
 
-const fs::path& root() { return fuzzfiles::scratchRoot("fuzz-caddow-"); }
+const fs::path& root() {
+    return fuzzfiles::scratchRoot("fuzz-caddow-");
+}
 
 struct Scratch {
     Scratch() {
@@ -69,12 +72,14 @@ public:
     void CodeListChanged(uint8_t, const TstkCodeNameEx* ARecords, int ACount) override {
         for (int i = 0; i < ACount; ++i) FSum += uint8_t(ARecords[i].Code.Data[5]);
     }
-    void PlateMembers(const std::string& APlateCode, int ACount, const std::vector<std::string>& AMembers) override {
+    void PlateMembers(const std::string& APlateCode, int ACount,
+                      const std::vector<std::string>& AMembers) override {
         TMemIniFile ini;
         WritePlateMembers(ini, APlateCode, ACount, AMembers);
         TMemIniFile back;
         back.SetText(ini.GetText());
-        if (back.ReadInteger("PlateIndex", APlateCode, -1) != ACount || back.ReadSection(APlateCode).size() != AMembers.size())
+        if (back.ReadInteger("PlateIndex", APlateCode, -1) != ACount ||
+            back.ReadSection(APlateCode).size() != AMembers.size())
             __builtin_trap();
     }
     void ChartQuotes() override {}

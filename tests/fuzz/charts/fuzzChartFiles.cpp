@@ -25,7 +25,8 @@ void dayImage(std::span<const uint8_t> in) {
     std::memcpy(&count, in.data(), 4);
     std::memcpy(&blocks, in.data() + 4, 4);
     in = in.subspan(8);
-    const size_t indexBytes = std::min(in.size(), size_t(std::max(0, std::min(count, 64))) * sizeof(TDZHIndexRec));
+    const size_t indexBytes =
+        std::min(in.size(), size_t(std::max(0, std::min(count, 64))) * sizeof(TDZHIndexRec));
     std::vector<uint8_t> img(size_t(DZH_POS_STOCKDATA), 0xFF);
     const int32_t head[3] = {count, DZH_POS_STOCKDATA, blocks};
     std::memcpy(img.data() + 12, head, sizeof head);
@@ -71,8 +72,8 @@ void bars(std::span<const uint8_t> in) {
             TstkSARSeries::Calc(p);
             std::vector<TstkMActRec> act(p.size());
             for (size_t i = 0; i < p.size(); ++i)
-                act[i] = {p[i].FDate, p[i].Open.Data, p[i].High.Data, p[i].Low.Data, p[i].Close.Data,
-                          p[i].Volume.Data, p[i].Amount.Data, 0};
+                act[i] = {p[i].FDate,      p[i].Open.Data,   p[i].High.Data,   p[i].Low.Data,
+                          p[i].Close.Data, p[i].Volume.Data, p[i].Amount.Data, 0};
             TstkMActDaySeries::Calc(p, act);
             std::vector<TstkIlvoDataDay> ivd(p.size());
             for (size_t i = 0; i < p.size(); ++i)
@@ -98,13 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int i = 0; i < l.Count(); ++i) ToChartEvents(l.GetDatas(i));
             break;
         }
-        case 1: dayImage(rest); break;
+        case 1:
+            dayImage(rest);
+            break;
         case 2: {
             std::vector<TstkBuySellPointRec> recs;
             ParseBuySellPointFile(rest, recs);
             break;
         }
-        case 3: bars(rest); break;
+        case 3:
+            bars(rest);
+            break;
     }
     return 0;
 }

@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         double d;
         std::memcpy(&d, data, 8);
         (void)FormatFloat(text.substr(8, 64), d, TFormatSettings{});
-        (void)FloatToStrF(d, static_cast<TFloatFormat>(data[0] % 5), data[1] % 20, data[2] % 20, TFormatSettings{});
+        (void)FloatToStrF(d, static_cast<TFloatFormat>(data[0] % 5), data[1] % 20, data[2] % 20,
+                          TFormatSettings{});
     }
     return 0;
 }

@@ -1,12 +1,12 @@
 // A store file as found on disk, mapped and read the way a loader does: header, then the
 // records the header promises, only as far as the mapped bytes reach.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "MemMap.h"
@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path =
-        (std::filesystem::temp_directory_path() / ("fuzz-store-" + std::to_string(::getpid()) + ".dat")).string();
+        (std::filesystem::temp_directory_path() / ("fuzz-store-" + std::to_string(::getpid()) + ".dat"))
+            .string();
     static TstkQuickIndex index(1000000);
     static const bool cleanup = [] { return std::atexit([] { std::filesystem::remove(path); }) == 0; }();
     (void)cleanup;
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<PQuickIndexRec> touched;
         index.LockWrite();
         for (uint32_t i = 0; i < head.Count; ++i) {
-            auto* rec = reinterpret_cast<TstkCodeNameEx*>(file.Data() + DATA_HEADER_SIZE + i * sizeof(TstkCodeNameEx));
+            auto* rec = reinterpret_cast<TstkCodeNameEx*>(file.Data() + DATA_HEADER_SIZE +
+                                                          i * sizeof(TstkCodeNameEx));
             uint32_t key;
             if (TstkQuickIndex::CodeToKey(rec->Code.ToString(), key))
                 if (auto* e = index.SlotOrAdd(key)) {

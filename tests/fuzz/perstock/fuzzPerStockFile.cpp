@@ -18,9 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& root() { return fuzzfiles::scratchRoot("fuzz-perstock-"); }
+const fs::path& root() {
+    return fuzzfiles::scratchRoot("fuzz-perstock-");
+}
 
-void put(const fs::path& file, const uint8_t* data, size_t size) { fuzzfiles::putFile(file, data, size); }
+void put(const fs::path& file, const uint8_t* data, size_t size) {
+    fuzzfiles::putFile(file, data, size);
+}
 
 template <class M>
 void exercise(M& m, const fs::path& file, const uint8_t* data, size_t size) {
@@ -29,7 +33,8 @@ void exercise(M& m, const fs::path& file, const uint8_t* data, size_t size) {
     TstkDataHeaderFull h{};
     std::vector<R> recs;
     try {
-        if (m.ReadByCode("600000", 1, h, recs) && uint64_t(recs.size()) * sizeof(R) + 149 > fs::file_size(file))
+        if (m.ReadByCode("600000", 1, h, recs) &&
+            uint64_t(recs.size()) * sizeof(R) + 149 > fs::file_size(file))
             __builtin_trap();
     } catch (const EStreamError&) {
     }
@@ -58,10 +63,12 @@ void exercise(M& m, const fs::path& file, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static TstkCQManager& cq = *new TstkCQManager(nullptr, "", (root() / "sh").string(), (root() / "sz").string(), "");
+    static TstkCQManager& cq =
+        *new TstkCQManager(nullptr, "", (root() / "sh").string(), (root() / "sz").string(), "");
     static TstkBSPManager& bsp =
         *new TstkBSPManager(nullptr, "", (root() / "sh").string(), (root() / "sz").string(), "");
-    static TstkPEManager& pe = *new TstkPEManager(nullptr, "", (root() / "sh").string(), (root() / "sz").string());
+    static TstkPEManager& pe =
+        *new TstkPEManager(nullptr, "", (root() / "sh").string(), (root() / "sz").string());
     static TstkMActManager& mact =
         *new TstkMActManager(nullptr, "", (root() / "sh").string(), (root() / "sz").string());
     static TCachedFile_ScoreDay& score = *new TCachedFile_ScoreDay("", (root() / "score").string());
@@ -69,30 +76,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     switch (kind) {
-    case 0: exercise(cq, root() / "sh/600000.cq", data, size); break;
-    case 1: exercise(bsp, root() / "sh/600000.bsp", data, size); break;
-    case 2: exercise(pe, root() / "sh/600000.pe", data, size); break;
-    case 3: exercise(mact, root() / "sh/600000.MAct", data, size); break;
-    case 4: {
-        put(root() / "score/600000.sco", data, size);
-        std::vector<TstkScoreDayRec> recs;
-        try {
-            score.ReadByCode("600000", recs);
-        } catch (const EStreamError&) {
+        case 0:
+            exercise(cq, root() / "sh/600000.cq", data, size);
+            break;
+        case 1:
+            exercise(bsp, root() / "sh/600000.bsp", data, size);
+            break;
+        case 2:
+            exercise(pe, root() / "sh/600000.pe", data, size);
+            break;
+        case 3:
+            exercise(mact, root() / "sh/600000.MAct", data, size);
+            break;
+        case 4: {
+            put(root() / "score/600000.sco", data, size);
+            std::vector<TstkScoreDayRec> recs;
+            try {
+                score.ReadByCode("600000", recs);
+            } catch (const EStreamError&) {
+            }
+            score.AppendData("600000", 20300101, 1.0f, 1);
+            break;
         }
-        score.AppendData("600000", 20300101, 1.0f, 1);
-        break;
-    }
-    default: {
-        const fs::path file = root() / "user/vosk.dat";
-        put(file, data, size);
-        try {
-            TVoskHisFile v(file.string());
-            if (v.Data.size() != v.Head.Count) __builtin_trap();
-        } catch (const EStreamError&) {
+        default: {
+            const fs::path file = root() / "user/vosk.dat";
+            put(file, data, size);
+            try {
+                TVoskHisFile v(file.string());
+                if (v.Data.size() != v.Head.Count) __builtin_trap();
+            } catch (const EStreamError&) {
+            }
+            break;
         }
-        break;
-    }
     }
     return 0;
 }

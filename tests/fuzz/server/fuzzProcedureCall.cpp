@@ -12,14 +12,14 @@
 using namespace quoteserver;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> fields;
-  if (parseFieldArray(bytes, fields) && size > 0 && fields.size() > size) std::abort();
-  const std::string utf8 = platform::gbkToUtf8(bytes);
-  auto call = parseProcedureCall(utf8);
-  if (!call) return 0;
-  const std::string again = "sp_JMW_" + call->name + " " + call->argsKey();
-  auto back = parseProcedureCall(again);
-  if (!back || back->args != call->args || back->name != call->name) std::abort();
-  return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> fields;
+    if (parseFieldArray(bytes, fields) && size > 0 && fields.size() > size) std::abort();
+    const std::string utf8 = platform::gbkToUtf8(bytes);
+    auto call = parseProcedureCall(utf8);
+    if (!call) return 0;
+    const std::string again = "sp_JMW_" + call->name + " " + call->argsKey();
+    auto back = parseProcedureCall(again);
+    if (!back || back->args != call->args || back->name != call->name) std::abort();
+    return 0;
 }

@@ -6,33 +6,32 @@
 
 #include "IOCPPerIOData.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  static TIOCPPerIODataPool pool(nullptr);
-  TIOCPBufferToPackage b2p(6, &pool, nullptr);
-  b2p.SetMaxPackageLength(1u << 16);
-  b2p.SetOnProcHeaderEvent([](TIOCPBufferToPackage*, const uint8_t* h, void*) -> uint32_t {
-    if (h[0] != 0xF0 || h[1] != 0xF0) return 0;
-    uint32_t n;
-    std::memcpy(&n, h + 2, 4);
-    return n;
-  });
-  b2p.SetOnFinishPack([](TIOCPBufferToPackage*, PIOCPPerIOData io, void*) {
-    uint32_t n;
-    std::memcpy(&n, io->GetData() + 2, 4);
-    if (io->GetData()[0] != 0xF0 || n != io->GetDataLen() || n > io->FBufLen) std::abort();
-    pool.RecycleBuffer_Safe(io);
-  });
-  const uint8_t step = data[0];
-  size_t at = 1;
-  while (at < size) {
-    size_t n = step ? (data[at] % step) + 1 : size - at;
-    if (n > size - at) n = size - at;
-    if (!b2p.PushBuff(data + at, static_cast<uint32_t>(n))) b2p.Reset();
-    at += n;
-  }
-  b2p.Reset();
-  if (pool.GetUsedCountAll() != 0) std::abort();
-  return 0;
+    if (size < 1) return 0;
+    static TIOCPPerIODataPool pool(nullptr);
+    TIOCPBufferToPackage b2p(6, &pool, nullptr);
+    b2p.SetMaxPackageLength(1u << 16);
+    b2p.SetOnProcHeaderEvent([](TIOCPBufferToPackage*, const uint8_t* h, void*) -> uint32_t {
+        if (h[0] != 0xF0 || h[1] != 0xF0) return 0;
+        uint32_t n;
+        std::memcpy(&n, h + 2, 4);
+        return n;
+    });
+    b2p.SetOnFinishPack([](TIOCPBufferToPackage*, PIOCPPerIOData io, void*) {
+        uint32_t n;
+        std::memcpy(&n, io->GetData() + 2, 4);
+        if (io->GetData()[0] != 0xF0 || n != io->GetDataLen() || n > io->FBufLen) std::abort();
+        pool.RecycleBuffer_Safe(io);
+    });
+    const uint8_t step = data[0];
+    size_t at = 1;
+    while (at < size) {
+        size_t n = step ? (data[at] % step) + 1 : size - at;
+        if (n > size - at) n = size - at;
+        if (!b2p.PushBuff(data + at, static_cast<uint32_t>(n))) b2p.Reset();
+        at += n;
+    }
+    b2p.Reset();
+    if (pool.GetUsedCountAll() != 0) std::abort();
+    return 0;
 }

@@ -17,9 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& root() { return fuzzfiles::scratchRoot("fuzz-dayfile-"); }
+const fs::path& root() {
+    return fuzzfiles::scratchRoot("fuzz-dayfile-");
+}
 
-void put(const fs::path& file, const uint8_t* data, size_t size) { fuzzfiles::putFile(file, data, size); }
+void put(const fs::path& file, const uint8_t* data, size_t size) {
+    fuzzfiles::putFile(file, data, size);
+}
 
 // Consistent after a write: size = 149 + Count x record size, Len = Count x record size.
 void check(const fs::path& file, uint32_t recSize) {

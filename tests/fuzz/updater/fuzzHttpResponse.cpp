@@ -30,8 +30,8 @@ Outcome feed(const uint8_t* data, size_t size, uint8_t seed, bool whole) {
         r.Enqueue(std::move(m));
     }
     o.bodies.resize(3);
-    r.SetOnFinishPack([&](TKelvBuffToHttpResponse*, const TKelvHttpMission& h, std::unique_ptr<TKelvMissionObject>&,
-                          const char* p, uint32_t n, void*) {
+    r.SetOnFinishPack([&](TKelvBuffToHttpResponse*, const TKelvHttpMission& h,
+                          std::unique_ptr<TKelvMissionObject>&, const char* p, uint32_t n, void*) {
         if (h.ReceivedLenth + n > h.BodyLength) std::abort();
         o.bodies[size_t(h.ID)].append(p, n);
     });

@@ -30,7 +30,9 @@ std::vector<TDelivery>& deliveries() {
     static std::vector<TDelivery> v;
     return v;
 }
-void recordDelivery(int ID, const std::string& Text, int Len) { deliveries().emplace_back(ID, Text, Len); }
+void recordDelivery(int ID, const std::string& Text, int Len) {
+    deliveries().emplace_back(ID, Text, Len);
+}
 
 struct TBox {
     QString Text, Caption;
@@ -60,7 +62,9 @@ protected:
         testApp();
         deliveries().clear();
         boxes.clear();
-        SetMessageBoxProc([this](const QString& t, const QString& c, TMsgIcon i) { boxes.push_back({t, c, i}); });
+        SetMessageBoxProc([this](const QString& t, const QString& c, TMsgIcon i) {
+            boxes.push_back({t, c, i});
+        });
         Plugins = new TPluginList;
         ASSERT_EQ(Plugins->Add(TPluginLib::Create("BraskoRecorder", "TPluginRecorder")), 0);
         ASSERT_EQ(Plugins->Add(TPluginLib::Create("Brasko", "TPluginBrasko")), 1);
@@ -79,7 +83,9 @@ protected:
         SetMessageBoxProc({});
         Global().G_SocketState = TSocketState::ssUnknow;
     }
-    void push(const std::vector<uint8_t>& p) { finish(nullptr, p.data(), static_cast<uint32_t>(p.size()), nullptr); }
+    void push(const std::vector<uint8_t>& p) {
+        finish(nullptr, p.data(), static_cast<uint32_t>(p.size()), nullptr);
+    }
 
     std::vector<TBox> boxes;
     TPluginBrasko* brasko = nullptr;
@@ -93,7 +99,8 @@ TEST_F(BraskoPlugin, LoadsByClassNameAndSupportsNothing) {
     ASSERT_NE(GetPluginClass("TPluginBrasko"), nullptr);
     EXPECT_STREQ(brasko->ClassType()->ClassName(), "TPluginBrasko");
     EXPECT_EQ(*TPluginBrasko::Myself(), brasko);
-    for (auto t : {pstGrid, pstTable, pstList, pstDetail, pstThreadExec, pstCommand}) EXPECT_FALSE(brasko->GetSupport(t));
+    for (auto t : {pstGrid, pstTable, pstList, pstDetail, pstThreadExec, pstCommand})
+        EXPECT_FALSE(brasko->GetSupport(t));
     EXPECT_EQ(brasko->CallCmd(5, nullptr, 0), 0);
 }
 
@@ -138,12 +145,15 @@ TEST_F(BraskoPlugin, CodeTableRepliesWriteTheMarketFiles) {
     LogCapture log;
     const fs::path dir = platform::programDir();
     const bool hadData = fs::exists(platform::resolvePath(dir, "data"));
-    const std::string rows = "600000\xA7\xA4\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0\xA7\xA4PFYH\xA7\xA4\xA6\xA5";  // 600000Г浦发银行ГPFYHГΕ
+    const std::string rows =
+        "600000\xA7\xA4\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0\xA7\xA4PFYH\xA7\xA4\xA6\xA5";  // 600000Г浦发银行ГPFYHГΕ
     push(dataReply(0, 2, rows));
-    push(dataReply(0, 3, rows + "000001\xA7\xA4\xC6\xBD\xB0\xB2\xA7\xA4PA\xA7\xA4\xA6\xA5"));  // + 000001Г平安ГPAГΕ
+    push(dataReply(0, 3,
+                   rows + "000001\xA7\xA4\xC6\xBD\xB0\xB2\xA7\xA4PA\xA7\xA4\xA6\xA5"));  // + 000001Г平安ГPAГΕ
     const fs::path sh = platform::resolvePath(dir, "data/sh/codenameex.dat");
     const fs::path sz = platform::resolvePath(dir, "data/sz/codenameex.dat");
-    EXPECT_EQ(readWholeFile(sh), std::string("\x16\0\0\0", 4) + std::string(kCodeTable3.begin() + 4, kCodeTable3.begin() + 26));
+    EXPECT_EQ(readWholeFile(sh),
+              std::string("\x16\0\0\0", 4) + std::string(kCodeTable3.begin() + 4, kCodeTable3.begin() + 26));
     const std::string szBytes = readWholeFile(sz);
     ASSERT_EQ(szBytes.size(), 4u + 44);
     EXPECT_EQ(szBytes.substr(26, 22), std::string("000001\xC6\xBD\xB0\xB2\0\0\0\0PA\0\0\0\0\0\0", 22));
@@ -251,14 +261,18 @@ TEST_F(BraskoPlugin, CallbacksDriveAReassembler) {
     const TProcessPackageHeaderEvent head = protocol->GetProcHeadEvent();
     EXPECT_EQ(head(nullptr, kHeader0x1234.data(), nullptr), 0x1234u + 13);
     TBuffToPackage splitter(C_TW_HEADER_SIZE, nullptr);
-    splitter.SetOnProcessPackageHeader([&](TBuffToPackage&, const uint8_t* p, void* d) { return head(nullptr, p, d); });
-    splitter.SetOnFinishPack([&](TBuffToPackage&, const uint8_t* b, uint32_t n, void* d) { finish(nullptr, b, n, d); });
+    splitter.SetOnProcessPackageHeader(
+        [&](TBuffToPackage&, const uint8_t* p, void* d) { return head(nullptr, p, d); });
+    splitter.SetOnFinishPack(
+        [&](TBuffToPackage&, const uint8_t* b, uint32_t n, void* d) { finish(nullptr, b, n, d); });
 
     std::vector<uint8_t> stream;
-    for (const auto& p : {dataReply(1, 1, "a\xA7\xA4\xA6\xA5"), std::vector<uint8_t>(kHeartBeat), dataReply(1, 2, "b")})
+    for (const auto& p :
+         {dataReply(1, 1, "a\xA7\xA4\xA6\xA5"), std::vector<uint8_t>(kHeartBeat), dataReply(1, 2, "b")})
         stream.insert(stream.end(), p.begin(), p.end());
     for (size_t at = 0; at < stream.size(); at += 3)
-        ASSERT_TRUE(splitter.PushBuff(stream.data() + at, static_cast<uint32_t>(std::min<size_t>(3, stream.size() - at))));
+        ASSERT_TRUE(splitter.PushBuff(stream.data() + at,
+                                      static_cast<uint32_t>(std::min<size_t>(3, stream.size() - at))));
     ASSERT_EQ(deliveries().size(), 2u);
     EXPECT_EQ(std::get<1>(deliveries()[0]), "a\xA7\xA4\xA6\xA5");
     EXPECT_EQ(std::get<0>(deliveries()[1]), 2);

@@ -2,8 +2,8 @@
 // and a reply that must not replace the stored table.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string asString(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string asString(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
 
 // The rows of the fixture, with blanks the reader trims around the first code.
 const std::u16string kReply3 =
@@ -69,7 +71,8 @@ TEST(CodeTableFile, RepliesWithoutReadableRowsLeaveTheStoredTable) {
     const Case cases[] = {
         {"empty reply", u"", "reply without rows"},
         {"no row mark", u"600000\u0413浦发银行\u0413", "reply without rows"},
-        {"first row malformed", u"600000\u0413浦发银行\u0395600004\u0413\u0413\u0395", "no row could be read"},
+        {"first row malformed", u"600000\u0413浦发银行\u0395600004\u0413\u0413\u0395",
+         "no row could be read"},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -83,7 +86,8 @@ TEST(CodeTableFile, RepliesWithoutReadableRowsLeaveTheStoredTable) {
     const std::u16string partial = u"600000\u0413浦发银行\u0413PFYH\u0413\u0395broken\u0395";
     ASSERT_TRUE(WriteCodeTableFile(file, partial, log));
     EXPECT_NE(log.find("row 2 refused"), std::string::npos) << log;
-    EXPECT_EQ(readWholeFile(file), asString(kCodeTable3).substr(0, 4 + 22).replace(0, 4, std::string("\x16\0\0\0", 4)));
+    EXPECT_EQ(readWholeFile(file),
+              asString(kCodeTable3).substr(0, 4 + 22).replace(0, 4, std::string("\x16\0\0\0", 4)));
     fs::remove_all(dir);
 }
 

@@ -13,11 +13,14 @@
 
 namespace {
 
-std::vector<uint8_t> bytes(const uint8_t* p, uint32_t n) { return std::vector<uint8_t>(p, p + n); }
+std::vector<uint8_t> bytes(const uint8_t* p, uint32_t n) {
+    return std::vector<uint8_t>(p, p + n);
+}
 
 // The GBK request texts of the fixtures.
-const std::string kSqlSH = "sp_jmw_\xBB\xF1\xC8\xA1\xB9\xC9\xC6\xB1\xB4\xFA\xC2\xEB\xB1\xED_SH";  // sp_jmw_获取股票代码表_SH
-const std::string kSqlHeadline = "sp_JMW_\xBD\xF1\xC8\xD5\xCD\xB7\xCC\xF5 12,16";                // sp_JMW_今日头条 12,16
+const std::string kSqlSH =
+    "sp_jmw_\xBB\xF1\xC8\xA1\xB9\xC9\xC6\xB1\xB4\xFA\xC2\xEB\xB1\xED_SH";  // sp_jmw_获取股票代码表_SH
+const std::string kSqlHeadline = "sp_JMW_\xBD\xF1\xC8\xD5\xCD\xB7\xCC\xF5 12,16";  // sp_JMW_今日头条 12,16
 
 }  // namespace
 
@@ -32,7 +35,8 @@ TEST(FirstGenPackets, BuildersMatchIndependentBytes) {
     EXPECT_EQ(bytes(buf.data(), 17), kHeartBeat);
     EXPECT_EQ(buf[17], 0xEE);
 
-    const uint32_t n = PacketReqLogin(buf.data(), static_cast<uint32_t>(buf.size()), "\xD5\xC5\xC8\xFD", "pw", "1.0.3");
+    const uint32_t n =
+        PacketReqLogin(buf.data(), static_cast<uint32_t>(buf.size()), "\xD5\xC5\xC8\xFD", "pw", "1.0.3");
     EXPECT_EQ(bytes(buf.data(), n), kLoginZhang);
     EXPECT_EQ(bytes(buf.data(), PacketReqLogin(buf.data(), 600, "", "", "")), kLoginEmpty);
 
@@ -40,27 +44,36 @@ TEST(FirstGenPackets, BuildersMatchIndependentBytes) {
     EXPECT_EQ(d, 19 + kSqlSH.size());
     EXPECT_EQ(bytes(buf.data(), d), kDataRequestSH);
     // Serial and request id keep their low bytes.
-    EXPECT_EQ(bytes(buf.data(), PacketReqGetMidasData(buf.data(), 600, kSqlHeadline, 300, 258)), kDataRequestWrapped);
+    EXPECT_EQ(bytes(buf.data(), PacketReqGetMidasData(buf.data(), 600, kSqlHeadline, 300, 258)),
+              kDataRequestWrapped);
 }
 
 TEST(FirstGenPackets, BuildersRefuseWhatDoesNotFit) {
     std::vector<uint8_t> buf(64, 0xEE);
     // Exactly fitting is fine; one byte short builds nothing and writes nothing.
-    EXPECT_EQ(PacketReqLogin(buf.data(), static_cast<uint32_t>(kLoginZhang.size()), "\xD5\xC5\xC8\xFD", "pw", "1.0.3"),
+    EXPECT_EQ(PacketReqLogin(buf.data(), static_cast<uint32_t>(kLoginZhang.size()), "\xD5\xC5\xC8\xFD", "pw",
+                             "1.0.3"),
               kLoginZhang.size());
     std::fill(buf.begin(), buf.end(), 0xEE);
-    EXPECT_EQ(PacketReqLogin(buf.data(), static_cast<uint32_t>(kLoginZhang.size() - 1), "\xD5\xC5\xC8\xFD", "pw", "1.0.3"), 0u);
+    EXPECT_EQ(PacketReqLogin(buf.data(), static_cast<uint32_t>(kLoginZhang.size() - 1), "\xD5\xC5\xC8\xFD",
+                             "pw", "1.0.3"),
+              0u);
     EXPECT_EQ(buf[0], 0xEE);
-    EXPECT_EQ(PacketReqGetMidasData(buf.data(), static_cast<uint32_t>(kDataRequestSH.size() - 1), kSqlSH, 0, 2), 0u);
+    EXPECT_EQ(
+        PacketReqGetMidasData(buf.data(), static_cast<uint32_t>(kDataRequestSH.size() - 1), kSqlSH, 0, 2),
+        0u);
     EXPECT_EQ(buf[0], 0xEE);
 
     // Texts longer than a Word length can describe have no packet.
     const std::string huge(0x10000, 'a');
     std::vector<uint8_t> big(0x30000);
     EXPECT_EQ(PacketReqLogin(big.data(), static_cast<uint32_t>(big.size()), huge, "", ""), 0u);
-    EXPECT_EQ(PacketReqGetMidasData(big.data(), static_cast<uint32_t>(big.size()), std::string(0xFFFF, 'a'), 1, 1), 0u);
-    EXPECT_EQ(PacketReqGetMidasData(big.data(), static_cast<uint32_t>(big.size()), std::string(0xFFFE, 'a'), 1, 1),
-              19u + 0xFFFE);
+    EXPECT_EQ(
+        PacketReqGetMidasData(big.data(), static_cast<uint32_t>(big.size()), std::string(0xFFFF, 'a'), 1, 1),
+        0u);
+    EXPECT_EQ(
+        PacketReqGetMidasData(big.data(), static_cast<uint32_t>(big.size()), std::string(0xFFFE, 'a'), 1, 1),
+        19u + 0xFFFE);
     EXPECT_EQ(PacketReqLogin(nullptr, 100, "", "", ""), 0u);
 }
 
@@ -104,8 +117,8 @@ TEST(FirstGenPackets, AckKindTable) {
         uint8_t t1, t2;
         int kind;
     };
-    const Case cases[] = {{0, 0, 22001}, {1, 1, 22002}, {11, 12, 21001}, {12, 12, 30000},
-                          {12, 13, 23001}, {11, 11, 20000}, {0, 1, 20000}, {255, 255, 20000}};
+    const Case cases[] = {{0, 0, 22001},   {1, 1, 22002},   {11, 12, 21001}, {12, 12, 30000},
+                          {12, 13, 23001}, {11, 11, 20000}, {0, 1, 20000},   {255, 255, 20000}};
     for (const Case& c : cases) {
         std::vector<uint8_t> p(15, 0);
         p[13] = c.t1;
@@ -125,8 +138,9 @@ TEST(FirstGenPackets, FieldReadersStayInside) {
     WriteNetSingle(1.5f, buf.data(), pos);
     WriteNetDouble(-2.25, buf.data(), pos);
     EXPECT_EQ(pos, 1 + 2 + 4 + 4 + 4 + 8);
-    const std::vector<uint8_t> expect = {0xAB, 0x34, 0x12, 0xFB, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE,
-                                         0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xC0};
+    const std::vector<uint8_t> expect = {0xAB, 0x34, 0x12, 0xFB, 0xFF, 0xFF, 0xFF, 0xEF,
+                                         0xBE, 0xAD, 0xDE, 0x00, 0x00, 0xC0, 0x3F, 0x00,
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xC0};
     EXPECT_EQ(bytes(buf.data(), 23), expect);
 
     const uint32_t size = 23;
@@ -157,8 +171,8 @@ TEST(FirstGenPackets, StringFieldsAdvanceByWidthMinusOneOnRead) {
     EXPECT_EQ(buf[12], 0xEE) << "nothing is written past the field";
     WriteNetString("\xC6\xD6\xB7\xA2\xD2\xF8", 5, buf.data(), pos);  // 浦发银 in 5 bytes: 浦发 and a zero
     EXPECT_EQ(pos, 17);
-    const std::vector<uint8_t> expect = {'a', 'b', 0, 0xEE, 0xEE, 0xEE, 'a', 'b', 'c', 'd', 'e', 'f',
-                                         0xC6, 0xD6, 0xB7, 0xA2, 0x00, 0xEE};
+    const std::vector<uint8_t> expect = {'a', 'b', 0,   0xEE, 0xEE, 0xEE, 'a',  'b',  'c',
+                                         'd', 'e', 'f', 0xC6, 0xD6, 0xB7, 0xA2, 0x00, 0xEE};
     EXPECT_EQ(bytes(buf.data(), 18), expect);
     pos = 0;
     WriteNetString("x", 0, buf.data(), pos);
@@ -186,7 +200,8 @@ TEST(FirstGenPackets, ReassemblerCutsTheStream) {
     TBuffToPackage splitter(C_TW_HEADER_SIZE, nullptr);
     splitter.SetOnProcessPackageHeader(
         [](TBuffToPackage& s, const uint8_t* p, void*) { return ReadPacketLength_V1(p, s.HeadLen()); });
-    splitter.SetOnFinishPack([&](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) { got.push_back(bytes(b, n)); });
+    splitter.SetOnFinishPack(
+        [&](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) { got.push_back(bytes(b, n)); });
 
     std::vector<uint8_t> stream;
     for (const auto* p : {&kHeartBeat, &kLoginZhang, &kDataRequestSH, &kHeartBeat})
@@ -194,7 +209,8 @@ TEST(FirstGenPackets, ReassemblerCutsTheStream) {
     for (size_t step : {size_t{1}, size_t{5}, size_t{13}, stream.size()}) {
         got.clear();
         for (size_t at = 0; at < stream.size(); at += step)
-            ASSERT_TRUE(splitter.PushBuff(stream.data() + at, static_cast<uint32_t>(std::min(step, stream.size() - at))));
+            ASSERT_TRUE(splitter.PushBuff(stream.data() + at,
+                                          static_cast<uint32_t>(std::min(step, stream.size() - at))));
         ASSERT_EQ(got.size(), 4u) << "chunks of " << step;
         EXPECT_EQ(got[1], kLoginZhang);
         EXPECT_EQ(got[2], kDataRequestSH);

@@ -116,7 +116,8 @@ TEST_F(MemDataSetFill, GridsAreToldOnceAndMalformedRowsAreLogged) {
     EXPECT_EQ(inserts.count, 0);
     EXPECT_EQ(ds.RecordCount(), 2);
     EXPECT_FALSE(ds.ControlsDisabled());
-    EXPECT_TRUE(log.contains("FillGridDB: reply row 3 refused")) << (LogCapture::lines().empty() ? "" : LogCapture::lines().back());
+    EXPECT_TRUE(log.contains("FillGridDB: reply row 3 refused"))
+        << (LogCapture::lines().empty() ? "" : LogCapture::lines().back());
     EXPECT_THROW(FillGridDB(R("1|$"), nullptr), std::invalid_argument);
 }
 
@@ -134,7 +135,7 @@ TEST(UnboundGrid, FillsItemsWhileThereAreItems) {
     ASSERT_EQ(src.GetRecordCount(), 2);
     EXPECT_EQ(src.Value(0, 0), QVariant(QStringLiteral("a1")));
     EXPECT_EQ(src.Value(0, 1), QVariant(QStringLiteral(" b1 ")));  // not trimmed
-    EXPECT_FALSE(src.Value(1, 0).isValid());                          // empty text is null
+    EXPECT_FALSE(src.Value(1, 0).isValid());                       // empty text is null
     EXPECT_EQ(src.DoGetValue(1, 20), QVariant(QStringLiteral("b2")));
     EXPECT_EQ(view.model()->rowCount(), 2);
     EXPECT_EQ(view.model()->index(0, 1).data().toString(), QStringLiteral(" b1 "));
@@ -196,7 +197,8 @@ TEST(WebKey, DigestOfPrefixAndDayInGbk) {
     SetWebKeyPrefix(QString::fromLatin1(C_DEFAULT_WEB_KEY_PREFIX));
     const QString today = GetWebKey();
     EXPECT_EQ(today.size(), 32);
-    EXPECT_TRUE(today == GetWebKey(QDate::currentDate()) || today == GetWebKey(QDate::currentDate().addDays(-1)));
+    EXPECT_TRUE(today == GetWebKey(QDate::currentDate()) ||
+                today == GetWebKey(QDate::currentDate().addDays(-1)));
 }
 
 TEST(FirstGenSender, SendsNothingAndSaysSo) {

@@ -42,7 +42,8 @@ std::u16string gbkToUtf16ByIconv(const std::string& gbk) {
     const std::string le = iconvConvert("UTF-16LE", "GBK", gbk);
     std::u16string out(le.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<uint8_t>(le[2 * i]) | (static_cast<uint8_t>(le[2 * i + 1]) << 8));
+        out[i] = static_cast<char16_t>(static_cast<uint8_t>(le[2 * i]) |
+                                       (static_cast<uint8_t>(le[2 * i + 1]) << 8));
     return out;
 }
 
@@ -65,16 +66,16 @@ TEST(ReplyTextFields, TextOverloadFindsTrimsAndMisses) {
     };
     const Case cases[] = {
         {u"a| b|$", 0, u"a"},
-        {u"a| b|$", 1, u"b"},        // blank before b trimmed
-        {u"a| b|$", 2, u""},         // beyond the row
+        {u"a| b|$", 1, u"b"},  // blank before b trimmed
+        {u"a| b|$", 2, u""},   // beyond the row
         {u"a| b|$", -1, u""},
-        {u"||x|", 0, u""},           // empty field is "Г" alone
+        {u"||x|", 0, u""},  // empty field is "Г" alone
         {u"||x|", 2, u"x"},
         {u"  lead\t|", 0, u"lead"},  // tabs and blanks both go
         {u"no marks here", 0, u""},  // no "Г": field 0 is empty, not the whole text
         {u"no marks here", 1, u""},
         {u"", 0, u""},
-        {u"a|b", 1, u""},            // text after the last "Г" is no field
+        {u"a|b", 1, u""},  // text after the last "Г" is no field
         {u"浦发银行|600000|", 0, u"浦发银行"},
     };
     for (const Case& c : cases)
@@ -88,13 +89,25 @@ TEST(ReplyTextFields, IntegerOverloadGivesDefaultForBadText) {
         int expect;
     };
     const Case cases[] = {
-        {u"12|", 0, 12},        {u"x|", 0, -1},        {u"12|", 1, -1},          {u" -7 |", 0, -7},
-        {u"+8|", 0, 8},         {u"+-8|", 0, -1},      {u"|", 0, -1},            {u"1.5|", 0, -1},
-        {u"2147483647|", 0, 2147483647}, {u"2147483648|", 0, -1}, {u"-2147483648|", 0, INT32_MIN},
-        {u"0x10|", 0, -1},      {u"$10|", 0, -1},      {u"１２|", 0, -1},        // full-width digits
+        {u"12|", 0, 12},
+        {u"x|", 0, -1},
+        {u"12|", 1, -1},
+        {u" -7 |", 0, -7},
+        {u"+8|", 0, 8},
+        {u"+-8|", 0, -1},
+        {u"|", 0, -1},
+        {u"1.5|", 0, -1},
+        {u"2147483647|", 0, 2147483647},
+        {u"2147483648|", 0, -1},
+        {u"-2147483648|", 0, INT32_MIN},
+        {u"0x10|", 0, -1},
+        {u"$10|", 0, -1},
+        {u"１２|", 0, -1},  // full-width digits
         {u"12 3|", 0, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetDataByIndex(T(c.text), c.index, -1), c.expect) << std::string(c.text.begin(), c.text.end());
+    for (const Case& c : cases)
+        EXPECT_EQ(GetDataByIndex(T(c.text), c.index, -1), c.expect)
+            << std::string(c.text.begin(), c.text.end());
 }
 
 TEST(ReplyTextFields, FloatOverloadUsesTheDecimalSeparatorSetting) {
@@ -103,9 +116,9 @@ TEST(ReplyTextFields, FloatOverloadUsesTheDecimalSeparatorSetting) {
         double expect;
     };
     const Case cases[] = {
-        {u"1.5|", 1.5},  {u"-0.25|", -0.25}, {u"+3|", 3.0},  {u"1e3|", 1000.0}, {u".5|", 0.5},
-        {u"inf|", -9.0}, {u"nan|", -9.0},    {u"1e999|", -9.0}, {u"1,5|", -9.0}, {u"|", -9.0},
-        {u"abc|", -9.0}, {u"1.5.1|", -9.0},
+        {u"1.5|", 1.5},  {u"-0.25|", -0.25}, {u"+3|", 3.0},   {u"1e3|", 1000.0},
+        {u".5|", 0.5},   {u"inf|", -9.0},    {u"nan|", -9.0}, {u"1e999|", -9.0},
+        {u"1,5|", -9.0}, {u"|", -9.0},       {u"abc|", -9.0}, {u"1.5.1|", -9.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(GetDataByIndex(T(c.text), 0, -9.0), c.expect);
 
@@ -126,7 +139,7 @@ TEST(ReplyTextFields, BooleanOverloadTakesWordsAndNumbers) {
     };
     const Case cases[] = {
         {u"True|", false, true}, {u"false|", true, false}, {u"TRUE|", false, true}, {u"0|", true, false},
-        {u"2|", false, true},    {u"0.0|", true, false},  {u"yes|", true, true},   {u"yes|", false, false},
+        {u"2|", false, true},    {u"0.0|", true, false},   {u"yes|", true, true},   {u"yes|", false, false},
         {u"|", true, true},      {u"Tru|", false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(GetDataByIndex(T(c.text), 0, c.dflt), c.expect);
@@ -228,7 +241,11 @@ TEST(ReplyTextRows, GraveAccentRepliesReadAfterReplacement) {
 // the bytes of "Г"), 唉ァ is B0 A6 A5 A1 (holding A6 A5, the bytes of "Ε"). Only the decoded
 // text may be searched.
 TEST(ReplyTextGbk, MarksInsideCharactersAreNotMarks) {
-    const std::string gbk = "\xB0\xA7\xA4\xA2" "\xA7\xA4" "\xB0\xA6\xA5\xA1" "\xA7\xA4\xA6\xA5";
+    const std::string gbk =
+        "\xB0\xA7\xA4\xA2"
+        "\xA7\xA4"
+        "\xB0\xA6\xA5\xA1"
+        "\xA7\xA4\xA6\xA5";
     ASSERT_NE(gbk.find("\xA7\xA4"), 0u);
     const std::u16string text = DecodeReplyText(gbk);
     EXPECT_EQ(text, u"哀あ\u0413唉ァ\u0413\u0395");
@@ -251,8 +268,8 @@ TEST(ReplyTextGbk, RoundTripAgreesWithGlibcIconv) {
     };
     for (const std::u16string& s : samples) {
         const std::string gbk = utf16ToGbkByIconv(s);
-        EXPECT_EQ(Utf16ToAnsi(s), gbk);                 // encoding, as packets and files use it
-        EXPECT_EQ(DecodeReplyText(gbk), s);              // decoding
+        EXPECT_EQ(Utf16ToAnsi(s), gbk);      // encoding, as packets and files use it
+        EXPECT_EQ(DecodeReplyText(gbk), s);  // decoding
         EXPECT_EQ(DecodeReplyText(gbk), gbkToUtf16ByIconv(gbk));
     }
 }
@@ -269,6 +286,6 @@ TEST(ReplyTextGbk, DecodingStopsAtTheZeroAndSurvivesBrokenBytes) {
 
 TEST(ReplyTextGbk, Utf8ToUtf16) {
     EXPECT_EQ(Utf8ToUtf16("\xD0\x93 \xCE\x95 \xF0\x9F\x98\x80 \xC3\xA4"), u"Г Ε 😀 ä");
-    EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong NUL is no character
+    EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");            // overlong NUL is no character
     EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate in UTF-8
 }

@@ -32,8 +32,8 @@
 #include "PluginFormBase.h"
 #include "WindowList.h"
 #include "cxGridExt.h"
-#include "peerProcess.h"
 #include "gbkText.h"
+#include "peerProcess.h"
 #include "socketClient.h"
 
 using namespace replybytes;
@@ -73,7 +73,9 @@ void record(const char* cls, bool isSend, int cmd, const void* data, int len) {
 }
 
 std::vector<std::string> g_log;
-void logLine(std::string_view text) { g_log.emplace_back(text); }
+void logLine(std::string_view text) {
+    g_log.emplace_back(text);
+}
 
 struct Box {
     QString text, caption;
@@ -92,10 +94,11 @@ public:
     void SetKLineCode(const std::string& ACode) override { calls.push_back("kline code " + ACode); }
     void ReloadKLine() override { calls.push_back("kline reload"); }
     void SetRealtimeRecords(const std::string& ACode, float, float, float, float APrevClose,
-                            const TstkRealtimeRec* ADetails, int ACount, int AMarket, bool AIsIndex) override {
-        calls.push_back("minutes " + ACode + " " + std::to_string(int(APrevClose)) + " " + std::to_string(ACount) +
-                        " " + std::to_string(ADetails[ACount - 1].Time) + " " + std::to_string(AMarket) + " " +
-                        std::to_string(AIsIndex));
+                            const TstkRealtimeRec* ADetails, int ACount, int AMarket,
+                            bool AIsIndex) override {
+        calls.push_back("minutes " + ACode + " " + std::to_string(int(APrevClose)) + " " +
+                        std::to_string(ACount) + " " + std::to_string(ADetails[ACount - 1].Time) + " " +
+                        std::to_string(AMarket) + " " + std::to_string(AIsIndex));
     }
     void CalcRealtimeView() override { calls.push_back("minutes calc"); }
     void RepaintRealtime() override { calls.push_back("minutes repaint"); }
@@ -129,12 +132,15 @@ protected:
         g_received.clear();
         g_log.clear();
         FPrevLog = SetFrameworkLogProc(&logLine);
-        SetMessageBoxProc([this](const QString& t, const QString& c, TMsgIcon i) { boxes.push_back({t, c, i}); });
+        SetMessageBoxProc([this](const QString& t, const QString& c, TMsgIcon i) {
+            boxes.push_back({t, c, i});
+        });
 
         global.emplace(store, codeList);
         Global().G_SocketState = TSocketState::ssLoging;
-        recorders.emplace(std::initializer_list<const char*>{"TPluginRecorderA", "TPluginRecorderB", "TPluginDrune"},
-                          &record);
+        recorders.emplace(
+            std::initializer_list<const char*>{"TPluginRecorderA", "TPluginRecorderB", "TPluginDrune"},
+            &record);
         ASSERT_EQ(Plugins->Count(), 3);
 
         const TPluginClass cls = GetPluginClass("TPluginCaddow");
@@ -165,8 +171,8 @@ protected:
         return r;
     }
 
-    Bytes sql2(int32_t w, int32_t l, const std::string& md5, const std::string& text, uint32_t date = 20240105,
-               uint32_t time = 93000) {
+    Bytes sql2(int32_t w, int32_t l, const std::string& md5, const std::string& text,
+               uint32_t date = 20240105, uint32_t time = 93000) {
         return Body().i32(w).i32(l).text(md5, 33).u32(date).u32(time).istr(text).b;
     }
     Bytes codeTable(uint8_t market, const std::vector<std::string>& codes) {
@@ -211,12 +217,15 @@ protected:
     TFrameworkLogProc FPrevLog = nullptr;
 };
 
-Bytes toBytes(const QByteArray& b) { return Bytes(b.begin(), b.end()); }
+Bytes toBytes(const QByteArray& b) {
+    return Bytes(b.begin(), b.end());
+}
 
 }  // namespace
 
 TEST_F(CaddowPlugin, IsARegisteredProtocolPlugInThatSupportsNoWindowKind) {
-    for (auto t : {pstGrid, pstTable, pstList, pstDetail, pstThreadExec, pstCommand}) EXPECT_FALSE(caddow->GetSupport(t));
+    for (auto t : {pstGrid, pstTable, pstList, pstDetail, pstThreadExec, pstCommand})
+        EXPECT_FALSE(caddow->GetSupport(t));
     EXPECT_EQ(Plugins->FindPlugin("TPluginCaddow"), nullptr);  // not an entry of the plug-in list
 }
 
@@ -228,19 +237,17 @@ TEST_F(CaddowPlugin, HeaderCallbackGivesTheLengthOfATaggedPacketAndRefusesTheRes
         Bytes bytes;
         uint32_t expected;
     } cases[] = {
-        {Body().u16(0xF0F0).u32(15).b, 15},
-        {Body().u16(0xF0F0).u32(70000).b, 70000},
-        {Body().u16(0xF0F0).u32(14).b, 0},
-        {Body().u16(0xF0F0).u32(0).b, 0},
-        {Body().u16(0xF1F0).u32(100).b, 0},
-        {Body().u16(0x0F0F).u32(100).b, 0},
+        {Body().u16(0xF0F0).u32(15).b, 15}, {Body().u16(0xF0F0).u32(70000).b, 70000},
+        {Body().u16(0xF0F0).u32(14).b, 0},  {Body().u16(0xF0F0).u32(0).b, 0},
+        {Body().u16(0xF1F0).u32(100).b, 0}, {Body().u16(0x0F0F).u32(100).b, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(head(nullptr, c.bytes.data(), nullptr), c.expected);
 
     // Wired to a reassembler as the data module wires it: whole packets pass, a stream that
     // does not start with a packet is refused and nothing is dispatched.
     TBuffToPackage b2p(6, nullptr);
-    b2p.SetOnProcessPackageHeader([&](TBuffToPackage&, const uint8_t* p, void* d) { return head(nullptr, p, d); });
+    b2p.SetOnProcessPackageHeader(
+        [&](TBuffToPackage&, const uint8_t* p, void* d) { return head(nullptr, p, d); });
     b2p.SetOnFinishPack([this](TBuffToPackage&, const uint8_t* b, uint32_t n, void* d) {
         proto->GetFinishEvent()(nullptr, b, n, d);
     });
@@ -259,7 +266,8 @@ TEST_F(CaddowPlugin, HeaderCallbackGivesTheLengthOfATaggedPacketAndRefusesTheRes
 TEST_F(CaddowPlugin, LoginPacketIsCommand11WithTheThreeTextsEnciphered) {
     const std::string user = platform::utf8ToGbk("演示"), pass = "p@ss", version = "2.1.0";
     std::vector<uint8_t> buf(C_SEND_BUFFER_SIZE, 0xCC);
-    const uint32_t n = proto->GetLoginBuffer(buf.data(), int(buf.size()), user.c_str(), pass.c_str(), version.c_str());
+    const uint32_t n =
+        proto->GetLoginBuffer(buf.data(), int(buf.size()), user.c_str(), pass.c_str(), version.c_str());
     const Bytes expected = enciphered(packet(11, 0, Body().wstr(user).wstr(pass).wstr(version).b, 1, 1));
     ASSERT_EQ(n, expected.size());
     EXPECT_EQ(Bytes(buf.begin(), buf.begin() + n), expected);
@@ -267,7 +275,9 @@ TEST_F(CaddowPlugin, LoginPacketIsCommand11WithTheThreeTextsEnciphered) {
 
     // A buffer too small for the packet gives no packet.
     std::vector<uint8_t> tiny(20);
-    EXPECT_EQ(proto->GetLoginBuffer(tiny.data(), int(tiny.size()), user.c_str(), pass.c_str(), version.c_str()), 0u);
+    EXPECT_EQ(
+        proto->GetLoginBuffer(tiny.data(), int(tiny.size()), user.c_str(), pass.c_str(), version.c_str()),
+        0u);
 }
 
 TEST_F(CaddowPlugin, KeepAliveIsTheFifteenBytePacketOnTheWire) {
@@ -426,7 +436,8 @@ TEST_F(CaddowPlugin, BroadcastsReachEveryPlugInInListOrder) {
     feed(102, q.b);
     std::vector<std::string> order;
     for (const auto& r : g_received) {
-        order.push_back(r.cls + " " + std::to_string(r.cmd) + " " + r.data.substr(0, 6) + " " + std::to_string(r.len));
+        order.push_back(r.cls + " " + std::to_string(r.cmd) + " " + r.data.substr(0, 6) + " " +
+                        std::to_string(r.len));
         EXPECT_FALSE(r.isSend);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"A 1002 600004 1", "B 1002 600004 1", "Drune 1002 600004 1",
@@ -445,11 +456,11 @@ TEST_F(CaddowPlugin, BroadcastsReachEveryPlugInInListOrder) {
     for (const auto& r : g_received)
         order.push_back(r.cls + (r.isSend ? " cmd " : " data ") + std::to_string(r.cmd) + " " + r.data + " " +
                         std::to_string(r.len));
-    EXPECT_EQ(order, (std::vector<std::string>{
-                         "A cmd 1003 600000 1", "B cmd 1003 600000 1", "Drune cmd 1003 600000 1",
-                         "A data 1005 000001 2", "B data 1005 000001 2", "Drune data 1005 000001 2",
-                         "A cmd 1004 600004 1", "B cmd 1004 600004 1", "Drune cmd 1004 600004 1",
-                         "Drune cmd 103  0"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"A cmd 1003 600000 1", "B cmd 1003 600000 1",
+                                               "Drune cmd 1003 600000 1", "A data 1005 000001 2",
+                                               "B data 1005 000001 2", "Drune data 1005 000001 2",
+                                               "A cmd 1004 600004 1", "B cmd 1004 600004 1",
+                                               "Drune cmd 1004 600004 1", "Drune cmd 103  0"}));
 }
 
 // ---- the chart window ------------------------------------------------------------------------
@@ -566,7 +577,8 @@ TEST_F(CaddowPlugin, SectorMembersAreWrittenToThePlateIndexFileAndBadNamesAreRef
 
 TEST_F(CaddowPlugin, TheMarketStoresReadExRightsFromTheStoreTheDispatcherFills) {
     EXPECT_EQ(store.sh->CQManager(), nullptr);
-    feed(182, Body().u32(20240105).i32(0).u8(1).text("600000", 6).u8(1).f32(0.5f).f32(0).f32(0).f32(0).f32(0).b);
+    feed(182,
+         Body().u32(20240105).i32(0).u8(1).text("600000", 6).u8(1).f32(0.5f).f32(0).f32(0).f32(0).f32(0).b);
     EXPECT_EQ(store.sh->CQManager(), store.cq.get());
     EXPECT_EQ(store.sz->CQManager(), store.cq.get());
     std::vector<TstkCQRec> events;

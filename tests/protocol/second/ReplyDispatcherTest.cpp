@@ -43,19 +43,22 @@ struct Head {
 
 class Dispatch : public ::testing::Test {
 protected:
-    Dispatch() : folder("velmora-dispatch-"), dir(folder.path), store(dir), dispatcher(store.stores(), sink) {}
+    Dispatch()
+        : folder("velmora-dispatch-"), dir(folder.path), store(dir), dispatcher(store.stores(), sink) {}
 
     bool feed(const Bytes& p) { return dispatcher.Dispatch(p.data(), uint32_t(p.size())); }
     bool feed(uint16_t cmd, const Bytes& body, uint8_t tag = 0) { return feed(packet(cmd, tag, body)); }
 
     // Command 108 of a market with the given codes.
-    Bytes codeTable(uint8_t market, std::vector<std::string> codes, uint32_t date = kDate, uint32_t time = kTime) {
+    Bytes codeTable(uint8_t market, std::vector<std::string> codes, uint32_t date = kDate,
+                    uint32_t time = kTime) {
         Body b;
         b.u8(market).u32(date).u32(time).u16(uint16_t(codes.size()));
         for (const auto& c : codes) b.bytes(codeName(c, "name" + c.substr(4), "NM"));
         return b.b;
     }
-    Bytes quotes(uint8_t market, bool closed, uint32_t time, std::vector<std::pair<std::string, float>> list) {
+    Bytes quotes(uint8_t market, bool closed, uint32_t time,
+                 std::vector<std::pair<std::string, float>> list) {
         Body b;
         b.u8(market).u8(closed).u32(kDate).u32(time).u16(uint16_t(list.size()));
         for (const auto& [c, p] : list) b.bytes(quote(c, p));
@@ -151,7 +154,7 @@ TEST_F(Dispatch, SqlRepliesAreDeliveredByTagAndCachedUnderTheirName) {
         std::vector<std::string> events;
     } cases[] = {
         {0, 1, {"sql login", "cache " + kName}},
-        {0, 2, {"cache " + kName}},  // delivered to nobody, still cached
+        {0, 2, {"cache " + kName}},                   // delivered to nobody, still cached
         {99, 5, {"reply 99 5 x", "cache " + kName}},  // the sink decides there is no such plug-in
     };
     for (const auto& c : cases) {
@@ -245,8 +248,8 @@ TEST_F(Dispatch, QuotesGoIntoTheQuoteFileAndAreBroadcastOneByOne) {
     ASSERT_TRUE(feed(108, codeTable(2, {"000001", "300750"})));
     sink.events.clear();
     ASSERT_TRUE(feed(102, quotes(2, false, 93100, {{"300750", 180.5f}, {"000001", 9.5f}, {"999999", 1}})));
-    EXPECT_EQ(sink.events, (std::vector<std::string>{"1002 300750 2", "1002 000001 2", "1002 999999 2",
-                                                     "chart quotes"}));
+    EXPECT_EQ(sink.events,
+              (std::vector<std::string>{"1002 300750 2", "1002 000001 2", "1002 999999 2", "chart quotes"}));
     const Bytes d = readFile(store.file("data/sz/Detail.dat"));
     // Record 1 (300750): date, time, closed, then the quote's 126 bytes.
     const size_t r = 149 + 135;
@@ -266,7 +269,8 @@ TEST_F(Dispatch, PoolQuotesGoToTheStoreOfEachEntrysMarket) {
     b.u8(1).bytes(quote("600000", 11)).u8(2).bytes(quote("000001", 22)).u8(3).bytes(quote("600000", 33));
     ASSERT_TRUE(feed(202, b.b));
     EXPECT_EQ(sink.events, std::vector<std::string>{"103"});
-    const Bytes sh = readFile(store.file("data/sh/Detail.dat")), sz = readFile(store.file("data/sz/Detail.dat"));
+    const Bytes sh = readFile(store.file("data/sh/Detail.dat")),
+                sz = readFile(store.file("data/sz/Detail.dat"));
     EXPECT_EQ(get32(sh, 149 + 4), 93000u);
     EXPECT_FLOAT_EQ(getf(sh, 149 + 9 + 26), 11.0f);
     EXPECT_EQ(get32(sz, 149 + 4), 94000u);
@@ -362,8 +366,8 @@ TEST_F(Dispatch, SectorNamesRewriteTheSectorTableAndTheAmountsFollowTheirSector)
     EXPECT_EQ(textAt(table, 149 + 22, 6), "880003");
     const Bytes ilvo = readFile(store.file("data/other/IlvoDetail.dat"));
     ASSERT_EQ(ilvo.size(), 149u + 3 * 14);
-    EXPECT_FLOAT_EQ(getf(ilvo, 149 + 6), 100.0f);       // 880001 stayed at 0
-    EXPECT_FLOAT_EQ(getf(ilvo, 149 + 14 + 6), 0.0f);    // 880003 is new where 880002 was
+    EXPECT_FLOAT_EQ(getf(ilvo, 149 + 6), 100.0f);     // 880001 stayed at 0
+    EXPECT_FLOAT_EQ(getf(ilvo, 149 + 14 + 6), 0.0f);  // 880003 is new where 880002 was
     EXPECT_EQ(textAt(ilvo, 149 + 28, 6), "880002");
     EXPECT_FLOAT_EQ(getf(ilvo, 149 + 28 + 6), 200.0f);  // 880002 moved with its amounts
     EXPECT_EQ(Head(ilvo).date, kDate);
@@ -407,7 +411,17 @@ TEST_F(Dispatch, BuySellPointsAndScoreDaysAreWrittenAsABatch) {
     bsp.u8(2).text("300750", 6).i32(0).i32(2).u32(20240105).u32(20240102).u8(1).u32(20240104).u8(2);
     ASSERT_TRUE(feed(160, bsp.b));
     Body sco;
-    sco.u8(2).text("300750", 6).u32(20240105).i32(0).i32(2).u32(20240103).f32(71.5f).u16(3).u32(20240104).f32(80).u16(4);
+    sco.u8(2)
+        .text("300750", 6)
+        .u32(20240105)
+        .i32(0)
+        .i32(2)
+        .u32(20240103)
+        .f32(71.5f)
+        .u16(3)
+        .u32(20240104)
+        .f32(80)
+        .u16(4);
     ASSERT_TRUE(feed(172, sco.b));
     EXPECT_EQ(sink.events, (std::vector<std::string>{"chart kline", "1005 300750 2", "chart kline"}));
 
@@ -521,7 +535,20 @@ TEST_F(Dispatch, GarbledRepliesChangeNothing) {
         return b;
     };
     Body ivd;
-    ivd.u8(1).text("600000", 10).u32(kDate).f32(1).f32(2).f32(3).f32(4).i32(1).i32(1).u32(20240104).f32(1).f32(1).f32(1).f32(1);
+    ivd.u8(1)
+        .text("600000", 10)
+        .u32(kDate)
+        .f32(1)
+        .f32(2)
+        .f32(3)
+        .f32(4)
+        .i32(1)
+        .i32(1)
+        .u32(20240104)
+        .f32(1)
+        .f32(1)
+        .f32(1)
+        .f32(1);
     Body ilvoFull;
     ilvoFull.u8(1).i32(1).u32(kDate + 1).u32(0).text("600000", 10).f32(1).f32(2).f32(3).f32(4);
     Body plateNames;

@@ -51,7 +51,8 @@ public:
         for (const char* cls : AClasses) {
             EXPECT_GE(Plugins->Add(TPluginLib::Create("CaddowRecorder", cls)), 0) << cls;
         }
-        if (Plugins->Count() > 0) Plugins->Items(0)->Plugin()->CallCmd(C_CMD_SET_RECORDER, reinterpret_cast<void*>(ARecord), 0);
+        if (Plugins->Count() > 0)
+            Plugins->Items(0)->Plugin()->CallCmd(C_CMD_SET_RECORDER, reinterpret_cast<void*>(ARecord), 0);
     }
     ~RecorderPlugins() {
         delete Plugins;

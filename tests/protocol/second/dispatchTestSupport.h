@@ -78,7 +78,8 @@ public:
     void LoginAccepted(int32_t AUserLevel) override { add("accepted " + std::to_string(AUserLevel)); }
     void SQLLoginComplete() override { add("sql login"); }
     void DeliverReply(int32_t AWParam, int32_t ALParam, const char* AText, int ALen) override {
-        add("reply " + std::to_string(AWParam) + " " + std::to_string(ALParam) + " " + std::string(AText, size_t(ALen)));
+        add("reply " + std::to_string(AWParam) + " " + std::to_string(ALParam) + " " +
+            std::string(AText, size_t(ALen)));
         EXPECT_EQ(AText[ALen], '\0');
     }
     void WriteReplyCache(const std::string& AName, const uint8_t* APacket, uint32_t ALen) override {
@@ -103,7 +104,8 @@ public:
         for (int i = 0; i < ACount; ++i) line += " " + ARecords[i].Code.ToString();
         add(line);
     }
-    void PlateMembers(const std::string& APlateCode, int ACount, const std::vector<std::string>& AMembers) override {
+    void PlateMembers(const std::string& APlateCode, int ACount,
+                      const std::vector<std::string>& AMembers) override {
         std::string line = "plate " + APlateCode + " " + std::to_string(ACount);
         for (const auto& m : AMembers) line += " " + m;
         add(line);
@@ -116,7 +118,8 @@ public:
         std::string line = "chart minutes " + AData.Code + " " + std::to_string(AData.Market) + " " +
                            std::to_string(AData.IsIndex) + " " + std::to_string(AData.Count);
         for (int i = 0; i < AData.Count; ++i)
-            line += " " + std::to_string(AData.Details[i].Time) + "@" + std::to_string(AData.Details[i].Price);
+            line +=
+                " " + std::to_string(AData.Details[i].Time) + "@" + std::to_string(AData.Details[i].Price);
         add(line);
     }
     void ChartKLineData() override { add("chart kline"); }

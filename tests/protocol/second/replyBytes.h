@@ -55,7 +55,9 @@ public:
     Bytes b;
 };
 
-inline void put32(Bytes& p, size_t at, uint32_t v) { std::memcpy(p.data() + at, &v, 4); }
+inline void put32(Bytes& p, size_t at, uint32_t v) {
+    std::memcpy(p.data() + at, &v, 4);
+}
 inline uint32_t get32(const Bytes& p, size_t at) {
     uint32_t v;
     std::memcpy(&v, p.data() + at, 4);
@@ -66,7 +68,13 @@ inline uint32_t get32(const Bytes& p, size_t at) {
 inline Bytes packet(uint16_t cmd, uint8_t tag, const Bytes& body, uint8_t route = 2, uint8_t options = 0) {
     Bytes p;
     Body h;
-    h.u16(0xF0F0).u32(uint32_t(15 + body.size())).u8(options).u32(uint32_t(route) + cmd + tag).u8(route).u16(cmd).u8(tag);
+    h.u16(0xF0F0)
+        .u32(uint32_t(15 + body.size()))
+        .u8(options)
+        .u32(uint32_t(route) + cmd + tag)
+        .u8(route)
+        .u16(cmd)
+        .u8(tag);
     p = h.b;
     p.insert(p.end(), body.begin(), body.end());
     return p;
@@ -119,7 +127,14 @@ inline Bytes wrapped(const Bytes& inner) {
 // bid and ten ask figures), inner and outer volume: 126 bytes.
 inline Bytes quote(std::string_view code, float close) {
     Body b;
-    b.text(code, 10).f32(close - 1).f32(close - 0.5f).f32(close + 0.5f).f32(close - 0.7f).f32(close).f32(1000).f32(1e6f);
+    b.text(code, 10)
+        .f32(close - 1)
+        .f32(close - 0.5f)
+        .f32(close + 0.5f)
+        .f32(close - 0.7f)
+        .f32(close)
+        .f32(1000)
+        .f32(1e6f);
     for (int i = 0; i < 20; ++i) b.f32(float(i));
     b.f32(400).f32(600);
     return b.b;
@@ -130,7 +145,15 @@ inline Bytes codeName(std::string_view code, std::string_view name = "", std::st
 }
 // TstkDayRec: yyyymmdd, open, high, low, close, volume, amount.
 inline Bytes dayBar(uint32_t date, float close) {
-    return Body().u32(date).f32(close - 0.2f).f32(close + 0.3f).f32(close - 0.4f).f32(close).f32(500).f32(5e5f).b;
+    return Body()
+        .u32(date)
+        .f32(close - 0.2f)
+        .f32(close + 0.3f)
+        .f32(close - 0.4f)
+        .f32(close)
+        .f32(500)
+        .f32(5e5f)
+        .b;
 }
 
 }  // namespace replybytes

@@ -25,10 +25,10 @@
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
 #include "stkKLineDataSource.h"
+#include "stkKLineInfoForm.h"
 #include "stkKLineView.h"
 #include "stkRealtimeView.h"
 #include "testDir.h"
-#include "stkKLineInfoForm.h"
 #include "ufmKLine.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +93,8 @@ protected:
     void SetUp() override {
         app();
         dir = freshTestDir("velmora-chartwin-");
-        store = std::make_unique<TClientFileManater>(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
+        store = std::make_unique<TClientFileManater>(
+            MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
         TReplyDispatcher d({store.get(), nullptr, nullptr, nullptr, nullptr}, sink);
         std::vector<uint8_t> b(1 << 16);
         std::vector<TstkCodeNameEx> codes;
@@ -115,7 +116,8 @@ protected:
         const TstkDayRec current = days.back();
         ASSERT_TRUE(d.Dispatch(b.data(), TjmwPackToClient::DayData(b, 0, 1, "600000", current, 0, days, 3)));
         const TstkDetailRec q[] = {quote("600000", 10.5f, 10.9f)};
-        ASSERT_TRUE(d.Dispatch(b.data(), TjmwPackToClient::SingleHQ(b, 1, false, days.back().FDate, 150000, q, 3)));
+        ASSERT_TRUE(
+            d.Dispatch(b.data(), TjmwPackToClient::SingleHQ(b, 1, false, days.back().FDate, 150000, q, 3)));
 
         window = std::make_unique<TfmKLine>();
         window->resize(1000, 600);
@@ -196,7 +198,8 @@ TEST_F(ChartWindow, PageKeysStepThroughTheCodeTableAndWrapAround) {
     window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
     take();
     const int scale = window->pPaint->GetScale();
-    for (int key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down}) window->FormKeyDown(key, Qt::NoModifier);
+    for (int key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down})
+        window->FormKeyDown(key, Qt::NoModifier);
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(window->pPaint->GetScale(), scale);
 }
@@ -212,7 +215,7 @@ TEST_F(ChartWindow, CtrlArrowsScrollTheKLineByUpToTenBars) {
         int shift;
     } cases[] = {
         {Qt::Key_Left, 3 + n - 1, -3}, {Qt::Key_Left, n - 1, 0}, {Qt::Key_Left, 30 + n - 1, -10},
-        {Qt::Key_Right, 95, 4}, {Qt::Key_Right, 85, 10}, {Qt::Key_Right, 99, 0},
+        {Qt::Key_Right, 95, 4},        {Qt::Key_Right, 85, 10},  {Qt::Key_Right, 99, 0},
     };
     for (const auto& c : cases) {
         const int begin = c.end - n + 1;
@@ -305,7 +308,8 @@ TEST_F(ChartWindow, IntradayClickSwitchesItsCrossHairOnAtTheMinuteUnderIt) {
     window->show();
     window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
     std::vector<TstkRealtimeRec> recs;
-    for (uint16_t hm : {931, 932, 933, 934, 935}) recs.push_back({hm, 10.5f, 100.0f * (hm - 930), 1e5f * (hm - 930)});
+    for (uint16_t hm : {931, 932, 933, 934, 935})
+        recs.push_back({hm, 10.5f, 100.0f * (hm - 930), 1e5f * (hm - 930)});
     window->SetRealtimeRecords("600000", 10.4f, 10.6f, 10.3f, 10.5f, recs.data(), int(recs.size()), 1, false);
     window->ReloadRealtime();
     TstkRealtimePainter& rt = *window->pRTPaint;
@@ -354,7 +358,8 @@ TEST(ChartViews, PanelAndIntradayChartDrawTheirNumbers) {
     panel.SetCode("600000");
     TstkRecordingCanvas rec(pts);
     panel.PaintOn(rec);
-    for (const char* t : {"600000", "最新", "外盘"}) EXPECT_NE(rec.FindText(QString::fromUtf8(t)), nullptr) << t;
+    for (const char* t : {"600000", "最新", "外盘"})
+        EXPECT_NE(rec.FindText(QString::fromUtf8(t)), nullptr) << t;
     EXPECT_NE(rec.FindText(QStringLiteral("-")), nullptr);
 
     TstkRealtimePainter rt(nullptr, &pts);
@@ -364,7 +369,8 @@ TEST(ChartViews, PanelAndIntradayChartDrawTheirNumbers) {
         const std::string t = IndexToHourMinute(uint16_t(i));
         const uint16_t hm = uint16_t(std::stoi(t.substr(0, 2)) * 100 + std::stoi(t.substr(3, 2)));
         volume += 1000 + 37 * (i % 11);
-        const float price = i % 17 == 0 ? 0.0f : 10.0f + 0.02f * float(i % 30);  // some minutes without trades
+        const float price =
+            i % 17 == 0 ? 0.0f : 10.0f + 0.02f * float(i % 30);  // some minutes without trades
         recs.push_back({hm, price, float(volume), float(volume * 100 * 10.2)});
     }
     rt.SetClientRect({0, 0, 900, 560});
@@ -372,7 +378,8 @@ TEST(ChartViews, PanelAndIntradayChartDrawTheirNumbers) {
     rt.ReloadData();
     TstkRecordingCanvas c(pts);
     rt.PaintOn(c);
-    for (const char* t : {"09:30", "11:30", "15:00", "0.00%"}) EXPECT_NE(c.FindText(QString::fromUtf8(t)), nullptr) << t;
+    for (const char* t : {"09:30", "11:30", "15:00", "0.00%"})
+        EXPECT_NE(c.FindText(QString::fromUtf8(t)), nullptr) << t;
     // One price line through every minute, the carried ones included.
     bool priceLine = false;
     for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline))

@@ -37,8 +37,8 @@ QByteArray fromHex(const char* h) {
 
 // A code-table file: the header (Count, Len, Date, Time as given, DataPos 149) and `records`
 // records "60000<i>" named "N<i>"; `size` < 149 writes only that many header bytes.
-void writeCodeTable(const std::filesystem::path& file, uint32_t count, uint32_t len, int records, uint32_t date = 0,
-                    uint32_t time = 0, size_t size = sizeof(TstkDataHeaderFull)) {
+void writeCodeTable(const std::filesystem::path& file, uint32_t count, uint32_t len, int records,
+                    uint32_t date = 0, uint32_t time = 0, size_t size = sizeof(TstkDataHeaderFull)) {
     std::filesystem::create_directories(file.parent_path());
     TstkDataHeaderFull h{};
     h.Version = 1;
@@ -94,7 +94,8 @@ TEST_F(DataModuleTest, OpensTheWholeStoreOfBothMarketsAndClosesItAgain) {
     for (const char* f : {"data/sh/CodeNameEx.dat", "data/sz/CodeNameEx.dat", "data/sz/Detail.dat",
                           "data/sz/Minute.dat", "data/sh/IlvoDetail.dat", "Data/other/CQData.Dat"})
         EXPECT_TRUE(std::filesystem::exists(platform::resolvePath(Dir, f))) << f;
-    for (const char* d : {"Data/sh/cq", "Data/sz/cq", "data/sh/bsp", "data/sz/bsp", "data/sh/Day", "data/sz/Score"})
+    for (const char* d :
+         {"Data/sh/cq", "Data/sz/cq", "data/sh/bsp", "data/sz/bsp", "data/sh/Day", "data/sz/Score"})
         EXPECT_TRUE(std::filesystem::is_directory(platform::resolvePath(Dir, d))) << d;
 
     ASSERT_EQ(list.Records_SH.size(), 2u);
@@ -283,16 +284,16 @@ TEST_F(DataModuleTest, LoginSendsTheLoginPacketThenTheThreeAfterLoginRequests) {
     Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
     EXPECT_EQ(Global().G_SocketState, TSocketState::ssLoging);
 
-    const std::string login =
-        TestPacket("LOGIN:Mac_0011AABBCCDD:" + platform::utf8ToGbk("口令") + ":3.0.1");
+    const std::string login = TestPacket("LOGIN:Mac_0011AABBCCDD:" + platform::utf8ToGbk("口令") + ":3.0.1");
     ASSERT_TRUE(waitUntil([&] { return server.Received.size() >= qsizetype(login.size()); }));
     EXPECT_EQ(server.Received.toStdString(), login);
 
     server.Received.clear();
     server.Send(TestPacket("OK"));
-    const QByteArray expected = fromHex("f0f018000000037b61f4c6be4a818fc3b143f3249c365a23"    // code table SH
-                                        "f0f018000000037b61f4c6be4a818fc05895c7256c7f5823"    // code table SZ
-                                        "f0f01700000003a161f4c6be90818f278ea1c6346c7f58");   // ex-rights
+    const QByteArray expected = fromHex(
+        "f0f018000000037b61f4c6be4a818fc3b143f3249c365a23"  // code table SH
+        "f0f018000000037b61f4c6be4a818fc05895c7256c7f5823"  // code table SZ
+        "f0f01700000003a161f4c6be90818f278ea1c6346c7f58");  // ex-rights
     ASSERT_TRUE(waitUntil([&] { return server.Received.size() >= expected.size(); }));
     EXPECT_EQ(hex(server.Received), hex(expected));
     EXPECT_EQ(Global().G_SocketState, TSocketState::ssLogon);
@@ -483,11 +484,11 @@ TEST_F(DataModuleTest, FixedTextStylesByName) {
         bool bold;
         QColor text;  // from the platform's 0x00BBGGRR value
     } cases[] = {
-        {"大红System", "黑体", 16, true, QColor(0xFF, 0x1C, 0x1B)},      // 1776895
-        {"淡蓝Sytem", "黑体", 16, true, QColor(0x52, 0xFF, 0xFD)},       // 16645970
-        {"灰System", "System", 11, false, QColor(0x76, 0x76, 0x76)},     // 7763574
-        {"白Song", "宋体", 16, false, QColor(0xD9, 0xD9, 0xD9)},         // 14277081
-        {"淡绿Song", "宋体", 16, false, QColor(0x86, 0xFD, 0x7D)},       // 8256902
+        {"大红System", "黑体", 16, true, QColor(0xFF, 0x1C, 0x1B)},   // 1776895
+        {"淡蓝Sytem", "黑体", 16, true, QColor(0x52, 0xFF, 0xFD)},    // 16645970
+        {"灰System", "System", 11, false, QColor(0x76, 0x76, 0x76)},  // 7763574
+        {"白Song", "宋体", 16, false, QColor(0xD9, 0xD9, 0xD9)},      // 14277081
+        {"淡绿Song", "宋体", 16, false, QColor(0x86, 0xFD, 0x7D)},    // 8256902
     };
     for (const Case& c : cases) {
         const TGridStyle* s = TdmMain::TextStyle(QString::fromUtf8(c.name));
@@ -529,13 +530,14 @@ TEST_F(DataModuleTest, LoadSkinBuildsTheGridStylesFromTheCurrentScheme) {
     EXPECT_EQ(cust->TextColor, QColor(0xFF, 0xFF, 0x00));  // $00FFFF as 0x00BBGGRR
     EXPECT_NE(StyleRepository().Find(QStringLiteral("Base利多")), nullptr);
 
-    writeText(Dir / "config/styles.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<Style xmlns=\"http://www.velmora.com/Style\" current=\"1\" theme=\"0\">\n"
-              " <scheme name=\"first\"><Base name=\"Base\"><item name=\"利多\" color=\"255\"/></Base></scheme>\n"
-              " <scheme name=\"second\"><Base name=\"Base\"><item name=\"利多\" color=\"65280\"/></Base>\n"
-              "  <Grid name=\"Grid\"><item name=\"默认\" color=\"16711680\" FontColor=\"255\"/></Grid></scheme>\n"
-              "</Style>\n");
+    writeText(
+        Dir / "config/styles.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Style xmlns=\"http://www.velmora.com/Style\" current=\"1\" theme=\"0\">\n"
+        " <scheme name=\"first\"><Base name=\"Base\"><item name=\"利多\" color=\"255\"/></Base></scheme>\n"
+        " <scheme name=\"second\"><Base name=\"Base\"><item name=\"利多\" color=\"65280\"/></Base>\n"
+        "  <Grid name=\"Grid\"><item name=\"默认\" color=\"16711680\" FontColor=\"255\"/></Grid></scheme>\n"
+        "</Style>\n");
     Dm->LoadSkin();
     const TGridStyle* good = StyleRepository().Find(QStringLiteral("Base利多"));
     ASSERT_NE(good, nullptr);

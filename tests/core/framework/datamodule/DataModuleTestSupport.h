@@ -24,11 +24,11 @@
 
 #include "../framework/TestSupport.h"
 #include "AppHost.h"
+#include "BuffToPackage.h"
 #include "CustomMessages.h"
 #include "Global.h"
 #include "PluginBase.h"
 #include "TestProtocol.h"
-#include "BuffToPackage.h"
 #include "gbkText.h"
 #include "socketClient.h"
 #include "testDir.h"
@@ -172,7 +172,8 @@ protected:
     // Bodies the test protocol received since the last call.
     static std::vector<std::string> TakePackets() {
         std::vector<std::string> out;
-        if (auto* p = dynamic_cast<TPluginBase*>(Global().G_Protocols[1].Intf)) p->CallCmd(C_CMD_TAKE_PACKETS, &out, 0);
+        if (auto* p = dynamic_cast<TPluginBase*>(Global().G_Protocols[1].Intf))
+            p->CallCmd(C_CMD_TAKE_PACKETS, &out, 0);
         return out;
     }
     bool Connected() const { return Global().Client && Global().Client->Connected(); }
@@ -180,7 +181,8 @@ protected:
     bool LoginTo(TLoopServer& server) {
         const int before = server.Connections;
         Dm->Login(QStringLiteral("127.0.0.1"), server.Port());
-        return waitUntil([&] { return server.Connections == before + 1 && Connected() && !server.Received.isEmpty(); });
+        return waitUntil(
+            [&] { return server.Connections == before + 1 && Connected() && !server.Received.isEmpty(); });
     }
     // The loop server accepts the login; true once the after-login requests went out.
     static bool Accept(TLoopServer& server) {

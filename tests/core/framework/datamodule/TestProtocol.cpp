@@ -52,13 +52,15 @@ public:
     }
     uint32_t GetLoginBuffer(uint8_t* buff, int len, const char* UserName, const char* UserPass,
                             const char* strVersion) override {
-        const std::string p = TestPacket(std::string("LOGIN:") + UserName + ":" + UserPass + ":" + strVersion);
+        const std::string p =
+            TestPacket(std::string("LOGIN:") + UserName + ":" + UserPass + ":" + strVersion);
         if (int(p.size()) > len) return 0;
         std::memcpy(buff, p.data(), p.size());
         return uint32_t(p.size());
     }
     TSendDataEvent GetSendDataEvent() override {
-        return [](QObject*, int, const void* Data, int Len, const void*, int) { SendData(Data, uint32_t(Len)); };
+        return
+            [](QObject*, int, const void* Data, int Len, const void*, int) { SendData(Data, uint32_t(Len)); };
     }
     void SetLoginSuccessEvent(TSuccessEvent AEvent) override { FSuccess = std::move(AEvent); }
     void HeartBeat(uint8_t*, int) override {}
@@ -68,7 +70,9 @@ private:
 };
 
 TPluginBase* PluginTestProtocol = nullptr;
-PPluginBase TPluginTestProtocol::Myself() { return &PluginTestProtocol; }
+PPluginBase TPluginTestProtocol::Myself() {
+    return &PluginTestProtocol;
+}
 REGISTER_PLUGIN(TPluginTestProtocol)
 
 // A plug-in that is no protocol plug-in.
@@ -78,5 +82,7 @@ public:
     static PPluginBase Myself();
 };
 TPluginBase* PluginNotProtocol = nullptr;
-PPluginBase TPluginNotProtocol::Myself() { return &PluginNotProtocol; }
+PPluginBase TPluginNotProtocol::Myself() {
+    return &PluginNotProtocol;
+}
 REGISTER_PLUGIN(TPluginNotProtocol)

@@ -97,12 +97,14 @@ TEST_F(DataModuleTest, UpdateProgramMissingOrIDMalformedStartsNothing) {
     MakeModule();
     ASSERT_TRUE(Dm->InitSocketEnv());
     Dm->CheckUpdate();
-    EXPECT_NE(AppLog().find("update program not started: no update program at"), std::string::npos) << AppLog();
+    EXPECT_NE(AppLog().find("update program not started: no update program at"), std::string::npos)
+        << AppLog();
     // Each login checks again; the same reason is told once.
     Dm->CheckUpdate();
     const std::string log = AppLog();
     const size_t first = log.find("update program not started: no update program at");
-    EXPECT_EQ(log.find("update program not started: no update program at", first + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("update program not started: no update program at", first + 1), std::string::npos)
+        << log;
 
     writeUpdateStandIn(Dir);
     writeText(Dir / "config/Marrowby.ini", "[Update]\r\nID=not-a-guid\r\n");
@@ -133,7 +135,8 @@ TEST_F(DataModuleTest, RunningUpdateProgramGetsTheRequestRecord) {
     EXPECT_EQ(m.Peer.uid, ::getuid());
 
     QByteArray expected(4120, '\0');
-    const QByteArray id = QByteArray::fromHex("215c8b3e4f7a0b4d9c6e1f2a8b7d5e40");  // {3E8B5C21-7A4F-4D0B-9C6E-1F2A8B7D5E40}
+    const QByteArray id =
+        QByteArray::fromHex("215c8b3e4f7a0b4d9c6e1f2a8b7d5e40");  // {3E8B5C21-7A4F-4D0B-9C6E-1F2A8B7D5E40}
     expected.replace(0, 16, id);
     const std::string path = platform::utf8ToGbk(program.string() + "/");
     expected.replace(16, qsizetype(path.size()), QByteArray::fromStdString(path));

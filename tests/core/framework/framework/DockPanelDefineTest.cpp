@@ -1,9 +1,9 @@
 #include "DockPanelDefine.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QHBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ TEST(DockPanels, GridBoxesTakeIntegerThirds) {
     struct Case {
         int width, left, middle, right;
     };
-    const Case cases[] = {{300, 98, 100, 98}, {7, 0, 2, 0}, {600, 198, 200, 198}, {301, 98, 100, 98}, {6, 0, 2, 0}};
+    const Case cases[] = {
+        {300, 98, 100, 98}, {7, 0, 2, 0}, {600, 198, 200, 198}, {301, 98, 100, 98}, {6, 0, 2, 0}};
     for (const auto& c : cases) {
         TDockGridPagePanel p(nullptr, 3);
         showAt(p, c.width, 200);
@@ -100,7 +101,8 @@ TEST(DockPanels, ClosingAnyExtraPageClosesThemAll) {
     for (int closed : {1, 2, 3}) {
         TDockGridPagePanel p(nullptr, 3);
         showAt(p, 300, 200);
-        QPointer<QWidget> pages[3] = {addPage(p.Page(), "一"), addPage(p.Page(), "二"), addPage(p.Page(), "三")};
+        QPointer<QWidget> pages[3] = {addPage(p.Page(), "一"), addPage(p.Page(), "二"),
+                                      addPage(p.Page(), "三")};
         p.Page()->setCurrentIndex(closed);
         QApplication::processEvents();
         emit p.Page()->tabCloseRequested(closed);
@@ -157,8 +159,9 @@ TEST(DockPageSites, SplitterFollowsEdgeAlignments) {
     struct Case {
         TDockAlign align, edge;
     };
-    const Case cases[] = {{dalLeft, dalLeft},     {dalTop, dalTop},     {dalClient, dalTop}, {dalRight, dalRight},
-                          {dalBottom, dalBottom}, {dalNone, dalBottom}, {dalClient, dalBottom}};
+    const Case cases[] = {{dalLeft, dalLeft},    {dalTop, dalTop},       {dalClient, dalTop},
+                          {dalRight, dalRight},  {dalBottom, dalBottom}, {dalNone, dalBottom},
+                          {dalClient, dalBottom}};
     for (const auto& c : cases) {
         site.SetAlign(c.align);
         EXPECT_EQ(site.GetAlign(), c.align);

@@ -55,13 +55,13 @@ QByteArray cachedReply(const std::string& name, const std::string& gbkText, uint
     const uint32_t length = 15 + 53 + uint32_t(gbkText.size()) + 1;
     b.append("\xF0\xF0", 2);
     put32(length);
-    b.append(char(0));     // options
-    put32(0);              // check value
-    b.append(char(2));     // route
+    b.append(char(0));        // options
+    put32(0);                 // check value
+    b.append(char(2));        // route
     b.append("\x5D\x00", 2);  // 93
-    b.append(char(1));     // tag
-    put32(1);              // WParam
-    put32(7);              // LParam
+    b.append(char(1));        // tag
+    put32(1);                 // WParam
+    put32(7);                 // LParam
     QByteArray md5(33, '\0');
     std::memcpy(md5.data(), name.data(), 32);
     b.append(md5);
@@ -89,7 +89,8 @@ protected:
 }  // namespace
 
 TEST(GlobalCacheName, BlanksAndAsciiCaseDoNotChangeTheName) {
-    EXPECT_EQ(ReplyCacheName("exec sp_jmw_Quote 'sh600000'"), ReplyCacheName("EXEC SP_JMW_QUOTE'SH600000'  "));
+    EXPECT_EQ(ReplyCacheName("exec sp_jmw_Quote 'sh600000'"),
+              ReplyCacheName("EXEC SP_JMW_QUOTE'SH600000'  "));
     EXPECT_NE(ReplyCacheName("exec sp_a 1"), ReplyCacheName("exec sp_a 2"));
 }
 
@@ -164,7 +165,7 @@ TEST(GlobalTextResult, BandsAndPhraseChoice) {
         int day;
         const char* expected;
     } cases[] = {
-        {49.9f, true, "0", 1, "蓄势待发，放量上探，密切跟踪"},          // 0-49, (1+0)%3
+        {49.9f, true, "0", 1, "蓄势待发，放量上探，密切跟踪"},         // 0-49, (1+0)%3
         {50.0f, false, "600000", 10, "消化抛压，夯实为主，建议观望"},  // 50-59, 600010 % 9 = 7
         {101.5f, true, "2", 3, "连续拔高，风险已大，控制仓位"},        // 90-101, 5%5
         {85.0f, false, "abc", 7, "上涨乏力，关注支撑，严控仓位"},      // not a number counts 0: 7 % 4 = 3

@@ -4,11 +4,11 @@
 #include "cxGridExt.h"
 #include "gbkText.h"
 
+#include <gtest/gtest.h>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <random>
 
 namespace {
@@ -22,10 +22,10 @@ TstkCodeNameEx record(const char (&bytes)[22]) {
     return r;
 }
 
-const TstkCodeNameEx kPufa = record("600000\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0PFYH\0\0\0");        // 浦发银行
-const TstkCodeNameEx kMaotai = record("600519\xB9\xF3\xD6\xDD\xC3\xA9\xCC\xA8GZMT\0\0\0");      // 贵州茅台
-const TstkCodeNameEx kPingan = record("000001\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0PAYH\0\0\0");      // 平安银行
-const TstkCodeNameEx kVanke = record("000002\xCD\xF2\xBF\xC6\xA3\xC1\0\0WKA\0\0\0\0");        // 万科Ａ
+const TstkCodeNameEx kPufa = record("600000\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0PFYH\0\0\0");    // 浦发银行
+const TstkCodeNameEx kMaotai = record("600519\xB9\xF3\xD6\xDD\xC3\xA9\xCC\xA8GZMT\0\0\0");  // 贵州茅台
+const TstkCodeNameEx kPingan = record("000001\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0PAYH\0\0\0");  // 平安银行
+const TstkCodeNameEx kVanke = record("000002\xCD\xF2\xBF\xC6\xA3\xC1\0\0WKA\0\0\0\0");      // 万科Ａ
 
 class CodeList : public ::testing::Test {
 protected:
@@ -150,18 +150,26 @@ public:
         ++reads;
         const TRow& row = FRecordArray.at(static_cast<size_t>(r));
         switch (tag) {
-        case tagInt: return row.I;
-        case tagDouble: return row.D;
-        case tagName: return row.Name;
-        case tagCase: return row.Word;
-        case tagMixed: return row.Mixed % 3 == 0 ? QVariant(QByteArray::number(row.Mixed)) : QVariant(row.Mixed);
-        case tagSparse: return row.HasSparse ? QVariant(row.D) : QVariant();
-        default: return {};
+            case tagInt:
+                return row.I;
+            case tagDouble:
+                return row.D;
+            case tagName:
+                return row.Name;
+            case tagCase:
+                return row.Word;
+            case tagMixed:
+                return row.Mixed % 3 == 0 ? QVariant(QByteArray::number(row.Mixed)) : QVariant(row.Mixed);
+            case tagSparse:
+                return row.HasSparse ? QVariant(row.D) : QVariant();
+            default:
+                return {};
         }
     }
     void fill(int count, unsigned seed) {
         std::mt19937 rng(seed);
-        const char* names[] = {"浦发银行", "平安银行", "贵州茅台", "五粮液", "中国平安", "万科Ａ", "ST华仪", "*ST长油"};
+        const char* names[] = {"浦发银行", "平安银行", "贵州茅台", "五粮液",
+                               "中国平安", "万科Ａ",   "ST华仪",   "*ST长油"};
         const char* words[] = {"alpha", "Alpha", "beta", "BETA", "Gamma", "gamma", "delta", ""};
         SetCount(count);
         for (TRow& row : FRecordArray) {
@@ -180,7 +188,8 @@ public:
 
 std::vector<int> order(const QAbstractProxyModel* proxy) {
     std::vector<int> records;
-    for (int r = 0; r < proxy->rowCount(); ++r) records.push_back(proxy->mapToSource(proxy->index(r, 0)).row());
+    for (int r = 0; r < proxy->rowCount(); ++r)
+        records.push_back(proxy->mapToSource(proxy->index(r, 0)).row());
     return records;
 }
 
@@ -272,15 +281,18 @@ TEST_F(GridSorting, NaNAndMissingValuesHaveFixedPlaces) {
 TEST_F(GridSorting, OneReadServesEveryRoleOfACell) {
     ours()->sort(2);
     QModelIndex cell = ours()->index(0, 2);  // GBK name
-    QModelRoleData roles[] = {QModelRoleData(Qt::FontRole),       QModelRoleData(Qt::TextAlignmentRole),
-                              QModelRoleData(Qt::ForegroundRole), QModelRoleData(Qt::DisplayRole),
+    QModelRoleData roles[] = {QModelRoleData(Qt::FontRole),
+                              QModelRoleData(Qt::TextAlignmentRole),
+                              QModelRoleData(Qt::ForegroundRole),
+                              QModelRoleData(Qt::DisplayRole),
                               QModelRoleData(TCustomDataSourceBase::ValueRole),
                               QModelRoleData(TCustomDataSourceBase::RecordIndexRole)};
     source.reads = 0;
     ours()->multiData(cell, roles);
     EXPECT_EQ(source.reads, 1);
     for (const QModelRoleData& d : roles) EXPECT_EQ(d.data(), cell.data(d.role())) << d.role();
-    EXPECT_EQ(roles[3].data().toString(), QString::fromStdString(platform::gbkToUtf8(source.at(order(ours())[0]).Name.toStdString())));
+    EXPECT_EQ(roles[3].data().toString(),
+              QString::fromStdString(platform::gbkToUtf8(source.at(order(ours())[0]).Name.toStdString())));
 
     QModelIndex number = ours()->index(0, 1);
     ours()->multiData(number, roles);

@@ -8,6 +8,9 @@
 #include "programPath.h"
 #include "testDir.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
 #include <QHeaderView>
 #include <QImage>
 #include <QMdiArea>
@@ -17,17 +20,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <set>
-#include <sys/file.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QByteArray gbk(const char* utf8) { return QByteArray::fromStdString(platform::utf8ToGbk(utf8)); }
+QByteArray gbk(const char* utf8) {
+    return QByteArray::fromStdString(platform::utf8ToGbk(utf8));
+}
 
 struct TQuoteRow {
     char Code[7];
@@ -51,12 +53,18 @@ public:
     QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override {
         const TQuoteRow& r = *FRecordList.at(static_cast<size_t>(ARecordIndex));
         switch (AColumnTag) {
-        case tagCode: return QByteArray(r.Code);
-        case tagName: return r.Name;
-        case tagPrice: return r.Price;
-        case tagChange: return r.Change;
-        case tagVolume: return r.Volume;
-        default: return {};
+            case tagCode:
+                return QByteArray(r.Code);
+            case tagName:
+                return r.Name;
+            case tagPrice:
+                return r.Price;
+            case tagChange:
+                return r.Change;
+            case tagVolume:
+                return r.Volume;
+            default:
+                return {};
         }
     }
     void add(const char* code, const char* name, double price, double change, int volume) {
@@ -304,7 +312,8 @@ public:
 
 std::set<std::string> listing(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.insert(fs::relative(e.path(), dir).string());
     return names;
 }
 
@@ -312,7 +321,8 @@ class GridSettings : public Grids {
 protected:
     void SetUp() override {
         Grids::SetUp();
-        FLock = ::open((platform::programDir() / "PluginConfig.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        FLock = ::open((platform::programDir() / "PluginConfig.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+                       0644);
         ASSERT_GE(FLock, 0);
         ASSERT_EQ(::flock(FLock, LOCK_EX), 0);
         clean();
@@ -323,7 +333,8 @@ protected:
         ::close(FLock);
     }
     static void clean() {
-        for (const char* name : {"PluginConfig", "pluginconfig"}) fs::remove_all(platform::programDir() / name);
+        for (const char* name : {"PluginConfig", "pluginconfig"})
+            fs::remove_all(platform::programDir() / name);
     }
     static fs::path config() { return platform::programDir() / "PluginConfig"; }
 
@@ -335,7 +346,8 @@ protected:
 TEST_F(GridSettings, FolderAndDefaultFileNames) {
     EXPECT_EQ(TTableViewHelper::GetPluginConfigPath(0).toStdString(), (config() / "").string());
     TModuleHandle tessel = ModuleHandleOf(reinterpret_cast<const void*>(&RegisterPlugin));
-    EXPECT_EQ(TTableViewHelper::GetPluginConfigPath(tessel).toStdString(), (config() / "libTessel.so" / "").string());
+    EXPECT_EQ(TTableViewHelper::GetPluginConfigPath(tessel).toStdString(),
+              (config() / "libTessel.so" / "").string());
 
     TfmGridHost host(QStringLiteral("fmGridHost"));
     EXPECT_EQ(TTableViewHelper(host.view).DefaultConfigFileName(), "e5b6eab43e693fd539b7dad60a8ac07c.ini");
@@ -345,7 +357,8 @@ TEST_F(GridSettings, FolderAndDefaultFileNames) {
 
     // An existing folder is used whatever the spelling of its name.
     fs::create_directories(platform::programDir() / "pluginconfig");
-    EXPECT_EQ(TTableViewHelper::GetPluginConfigPath(0).toStdString(), (platform::programDir() / "pluginconfig" / "").string());
+    EXPECT_EQ(TTableViewHelper::GetPluginConfigPath(0).toStdString(),
+              (platform::programDir() / "pluginconfig" / "").string());
 }
 
 TEST_F(GridSettings, SavedLayoutComesBackUnderTheSameVersion) {
@@ -362,7 +375,8 @@ TEST_F(GridSettings, SavedLayoutComesBackUnderTheSameVersion) {
 
     const fs::path file = config() / "e5b6eab43e693fd539b7dad60a8ac07c.ini";
     ASSERT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(readWholeFile(config() / "PluginsVersion.ini"), "[Plugins]\r\ne5b6eab43e693fd539b7dad60a8ac07c.ini=2.5\r\n");
+    EXPECT_EQ(readWholeFile(config() / "PluginsVersion.ini"),
+              "[Plugins]\r\ne5b6eab43e693fd539b7dad60a8ac07c.ini=2.5\r\n");
 
     TfmGridHost restored(QStringLiteral("fmGridHost"));
     TTableViewHelper again(restored.view);
@@ -454,7 +468,8 @@ TEST_F(GridSettings, CardRowsComeBackUnderTheSameVersion) {
     TGridCardView other;
     TTableViewHelper(&other).SetDataSource(&source);
     TTableViewHelper(&other).LoadConfig(0, "1.1", "cards.ini");
-    EXPECT_EQ(tags(other), (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}, {4, true}, {5, true}}));
+    EXPECT_EQ(tags(other),
+              (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}, {4, true}, {5, true}}));
 }
 
 TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {
@@ -463,8 +478,17 @@ TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {
     TTableViewHelper helper(host.view);
     helper.SaveConfig(0, "1.0", "ok.ini");
     const auto before = listing(program);
-    const char* names[] = {"../escape.ini", "..", ".", "a/b.ini", "..\\escape.ini", "/tmp/abs.ini",
-                           "key=value.ini", "[section.ini", ";comment.ini", " padded.ini", "line\nbreak.ini"};
+    const char* names[] = {"../escape.ini",
+                           "..",
+                           ".",
+                           "a/b.ini",
+                           "..\\escape.ini",
+                           "/tmp/abs.ini",
+                           "key=value.ini",
+                           "[section.ini",
+                           ";comment.ini",
+                           " padded.ini",
+                           "line\nbreak.ini"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_THROW(helper.SaveConfig(0, "1.0", QString::fromUtf8(name)), std::invalid_argument);
@@ -477,7 +501,8 @@ TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {
 TEST_F(GridSettings, DamagedSettingsFileIsHarmless) {
     fs::create_directories(config());
     std::ofstream(config() / "e5b6eab43e693fd539b7dad60a8ac07c.ini", std::ios::binary)
-        << "[Column.1]\r\nWidth=-5\r\nPosition=9999\r\nVisible=maybe\r\n[Column.3\r\n\xFF\xFE=\r\n[Grid]\r\nSortTag=77\r\n";
+        << "[Column.1]\r\nWidth=-5\r\nPosition=9999\r\nVisible=maybe\r\n[Column.3\r\n\xFF\xFE=\r\n[Grid]"
+           "\r\nSortTag=77\r\n";
     TfmGridHost host(QStringLiteral("fmGridHost"));
     int width = host.view->horizontalHeader()->sectionSize(0);
     TTableViewHelper helper(host.view);
@@ -506,7 +531,8 @@ public:
         helper.SetDataSource(&source);
         TPluginBase::InitStyles(view, false);
         TPluginBase::InitStyles(this);
-        helper.SetGetStyle([this](QObject* s, int c, int r, TGridStyle*& out) { return GetStyle(s, c, r, out); });
+        helper.SetGetStyle(
+            [this](QObject* s, int c, int r, TGridStyle*& out) { return GetStyle(s, c, r, out); });
         view->horizontalHeader()->setStretchLastSection(true);
     }
     bool GetStyle(QObject*, int ColIndex, int RecordIndex, TGridStyle*& AStyle) override {

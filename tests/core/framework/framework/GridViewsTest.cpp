@@ -8,17 +8,19 @@
 #include "gbkText.h"
 #include "programPath.h"
 
+#include <gtest/gtest.h>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QToolTip>
-#include <gtest/gtest.h>
 
 namespace {
 
-QByteArray gbk(const char* utf8) { return QByteArray::fromStdString(platform::utf8ToGbk(utf8)); }
+QByteArray gbk(const char* utf8) {
+    return QByteArray::fromStdString(platform::utf8ToGbk(utf8));
+}
 
 // One row of an A/H share comparison: Hong Kong side, A side, premium.
 struct TAHRow {
@@ -31,23 +33,35 @@ struct TAHRow {
 class TAHSource : public TCustomListDataSource<TAHRow> {
 public:
     TAHSource() {
-        const char* captions[] = {"代码", "名称", "最新", "涨幅", "代码", "名称", "最新", "涨幅", "对比", "溢价率"};
+        const char* captions[] = {"代码", "名称", "最新", "涨幅", "代码",
+                                  "名称", "最新", "涨幅", "对比", "溢价率"};
         for (int tag = 1; tag <= 10; ++tag) AddColumn(tag, QString::fromUtf8(captions[tag - 1]));
     }
     QVariant DoGetValue(int r, int tag) const override {
         const TAHRow& row = *FRecordList.at(static_cast<size_t>(r));
         switch (tag) {
-        case 1: return row.HCode;
-        case 2: return row.HName;
-        case 3: return row.HPrice;
-        case 4: return row.HRise;
-        case 5: return row.Code;
-        case 6: return row.Name;
-        case 7: return row.Price;
-        case 8: return row.Rise;
-        case 9: return row.V1;
-        case 10: return row.V2;
-        default: return {};
+            case 1:
+                return row.HCode;
+            case 2:
+                return row.HName;
+            case 3:
+                return row.HPrice;
+            case 4:
+                return row.HRise;
+            case 5:
+                return row.Code;
+            case 6:
+                return row.Name;
+            case 7:
+                return row.Price;
+            case 8:
+                return row.Rise;
+            case 9:
+                return row.V1;
+            case 10:
+                return row.V2;
+            default:
+                return {};
         }
     }
     void fillSample() {
@@ -69,8 +83,10 @@ TGridStyle* style(const QString& name, QColor back, QColor text) {
 // The styles of a dark scheme, as the data module builds them.
 struct TSchemeStyles {
     TGridStyle* content = style(QStringLiteral("Table默认"), Qt::black, QColor(0xC0, 0xC0, 0xC0));
-    TGridStyle* title1 = style(QStringLiteral("Table标题1"), QColor(0x30, 0x30, 0x30), QColor(0xFF, 0xFF, 0x80));
-    TGridStyle* title2 = style(QStringLiteral("Table标题2"), QColor(0x18, 0x18, 0x40), QColor(0xFF, 0xFF, 0xFF));
+    TGridStyle* title1 =
+        style(QStringLiteral("Table标题1"), QColor(0x30, 0x30, 0x30), QColor(0xFF, 0xFF, 0x80));
+    TGridStyle* title2 =
+        style(QStringLiteral("Table标题2"), QColor(0x18, 0x18, 0x40), QColor(0xFF, 0xFF, 0xFF));
     TGridStyle* lines = style(QStringLiteral("Table分隔线"), QColor(0x80, 0x00, 0x00), QColor());
     TGridStyle* rise = style(QStringLiteral("Table涨"), QColor(0x30, 0x00, 0x00), QColor(0xFF, 0x54, 0x54));
     TGridStyle* fall = style(QStringLiteral("Table跌"), QColor(0x00, 0x28, 0x28), QColor(0x00, 0xFF, 0xFF));
@@ -263,24 +279,31 @@ struct TBanded {
     void drag(int fromColumn, int toColumn) {
         QWidget* vp = header()->viewport();
         const int y = header()->height() - 4;
-        auto centre = [&](int c) { return header()->sectionViewportPosition(c) + header()->sectionSize(c) / 2; };
+        auto centre = [&](int c) {
+            return header()->sectionViewportPosition(c) + header()->sectionSize(c) / 2;
+        };
         // Past the middle of the target, where the header takes it as the new place.
         QPoint from(centre(fromColumn), y), to(centre(toColumn) + (toColumn > fromColumn ? 6 : -6), y);
-        QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &press);
         for (int step = 1; step <= 4; ++step) {
             QPoint at = from + (to - from) * step / 4;
-            QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QCoreApplication::sendEvent(vp, &move);
         }
-        QMouseEvent release(QEvent::MouseButtonRelease, to, vp->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, vp->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &release);
     }
     void click(QPoint at) {
         QWidget* vp = header()->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &release);
     }
 };
@@ -360,7 +383,8 @@ TEST_F(GridViews, StylesOfBandedViews) {
     EXPECT_EQ(banded.view.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(banded.view.palette().color(QPalette::Base), scheme.content->Color);
     EXPECT_EQ(banded.header()->BandStyle(), scheme.title1);
-    EXPECT_FALSE(banded.view.styleSheet().contains("#800000")) << "banded views keep their own grid-line colour";
+    EXPECT_FALSE(banded.view.styleSheet().contains("#800000"))
+        << "banded views keep their own grid-line colour";
     settle();
     QImage header = banded.header()->viewport()->grab().toImage();
     QRect band = banded.band(0);
@@ -451,12 +475,27 @@ public:
         auto getStyle = [this, source](QObject*, int tag, int record, TGridStyle*& out) {
             const TAHRow row = source->GetRecords(record);
             switch (tag) {
-            case 1: case 5: out = Styles[stCode][sttNormal]; break;
-            case 2: case 6: out = Styles[stName][sttNormal]; break;
-            case 3: case 4: out = GetStyle_RiseFall(row.HRise, sttNormal); break;
-            case 7: case 8: out = GetStyle_RiseFall(row.Rise, sttNormal); break;
-            case 9: out = GetStyle_RiseFall(row.V1, sttNormal); break;
-            default: out = GetStyle_RiseFall(row.V2, sttNormal);
+                case 1:
+                case 5:
+                    out = Styles[stCode][sttNormal];
+                    break;
+                case 2:
+                case 6:
+                    out = Styles[stName][sttNormal];
+                    break;
+                case 3:
+                case 4:
+                    out = GetStyle_RiseFall(row.HRise, sttNormal);
+                    break;
+                case 7:
+                case 8:
+                    out = GetStyle_RiseFall(row.Rise, sttNormal);
+                    break;
+                case 9:
+                    out = GetStyle_RiseFall(row.V1, sttNormal);
+                    break;
+                default:
+                    out = GetStyle_RiseFall(row.V2, sttNormal);
             }
             return out != nullptr;
         };
@@ -483,5 +522,6 @@ TEST_F(GridViews, ScreenshotOfCardPaneAndBandedTable) {
     // Rows keep their colours under the bands: 工商银行 fell on both markets.
     QTableView* table = form.banded;
     QRect cell = table->visualRect(table->model()->index(1, 3));
-    EXPECT_EQ(table->viewport()->grab().toImage().pixelColor(cell.right() - 2, cell.bottom() - 2), scheme.fall->Color);
+    EXPECT_EQ(table->viewport()->grab().toImage().pixelColor(cell.right() - 2, cell.bottom() - 2),
+              scheme.fall->Color);
 }

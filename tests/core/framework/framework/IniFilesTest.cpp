@@ -3,18 +3,20 @@
 #include "TestSupport.h"
 #include "testDir.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <climits>
 #include <fstream>
 #include <thread>
 #include <vector>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 // A file as another program wrote it: mixed line ends, comments, blanks, duplicates, GBK.
 const std::string kSample =
@@ -44,17 +46,17 @@ TEST(IniFile, ReadsWindowsProfileSemantics) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Plugins", "Key One", "value with blanks"},   // names and values trimmed
-        {"PLUGINS", "key one", "value with blanks"},   // ASCII case ignored
-        {"Plugins", "quoted", "\"kept\""},             // quotes are ordinary characters
+        {"Plugins", "Key One", "value with blanks"},  // names and values trimmed
+        {"PLUGINS", "key one", "value with blanks"},  // ASCII case ignored
+        {"Plugins", "quoted", "\"kept\""},            // quotes are ordinary characters
         {"Plugins", "empty", ""},
-        {"Plugins", "dup", "first"},                   // first occurrence wins
-        {"Other", "name", "\xC4\xFA\xBA\xC3"},          // GBK bytes untouched
+        {"Plugins", "dup", "first"},            // first occurrence wins
+        {"Other", "name", "\xC4\xFA\xBA\xC3"},  // GBK bytes untouched
         {"other", "NAME", "\xC4\xFA\xBA\xC3"},
-        {"Other", "after", "broken header"},           // "[broken" is no section header
-        {"Plugins", "later", "<none>"},                // only the first same-named section is read
+        {"Other", "after", "broken header"},  // "[broken" is no section header
+        {"Plugins", "later", "<none>"},       // only the first same-named section is read
         {"Plugins", "noequals", "<none>"},
-        {"", "stray", "<none>"},                       // lines before any section belong to none
+        {"", "stray", "<none>"},  // lines before any section belong to none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -71,10 +73,20 @@ TEST(IniFile, ReadsIntegersAndBooleans) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"12", 12},          {" -7 ", -7},        {"+5", 5},          {"$1F", 31},
-        {"0x1f", 31},        {"$FFFFFFFF", -1},   {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},               {"2147483648", 99}, {"$100000000", 99},
-        {"12abc", 99},       {"", 99},            {"-", 99},          {"1.5", 99},
+        {"12", 12},
+        {" -7 ", -7},
+        {"+5", 5},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"$FFFFFFFF", -1},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 99},
+        {"$100000000", 99},
+        {"12abc", 99},
+        {"", 99},
+        {"-", 99},
+        {"1.5", 99},
     };
     TMemIniFile ini;
     for (const Case& c : cases) {
@@ -94,13 +106,14 @@ TEST(IniFile, ReadsIntegersAndBooleans) {
 TEST(IniFile, WritingKeepsEveryOtherLine) {
     TMemIniFile ini;
     ini.SetText("; header comment\r\n[Plugins]\r\nOld=1\r\n; inside\r\n\r\n[Other]\r\nx=y\r\n");
-    ini.WriteString("plugins", "OLD", "2");       // existing key keeps its spelling
-    ini.WriteString("Plugins", "New", " 3 ");     // new key after the last non-blank line, trimmed
-    ini.WriteInteger("Fresh", "n", -4);           // new section at the end
+    ini.WriteString("plugins", "OLD", "2");    // existing key keeps its spelling
+    ini.WriteString("Plugins", "New", " 3 ");  // new key after the last non-blank line, trimmed
+    ini.WriteInteger("Fresh", "n", -4);        // new section at the end
     ini.WriteBool("Other", "flag", true);
-    EXPECT_EQ(ini.GetText(),
-              "; header comment\r\n[Plugins]\r\nOld=2\r\n; inside\r\nNew=3\r\n\r\n[Other]\r\nx=y\r\nflag=1\r\n"
-              "[Fresh]\r\nn=-4\r\n");
+    EXPECT_EQ(
+        ini.GetText(),
+        "; header comment\r\n[Plugins]\r\nOld=2\r\n; inside\r\nNew=3\r\n\r\n[Other]\r\nx=y\r\nflag=1\r\n"
+        "[Fresh]\r\nn=-4\r\n");
     ini.DeleteKey("PLUGINS", "new");
     ini.EraseSection("other");
     EXPECT_EQ(ini.GetText(), "; header comment\r\n[Plugins]\r\nOld=2\r\n; inside\r\n\r\n[Fresh]\r\nn=-4\r\n");
@@ -113,8 +126,8 @@ TEST(IniFile, RefusesNamesThatWouldReadBackDifferently) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"S", "a=b", "v"}, {"S", "", "v"},   {"S", "  ", "v"},      {"S", "[x", "v"}, {"S", ";c", "v"},
-        {"S", "a\nb", "v"}, {"a]b", "k", "v"}, {"", "k", "v"},       {"S\r", "k", "v"}, {"S", "k", "x\r\ny"},
+        {"S", "a=b", "v"},  {"S", "", "v"},    {"S", "  ", "v"}, {"S", "[x", "v"},  {"S", ";c", "v"},
+        {"S", "a\nb", "v"}, {"a]b", "k", "v"}, {"", "k", "v"},   {"S\r", "k", "v"}, {"S", "k", "x\r\ny"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -189,7 +202,8 @@ TEST(ThreadSafeIniFile, LockedStepsOfSeveralThreadsLoseNothing) {
         });
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(ini.ReadInteger("Count", "n", 0), kThreads * kSteps);
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ini.ReadInteger("Thread" + std::to_string(t), "last", -1), kSteps - 1);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(ini.ReadInteger("Thread" + std::to_string(t), "last", -1), kSteps - 1);
 }
 
 TEST(ThreadSafeIniFile, ReadsAndWritesItsFileLikeTheIniFile) {

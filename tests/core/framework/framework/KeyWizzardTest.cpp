@@ -57,7 +57,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override { Keys.push_back(-e->key()); }
 };
 
-void press(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void press(QWidget* w, int key, const QString& text = QString(),
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &e);
 }
@@ -89,9 +90,8 @@ protected:
         Wizard = std::make_unique<TfmKeyWizzard>();
         Hook = std::make_unique<TKeyWizzardHook>();
         Hook->SetChartWindow([this] { return Chart.get(); });
-        SetKeyWizzardStockHandler([this](const std::string& c, uint8_t m) {
-            Shown.push_back(std::to_string(m) + c);
-        });
+        SetKeyWizzardStockHandler(
+            [this](const std::string& c, uint8_t m) { Shown.push_back(std::to_string(m) + c); });
     }
     void TearDown() override {
         SetKeyWizzardStockHandler(nullptr);
@@ -137,7 +137,8 @@ TEST_F(KeyWizzard, FilterByCodeOrInitials) {
         {"6_0", {}},
         {"6*", {}},
         {"?", {}},
-        {"", {"SH600000", "SH600036", "SH601600", "SH000001", "SZ000001", "SZ000600", "SZ300600", "SZ000002"}},
+        {"",
+         {"SH600000", "SH600036", "SH601600", "SH000001", "SZ000001", "SZ000600", "SZ300600", "SZ000002"}},
         {"999", {}},
     };
     for (const auto& c : cases) {
@@ -155,12 +156,9 @@ TEST_F(KeyWizzard, KeysByAnswerOfTheWindow) {
         QString windowGets;
     };
     const Case cases[] = {
-        {0, "6", true, "6", ""},
-        {0, "pa", true, "pa", ""},
-        {1, "60", true, "60", ""},
-        {2, "6a", false, "", "6a"},    // the window takes letters and digits itself
-        {-1, "6a", false, "", "6a"},
-        {0, "-", false, "", "-"},      // not a letter or digit
+        {0, "6", true, "6", ""},     {0, "pa", true, "pa", ""}, {1, "60", true, "60", ""},
+        {2, "6a", false, "", "6a"},                             // the window takes letters and digits itself
+        {-1, "6a", false, "", "6a"}, {0, "-", false, "", "-"},  // not a letter or digit
     };
     for (const auto& c : cases) {
         TWizForm form(c.answer);

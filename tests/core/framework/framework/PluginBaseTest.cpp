@@ -2,15 +2,17 @@
 #include "PluginBase.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <cmath>
-#include <gtest/gtest.h>
 
 namespace {
 
-std::vector<std::string>& events() { return journalLines(); }
+std::vector<std::string>& events() {
+    return journalLines();
+}
 
 class TRecordingPlugin : public TPluginBase {
 public:
@@ -151,7 +153,8 @@ TEST_F(PluginBase, DestructorFreesWindowsInOrderAndEachOnce) {
     make("grid", plugin->grid());
     make("detail", plugin->detail());
     delete plugin;
-    EXPECT_EQ(events(), (std::vector<std::string>{"destroyed detail", "destroyed grid", "destroyed table", "destroyed list"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"destroyed detail", "destroyed grid", "destroyed table",
+                                                  "destroyed list"}));
 
     events().clear();
     plugin = new TRecordingPlugin;
@@ -164,7 +167,8 @@ TEST_F(PluginBase, DestructorFreesWindowsInOrderAndEachOnce) {
 TEST_F(PluginBase, MenuCommandActions) {
     LogCapture log;
     std::vector<std::tuple<int, void*, int>> calls;
-    TPluginCommand command{QStringLiteral("选股"), [&](int id, void* data, int len) { calls.emplace_back(id, data, len); }, 17};
+    TPluginCommand command{QStringLiteral("选股"),
+                           [&](int id, void* data, int len) { calls.emplace_back(id, data, len); }, 17};
     TPluginCommandAction action(nullptr, &command);
     EXPECT_EQ(action.text(), QStringLiteral("选股"));
     action.trigger();
@@ -172,7 +176,8 @@ TEST_F(PluginBase, MenuCommandActions) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], std::make_tuple(17, static_cast<void*>(nullptr), 0));
 
-    TPluginCommand failing{QStringLiteral("坏"), [](int, void*, int) { throw std::runtime_error("menu broke"); }, 3};
+    TPluginCommand failing{QStringLiteral("坏"),
+                           [](int, void*, int) { throw std::runtime_error("menu broke"); }, 3};
     TPluginCommandAction failingAction(nullptr, &failing);
     EXPECT_TRUE(failingAction.Execute());
     EXPECT_TRUE(log.contains("menu command 3: menu broke"));
@@ -220,10 +225,9 @@ TEST_F(PluginBase, StockFormStyleTable) {
         TStyleTagType type;
         TGridStyle* expected;
     } cases[] = {
-        {1.5, 0, sttNormal, rise},  {-0.01, 0, sttNormal, fall}, {0.0, 0, sttGood, numGood},
-        {0.0, 0, sttNormal, num},   {std::nan(""), 0, sttNormal, nullptr},
-        {3.0, 0, sttNum, nullptr},  {5.0, 5.0, sttNormal, num},   {4.0, 5.0, sttNormal, fall},
-        {6.0, 5.0, sttGood, riseGood},
+        {1.5, 0, sttNormal, rise},  {-0.01, 0, sttNormal, fall},           {0.0, 0, sttGood, numGood},
+        {0.0, 0, sttNormal, num},   {std::nan(""), 0, sttNormal, nullptr}, {3.0, 0, sttNum, nullptr},
+        {5.0, 5.0, sttNormal, num}, {4.0, 5.0, sttNormal, fall},           {6.0, 5.0, sttGood, riseGood},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " vs " + std::to_string(c.base));
@@ -232,7 +236,8 @@ TEST_F(PluginBase, StockFormStyleTable) {
             EXPECT_EQ(form.GetStyle_RiseFall(c.value, c.type), c.expected);
         }
     }
-    EXPECT_EQ(TPluginBase::GetStyleByName(QStringLiteral("table涨")), nullptr) << "names compare with regard to case";
+    EXPECT_EQ(TPluginBase::GetStyleByName(QStringLiteral("table涨")), nullptr)
+        << "names compare with regard to case";
 }
 
 TEST_F(PluginBase, TableViewStyles) {

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "cxGridExt.h"
 
+#include <gtest/gtest.h>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,7 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <functional>
-#include <gtest/gtest.h>
 
 // Class names decide the place in the window lists.
 class TfmHome : public TPluginForm {
@@ -101,7 +101,6 @@ public:
     int saves = 0;
     static inline bool failConfig = false;
 };
-
 
 // Main window stand-in: records the messages it receives.
 class TMainWindow : public QWidget {
@@ -200,7 +199,8 @@ TEST_F(PluginForms, MDIChildrenTakeTheirPlaceInBothLists) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(sub.isNull());
-    EXPECT_EQ(texts(list1), (QStringList{QStringLiteral("诊股"), QStringLiteral("首页"), QStringLiteral("行情")}));
+    EXPECT_EQ(texts(list1),
+              (QStringList{QStringLiteral("诊股"), QStringLiteral("首页"), QStringLiteral("行情")}));
 }
 
 TEST_F(PluginForms, WindowListRules) {
@@ -328,9 +328,9 @@ TEST_F(PluginForms, ActivatingAChildTellsTheMainWindow) {
     main->received.clear();
     area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(quotes->parentWidget()));
     QCoreApplication::processEvents();
-    EXPECT_NE(std::find(main->received.begin(), main->received.end(), int(WM_CHILD_ACTIVATED)), main->received.end());
+    EXPECT_NE(std::find(main->received.begin(), main->received.end(), int(WM_CHILD_ACTIVATED)),
+              main->received.end());
 }
-
 
 TEST_F(PluginForms, ScrollBarSizeIsAppliedAfterShowAndResize) {
     CreateMDIChild<TfmGrid>(grid, &list1, &list2, QStringLiteral("网格"));

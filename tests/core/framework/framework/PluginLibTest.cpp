@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string libPath(const char* name) { return (platform::programDir() / name).string(); }
+std::string libPath(const char* name) {
+    return (platform::programDir() / name).string();
+}
 
 bool isMapped(const char* name) {
     void* h = ::dlopen(libPath(name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
@@ -272,7 +274,8 @@ TEST_F(PluginLib, RequestsLeaveThroughTheSendHookOnly) {
 
     std::string sent;
     int protocol = 0;
-    TPluginBase::FSendData = [&](QObject* sender, int id, const void* data, int len, const void* ext, int extLen) {
+    TPluginBase::FSendData = [&](QObject* sender, int id, const void* data, int len, const void* ext,
+                                 int extLen) {
         EXPECT_EQ(sender, entry->Plugin());
         protocol = id;
         sent.assign(static_cast<const char*>(data), static_cast<size_t>(len));
@@ -283,7 +286,9 @@ TEST_F(PluginLib, RequestsLeaveThroughTheSendHookOnly) {
     EXPECT_EQ(sent, "sp_JMW_Test 1,16");
     EXPECT_EQ(protocol, 7);
 
-    TPluginBase::FSendData = [](QObject*, int, const void*, int, const void*, int) { throw std::runtime_error("socket gone"); };
+    TPluginBase::FSendData = [](QObject*, int, const void*, int, const void*, int) {
+        throw std::runtime_error("socket gone");
+    };
     EXPECT_EQ(plugin->CallCmd(C_CMD_SEND, request, 16), 0);
     EXPECT_TRUE(log.contains("send hook: socket gone"));
 }

@@ -3,10 +3,10 @@
 // framework log, a journal that test plug-in libraries write into, and a scratch folder.
 #include "FrameworkLog.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 inline QApplication* testApp() {
@@ -44,13 +44,16 @@ inline std::vector<std::string>& journalLines() {
     static std::vector<std::string> v;
     return v;
 }
-inline void journalAdd(const char* event) { journalLines().emplace_back(event); }
+inline void journalAdd(const char* event) {
+    journalLines().emplace_back(event);
+}
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string& tag)
-        : FPath(std::filesystem::temp_directory_path() / ("velmora-fw-" + tag + "-" + std::to_string(::getpid()))) {
+        : FPath(std::filesystem::temp_directory_path() /
+                ("velmora-fw-" + tag + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(FPath);
         std::filesystem::create_directories(FPath);
     }

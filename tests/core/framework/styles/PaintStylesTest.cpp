@@ -117,7 +117,8 @@ TEST_F(PaintStylesTest, ABoldStyleDrawsBoldText) {
     TstkPaintStyle regular(QString::fromUtf8("宋体"), 12, FontStyleRegular, TGPUnit::UnitPixel);
     TstkPaintStyle bold(QString::fromUtf8("宋体"), 12, FontStyleBold, TGPUnit::UnitPixel);
     EXPECT_GT(inkPixels(drawText(bold.Font)), inkPixels(drawText(regular.Font)));
-    TstkPaintStyle points(QStringLiteral("Sans"), 9, FontStyleItalic | FontStyleUnderline, TGPUnit::UnitPoint);
+    TstkPaintStyle points(QStringLiteral("Sans"), 9, FontStyleItalic | FontStyleUnderline,
+                          TGPUnit::UnitPoint);
     EXPECT_EQ(points.Font.pointSize(), 9);
     EXPECT_TRUE(points.Font.italic());
     EXPECT_TRUE(points.Font.underline());
@@ -127,7 +128,8 @@ TEST_F(PaintStylesTest, ABoldStyleDrawsBoldText) {
 TEST_F(PaintStylesTest, TheChartFontResolvesToAnInstalledChineseFont) {
     TstkPaintTools tools;
     const QFontInfo info(tools.Name.Font);
-    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).contains(info.family())) << info.family().toStdString();
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).contains(info.family()))
+        << info.family().toStdString();
     QFontMetrics metrics(tools.Name.Font);
     EXPECT_TRUE(metrics.inFontUcs4(0x5B8B));  // 宋
     EXPECT_TRUE(metrics.inFontUcs4(U'5'));
@@ -176,10 +178,10 @@ TEST_F(PaintStylesTest, TheTagArrowShowsAHeadAtTheStartOfItsLine) {
         DrawStyledLine(p, tools.TagArrow, QPointF(10.5, 15.5), QPointF(50.5, 15.5));
     }
     auto lit = [&](int x, int y) { return qGray(img.pixel(x, y)) > 100; };
-    EXPECT_TRUE(lit(30, 15));                    // the line
-    EXPECT_TRUE(lit(13, 14) || lit(13, 16));     // the head spreads beside the line near the start
-    EXPECT_FALSE(lit(40, 13) || lit(40, 17));    // but not further on
-    EXPECT_FALSE(lit(5, 15));                    // nothing before the tip
+    EXPECT_TRUE(lit(30, 15));                  // the line
+    EXPECT_TRUE(lit(13, 14) || lit(13, 16));   // the head spreads beside the line near the start
+    EXPECT_FALSE(lit(40, 13) || lit(40, 17));  // but not further on
+    EXPECT_FALSE(lit(5, 15));                  // nothing before the tip
 
     // Without caps only the line is drawn.
     img.fill(Qt::black);

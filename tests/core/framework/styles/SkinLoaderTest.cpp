@@ -23,12 +23,14 @@ void writeFile(const fs::path& p, std::string_view bytes) {
 }
 
 // 0x00BBGGRR as the style file writes it.
-constexpr int32_t tcolor(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int32_t tcolor(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 std::string item(const char* name, int32_t color, int32_t fontColor, const char* font = "宋体", int size = 9,
                  bool bold = false) {
-    return std::string("<item name=\"") + name + "\" color=\"" + std::to_string(color) + "\" FontName=\"" + font +
-           "\" FontSize=\"" + std::to_string(size) + "\" FontBold=\"" + (bold ? "true" : "false") +
+    return std::string("<item name=\"") + name + "\" color=\"" + std::to_string(color) + "\" FontName=\"" +
+           font + "\" FontSize=\"" + std::to_string(size) + "\" FontBold=\"" + (bold ? "true" : "false") +
            "\" FontItalic=\"false\" FontUnderline=\"false\" FontStrikeOut=\"false\" FontColor=\"" +
            std::to_string(fontColor) + "\"/>";
 }
@@ -39,11 +41,14 @@ const int32_t kGridBack = tcolor(1, 2, 3), kTableBack = tcolor(4, 5, 6), kText =
 std::string scheme(const std::string& baseItems) {
     return "<Style current=\"0\" theme=\"0\"><scheme name=\"s\"><Base name=\"b\">" + baseItems +
            "</Base><Grid name=\"g\">" + item("默认", kGridBack, kText, "黑体", 11, true) +
-           "</Grid><Table name=\"t\">" + item("涨", kTableBack, tcolor(0xFF, 0x54, 0x54)) + item("分隔线", 84, 0) +
-           "</Table><KLine name=\"k\">" + item("阳线", 255, 255) + "</KLine></scheme></Style>";
+           "</Grid><Table name=\"t\">" + item("涨", kTableBack, tcolor(0xFF, 0x54, 0x54)) +
+           item("分隔线", 84, 0) + "</Table><KLine name=\"k\">" + item("阳线", 255, 255) +
+           "</KLine></scheme></Style>";
 }
 
-QColor qcolor(int32_t c) { return ColorFromTColor(c); }
+QColor qcolor(int32_t c) {
+    return ColorFromTColor(c);
+}
 
 class SkinLoaderTest : public ::testing::Test {
 protected:
@@ -63,9 +68,9 @@ TEST_F(SkinLoaderTest, ColourValuesOfTheFileBecomeQtColours) {
         {0xFF0000, QColor(0, 0, 255)},
         {0x7981FE, QColor(0xFE, 0x81, 0x79)},
         {0x02123456, QColor(0x56, 0x34, 0x12)},
-        {0x1FFFFFFF, QColor()},                               // no colour
-        {0x20000000, QColor()},                               // default
-        {0x01000005, QColor()},                               // palette index
+        {0x1FFFFFFF, QColor()},                                                  // no colour
+        {0x20000000, QColor()},                                                  // default
+        {0x01000005, QColor()},                                                  // palette index
         {static_cast<int32_t>(0xFF000005), palette.color(QPalette::Base)},       // window
         {static_cast<int32_t>(0xFF000008), palette.color(QPalette::Text)},       // window text
         {static_cast<int32_t>(0xFF00000F), palette.color(QPalette::Button)},     // button face
@@ -78,7 +83,8 @@ TEST_F(SkinLoaderTest, ColourValuesOfTheFileBecomeQtColours) {
 TEST_F(SkinLoaderTest, GridAndTableItemsGetThreeVariantsWithTheBaseBackgrounds) {
     TStyleRepository rep;
     BuildStyleRepository(
-        ParseStyle(scheme(item("利多", kGood, 1) + item("利空", kBad, 2) + item("警示", kWarn, 3))).Get_Scheme(0),
+        ParseStyle(scheme(item("利多", kGood, 1) + item("利空", kBad, 2) + item("警示", kWarn, 3)))
+            .Get_Scheme(0),
         rep);
 
     // Base items under their own names.
@@ -93,8 +99,8 @@ TEST_F(SkinLoaderTest, GridAndTableItemsGetThreeVariantsWithTheBaseBackgrounds) 
         const char* name;
         int32_t back;
     } const cases[] = {
-        {"Grid默认", kGridBack},  {"Grid默认利多", kGood},   {"Grid默认利空", kBad},   {"Grid默认警示", kWarn},
-        {"Table涨", kTableBack}, {"Table涨利多", kGood},    {"Table涨利空", kBad},    {"Table涨警示", kWarn},
+        {"Grid默认", kGridBack}, {"Grid默认利多", kGood},    {"Grid默认利空", kBad}, {"Grid默认警示", kWarn},
+        {"Table涨", kTableBack}, {"Table涨利多", kGood},     {"Table涨利空", kBad},  {"Table涨警示", kWarn},
         {"Table分隔线", 84},     {"Table分隔线利多", kGood},
     };
     for (const Case& c : cases) {
@@ -221,7 +227,8 @@ TEST_F(SkinLoaderTest, TheThemeSettingsAreReadFromTheIniInItsCodePage) {
     EXPECT_TRUE(ReadSkinSettings(dir / "Marrowby.ini").SkinName.isEmpty());
     EXPECT_TRUE(ReadSkinSettings(dir / "Marrowby.ini").SkinFile.empty());
     // "蓝色" in GBK; section and keys in another case.
-    writeFile(dir / "Marrowby.ini", "[Other]\r\nSkinName=x\r\n[theme]\r\nskinname = \xC0\xB6\xC9\xAB\r\nSKINFILE=blue.qss\r\n");
+    writeFile(dir / "Marrowby.ini",
+              "[Other]\r\nSkinName=x\r\n[theme]\r\nskinname = \xC0\xB6\xC9\xAB\r\nSKINFILE=blue.qss\r\n");
     TSkinSettings s = ReadSkinSettings(dir / "Marrowby.ini");
     EXPECT_EQ(s.SkinName, QString::fromUtf8("蓝色"));
     EXPECT_EQ(s.SkinFile, "blue.qss");
@@ -244,10 +251,10 @@ TEST_F(SkinLoaderTest, TheUserSkinIsReadOnlyFromTheSkinsFolder) {
         const char* setting;
         bool loads;
     } const cases[] = {
-        {"", false},                                // no setting: look unchanged
-        {"missing.qss", false},                     // not there
-        {"../config/red.qss", false},               // only the name counts: skins/red.qss
-        {"link.qss", false},                        // resolves outside the folder
+        {"", false},                   // no setting: look unchanged
+        {"missing.qss", false},        // not there
+        {"../config/red.qss", false},  // only the name counts: skins/red.qss
+        {"link.qss", false},           // resolves outside the folder
         {"..", false},
         {"C:\\Program Files\\Old\\Skins\\BLUE.QSS", true},  // a Windows path: skins/blue.qss
         {"skins/blue.qss", true},
@@ -256,7 +263,8 @@ TEST_F(SkinLoaderTest, TheUserSkinIsReadOnlyFromTheSkinsFolder) {
         TSkinController probe;
         probe.SkinStyleSheet = QStringLiteral("before");
         EXPECT_EQ(probe.LoadUserSkin(prog, c.setting), c.loads) << c.setting;
-        EXPECT_EQ(probe.SkinStyleSheet, c.loads ? QStringLiteral("QWidget { color: blue; }") : QStringLiteral("before"))
+        EXPECT_EQ(probe.SkinStyleSheet,
+                  c.loads ? QStringLiteral("QWidget { color: blue; }") : QStringLiteral("before"))
             << c.setting;
     }
     EXPECT_TRUE(log.contains("link.qss"));
@@ -286,7 +294,8 @@ TEST_F(SkinLoaderTest, ThemesMapToQtStylesAndPalettes) {
     ctrl.ApplyToApplication();
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), fusion->standardPalette().color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              fusion->standardPalette().color(QPalette::Window));
 }
 
 namespace {
@@ -321,7 +330,8 @@ TEST_F(LoadSkinTest, WithoutAStylesFileTheBuiltInSchemesAreUsedAndTheErrorLogged
 }
 
 TEST_F(LoadSkinTest, AMalformedOrEmptyStylesFileNeverEndsTheStart) {
-    for (const char* text : {"<Style current='0'><scheme name='x'>", "\xFF\xFE\x00", "<Style current='0'/>"}) {
+    for (const char* text :
+         {"<Style current='0'><scheme name='x'>", "\xFF\xFE\x00", "<Style current='0'/>"}) {
         writeFile(prog / "config" / "styles.xml", text);
         LogCapture log;
         TLoadSkinResult r = load();
@@ -332,9 +342,9 @@ TEST_F(LoadSkinTest, AMalformedOrEmptyStylesFileNeverEndsTheStart) {
 }
 
 TEST_F(LoadSkinTest, TheCurrentSchemeAndThemeOfTheFileAreApplied) {
-    const std::string file = "<Style current=\"1\" theme=\"1\"><scheme name=\"a\"><Table>" + item("默认", 1, 1) +
-                             "</Table></scheme><scheme name=\"b\"><Table>" + item("默认", 2, 2) +
-                             "</Table></scheme></Style>";
+    const std::string file = "<Style current=\"1\" theme=\"1\"><scheme name=\"a\"><Table>" +
+                             item("默认", 1, 1) + "</Table></scheme><scheme name=\"b\"><Table>" +
+                             item("默认", 2, 2) + "</Table></scheme></Style>";
     writeFile(prog / "Config" / "styles.xml", file);  // the folder in another case
     TLoadSkinResult r = load();
     EXPECT_FALSE(r.BuiltInSchemes);
@@ -348,8 +358,9 @@ TEST_F(LoadSkinTest, TheCurrentSchemeAndThemeOfTheFileAreApplied) {
 
 TEST_F(LoadSkinTest, ACurrentIndexOutsideTheSchemesFallsBackToTheFirst) {
     for (const char* current : {"5", "-1", "x"}) {
-        writeFile(prog / "config" / "styles.xml", std::string("<Style current=\"") + current + "\"><scheme name=\"a\"><Table>" +
-                                                     item("默认", 3, 3) + "</Table></scheme></Style>");
+        writeFile(prog / "config" / "styles.xml", std::string("<Style current=\"") + current +
+                                                      "\"><scheme name=\"a\"><Table>" + item("默认", 3, 3) +
+                                                      "</Table></scheme></Style>");
         TLoadSkinResult r = load();
         EXPECT_FALSE(r.BuiltInSchemes) << current;
         EXPECT_EQ(r.SchemeIndex, 0) << current;
@@ -358,7 +369,8 @@ TEST_F(LoadSkinTest, ACurrentIndexOutsideTheSchemesFallsBackToTheFirst) {
 }
 
 TEST_F(LoadSkinTest, ThemeFourAppliesTheSkinOfTheIni) {
-    writeFile(prog / "config" / "styles.xml", "<Style current=\"0\" theme=\"4\"><scheme name=\"a\"/></Style>");
+    writeFile(prog / "config" / "styles.xml",
+              "<Style current=\"0\" theme=\"4\"><scheme name=\"a\"/></Style>");
     writeFile(prog / "config" / "Marrowby.ini", "[THEME]\r\nSkinName=Blue\r\nSkinFile=blue.qss\r\n");
     writeFile(prog / "skins" / "blue.qss", "QLabel { color: #0000ff; }");
     load();
@@ -367,7 +379,8 @@ TEST_F(LoadSkinTest, ThemeFourAppliesTheSkinOfTheIni) {
     EXPECT_EQ(qApp->styleSheet(), "QLabel { color: #0000ff; }");
 
     // Theme 0: native look, no skin, whatever the ini says.
-    writeFile(prog / "config" / "styles.xml", "<Style current=\"0\" theme=\"0\"><scheme name=\"a\"/></Style>");
+    writeFile(prog / "config" / "styles.xml",
+              "<Style current=\"0\" theme=\"0\"><scheme name=\"a\"/></Style>");
     load();
     EXPECT_TRUE(ctrl.NativeStyle);
     EXPECT_FALSE(ctrl.UseSkins);
@@ -375,7 +388,8 @@ TEST_F(LoadSkinTest, ThemeFourAppliesTheSkinOfTheIni) {
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
 
     // Theme 4 with an empty skin name still uses skins.
-    writeFile(prog / "config" / "styles.xml", "<Style current=\"0\" theme=\"4\"><scheme name=\"a\"/></Style>");
+    writeFile(prog / "config" / "styles.xml",
+              "<Style current=\"0\" theme=\"4\"><scheme name=\"a\"/></Style>");
     writeFile(prog / "config" / "Marrowby.ini", "[THEME]\r\nSkinFile=blue.qss\r\n");
     load();
     EXPECT_TRUE(ctrl.UseSkins);

@@ -108,9 +108,9 @@ TEST(StylesBinding, EveryPropertyRoundTripsThroughAFileUnderItsExactName) {
     for (pugi::xml_node g : scheme.children()) groups.push_back(g.name());
     EXPECT_EQ(groups, (std::vector<std::string>{"Base", "Grid", "Table", "KLine"}));
     pugi::xml_node item = scheme.child("Table").child("item");
-    EXPECT_EQ(attributeNames(item), (std::set<std::string>{"name", "color", "FontName", "FontSize", "FontBold",
-                                                           "FontItalic", "FontUnderline", "FontStrikeOut",
-                                                           "FontColor"}));
+    EXPECT_EQ(attributeNames(item),
+              (std::set<std::string>{"name", "color", "FontName", "FontSize", "FontBold", "FontItalic",
+                                     "FontUnderline", "FontStrikeOut", "FontColor"}));
     EXPECT_STREQ(item.attribute("color").value(), "-16777211");
     EXPECT_STREQ(item.attribute("FontColor").value(), "7963134");
 
@@ -146,12 +146,14 @@ TEST(StylesBinding, AttributeTextConvertsAsTheFileWritersSpelledIt) {
         bool boolean;
     };
     const Case cases[] = {
-        {nullptr, 0, false},     {"", 0, false},          {"12", 12, true},
-        {" -5 ", -5, true},      {"$FF", 255, true},      {"0x7981FE", 0x7981FE, true},
-        {"4294967295", -1, true}, {"-2147483648", INT32_MIN, true}, {"4294967296", 0, false},
-        {"abc", 0, false},       {"12abc", 0, false},     {"True", 0, true},
-        {"FALSE", 0, false},     {"true", 0, true},       {"0", 0, false},
-        {"-1", -1, true},
+        {nullptr, 0, false},      {"", 0, false},
+        {"12", 12, true},         {" -5 ", -5, true},
+        {"$FF", 255, true},       {"0x7981FE", 0x7981FE, true},
+        {"4294967295", -1, true}, {"-2147483648", INT32_MIN, true},
+        {"4294967296", 0, false}, {"abc", 0, false},
+        {"12abc", 0, false},      {"True", 0, true},
+        {"FALSE", 0, false},      {"true", 0, true},
+        {"0", 0, false},          {"-1", -1, true},
     };
     for (const Case& c : cases) {
         std::string xml = "<Style><scheme><Base><item";
@@ -219,7 +221,8 @@ TEST(StylesBinding, ACloneIsIndependentUntilACopyIsAppended) {
 TEST(StylesBinding, TheDocumentLivesWhileAnyBindingOfItIsHeld) {
     TXMLItemType item;
     {
-        TXMLStyleType style = ParseStyle("<Style><scheme><KLine><item name='阳线' color='255'/></KLine></scheme></Style>");
+        TXMLStyleType style =
+            ParseStyle("<Style><scheme><KLine><item name='阳线' color='255'/></KLine></scheme></Style>");
         item = style.Get_Scheme(0).Get_KLine().Get_Item(0);
     }
     EXPECT_EQ(item.Get_Name(), "阳线");
@@ -277,9 +280,10 @@ TEST(StylesFile, AFailedSaveLeavesThePreviousFileWhole) {
 TEST(StylesFile, AFileDeclaredInTheChineseCodePageIsReadAsSuch) {
     const fs::path dir = freshTestDir("styles-");
     // "经典" and "默认" in GBK.
-    writeFile(dir / "styles.xml",
-              "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Style current=\"0\"><scheme name=\"\xBE\xAD\xB5\xE4\">"
-              "<Table><item name=\"\xC4\xAC\xC8\xCF\" color=\"0\"/></Table></scheme></Style>");
+    writeFile(
+        dir / "styles.xml",
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Style current=\"0\"><scheme name=\"\xBE\xAD\xB5\xE4\">"
+        "<Table><item name=\"\xC4\xAC\xC8\xCF\" color=\"0\"/></Table></scheme></Style>");
     TXMLStyleType style = LoadStyle(dir / "styles.xml");
     EXPECT_EQ(style.Get_Scheme(0).Get_Name(), "经典");
     EXPECT_EQ(style.Get_Scheme(0).Get_Table().Get_Item(0).Get_Name(), "默认");
@@ -291,7 +295,8 @@ TEST(StylesFile, AFileDeclaredInTheChineseCodePageIsReadAsSuch) {
 
 // The shipped file is the compiled-in one, and it names the styles the windows ask for.
 TEST(StylesFile, TheShippedSchemesCarryTheVocabularyOfTheWindows) {
-    EXPECT_EQ(readWholeFile(fs::path(VELMORA_SOURCE_DIR) / "config" / "styles.xml"), std::string(DefaultStylesXml()));
+    EXPECT_EQ(readWholeFile(fs::path(VELMORA_SOURCE_DIR) / "config" / "styles.xml"),
+              std::string(DefaultStylesXml()));
     TXMLStyleType style = DefaultStyle();
     ASSERT_GE(style.Count(), 1);
     EXPECT_EQ(style.Get_Xmlns(), C_StyleNamespace);
@@ -313,7 +318,8 @@ TEST(StylesFile, TheShippedSchemesCarryTheVocabularyOfTheWindows) {
         const std::set<std::string> base = names(scheme.Get_Base());
         for (const char* n : {"利多", "利空", "警示"}) EXPECT_TRUE(base.count(n)) << n;
         const std::set<std::string> table = names(scheme.Get_Table());
-        for (int tag = stOrg; tag <= stTitle2; ++tag) EXPECT_TRUE(table.count(C_StyleTag[tag])) << C_StyleTag[tag];
+        for (int tag = stOrg; tag <= stTitle2; ++tag)
+            EXPECT_TRUE(table.count(C_StyleTag[tag])) << C_StyleTag[tag];
         EXPECT_TRUE(table.count("分隔线"));
         EXPECT_GT(scheme.Get_Grid().Count(), 0);
         EXPECT_GT(scheme.Get_KLine().Count(), 0);

@@ -22,7 +22,9 @@ public:
     static PPluginBase Myself();
 };
 TPluginBase* PluginEmpty = nullptr;
-PPluginBase TPluginEmpty::Myself() { return &PluginEmpty; }
+PPluginBase TPluginEmpty::Myself() {
+    return &PluginEmpty;
+}
 
 extern "C" __attribute__((visibility("default"))) void TestPluginEmpty_SetJournal(TJournalProc AJournal) {
     g_journal = AJournal;

@@ -9,11 +9,15 @@ class TPluginSticky : public TPluginBase {
     PLUGIN_CLASS(TPluginSticky)
 public:
     static PPluginBase Myself();
-    int PluginProc(bool AIsSend, int ACmd, void*, int) override { return AIsSend && ACmd == C_CMD_ECHO ? 42 : 0; }
+    int PluginProc(bool AIsSend, int ACmd, void*, int) override {
+        return AIsSend && ACmd == C_CMD_ECHO ? 42 : 0;
+    }
 };
 
 TPluginBase* PluginSticky = nullptr;
-PPluginBase TPluginSticky::Myself() { return &PluginSticky; }
+PPluginBase TPluginSticky::Myself() {
+    return &PluginSticky;
+}
 REGISTER_PLUGIN(TPluginSticky)
 
 // Same name as the class of libTestPlugin.so: refused while that one is registered.
@@ -23,7 +27,11 @@ public:
     TPluginClass ClassType() const override;
 };
 TPluginBase* PluginImpostor = nullptr;
-PPluginBase TPluginImpostor::Myself() { return &PluginImpostor; }
+PPluginBase TPluginImpostor::Myself() {
+    return &PluginImpostor;
+}
 static const TPluginMetaClassOf<TPluginImpostor> ImpostorClass("TPluginTest");
-TPluginClass TPluginImpostor::ClassType() const { return &ImpostorClass; }
+TPluginClass TPluginImpostor::ClassType() const {
+    return &ImpostorClass;
+}
 static const TPluginRegistrar ImpostorRegistrar(&ImpostorClass);

@@ -50,48 +50,51 @@ public:
 
     int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override {
         if (!AIsSend) {
-            journal("data " + std::to_string(ACmd) + " " + std::string(static_cast<const char*>(AData), ALen));
+            journal("data " + std::to_string(ACmd) + " " +
+                    std::string(static_cast<const char*>(AData), ALen));
             return 0;
         }
         switch (ACmd) {
-        case C_CMD_SET_JOURNAL:
-            g_journal = reinterpret_cast<TJournalProc>(AData);
-            return 0;
-        case C_CMD_ECHO:
-            return ALen * 2;
-        case C_CMD_THROW:
-            throw std::runtime_error("boom");
-        case C_CMD_PROBE_CASTS: {
-            auto* widget = static_cast<QWidget*>(AData);
-            int bits = 0;
-            if (dynamic_cast<TPluginForm*>(widget)) bits |= C_PROBE_IS_PLUGIN_FORM;
-            if (dynamic_cast<IPluginGrid*>(widget)) bits |= C_PROBE_IS_GRID;
-            if (dynamic_cast<IPluginMDIChild*>(widget)) bits |= C_PROBE_IS_MDI_CHILD;
-            if (qobject_cast<TPluginForm*>(widget)) bits |= C_PROBE_QOBJECT_CAST;
-            return bits;
-        }
-        case C_CMD_TYPEIDS: {
-            auto** ids = static_cast<const std::type_info**>(AData);
-            ids[0] = &typeid(IPluginGrid);
-            ids[1] = &typeid(TPluginForm);
-            ids[2] = &typeid(TPluginBase);
-            ids[3] = &typeid(EPluginError);
-            return 4;
-        }
-        case C_CMD_MAKE_GRID_FORM:
-            return CreatePluginForm<TfmTestGrid>(FGridForm) ? 1 : 0;
-        case C_CMD_GET_INDEX:
-            return GetIndex();
-        case C_CMD_SEND:
-            return DoSendData(this, 7, AData, ALen, nullptr, 0) ? 1 : 0;
-        default:
-            return 0;
+            case C_CMD_SET_JOURNAL:
+                g_journal = reinterpret_cast<TJournalProc>(AData);
+                return 0;
+            case C_CMD_ECHO:
+                return ALen * 2;
+            case C_CMD_THROW:
+                throw std::runtime_error("boom");
+            case C_CMD_PROBE_CASTS: {
+                auto* widget = static_cast<QWidget*>(AData);
+                int bits = 0;
+                if (dynamic_cast<TPluginForm*>(widget)) bits |= C_PROBE_IS_PLUGIN_FORM;
+                if (dynamic_cast<IPluginGrid*>(widget)) bits |= C_PROBE_IS_GRID;
+                if (dynamic_cast<IPluginMDIChild*>(widget)) bits |= C_PROBE_IS_MDI_CHILD;
+                if (qobject_cast<TPluginForm*>(widget)) bits |= C_PROBE_QOBJECT_CAST;
+                return bits;
+            }
+            case C_CMD_TYPEIDS: {
+                auto** ids = static_cast<const std::type_info**>(AData);
+                ids[0] = &typeid(IPluginGrid);
+                ids[1] = &typeid(TPluginForm);
+                ids[2] = &typeid(TPluginBase);
+                ids[3] = &typeid(EPluginError);
+                return 4;
+            }
+            case C_CMD_MAKE_GRID_FORM:
+                return CreatePluginForm<TfmTestGrid>(FGridForm) ? 1 : 0;
+            case C_CMD_GET_INDEX:
+                return GetIndex();
+            case C_CMD_SEND:
+                return DoSendData(this, 7, AData, ALen, nullptr, 0) ? 1 : 0;
+            default:
+                return 0;
         }
     }
 };
 
 TPluginBase* PluginTest = nullptr;
-PPluginBase TPluginTest::Myself() { return &PluginTest; }
+PPluginBase TPluginTest::Myself() {
+    return &PluginTest;
+}
 REGISTER_PLUGIN(TPluginTest)
 
 // A class that forgot its own Myself.
@@ -108,7 +111,9 @@ public:
     static PPluginBase Myself();
 };
 TPluginBase* PluginThrowing = nullptr;
-PPluginBase TPluginThrowing::Myself() { return &PluginThrowing; }
+PPluginBase TPluginThrowing::Myself() {
+    return &PluginThrowing;
+}
 REGISTER_PLUGIN(TPluginThrowing)
 
 #include "TestPlugin.moc"

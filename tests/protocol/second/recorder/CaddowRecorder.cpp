@@ -41,7 +41,9 @@ public:
     static PPluginBase Myself();
 };
 TPluginBase* PluginRecorderA = nullptr;
-PPluginBase TPluginRecorderA::Myself() { return &PluginRecorderA; }
+PPluginBase TPluginRecorderA::Myself() {
+    return &PluginRecorderA;
+}
 REGISTER_PLUGIN(TPluginRecorderA)
 
 class TPluginRecorderB : public TRecorderBase<TPluginRecorderB> {
@@ -51,7 +53,9 @@ public:
     static PPluginBase Myself();
 };
 TPluginBase* PluginRecorderB = nullptr;
-PPluginBase TPluginRecorderB::Myself() { return &PluginRecorderB; }
+PPluginBase TPluginRecorderB::Myself() {
+    return &PluginRecorderB;
+}
 REGISTER_PLUGIN(TPluginRecorderB)
 
 // Stands in for the stock picker, which the dispatcher finds by this class name.
@@ -62,5 +66,7 @@ public:
     static PPluginBase Myself();
 };
 TPluginBase* PluginDrune = nullptr;
-PPluginBase TPluginDrune::Myself() { return &PluginDrune; }
+PPluginBase TPluginDrune::Myself() {
+    return &PluginDrune;
+}
 REGISTER_PLUGIN(TPluginDrune)
