@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dateTime.h"
 #include "stkKLineStore.h"
 
 const std::array<const char*, 3> C_FQType = {"除权", "向前复权", "向后复权"};
@@ -18,16 +19,6 @@ TstkCQData TstkCQData::FromStore(const TstkCQRec& ARec) noexcept {
 }
 
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int y, int m, int d) noexcept {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 // 1 = Monday .. 7 = Sunday.
 int isoWeekday(int64_t days) noexcept {
@@ -47,16 +38,16 @@ TstkPeriodKey IsoWeekOf(uint32_t ADate) noexcept {
     int y, m, d;
     splitDate(ADate, y, m, d);
     if (m < 1 || m > 12 || d < 1 || d > 31) return {0, 0};
-    const int64_t days = daysFromCivil(y, m, d);
+    const int64_t days = DaysFromCivil(y, m, d);
     // The week belongs to the year of its Thursday.
     const int64_t thursday = days - isoWeekday(days) + 4;
     // Year of that Thursday: walk from the calendar year.
     int ty = y;
-    if (thursday < daysFromCivil(y, 1, 1))
+    if (thursday < DaysFromCivil(y, 1, 1))
         ty = y - 1;
-    else if (thursday >= daysFromCivil(y + 1, 1, 1))
+    else if (thursday >= DaysFromCivil(y + 1, 1, 1))
         ty = y + 1;
-    const int64_t jan1 = daysFromCivil(ty, 1, 1);
+    const int64_t jan1 = DaysFromCivil(ty, 1, 1);
     return {ty, int((thursday - jan1) / 7) + 1};
 }
 

@@ -6,16 +6,6 @@ namespace {
 
 constexpr double kMSecsPerDay = 86400000.0;
 
-// Days from 0001-01-01 (day 1) in the proleptic Gregorian calendar.
-int64_t daysFromCivil(int y, int m, int d) noexcept {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;  // days since 1970-01-01
-}
-
 void civilFromDays(int64_t z, int& y, int& m, int& d) noexcept {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -28,7 +18,7 @@ void civilFromDays(int64_t z, int& y, int& m, int& d) noexcept {
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-const int64_t kEpoch1899 = daysFromCivil(1899, 12, 30);
+const int64_t kEpoch1899 = DaysFromCivil(1899, 12, 30);
 
 // Whole days and milliseconds of the day of a value in the file convention.
 bool split(TDateTime v, int64_t& days, int64_t& msecs) noexcept {
@@ -46,6 +36,15 @@ bool split(TDateTime v, int64_t& days, int64_t& msecs) noexcept {
 
 }  // namespace
 
+int64_t DaysFromCivil(int y, int m, int d) noexcept {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 bool IsLeapYear(int y) noexcept {
     return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0);
 }
@@ -58,7 +57,7 @@ int DaysInMonth(int y, int m) noexcept {
 
 bool TryEncodeDate(int y, int m, int d, TDateTime& out) noexcept {
     if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-    out = static_cast<double>(daysFromCivil(y, m, d) - kEpoch1899);
+    out = static_cast<double>(DaysFromCivil(y, m, d) - kEpoch1899);
     return true;
 }
 

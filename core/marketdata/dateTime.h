@@ -15,6 +15,8 @@ public:
 };
 
 bool IsLeapYear(int AYear) noexcept;
+// Days since 1970-01-01 of a proleptic Gregorian date (any year, no range check).
+int64_t DaysFromCivil(int AYear, int AMonth, int ADay) noexcept;
 int DaysInMonth(int AYear, int AMonth) noexcept;
 
 // False for an impossible date (year outside 1..9999, month 13, 31 April, ...).

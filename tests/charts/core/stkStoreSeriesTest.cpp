@@ -18,7 +18,10 @@ namespace fs = std::filesystem;
 std::vector<TstkDayRec> days(std::initializer_list<uint32_t> dates, float amount = 100000) {
     std::vector<TstkDayRec> d;
     float p = 10;
-    for (uint32_t x : dates) d.push_back(ohlc(x, p, p + 1, p - 1, p += 0.5f, 1000, amount));
+    for (uint32_t x : dates) {
+        p += 0.5f;
+        d.push_back(ohlc(x, p, p + 1, p - 1, p, 1000, amount));
+    }
     return d;
 }
 
