@@ -9,36 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "sampleRng.h"
+
 namespace sample {
 
 namespace {
 
-// splitmix64, as the rest of the sample uses: fully specified, so the content does not depend on
-// the standard library's distributions.
-class Rng {
-public:
-    explicit Rng(uint64_t seed) : FState(seed ^ 0x5D3F0A61C2B48E97ull) {}
-    uint64_t next() {
-        uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    template <class T, size_t N>
-    const T& pick(const T (&a)[N]) {
-        return a[below(static_cast<int>(N))];
-    }
-    template <class T>
-    const T& pick(const std::vector<T>& v) {
-        return v[static_cast<size_t>(below(static_cast<int>(v.size())))];
-    }
-
-private:
-    uint64_t FState;
-};
+using Rng = TSampleRng;
 
 std::string fmt(const char* f, double v) {
     char b[64];
@@ -198,7 +175,7 @@ constexpr const char* kDiagPools[] = {"强势股池", "稳健股池", "潜力股
 
 class Content {
 public:
-    Content(TDBConnection& db, uint64_t seed) : FDb(db), FRng(seed), FRows(db) {}
+    Content(TDBConnection& db, uint64_t seed) : FDb(db), FRng(seed ^ 0x5D3F0A61C2B48E97ull), FRows(db) {}
 
     void run() {
         load();

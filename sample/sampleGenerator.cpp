@@ -16,34 +16,14 @@
 #include "gbkText.h"
 #include "procedureContent.h"
 #include "quoteDatabase.h"
+#include "sampleRng.h"
 #include "userStore.h"
 
 namespace sample {
 
 namespace {
 
-// splitmix64: fully specified, so the sample does not depend on the standard library's
-// distributions.
-class Rng {
-public:
-    explicit Rng(uint64_t seed) : FState(seed) {}
-    uint64_t next() {
-        uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    double normal() {
-        const double u1 = std::max(uniform(), 1e-12), u2 = uniform();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    }
-
-private:
-    uint64_t FState;
-};
+using Rng = TSampleRng;
 
 // Rows of one table written with multi-row INSERTs of bound values.
 class Inserter {
