@@ -91,7 +91,8 @@ std::vector<TLayoutLibEntry> LayoutLibOrder(const IXMLSchemeType& scheme) {
         }
     }
     const IXMLSysModelsType sys = scheme.sysmodels();
-    for (int l = 0; l < sys.Count(); ++l) out.push_back({sys.lib(l).plugin(), sys.lib(l).name(), llrSysModel});
+    for (int l = 0; l < sys.Count(); ++l)
+        out.push_back({sys.lib(l).plugin(), sys.lib(l).name(), llrSysModel});
     // Leaves directly under `menus` make no item and load nothing.
     const IXMLMenusType menus = scheme.menus();
     for (int m = 0; m < menus.Count(); ++m)

@@ -23,8 +23,7 @@ int sizeOf(const pugi::xml_node& node, const char* name) {
 template <class T>
 T item(const pugi::xml_node& parent, const char* name, int index) {
     pugi::xml_node n = NthChild(parent, name, index);
-    if (!n)
-        throw EConfigError(std::string(parent.name()) + " has no " + name + " " + std::to_string(index));
+    if (!n) throw EConfigError(std::string(parent.name()) + " has no " + name + " " + std::to_string(index));
     return T(n);
 }
 
@@ -98,7 +97,8 @@ int ReadLayoutSizes(const IXMLLayoutConfigType& doc, int schemeIndex, TLayoutSiz
         for (int p = 0; p < site.Count(); ++p) {
             const IXMLPageType page = site.page(p);
             for (int c = 0; c < page.Count(); ++c, ++k)
-                if (k < sizes.Panels.size()) sizes.Panels[k] = {page.client(c).width(), page.client(c).height()};
+                if (k < sizes.Panels.size())
+                    sizes.Panels[k] = {page.client(c).width(), page.client(c).height()};
         }
     }
     return int(k);

@@ -144,8 +144,8 @@ TEST(LayoutFile, WrongOrMissingNumbersAreNamedErrors) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Client);
-        auto doc = lo::LoadLayoutDocumentFromText(std::string("<Layout><scheme><sites><site><page>") + c.Client +
-                                                  "</page></site></sites></scheme></Layout>");
+        auto doc = lo::LoadLayoutDocumentFromText(std::string("<Layout><scheme><sites><site><page>") +
+                                                  c.Client + "</page></site></sites></scheme></Layout>");
         const lo::IXMLclientType client = doc->scheme(0).sites().site(0).page(0).client(0);
         try {
             (void)client.type();
@@ -227,11 +227,15 @@ TEST(LayoutFile, PluginOrderIsClientsThenSysmodelsThenNewMenuLibraries) {
         lo::TLayoutLibRole Role;
     };
     const TRow expected[] = {
-        {"Jaspe", "TPluginJaspe", lo::llrClient},      {"Vosk", "TPluginVosk", lo::llrClient},
-        {"Vekko", "TPluginVekko", lo::llrClient},      {"Wurra", "TPluginWurra", lo::llrClient},
-        {"Brindle", "TPluginBrindle", lo::llrSysModel}, {"Nimbrel", "TPluginArticles", lo::llrSysModel},
+        {"Jaspe", "TPluginJaspe", lo::llrClient},
+        {"Vosk", "TPluginVosk", lo::llrClient},
+        {"Vekko", "TPluginVekko", lo::llrClient},
+        {"Wurra", "TPluginWurra", lo::llrClient},
+        {"Brindle", "TPluginBrindle", lo::llrSysModel},
+        {"Nimbrel", "TPluginArticles", lo::llrSysModel},
         // The bar's own leaf loads nothing; KESSA and jaspe are already there.
-        {"Kessa", "TPluginKessa", lo::llrMenu},        {"Ferrul", "TPluginFerrul", lo::llrMenu},
+        {"Kessa", "TPluginKessa", lo::llrMenu},
+        {"Ferrul", "TPluginFerrul", lo::llrMenu},
         {"Gorra", "TPluginGorra", lo::llrMenu},
     };
     ASSERT_EQ(order.size(), std::size(expected));
@@ -339,7 +343,8 @@ TEST(LayoutSizes, WritingChangesOnlyTheSizesAndSaysWhetherAnyChanged) {
     EXPECT_EQ(doc->Text(), expected);
 
     // Saved atomically to its file and read back the same.
-    const fs::path file = fs::temp_directory_path() / ("velmora-sizes-" + std::to_string(::getpid()) + ".xml");
+    const fs::path file =
+        fs::temp_directory_path() / ("velmora-sizes-" + std::to_string(::getpid()) + ".xml");
     doc->Document().SaveToFile(file);
     EXPECT_EQ(readAll(file), expected);
     lc::TLayoutSizes back;
@@ -361,13 +366,32 @@ TEST(LayoutSizes, StartUpCorrectionsByDockingCode) {
     };
     const TCase cases[] = {
         {"left part: a third of what site 0 leaves", {2}, 1000, 800, {{301, 700}, {900, 200}}, {{233, 100}}},
-        {"right parts: the first a third, the later ones site 0's width", {4, 1, 4, 4}, 1000, 800,
-         {{301, 700}, {900, 200}}, {{233, 100}, {100, 100}, {301, 100}, {301, 100}}},
+        {"right parts: the first a third, the later ones site 0's width",
+         {4, 1, 4, 4},
+         1000,
+         800,
+         {{301, 700}, {900, 200}},
+         {{233, 100}, {100, 100}, {301, 100}, {301, 100}}},
         {"top part: 210 high", {3}, 1000, 800, {{301, 700}, {900, 200}}, {{100, 210}}},
-        {"bottom part: a third of what site 1 leaves", {5}, 1000, 800, {{301, 700}, {900, 201}}, {{100, 199}}},
-        {"other codes unchanged", {0, 1, 6}, 1000, 800, {{301, 700}, {900, 200}}, {{100, 100}, {100, 100}, {100, 100}}},
+        {"bottom part: a third of what site 1 leaves",
+         {5},
+         1000,
+         800,
+         {{301, 700}, {900, 201}},
+         {{100, 199}}},
+        {"other codes unchanged",
+         {0, 1, 6},
+         1000,
+         800,
+         {{301, 700}, {900, 200}},
+         {{100, 100}, {100, 100}, {100, 100}}},
         {"truncates towards zero", {2, 5}, 100, 100, {{200, 700}, {900, 300}}, {{-33, 100}, {100, -66}}},
-        {"one site: nothing", {2, 3, 4, 5}, 1000, 800, {{301, 700}}, {{100, 100}, {100, 100}, {100, 100}, {100, 100}}},
+        {"one site: nothing",
+         {2, 3, 4, 5},
+         1000,
+         800,
+         {{301, 700}},
+         {{100, 100}, {100, 100}, {100, 100}, {100, 100}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
