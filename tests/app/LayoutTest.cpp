@@ -490,6 +490,25 @@ TEST_F(Layout, TheSameClassUnderTwoClientsIsHostedOnce) {
     window.reset();  // frees the instance once (the sanitizer build checks)
 }
 
+TEST_F(Layout, LibraryNamesThatAreNotBareFileNamesAreRefused) {
+    // The library beside the tests, reached by a path: refused all the same.
+    const std::string testsDir = fs::canonical("/proc/self/exe").parent_path().string();
+    std::string text = R"(<Layout><scheme><sites><site align="3" width="200" height="400"><page>
+        <client type="2" align="0" width="200" height="400">
+          <lib plugin="../tests/LayoutTestPlugin" name="TPluginLayoutGrid1"/>
+          <lib plugin="ABS/libLayoutTestPlugin.so" name="TPluginLayoutGrid2"/>
+          <lib plugin="LayoutTestPlugin" name="TPluginLayoutGrid3"/>
+        </client></page></site></sites></scheme></Layout>)";
+    text.replace(text.find("ABS"), 3, testsDir);
+    writeFile("Config/layout.xml", text);
+    window->LoadLayoutConfig(0);
+    ASSERT_EQ(Plugins->Count(), 3);
+    EXPECT_EQ(Plugins->Items(0)->Plugin(), nullptr);
+    EXPECT_EQ(Plugins->Items(1)->Plugin(), nullptr);
+    ASSERT_NE(Plugins->Items(2)->Plugin(), nullptr);
+    EXPECT_EQ(Plugins->Items(2)->Plugin()->GetIndex(), 3);  // the refused ones keep their places
+}
+
 TEST_F(Layout, PicturesOfTheWindowWithTheFixtureAndTheShippedLayout) {
     load();
     writeFile("Config/layoutConfig.xml", kSizes);
