@@ -138,7 +138,8 @@ TPluginLib* TMainLayout::LoadLib(const QString& APlugin, const QString& AName) {
     std::unique_ptr<TPluginLib> lib = TPluginLib::Create(APlugin, AName);
     if (!lib) {
         // Create logged why; the entry keeps its place so later plug-ins keep their tags.
-        Report(QStringLiteral("plug-in library %1 (%2) could not be loaded; started without it").arg(APlugin, AName));
+        Report(QStringLiteral("plug-in library %1 (%2) could not be loaded; started without it")
+                   .arg(APlugin, AName));
         lib = TPluginLib::Unloaded(APlugin);
     } else if (!lib->PluginClass) {
         Report(QStringLiteral("plug-in library %1 has no class %2").arg(APlugin, AName));
@@ -153,14 +154,16 @@ bool TMainLayout::Load(const std::filesystem::path& AFile, int AIndex) {
     std::unique_ptr<lo::IXMLLayoutType> doc;
     std::error_code ec;
     if (!std::filesystem::exists(AFile, ec)) {
-        Report(QStringLiteral("%1 is missing: the window has no docked panels").arg(QString::fromStdString(AFile)));
+        Report(QStringLiteral("%1 is missing: the window has no docked panels")
+                   .arg(QString::fromStdString(AFile)));
         return false;
     }
     try {
         doc = lo::LoadLayoutDocument(AFile);
         (void)doc->scheme(AIndex);
     } catch (const std::exception& e) {
-        const QString text = QStringLiteral("the layout file cannot be used: %1").arg(QString::fromUtf8(e.what()));
+        const QString text =
+            QStringLiteral("the layout file cannot be used: %1").arg(QString::fromUtf8(e.what()));
         Report(text);
         if (FReport) FReport(text);
         return false;
@@ -243,7 +246,8 @@ void TMainLayout::BuildLayoutSite(const lo::IXMLSiteType& ASite, TDockPageSite* 
                     panel = new TDockPanel(FMain, type);
                     break;
                 default:
-                    Report(QStringLiteral("client type %1 is not 0, 1 or 2: a plain panel is used").arg(type));
+                    Report(
+                        QStringLiteral("client type %1 is not 0, 1 or 2: a plain panel is used").arg(type));
                     panel = new TDockPanel(FMain, type);
                     type = lo::lctPlain;
                     break;
@@ -348,7 +352,8 @@ void TMainLayout::AddLayoutMenu(const lo::IXMLMenuType& AMenu, QMenu* AParent, i
     if (!entry) entry = LoadLib(plugin, fromUtf8(AMenu.name()));
     TPluginBase* instance = entry->Plugin();
     if (instance && !Supports<IPluginCommand>(instance)) {
-        Report(QStringLiteral("menu %1: %2 offers no menu commands; the item is left out").arg(caption, plugin));
+        Report(
+            QStringLiteral("menu %1: %2 offers no menu commands; the item is left out").arg(caption, plugin));
         return;
     }
     QAction* action = nullptr;

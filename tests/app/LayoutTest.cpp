@@ -207,13 +207,18 @@ TEST_F(Layout, PluginListFollowsTheTagOrderAndMissingPartsKeepTheirPlaces) {
         const char* Class;  // nullptr: the entry has no class
     };
     const TRow expected[] = {
-        {"LayoutTestPlugin", "TPluginLayoutGrid1"},   {"LayoutTestPlugin", "TPluginLayoutTable"},
-        {"LayoutTestPlugin", "TPluginLayoutGrid2"},   {"LayoutTestPlugin", nullptr},  // class not registered
-        {"NoSuchLib", nullptr},                        // library not there
-        {"LayoutTestPlugin", "TPluginLayoutGrid3"},   {"LayoutTestPlugin", "TPluginLayoutGrid4"},
-        {"LayoutTestPlugin", "TPluginLayoutFaulty"},  {"LayoutTestPlugin", "TPluginLayoutGrid5"},
-        {"LayoutTestPlugin", "TPluginLayoutPlain"},   {"LayoutTestPlugin", nullptr},  // sysmodels
-        {"LayoutCommandPlugin", "TPluginLayoutCommand"},                                // menus, once
+        {"LayoutTestPlugin", "TPluginLayoutGrid1"},
+        {"LayoutTestPlugin", "TPluginLayoutTable"},
+        {"LayoutTestPlugin", "TPluginLayoutGrid2"},
+        {"LayoutTestPlugin", nullptr},  // class not registered
+        {"NoSuchLib", nullptr},         // library not there
+        {"LayoutTestPlugin", "TPluginLayoutGrid3"},
+        {"LayoutTestPlugin", "TPluginLayoutGrid4"},
+        {"LayoutTestPlugin", "TPluginLayoutFaulty"},
+        {"LayoutTestPlugin", "TPluginLayoutGrid5"},
+        {"LayoutTestPlugin", "TPluginLayoutPlain"},
+        {"LayoutTestPlugin", nullptr},                    // sysmodels
+        {"LayoutCommandPlugin", "TPluginLayoutCommand"},  // menus, once
         {"NoSuchMenuLib", nullptr},
     };
     ASSERT_EQ(Plugins->Count(), int(std::size(expected)));
@@ -235,8 +240,8 @@ TEST_F(Layout, PluginListFollowsTheTagOrderAndMissingPartsKeepTheirPlaces) {
     const auto order = databinding::layout::LayoutLibOrder(doc->scheme(0));
     ASSERT_EQ(int(order.size()), Plugins->Count());
     for (int i = 0; i < Plugins->Count(); ++i)
-        EXPECT_TRUE(Plugins->Items(i)->GetPluginName().compare(QString::fromStdString(order[size_t(i)].Plugin),
-                                                                Qt::CaseInsensitive) == 0);
+        EXPECT_TRUE(Plugins->Items(i)->GetPluginName().compare(
+                        QString::fromStdString(order[size_t(i)].Plugin), Qt::CaseInsensitive) == 0);
     EXPECT_TRUE(Global().G_Load_OK);
     EXPECT_TRUE(window->Layout()->Problems().join('\n').contains("NoSuchLib"));
 }
@@ -282,7 +287,7 @@ TEST_F(Layout, DockingTargetsAndPageRulesShowInTheWidgetTree) {
     EXPECT_EQ(table->Page()->tabText(0), QString::fromUtf8("表格"));
     EXPECT_TRUE(table->GetHideTabs());  // one lib: tabhide is read
     auto* twoLibs = static_cast<TDockTablePagePanel*>(panel(3));
-    EXPECT_FALSE(twoLibs->GetHideTabs());  // two libs: tabhide is not read
+    EXPECT_FALSE(twoLibs->GetHideTabs());    // two libs: tabhide is not read
     ASSERT_EQ(twoLibs->Page()->count(), 2);  // each missing part says so
     EXPECT_EQ(twoLibs->Page()->widget(0)->objectName(), QStringLiteral("MissingPlugin"));
 
@@ -293,7 +298,7 @@ TEST_F(Layout, DockingTargetsAndPageRulesShowInTheWidgetTree) {
     EXPECT_EQ(grid->GridPanel[2]->title(), QString::fromUtf8("坏"));
     EXPECT_TRUE(grid->GridPanel[0]->isAncestorOf(windowOf("TPluginLayoutGrid3")));
     EXPECT_TRUE(grid->GridPanel[2]->isAncestorOf(windowOf("TPluginLayoutFaulty")));
-    EXPECT_EQ(windowOf("TPluginLayoutGrid5"), nullptr);  // window never asked for
+    EXPECT_EQ(windowOf("TPluginLayoutGrid5"), nullptr);                 // window never asked for
     EXPECT_EQ(ask("TPluginLayoutGrid5", C_CMD_LAYOUT_STYLE_COUNT), 1);  // but styled
 
     // Stable, distinct object names: what finds a panel's saved state again.
@@ -335,8 +340,8 @@ TEST_F(Layout, MenusStandBeforeTheFixedOnesAndRunTheirCommands) {
     QStringList shown;
     for (QAction* a : window->brMainMenu->actions())
         if (a->isVisible()) shown << a->text();
-    EXPECT_EQ(shown, QStringList({QString::fromUtf8("插件A"), QString::fromUtf8("插件B"), QString::fromUtf8("插件C"),
-                                  QString::fromUtf8("帮助")}));
+    EXPECT_EQ(shown, QStringList({QString::fromUtf8("插件A"), QString::fromUtf8("插件B"),
+                                  QString::fromUtf8("插件C"), QString::fromUtf8("帮助")}));
 
     QMenu* a = menuNamed(window->brMainMenu->actions(), QString::fromUtf8("插件A"));
     ASSERT_NE(a, nullptr);

@@ -10,7 +10,8 @@ public:
     TPluginLayoutCommand() {
         const char* captions[] = {"命令一", "命令二", "命令三"};
         for (int i = 0; i < 3; ++i)
-            FCommands[i] = {QString::fromUtf8(captions[i]), [this, i](int, void*, int) { FLastRun = i + 1; }, 0};
+            FCommands[i] = {QString::fromUtf8(captions[i]), [this, i](int, void*, int) { FLastRun = i + 1; },
+                            0};
     }
     static PPluginBase Myself();
     bool GetSupport(TPluginsSupportType AType) override { return AType == pstCommand; }
@@ -19,7 +20,9 @@ public:
     }
     int GetCount() override { return 2; }  // the highest index, as command plug-ins answer
     bool GetEnabled(int) override { return true; }
-    PPluginCommand GetCommand(int Index) override { return Index >= 0 && Index < 3 ? &FCommands[Index] : nullptr; }
+    PPluginCommand GetCommand(int Index) override {
+        return Index >= 0 && Index < 3 ? &FCommands[Index] : nullptr;
+    }
 
 private:
     TPluginCommand FCommands[3];
@@ -30,4 +33,3 @@ PPluginBase TPluginLayoutCommand::Myself() {
     return &PluginLayoutCommand;
 }
 REGISTER_PLUGIN(TPluginLayoutCommand)
-

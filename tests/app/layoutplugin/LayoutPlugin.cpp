@@ -82,21 +82,21 @@ PPluginBase TPluginLayoutTable::Myself() {
 REGISTER_PLUGIN(TPluginLayoutTable)
 
 // Grid plug-ins: several classes, since each class has one instance and one window.
-#define LAYOUT_GRID_PLUGIN(T)                                                      \
-    class T : public TLayoutPluginBase {                                           \
-        PLUGIN_CLASS(T)                                                            \
-    public:                                                                        \
-        static PPluginBase Myself();                                               \
+#define LAYOUT_GRID_PLUGIN(T)                                                            \
+    class T : public TLayoutPluginBase {                                                 \
+        PLUGIN_CLASS(T)                                                                  \
+    public:                                                                              \
+        static PPluginBase Myself();                                                     \
         bool GetSupport(TPluginsSupportType AType) override { return AType == pstGrid; } \
-        IPluginGrid* GetGridForm() override {                                      \
-            CreatePluginForm<TfmLayoutGrid>(FGridForm);                            \
-            return TPluginBase::GetGridForm();                                     \
-        }                                                                          \
-    };                                                                             \
-    TPluginBase* T##_Instance = nullptr;                                           \
-    PPluginBase T::Myself() {                                                      \
-        return &T##_Instance;                                                      \
-    }                                                                              \
+        IPluginGrid* GetGridForm() override {                                            \
+            CreatePluginForm<TfmLayoutGrid>(FGridForm);                                  \
+            return TPluginBase::GetGridForm();                                           \
+        }                                                                                \
+    };                                                                                   \
+    TPluginBase* T##_Instance = nullptr;                                                 \
+    PPluginBase T::Myself() {                                                            \
+        return &T##_Instance;                                                            \
+    }                                                                                    \
     REGISTER_PLUGIN(T)
 
 LAYOUT_GRID_PLUGIN(TPluginLayoutGrid1)

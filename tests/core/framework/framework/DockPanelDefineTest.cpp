@@ -210,13 +210,12 @@ TEST(DockPanels, DockingTypesSplitTheTargetsPlace) {
         Qt::Orientation orientation;
         bool before;  // the new panel comes before its target
     };
-    const Case cases[] = {
-        {dtLeft, Qt::Horizontal, true},
-        {dtTop, Qt::Vertical, true},
-        {dtRight, Qt::Horizontal, false},
-        {dtBottom, Qt::Vertical, false},
-        {dtClient, Qt::Vertical, false},  // on an occupied site: stacked below
-    };
+    const Case cases[] =
+        {
+            {dtLeft, Qt::Horizontal, true},   {dtTop, Qt::Vertical, true},
+            {dtRight, Qt::Horizontal, false}, {dtBottom, Qt::Vertical, false},
+            {dtClient, Qt::Vertical, false},  // on an occupied site: stacked below
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         TDockSite site;
@@ -245,8 +244,8 @@ TEST(DockPanels, DockingBesideAPanelSplitsOnlyItsPlace) {
     auto* c = new TDockPanel(nullptr, 2);
     auto* d = new TDockPanel(nullptr, 2);
     a->DockTo(&site, dtClient, -1);
-    b->DockTo(&site, dtBottom, -1);               // [a, b] top to bottom
-    c->DockTo(a->GetLayoutDockSite(), dtRight, -1);  // a's place becomes [a | c]
+    b->DockTo(&site, dtBottom, -1);                   // [a, b] top to bottom
+    c->DockTo(a->GetLayoutDockSite(), dtRight, -1);   // a's place becomes [a | c]
     d->DockTo(a->GetLayoutDockSite(), dtBottom, -1);  // a's place again: [a / d] inside it
     auto* outer = qobject_cast<QSplitter*>(site.Content());
     ASSERT_NE(outer, nullptr);
