@@ -35,7 +35,7 @@ void walkMenu(const lo::IXMLMenuType& m, int depth) {
     tolerate([&] { (void)m.id(); });
 }
 
-void layout(std::string_view text) {
+void layoutFile(std::string_view text) {
     std::unique_ptr<lo::IXMLLayoutType> doc;
     tolerate([&] { doc = lo::LoadLayoutDocumentFromText(text); });
     if (!doc) return;
@@ -63,7 +63,7 @@ void layout(std::string_view text) {
     }
 }
 
-void sizes(std::string_view text) {
+void sizesFile(std::string_view text) {
     std::unique_ptr<lc::IXMLLayoutConfigType> doc;
     tolerate([&] { doc = lc::LoadLayoutConfigDocumentFromText(text); });
     if (!doc) return;
@@ -95,7 +95,7 @@ void sizes(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    layout(text);
-    sizes(text);
+    layoutFile(text);
+    sizesFile(text);
     return 0;
 }
