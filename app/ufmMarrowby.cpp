@@ -392,12 +392,14 @@ void TfmMarrowby::LoadLayoutConfig(int Index) {
 }
 
 void TfmMarrowby::ApplyLayoutConfig(int) {
+    if (!DockPageSites || DockPageSites->Count() == 0) return;  // no layout, no sizes
     // The scheme of the sizes file is always the one G_LayoutSchemeID names.
     FLayout->ApplySizes(configpaths::LayoutConfigFile(), Global().G_LayoutSchemeID);
     FLayout->CorrectSizes();
 }
 
 void TfmMarrowby::SaveLayoutConfig(int) {
+    if (!DockPageSites || DockPageSites->Count() == 0) return;
     FLayout->SaveSizes(configpaths::LayoutConfigFile(), Global().G_LayoutSchemeID);
 }
 
