@@ -27,6 +27,13 @@ std::filesystem::path VersionFile() {
     return platform::resolvePath(ProgramFolder(), "Config/Version.xml");
 }
 
+std::filesystem::path LayoutFile() {
+    return platform::resolvePath(ProgramFolder(), "Config/layout.xml");
+}
+std::filesystem::path LayoutConfigFile() {
+    return platform::resolvePath(ProgramFolder(), "Config/layoutConfig.xml");
+}
+
 QPixmap SkinPicture(const char* ARelative) {
     return QPixmap(QString::fromStdString(platform::resolvePath(ProgramFolder(), ARelative).string()));
 }

@@ -24,9 +24,11 @@
 #include "ChartWindowStart.h"
 #include "ConfigPaths.h"
 #include "CustomMessages.h"
+#include "DockPanelDefine.h"
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "LocalMessage.h"
+#include "MainLayout.h"
 #include "PendingUpdate.h"
 #include "PluginBase.h"
 #include "SearchBar.h"
@@ -141,6 +143,8 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     Global().G_List2 = FList2;
     if (!Plugins) Plugins = new TPluginList();
     if (!DynActionList) DynActionList = new QList<TPluginCommandAction*>();
+    if (!DockPageSites) DockPageSites = new TDockObjectList<TDockPageSite>();
+    if (!DockPagePanels) DockPagePanels = new TDockObjectList<TDockPanel>();
     FTimerPass = std::make_unique<TPluginTimerPass>();
     FRelogin = &ExecuteLogin;
 
@@ -151,7 +155,14 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     FMDIArea->setTabsMovable(true);
     FMDIArea->setDocumentMode(true);
     FMDIArea->setBackground(QColor(0x10, 0x10, 0x10));
-    setCentralWidget(FMDIArea);
+    // The client area: the MDI area, and around it the dock sites of the layout.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("pnlClient"));
+    auto* clientBox = new QVBoxLayout(client);
+    clientBox->setContentsMargins(0, 0, 0, 0);
+    clientBox->setSpacing(0);
+    clientBox->addWidget(FMDIArea);
+    setCentralWidget(client);
     SetAppMainForm(this);
     SetAppMDIArea(FMDIArea);
     connect(FMDIArea, &QMdiArea::subWindowActivated, this, &TfmMarrowby::ActiveChildChanged);
@@ -159,6 +170,8 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     BuildTopStrip();
     BuildMenus();
     BuildTabPopup();
+    FLayout = new TMainLayout(this, client, FMDIArea, brMainMenu, mnuTables);
+    FLayout->SetReportProc([](const QString& text) { ReportConfigProblem(text); });
 
     stbrMain1 = new TStatusLine(this);
     auto* bar = new QStatusBar(this);
@@ -286,6 +299,7 @@ void TfmMarrowby::BuildMenus() {
     QMenu* tables = brMainMenu->addMenu(QString::fromUtf8("数据表格"));
     tables->addAction(actKLine);
     tables->menuAction()->setVisible(false);
+    mnuTables = tables->menuAction();
     QMenu* help = brMainMenu->addMenu(QString::fromUtf8("帮助"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     // The help window, the maker's site and the about box arrive with their own windows.
@@ -370,10 +384,28 @@ void TfmMarrowby::ToggleMaximized() {
         showMaximized();
 }
 
-void TfmMarrowby::InitEnvironment() {
-    // The layout of config/layout.xml, its saved sizes and the plug-ins arrive with the layout
-    // builder; the timer thread runs without them.
+void TfmMarrowby::LoadLayoutConfig(int Index) {
+    FLayout->Load(configpaths::LayoutFile(), Index);
+    // Started with the layout or without it: the main window is loaded either way.
     Global().G_Load_OK = true;
+    if (IPluginStateForm* state = Global().StateFormIntf) state->Hide();
+}
+
+void TfmMarrowby::ApplyLayoutConfig(int) {
+    if (!DockPageSites || DockPageSites->Count() == 0) return;  // no layout, no sizes
+    // The scheme of the sizes file is always the one G_LayoutSchemeID names.
+    FLayout->ApplySizes(configpaths::LayoutConfigFile(), Global().G_LayoutSchemeID);
+    FLayout->CorrectSizes();
+}
+
+void TfmMarrowby::SaveLayoutConfig(int) {
+    if (!DockPageSites || DockPageSites->Count() == 0) return;
+    FLayout->SaveSizes(configpaths::LayoutConfigFile(), Global().G_LayoutSchemeID);
+}
+
+void TfmMarrowby::InitEnvironment() {
+    LoadLayoutConfig(0);
+    ApplyLayoutConfig(0);
     FTimerThread = std::make_unique<TThreadTimer>(true);
     FTimerThread->SetOnTimer(
         [pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });
@@ -400,9 +432,15 @@ void TfmMarrowby::FreeEnvironment() {
         DynActionList = nullptr;
     }
     if (Plugins) {
-        delete Plugins;  // each entry frees its plug-in and unloads its library
+        delete Plugins;  // each entry frees its plug-in (and so its windows) and unloads its library
         Plugins = nullptr;
     }
+    // The panels and sites once the plug-in windows in them are gone.
+    if (FLayout) FLayout->Clear();
+    delete DockPagePanels;
+    DockPagePanels = nullptr;
+    delete DockPageSites;
+    DockPageSites = nullptr;
 }
 
 int32_t TfmMarrowby::AnswerUpdateReady() {
@@ -474,7 +512,8 @@ void TfmMarrowby::closeEvent(QCloseEvent* e) {
         G_AppIsTerm.store(true);
         if (fmLogin) fmLogin->reject();
         CloseChildren(nullptr);
-        // Saved layout sizes arrive with the layout builder.
+        // A fault here is logged inside and never keeps the window (or a pending update) back.
+        SaveLayoutConfig(Global().G_LayoutSchemeID);
         const TPendingUpdateOutcome outcome = ApplyPendingUpdate(configpaths::ProgramFolder());
         for (const std::string& error : outcome.errors) FrameworkLog("pending update: " + error);
         if (outcome.applied)

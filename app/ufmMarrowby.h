@@ -27,6 +27,7 @@ class TMessageServer;
 }
 
 class TStatusLine;
+class TMainLayout;
 
 class TfmMarrowby : public QMainWindow {
     Q_OBJECT
@@ -34,8 +35,17 @@ public:
     explicit TfmMarrowby(QWidget* parent = nullptr);
     ~TfmMarrowby() override;
 
-    // After the first successful login: the layout (when there is one) and the timer thread.
+    // After the first successful login: the layout with its plug-ins, menus and saved sizes, the
+    // timer thread and the chart window.
     void InitEnvironment();
+    // Builds scheme Index of Config/layout.xml (faults are reported; start-up goes on without
+    // the part concerned).
+    void LoadLayoutConfig(int Index);
+    // The sizes of Config/layoutConfig.xml onto the layout, then the corrections by docking code.
+    void ApplyLayoutConfig(int Index);
+    // The current sizes into Config/layoutConfig.xml (only when one changed); a fault is logged.
+    void SaveLayoutConfig(int Index);
+    TMainLayout* Layout() const { return FLayout; }
     // Shutdown: ends the timer thread (no keep-alive and no DoTimer afterwards), then frees the
     // plug-ins, the menu actions and the dock lists, before the data module releases the network.
     void StopTimerThread();
@@ -74,6 +84,7 @@ public:
     QAction* actKLine = nullptr;
     QAction* actRelMarrowby = nullptr;
     QMenuBar* brMainMenu = nullptr;
+    QAction* mnuTables = nullptr;  // the first of the bar's fixed links; plug-in menus go before it
     QMenu* dxBarPopupMenu1 = nullptr;
 
 signals:
@@ -97,6 +108,7 @@ private:
 
     QWidget* pnl2 = nullptr;
     QMdiArea* FMDIArea = nullptr;
+    TMainLayout* FLayout = nullptr;
     TStatusLine* stbrMain1 = nullptr;
     TWindowList* FList1 = nullptr;
     TWindowList* FList2 = nullptr;

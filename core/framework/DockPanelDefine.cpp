@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,7 +40,102 @@ void TPageControl::resizeEvent(QResizeEvent* AEvent) {
     emit Resized();
 }
 
+TDockObjectList<TDockPageSite>* DockPageSites = nullptr;
+TDockObjectList<TDockPanel>* DockPagePanels = nullptr;
+
+namespace {
+
+int alongOf(const QWidget* AWidget, Qt::Orientation AOrientation) {
+    const QSize s = AWidget->sizeHint().isValid() ? AWidget->sizeHint() : AWidget->size();
+    return AOrientation == Qt::Horizontal ? s.width() : s.height();
+}
+
+// A splitter starts from the sizes its panels were given, not from an even share.
+void resetSplitterSizes(QSplitter* ASplitter) {
+    QList<int> sizes;
+    for (int i = 0; i < ASplitter->count(); ++i)
+        sizes << std::max(1, alongOf(ASplitter->widget(i), ASplitter->orientation()));
+    ASplitter->setSizes(sizes);
+}
+
+QSplitter* newDockSplitter(Qt::Orientation AOrientation) {
+    auto* s = new QSplitter(AOrientation);
+    s->setObjectName(QStringLiteral("DockSplitter"));
+    s->setChildrenCollapsible(false);
+    s->setHandleWidth(3);
+    return s;
+}
+
+// Puts APanel beside AAnchor, in AAnchor's place: into the splitter that holds AAnchor when it
+// runs the same way, otherwise into a new splitter that takes AAnchor's place.
+void splitPlace(QWidget* AAnchor, QWidget* APanel, int AType) {
+    if (AType == dtClient) AType = dtBottom;
+    const Qt::Orientation o = (AType == dtLeft || AType == dtRight) ? Qt::Horizontal : Qt::Vertical;
+    const bool before = AType == dtLeft || AType == dtTop;
+    QWidget* parent = AAnchor->parentWidget();
+    auto* holder = qobject_cast<QSplitter*>(parent);
+    if (holder && holder->orientation() == o) {
+        const int i = holder->indexOf(AAnchor);
+        holder->insertWidget(before ? i : i + 1, APanel);
+        APanel->show();
+        resetSplitterSizes(holder);
+        return;
+    }
+    QSplitter* split = newDockSplitter(o);
+    if (holder) {
+        holder->replaceWidget(holder->indexOf(AAnchor), split);  // hides AAnchor
+    } else if (parent && parent->layout()) {
+        delete parent->layout()->replaceWidget(AAnchor, split);
+    } else {
+        split->setParent(parent);
+    }
+    split->addWidget(before ? APanel : AAnchor);
+    split->addWidget(before ? AAnchor : APanel);
+    AAnchor->show();
+    APanel->show();
+    resetSplitterSizes(split);
+    if (holder) resetSplitterSizes(holder);
+}
+
+}  // namespace
+
 TDockPanel::TDockPanel(QWidget* AOwner, int /*AClientType*/) : QWidget(AOwner) {}
+
+bool TDockPanel::DockTo(QWidget* ATarget, int ADockingType, int /*AIndex*/) {
+    if (!ATarget || ATarget == this || ADockingType < dtClient || ADockingType > dtBottom) return false;
+    if (auto* site = qobject_cast<TDockSite*>(ATarget)) {
+        if (QWidget* content = site->Content())
+            splitPlace(content, this, ADockingType);
+        else
+            site->Dock(this);
+    } else {
+        splitPlace(ATarget, this, ADockingType);
+    }
+    FDockingCode = static_cast<uint8_t>(ADockingType + 1);
+    show();  // a panel is made hidden until it has its place
+    return true;
+}
+
+void TDockPanel::SetDockSize(int AWidth, int AHeight) {
+    FDockSize = QSize(std::max(0, AWidth), std::max(0, AHeight));
+    resize(FDockSize);
+    updateGeometry();
+    if (auto* holder = qobject_cast<QSplitter*>(parentWidget())) resetSplitterSizes(holder);
+}
+
+QSize TDockPanel::DockSize() const {
+    return isVisible() || !FDockSize.isValid() ? size() : FDockSize;
+}
+
+QSize TDockPanel::sizeHint() const {
+    return FDockSize.isValid() ? FDockSize : QWidget::sizeHint();
+}
+
+void TDockPanel::resizeEvent(QResizeEvent* AEvent) {
+    QWidget::resizeEvent(AEvent);
+    // What the user (or the window) made of the panel is what a splitter starts from next time.
+    if (isVisible()) FDockSize = size();
+}
 
 TDockPagePanel::TDockPagePanel(QWidget* AOwner, int AClientType) : TDockPanel(AOwner, AClientType) {
     FPage = new TPageControl(this);
@@ -159,6 +255,11 @@ TDockSite::TDockSite(QWidget* AParent) : QWidget(AParent) {
 
 void TDockSite::Dock(QWidget* APanel) {
     if (APanel) layout()->addWidget(APanel);
+}
+
+QWidget* TDockSite::Content() const {
+    QLayoutItem* item = layout()->count() > 0 ? layout()->itemAt(0) : nullptr;
+    return item ? item->widget() : nullptr;
 }
 
 TDockSplitter::TDockSplitter(QWidget* ASite)

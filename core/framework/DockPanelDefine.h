@@ -10,7 +10,17 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <vector>
+
+class QSplitter;
+class TDockPageSite;
+
+// Docking types of the layout file's `client` `align`: how a panel docks to its target. The
+// target is a page's dock site or the layout slot of a panel already docked (GetLayoutDockSite);
+// a panel docked to an empty dock site fills it, otherwise it splits the target's place: left of,
+// above, right of or below it (dtClient stacks it below).
+enum TDockingType : int { dtClient = 0, dtLeft = 1, dtTop = 2, dtRight = 3, dtBottom = 4 };
 
 // A tab bar whose tabs can be given one fixed width (0: each tab its natural width).
 class TPageTabBar : public QTabBar {
@@ -52,12 +62,35 @@ class TDockPanel : public QWidget {
     Q_OBJECT
 public:
     // AClientType is the layout client type the main window keeps with SetStyle; not stored here.
+    // The main window names each panel by its place in the layout (a stable object name is what
+    // finds a panel's saved state again).
     TDockPanel(QWidget* AOwner, int AClientType);
     int Style() const { return FStyle; }
     void SetStyle(int AValue) { FStyle = AValue; }
 
+    // Docks the panel to ATarget (a TDockSite or another panel's GetLayoutDockSite) with
+    // ADockingType (TDockingType; AIndex is not used: panels always go beside their target).
+    // False, nothing changed, for no target, the panel itself or a type outside 0..4.
+    bool DockTo(QWidget* ATarget, int ADockingType, int AIndex);
+    // The place the panel holds in its site; docking to it splits that place.
+    QWidget* GetLayoutDockSite() { return this; }
+    // 0 until docked; then the docking type + 1 (1 filling, 2 left, 3 top, 4 right, 5 bottom).
+    uint8_t DockingCode() const { return FDockingCode; }
+    // The size the layout gives the panel: its size now and what its splitter starts from.
+    void SetDockSize(int AWidth, int AHeight);
+    // The size on screen while shown; otherwise the size last given or last shown (a hidden
+    // splitter lays its panels out in whatever room it has, which says nothing of their sizes).
+    QSize DockSize() const;
+    QSize sizeHint() const override;
+
 protected:
+    void resizeEvent(QResizeEvent* AEvent) override;
+
     int FStyle = 0;
+
+private:
+    QSize FDockSize;
+    uint8_t FDockingCode = 0;
 };
 
 class TDockPagePanel : public TDockPanel {
@@ -109,12 +142,15 @@ protected:
     void DoResize() override {}
 };
 
-// One page of a dock page site: docked panels fill it top to bottom.
+// One page of a dock page site: the first panel docked fills it, later ones split it.
 class TDockSite : public QWidget {
     Q_OBJECT
 public:
     explicit TDockSite(QWidget* AParent = nullptr);
+    // Stacks APanel below what the site holds.
     void Dock(QWidget* APanel);
+    // What fills the site: the first panel docked, or the splitter that holds it; null when empty.
+    QWidget* Content() const;
 };
 
 enum TDockAlign { dalNone, dalTop, dalBottom, dalLeft, dalRight, dalClient };
@@ -165,3 +201,36 @@ private:
     std::vector<QPointer<TDockSite>> FDockSites;
     TDockAlign FAlign = dalNone;
 };
+
+// Owning lists of the main window's layout (DockPageSites, DockPagePanels): an entry its Qt parent
+// freed first is skipped, so the two ways of freeing never meet.
+template <class T>
+class TDockObjectList {
+public:
+    TDockObjectList() = default;
+    ~TDockObjectList() { Clear(); }
+    TDockObjectList(const TDockObjectList&) = delete;
+    TDockObjectList& operator=(const TDockObjectList&) = delete;
+    int Add(T* AItem) {
+        FItems.emplace_back(AItem);
+        return Count() - 1;
+    }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    T* Items(int AIndex) const {
+        return AIndex >= 0 && AIndex < Count() ? FItems[static_cast<size_t>(AIndex)].data() : nullptr;
+    }
+    // Frees the entries, the last first.
+    void Clear() {
+        while (!FItems.empty()) {
+            delete FItems.back().data();
+            FItems.pop_back();
+        }
+    }
+
+private:
+    std::vector<QPointer<T>> FItems;
+};
+
+// Created, filled and freed by the main window; null while it does not exist.
+extern TDockObjectList<TDockPageSite>* DockPageSites;
+extern TDockObjectList<TDockPanel>* DockPagePanels;

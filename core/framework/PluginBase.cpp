@@ -399,6 +399,12 @@ std::unique_ptr<TPluginLib> TPluginLib::Create(const QString& ALib, const QStrin
     }
 }
 
+std::unique_ptr<TPluginLib> TPluginLib::Unloaded(const QString& ALib) {
+    std::unique_ptr<TPluginLib> lib(new TPluginLib);
+    lib->FPluginName = ALib;
+    return lib;
+}
+
 TPluginLib::~TPluginLib() {
     if (PluginClass && FOwnsPlugin) {
         try {

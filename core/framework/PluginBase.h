@@ -205,6 +205,9 @@ public:
     // as "this error " + message and answered with nullptr; the library is then unloaded again.
     // A class name no library registered gives an entry without class and plug-in.
     static std::unique_ptr<TPluginLib> Create(const QString& ALib, const QString& PluginName) noexcept;
+    // The entry of a library that could not be loaded: no library, class or plug-in, so the
+    // entries after it keep their positions (their request tags).
+    static std::unique_ptr<TPluginLib> Unloaded(const QString& ALib);
     // Frees the plug-in (when this entry created it), then unregisters the library's classes
     // (when no other entry holds it) and unloads it.
     ~TPluginLib();
@@ -212,6 +215,9 @@ public:
     TPluginLib& operator=(const TPluginLib&) = delete;
 
     TPluginBase* Plugin() const;  // nullptr without class or once the instance is gone
+    // False when an earlier entry had already created the class's instance (the same class named
+    // twice): this entry then only shares it.
+    bool OwnsPlugin() const { return FOwnsPlugin; }
     QString GetPluginName() const { return FPluginName; }
 
     TModuleHandle Handle = 0;  // load address of the library

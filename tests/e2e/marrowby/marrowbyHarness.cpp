@@ -73,6 +73,9 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
         fs::copy_file(binDir / lib, folder / lib, copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
+    // The shipped window layout: the plug-ins it names that are not built yet are left out.
+    fs::copy_file(binDir / "Config" / "layout.xml", folder / "Config" / "layout.xml", copy);
+    fs::copy_file(binDir / "Config" / "layoutConfig.xml", folder / "Config" / "layoutConfig.xml", copy);
     WriteServers(folder, port);
 }
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,107 @@ TEST(DockPageSites, SplitterResizesButNeverCollapses) {
     mouse(sp, QEvent::MouseButtonRelease, QPoint(-400, 10));
     QApplication::processEvents();
     EXPECT_EQ(site->width(), TDockSplitter::kMinSize);
+}
+
+TEST(DockPanels, DockingTypesSplitTheTargetsPlace) {
+    testApp();
+    struct Case {
+        int type;
+        Qt::Orientation orientation;
+        bool before;  // the new panel comes before its target
+    };
+    const Case cases[] =
+        {
+            {dtLeft, Qt::Horizontal, true},   {dtTop, Qt::Vertical, true},
+            {dtRight, Qt::Horizontal, false}, {dtBottom, Qt::Vertical, false},
+            {dtClient, Qt::Vertical, false},  // on an occupied site: stacked below
+        };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TDockSite site;
+        TDockPanel first(nullptr, 2), second(nullptr, 2);
+        ASSERT_TRUE(first.DockTo(&site, dtRight, -1));  // an empty site: filled whatever the type
+        EXPECT_EQ(site.Content(), &first);
+        EXPECT_EQ(first.DockingCode(), dtRight + 1);
+        ASSERT_TRUE(second.DockTo(&site, c.type, -1));
+        auto* split = qobject_cast<QSplitter*>(site.Content());
+        ASSERT_NE(split, nullptr);
+        EXPECT_EQ(split->orientation(), c.orientation);
+        EXPECT_EQ(split->indexOf(&second), c.before ? 0 : 1);
+        EXPECT_EQ(split->indexOf(&first), c.before ? 1 : 0);
+        EXPECT_EQ(second.DockingCode(), c.type + 1);
+        // Freed before the splitter that holds them.
+        second.setParent(nullptr);
+        first.setParent(nullptr);
+    }
+}
+
+TEST(DockPanels, DockingBesideAPanelSplitsOnlyItsPlace) {
+    testApp();
+    TDockSite site;
+    auto* a = new TDockPanel(nullptr, 2);
+    auto* b = new TDockPanel(nullptr, 2);
+    auto* c = new TDockPanel(nullptr, 2);
+    auto* d = new TDockPanel(nullptr, 2);
+    a->DockTo(&site, dtClient, -1);
+    b->DockTo(&site, dtBottom, -1);                   // [a, b] top to bottom
+    c->DockTo(a->GetLayoutDockSite(), dtRight, -1);   // a's place becomes [a | c]
+    d->DockTo(a->GetLayoutDockSite(), dtBottom, -1);  // a's place again: [a / d] inside it
+    auto* outer = qobject_cast<QSplitter*>(site.Content());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->orientation(), Qt::Vertical);
+    ASSERT_EQ(outer->count(), 2);
+    EXPECT_EQ(outer->widget(1), b);
+    auto* row = qobject_cast<QSplitter*>(outer->widget(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->orientation(), Qt::Horizontal);
+    EXPECT_EQ(row->widget(1), c);
+    auto* column = qobject_cast<QSplitter*>(row->widget(0));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->widget(0), a);
+    EXPECT_EQ(column->widget(1), d);
+    // Nothing docks to nothing, to itself, or with a type outside 0..4.
+    TDockPanel e(nullptr, 2);
+    EXPECT_FALSE(e.DockTo(nullptr, dtClient, -1));
+    EXPECT_FALSE(e.DockTo(&e, dtClient, -1));
+    EXPECT_FALSE(e.DockTo(&site, 5, -1));
+    EXPECT_FALSE(e.DockTo(&site, -1, -1));
+    EXPECT_EQ(e.DockingCode(), 0);
+}
+
+TEST(DockPanels, HiddenPanelsKeepTheSizeTheyWereGiven) {
+    testApp();
+    TDockSite site;
+    auto* a = new TDockPanel(nullptr, 2);
+    auto* b = new TDockPanel(nullptr, 2);
+    a->SetDockSize(240, 300);
+    b->SetDockSize(240, 170);
+    a->DockTo(&site, dtClient, -1);
+    b->DockTo(&site, dtBottom, -1);
+    // The hidden splitter lays its panels into whatever room it has; the given sizes stay.
+    EXPECT_EQ(a->DockSize(), QSize(240, 300));
+    EXPECT_EQ(b->DockSize(), QSize(240, 170));
+    EXPECT_EQ(a->sizeHint(), QSize(240, 300));
+    // Shown, the panels report what they got, and the splitter started from the given sizes.
+    site.resize(240, 470 + 3);
+    site.show();
+    QApplication::processEvents();
+    EXPECT_EQ(a->DockSize(), a->size());
+    EXPECT_EQ(a->height(), 300);
+    EXPECT_EQ(b->height(), 170);
+}
+
+TEST(DockPageSites, OwningListsSkipWhatTheirParentFreedFirst) {
+    testApp();
+    auto* parent = new QWidget;
+    TDockObjectList<TDockPanel> list;
+    list.Add(new TDockPanel(parent, 2));
+    list.Add(new TDockPanel(nullptr, 2));
+    delete parent;  // frees entry 0
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0), nullptr);
+    EXPECT_NE(list.Items(1), nullptr);
+    EXPECT_EQ(list.Items(2), nullptr);
+    list.Clear();  // frees entry 1 only
+    EXPECT_EQ(list.Count(), 0);
 }
