@@ -31,27 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NullSink : public IReplySink {
-public:
-    void LoginRefused(uint8_t, std::string_view) override {}
-    void LoginKickedOff() override {}
-    void LoginAccepted(int32_t) override {}
-    void SQLLoginComplete() override {}
-    void DeliverReply(int32_t, int32_t, const char*, int) override {}
-    void WriteReplyCache(const std::string&, const uint8_t*, uint32_t) override {}
-    void DetailChanged(const TstkDetailRec&, uint8_t) override {}
-    void QuoteArrived(const char*, uint8_t) override {}
-    void IlvoDayArrived(const char*, uint8_t) override {}
-    void BSPChanged(const char*, uint8_t) override {}
-    void PoolQuotesArrived() override {}
-    void CodeListChanged(uint8_t, const TstkCodeNameEx*, int) override {}
-    void PlateMembers(const std::string&, int, const std::vector<std::string>&) override {}
-    void ChartQuotes() override {}
-    void ChartDayBars(TClientFileManater&, const std::string&) override {}
-    void ChartDayDetail(const TDayDetailData&) override {}
-    void ChartKLineData() override {}
-    void Log(std::string_view) override {}
-};
+using NullSink = TNullReplySink;
 
 constexpr uint32_t kDate = 20240614;
 

@@ -100,6 +100,30 @@ public:
     virtual void Log(std::string_view AText) = 0;
 };
 
+// A sink that drops everything: the base of sinks that watch one or two of the effects
+// (benchmarks, views fed by hand).
+class TNullReplySink : public IReplySink {
+public:
+    void LoginRefused(uint8_t, std::string_view) override {}
+    void LoginKickedOff() override {}
+    void LoginAccepted(int32_t) override {}
+    void SQLLoginComplete() override {}
+    void DeliverReply(int32_t, int32_t, const char*, int) override {}
+    void WriteReplyCache(const std::string&, const uint8_t*, uint32_t) override {}
+    void DetailChanged(const TstkDetailRec&, uint8_t) override {}
+    void QuoteArrived(const char*, uint8_t) override {}
+    void IlvoDayArrived(const char*, uint8_t) override {}
+    void BSPChanged(const char*, uint8_t) override {}
+    void PoolQuotesArrived() override {}
+    void CodeListChanged(uint8_t, const TstkCodeNameEx*, int) override {}
+    void PlateMembers(const std::string&, int, const std::vector<std::string>&) override {}
+    void ChartQuotes() override {}
+    void ChartDayBars(TClientFileManater&, const std::string&) override {}
+    void ChartDayDetail(const TDayDetailData&) override {}
+    void ChartKLineData() override {}
+    void Log(std::string_view) override {}
+};
+
 // Texts of the refused logins, by result code 1 to 4; empty for other codes.
 std::string_view LoginRefusedText(uint8_t ATag) noexcept;
 
