@@ -77,19 +77,66 @@ void TIOCP::Deliver(std::uint32_t ABytes, std::uintptr_t AKey, void* AOv, bool A
     *slot = {true, AOk, ABytes, AKey, AOv};
 }
 
+void TIOCP::Nudge() {
+    ++FNudgesPending;
+    asio::post(FContext, [this] {
+        std::lock_guard lock(FPostedLock);
+        --FNudgesPending;
+    });
+}
+
+bool TIOCP::TakePosted(TPosted& AItem, bool AGoIdle) {
+    std::lock_guard lock(FPostedLock);
+    if (FPosted.empty()) {
+        if (AGoIdle) ++FIdle;
+        return false;
+    }
+    AItem = FPosted.front();
+    FPosted.pop_front();
+    // More work than this worker: wake an idle one unless one is being woken already.
+    if (!FPosted.empty() && FIdle > FNudgesPending) Nudge();
+    return true;
+}
+
+void TIOCP::LeaveIdle() {
+    std::lock_guard lock(FPostedLock);
+    --FIdle;
+}
+
 bool TIOCP::GetQueuedCompletionStatus(std::uint32_t& BytesTransferred, std::uintptr_t& IOContextKey,
                                       void*& Overlapped, std::uint32_t dwMilliseconds) {
     TCompletionSlot slot;
     TCompletionSlot* outer = currentSlot;
     currentSlot = &slot;
     FQueueThreadSize.fetch_add(1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+    const bool timed = dwMilliseconds != IOCP_INFINITE;
+    const auto deadline = timed ? std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds)
+                                : std::chrono::steady_clock::time_point::max();
     try {
-        // A handler that is no completion (a timer of a connection, say) runs and the wait goes on.
+        // A handler that is no completion (a timer of a connection, or the wake-up of an idle
+        // worker) runs and the wait goes on.
+        TPosted posted{};
         while (!slot.Filled) {
-            std::size_t ran =
-                dwMilliseconds == IOCP_INFINITE ? FContext.run_one() : FContext.run_one_until(deadline);
-            if (ran == 0) break;  // stopped, or the time is up
+            // Handlers already due on the context run first (a finished socket operation, a
+            // timer), as they would in one queue with the posted completions.
+            if (FContext.poll_one() != 0) continue;
+            if (TakePosted(posted, true)) {
+                slot = {true, true, posted.Trans, posted.Key, posted.Ov};
+                break;
+            }
+            std::size_t ran = 0;
+            try {
+                ran = timed ? FContext.run_one_until(deadline) : FContext.run_one();
+            } catch (...) {
+                LeaveIdle();
+                throw;
+            }
+            LeaveIdle();
+            if (ran == 0) {
+                // Stopped, or the time is up: a completion posted meanwhile is still taken.
+                if (TakePosted(posted, false)) slot = {true, true, posted.Trans, posted.Key, posted.Ov};
+                break;
+            }
         }
     } catch (...) {
         currentSlot = outer;
@@ -107,7 +154,9 @@ bool TIOCP::GetQueuedCompletionStatus(std::uint32_t& BytesTransferred, std::uint
 
 bool TIOCP::PostQueuedCompletionStatus(std::uint32_t ATrans, std::uintptr_t AKey, void* AOv) {
     if (ATrans == IOCP_QUIT_FLAG) FPendingQuit.fetch_add(1);
-    asio::post(FContext, [ATrans, AKey, AOv] { Deliver(ATrans, AKey, AOv, true); });
+    std::lock_guard lock(FPostedLock);
+    FPosted.push_back({ATrans, AKey, AOv});
+    if (FIdle > FNudgesPending) Nudge();
     return true;
 }
 
