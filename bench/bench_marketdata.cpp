@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <unistd.h>
 #include <cstdlib>
@@ -210,6 +211,29 @@ void BM_Lookup_UnorderedMap_ByKey(benchmark::State& state) {
     });
 }
 
+// The two by-text lookups in turns within one benchmark, pass by pass: both see the same load at
+// the same time, so the "speed_up" counter (string map time / quick index time) holds still
+// where the two separate medians drift with what else the machine runs.
+void BM_Lookup_QuickIndexSpeedUp_ByCodeText(benchmark::State& state) {
+    auto& l = lookups();
+    using clock = std::chrono::steady_clock;
+    clock::duration quick{}, map{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (const auto& c : l.codes) benchmark::DoNotOptimize(l.index.Lookup(c, qiDetail));
+        const auto t1 = clock::now();
+        for (const auto& c : l.codes) {
+            auto it = l.byText.find(c);
+            benchmark::DoNotOptimize(it != l.byText.end() ? it->second : -1);
+        }
+        const auto t2 = clock::now();
+        quick += t1 - t0;
+        map += t2 - t1;
+    }
+    state.counters["speed_up"] = quick.count() > 0 ? double(map.count()) / double(quick.count()) : 0.0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * int64_t(l.codes.size()));
+}
+
 // The same repetitions for each; read the "_median" rows side by side.
 #define VELMORA_LOOKUP_BENCH(fn) \
     BENCHMARK(fn)->Repetitions(kLookupRepetitions)->ReportAggregatesOnly(true)->MinTime(0.2)
@@ -218,6 +242,7 @@ VELMORA_LOOKUP_BENCH(BM_Lookup_UnorderedMap_ByCodeText);
 VELMORA_LOOKUP_BENCH(BM_Lookup_UnorderedStringMap_ByCodeText);
 VELMORA_LOOKUP_BENCH(BM_Lookup_QuickIndex_ByKey);
 VELMORA_LOOKUP_BENCH(BM_Lookup_UnorderedMap_ByKey);
+VELMORA_LOOKUP_BENCH(BM_Lookup_QuickIndexSpeedUp_ByCodeText);
 #undef VELMORA_LOOKUP_BENCH
 
 // ---- conversions -----------------------------------------------------------------------------

@@ -495,27 +495,36 @@ void TTableViewHelper::SetColumnSorting(int AColumn, bool AOn) {
 
 namespace {
 
-// The view's palette with one RGB text colour, made once per colour: setting the colours of each
+// The view's palette with one text colour, made once per colour: setting the colours of each
 // cell's own copy made every cell of a styled grid copy the whole palette, and a grid shows a
 // handful of text colours at most. Keyed by the base palette's cache key, which any change of the
 // view's palette renews.
 const QPalette& textPalette(const QPalette& ABase, const QColor& AText) {
     struct TEntry {
         qint64 Base;
-        QRgb Text;
+        QColor Text;
         QPalette Palette;
     };
     thread_local std::vector<TEntry> cache;
     const qint64 base = ABase.cacheKey();
-    const QRgb text = AText.rgba();
     for (const TEntry& e : cache)
-        if (e.Base == base && e.Text == text) return e.Palette;
+        if (e.Base == base && e.Text == AText) return e.Palette;
     if (cache.size() >= 16) cache.erase(cache.begin());
     QPalette p = ABase;
     p.setColor(QPalette::Text, AText);
     p.setColor(QPalette::WindowText, AText);
-    cache.push_back({base, text, std::move(p)});
+    cache.push_back({base, AText, std::move(p)});
     return cache.back().Palette;
+}
+
+// A solid brush per colour, shared like the palettes: a brush made from a colour allocates.
+const QBrush& solidBrush(const QColor& AColor) {
+    thread_local std::vector<std::pair<QColor, QBrush>> cache;
+    for (const auto& e : cache)
+        if (e.first == AColor) return e.second;
+    if (cache.size() >= 16) cache.erase(cache.begin());
+    cache.emplace_back(AColor, QBrush(AColor));
+    return cache.back().second;
 }
 
 }  // namespace
@@ -526,15 +535,8 @@ void TTableViewHelper::DefaultDraw(QObject* Sender, QStyleOptionViewItem& AOptio
     TGridStyle* style = nullptr;
     AGetStyle(Sender, AColumnTag, ARecordIndex, style);
     if (!style) return;
-    if (style->Color.isValid()) AOption.backgroundBrush = style->Color;
-    if (style->TextColor.isValid()) {
-        if (style->TextColor.spec() == QColor::Rgb) {
-            AOption.palette = textPalette(AOption.palette, style->TextColor);
-        } else {  // rgba() would fold colours of other specs together: set them the plain way
-            AOption.palette.setColor(QPalette::Text, style->TextColor);
-            AOption.palette.setColor(QPalette::WindowText, style->TextColor);
-        }
-    }
+    if (style->Color.isValid()) AOption.backgroundBrush = solidBrush(style->Color);
+    if (style->TextColor.isValid()) AOption.palette = textPalette(AOption.palette, style->TextColor);
     if (style->HasFont) AOption.font = style->Font;
 }
 

@@ -25,6 +25,16 @@ struct TCompletionSlot {
 
 thread_local TCompletionSlot* currentSlot = nullptr;
 
+// How long a worker with nothing to do looks for posted items before it sleeps: a few
+// microseconds, well below the cost of being woken.
+constexpr int kIdleSpins = 256;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
 
 void SetIOCPLogProc(TIOCPLogProc AProc) {
@@ -78,7 +88,6 @@ void TIOCP::Deliver(std::uint32_t ABytes, std::uintptr_t AKey, void* AOv, bool A
 }
 
 void TIOCP::Nudge() {
-    ++FNudgesPending;
     asio::post(FContext, [this] {
         std::lock_guard lock(FPostedLock);
         --FNudgesPending;
@@ -86,15 +95,21 @@ void TIOCP::Nudge() {
 }
 
 bool TIOCP::TakePosted(TPosted& AItem, bool AGoIdle) {
-    std::lock_guard lock(FPostedLock);
-    if (FPosted.empty()) {
-        if (AGoIdle) ++FIdle;
-        return false;
+    bool nudge = false;
+    {
+        std::lock_guard lock(FPostedLock);
+        if (FPosted.empty()) {
+            if (AGoIdle) ++FIdle;
+            return false;
+        }
+        AItem = FPosted.front();
+        FPosted.pop_front();
+        FPostedCount.store(static_cast<int>(FPosted.size()), std::memory_order_relaxed);
+        // More work than this worker: wake an idle one unless one is being woken already.
+        nudge = !FPosted.empty() && FIdle > FNudgesPending;
+        if (nudge) ++FNudgesPending;
     }
-    AItem = FPosted.front();
-    FPosted.pop_front();
-    // More work than this worker: wake an idle one unless one is being woken already.
-    if (!FPosted.empty() && FIdle > FNudgesPending) Nudge();
+    if (nudge) Nudge();  // outside the lock, which posters and workers take for every item
     return true;
 }
 
@@ -120,6 +135,14 @@ bool TIOCP::GetQueuedCompletionStatus(std::uint32_t& BytesTransferred, std::uint
             // Handlers already due on the context run first (a finished socket operation, a
             // timer), as they would in one queue with the posted completions.
             if (FContext.poll_one() != 0) continue;
+            if (TakePosted(posted, false)) {
+                slot = {true, true, posted.Trans, posted.Key, posted.Ov};
+                break;
+            }
+            // Nothing yet: look again for a moment before going to sleep. A poster a little
+            // slower than its workers would otherwise pay a wake-up for every item.
+            for (int i = 0; i < kIdleSpins && FPostedCount.load(std::memory_order_relaxed) == 0; ++i)
+                cpuRelax();
             if (TakePosted(posted, true)) {
                 slot = {true, true, posted.Trans, posted.Key, posted.Ov};
                 break;
@@ -154,9 +177,15 @@ bool TIOCP::GetQueuedCompletionStatus(std::uint32_t& BytesTransferred, std::uint
 
 bool TIOCP::PostQueuedCompletionStatus(std::uint32_t ATrans, std::uintptr_t AKey, void* AOv) {
     if (ATrans == IOCP_QUIT_FLAG) FPendingQuit.fetch_add(1);
-    std::lock_guard lock(FPostedLock);
-    FPosted.push_back({ATrans, AKey, AOv});
-    if (FIdle > FNudgesPending) Nudge();
+    bool nudge = false;
+    {
+        std::lock_guard lock(FPostedLock);
+        FPosted.push_back({ATrans, AKey, AOv});
+        FPostedCount.store(static_cast<int>(FPosted.size()), std::memory_order_relaxed);
+        nudge = FIdle > FNudgesPending;
+        if (nudge) ++FNudgesPending;
+    }
+    if (nudge) Nudge();
     return true;
 }
 

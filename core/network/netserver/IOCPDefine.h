@@ -82,7 +82,7 @@ private:
     // The oldest posted completion, or false (and the caller counted idle) when there is none.
     bool TakePosted(TPosted& AItem, bool AGoIdle);
     void LeaveIdle();
-    void Nudge();  // under FPostedLock: wakes one worker idle in the context
+    void Nudge();  // wakes one worker idle in the context; counted in FNudgesPending first
 
     asio::io_context FContext;
     asio::executor_work_guard<asio::io_context::executor_type> FWork;
@@ -95,6 +95,7 @@ private:
     // way to one already; a worker that is busy takes the next item itself before it goes idle.
     std::mutex FPostedLock;
     std::deque<TPosted> FPosted;
-    int FIdle = 0;           // workers running the context for lack of posted items
-    int FNudgesPending = 0;  // wake-up handlers posted and not yet run
+    std::atomic<int> FPostedCount{0};  // FPosted's size, for a look without the lock
+    int FIdle = 0;                     // workers running the context for lack of posted items
+    int FNudgesPending = 0;            // wake-up handlers posted and not yet run
 };
