@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -111,28 +111,51 @@ void BM_WholeFile_MemcpyReference(benchmark::State& state) {
 BENCHMARK(BM_WholeFile_MemcpyReference);
 
 // ---- lookups -------------------------------------------------------------------------------
+// One pass looks up every code once, in an order fixed by the program itself (std::shuffle and the
+// standard distributions may differ between library versions), so that every run times the same
+// work. Each lookup benchmark runs several repetitions and reports their median: single runs of a
+// few nanoseconds a lookup moved with the machine's load by a factor of two.
+
+constexpr int kLookupRepetitions = 9;
+
+// A fixed permutation of 0..n-1: Fisher-Yates driven by a 64-bit LCG with a pinned seed.
+std::vector<int> pinnedOrder(int n, uint64_t seed) {
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    uint64_t x = seed;
+    for (int i = n - 1; i > 0; --i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int j = static_cast<int>((x >> 33) % static_cast<uint64_t>(i + 1));
+        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+    }
+    return order;
+}
 
 struct Lookups {
     TstkQuickIndex index;
     std::unordered_map<int, TstkQuickIndex::TQuickIndexRec> map;
     std::unordered_map<std::string, int> byText;  // the everyday alternative: code text -> row
-    std::vector<std::string> codes;               // the texts looked up, in a random order
-    std::vector<uint32_t> keys;
+    std::vector<std::string> codes;               // the texts looked up, in the pinned order
+    std::vector<uint32_t> keys;                   // the same codes as keys, in another pinned order
     Lookups() {
         std::vector<TstkDetailClientRec> dummy(1);
+        std::vector<int> all;
         for (int i = 0; i < kStocks; ++i) {
             const int key = i < kStocks / 2 ? 600000 + i : i;  // Shanghai and Shenzhen codes
             index.SlotOrAdd(key)->Detail = dummy.data();
             map[key].Detail = dummy.data();
             char text[8];
             std::snprintf(text, sizeof text, "%06d", key);
-            codes.emplace_back(text);
             byText.emplace(text, i);
-            keys.push_back(key);
+            all.push_back(key);
         }
-        std::mt19937 rng(42);
-        std::shuffle(codes.begin(), codes.end(), rng);
-        std::shuffle(keys.begin(), keys.end(), rng);
+        for (int i : pinnedOrder(kStocks, 42)) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%06d", all[static_cast<size_t>(i)]);
+            codes.emplace_back(text);
+        }
+        for (int i : pinnedOrder(kStocks, 4242))
+            keys.push_back(static_cast<uint32_t>(all[static_cast<size_t>(i)]));
     }
 };
 
@@ -141,61 +164,86 @@ Lookups& lookups() {
     return l;
 }
 
+// Runs `lookup` over every code of `l` per pass; the figure is per lookup.
+template <class Codes, class F>
+void lookupPasses(benchmark::State& state, const Codes& codes, F lookup) {
+    for (auto _ : state)
+        for (const auto& c : codes) benchmark::DoNotOptimize(lookup(c));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+}
+
 void BM_Lookup_QuickIndex_ByCodeText(benchmark::State& state) {
     auto& l = lookups();
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(l.index.Lookup(l.codes[i], qiDetail));
-        if (++i == l.codes.size()) i = 0;
-    }
+    lookupPasses(state, l.codes, [&](const std::string& c) { return l.index.Lookup(c, qiDetail); });
 }
-BENCHMARK(BM_Lookup_QuickIndex_ByCodeText);
 
 void BM_Lookup_UnorderedMap_ByCodeText(benchmark::State& state) {
     auto& l = lookups();
-    size_t i = 0;
-    for (auto _ : state) {
+    lookupPasses(state, l.codes, [&](const std::string& c) {
         uint32_t key = 0;
-        TstkQuickIndex::CodeToKey(l.codes[i], key);  // the same text-to-key step
+        TstkQuickIndex::CodeToKey(c, key);  // the same text-to-key step
         auto it = l.map.find(static_cast<int>(key));
-        benchmark::DoNotOptimize(it != l.map.end() ? it->second.Detail.load() : nullptr);
-        if (++i == l.codes.size()) i = 0;
-    }
+        return it != l.map.end() ? it->second.Detail.load() : nullptr;
+    });
 }
-BENCHMARK(BM_Lookup_UnorderedMap_ByCodeText);
 
 void BM_Lookup_UnorderedStringMap_ByCodeText(benchmark::State& state) {
     auto& l = lookups();
-    size_t i = 0;
-    for (auto _ : state) {
-        auto it = l.byText.find(l.codes[i]);
-        benchmark::DoNotOptimize(it != l.byText.end() ? it->second : -1);
-        if (++i == l.codes.size()) i = 0;
-    }
+    lookupPasses(state, l.codes, [&](const std::string& c) {
+        auto it = l.byText.find(c);
+        return it != l.byText.end() ? it->second : -1;
+    });
 }
-BENCHMARK(BM_Lookup_UnorderedStringMap_ByCodeText);
 
 void BM_Lookup_QuickIndex_ByKey(benchmark::State& state) {
     auto& l = lookups();
-    size_t i = 0;
-    for (auto _ : state) {
-        auto* e = l.index.Slot(l.keys[i]);
-        benchmark::DoNotOptimize(e ? e->Detail.load() : nullptr);
-        if (++i == l.keys.size()) i = 0;
-    }
+    lookupPasses(state, l.keys, [&](uint32_t k) {
+        auto* e = l.index.Slot(k);
+        return e ? e->Detail.load() : nullptr;
+    });
 }
-BENCHMARK(BM_Lookup_QuickIndex_ByKey);
 
 void BM_Lookup_UnorderedMap_ByKey(benchmark::State& state) {
     auto& l = lookups();
-    size_t i = 0;
-    for (auto _ : state) {
-        auto it = l.map.find(static_cast<int>(l.keys[i]));
-        benchmark::DoNotOptimize(it != l.map.end() ? it->second.Detail.load() : nullptr);
-        if (++i == l.keys.size()) i = 0;
-    }
+    lookupPasses(state, l.keys, [&](uint32_t k) {
+        auto it = l.map.find(static_cast<int>(k));
+        return it != l.map.end() ? it->second.Detail.load() : nullptr;
+    });
 }
-BENCHMARK(BM_Lookup_UnorderedMap_ByKey);
+
+// The two by-text lookups in turns within one benchmark, pass by pass: both see the same load at
+// the same time, so the "speed_up" counter (string map time / quick index time) holds still
+// where the two separate medians drift with what else the machine runs.
+void BM_Lookup_QuickIndexSpeedUp_ByCodeText(benchmark::State& state) {
+    auto& l = lookups();
+    using clock = std::chrono::steady_clock;
+    clock::duration quick{}, map{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (const auto& c : l.codes) benchmark::DoNotOptimize(l.index.Lookup(c, qiDetail));
+        const auto t1 = clock::now();
+        for (const auto& c : l.codes) {
+            auto it = l.byText.find(c);
+            benchmark::DoNotOptimize(it != l.byText.end() ? it->second : -1);
+        }
+        const auto t2 = clock::now();
+        quick += t1 - t0;
+        map += t2 - t1;
+    }
+    state.counters["speed_up"] = quick.count() > 0 ? double(map.count()) / double(quick.count()) : 0.0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * int64_t(l.codes.size()));
+}
+
+// The same repetitions for each; read the "_median" rows side by side.
+#define VELMORA_LOOKUP_BENCH(fn) \
+    BENCHMARK(fn)->Repetitions(kLookupRepetitions)->ReportAggregatesOnly(true)->MinTime(0.2)
+VELMORA_LOOKUP_BENCH(BM_Lookup_QuickIndex_ByCodeText);
+VELMORA_LOOKUP_BENCH(BM_Lookup_UnorderedMap_ByCodeText);
+VELMORA_LOOKUP_BENCH(BM_Lookup_UnorderedStringMap_ByCodeText);
+VELMORA_LOOKUP_BENCH(BM_Lookup_QuickIndex_ByKey);
+VELMORA_LOOKUP_BENCH(BM_Lookup_UnorderedMap_ByKey);
+VELMORA_LOOKUP_BENCH(BM_Lookup_QuickIndexSpeedUp_ByCodeText);
+#undef VELMORA_LOOKUP_BENCH
 
 // ---- conversions -----------------------------------------------------------------------------
 

@@ -6,8 +6,10 @@
 #include "programPath.h"
 
 #include <dlfcn.h>
+#include <QAbstractProxyModel>
 #include <QCryptographicHash>
 #include <QHeaderView>
+#include <QPalette>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <algorithm>
@@ -98,8 +100,9 @@ namespace {
 QVariant displayOf(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) {
         QByteArray b = v.toByteArray();
-        return QString::fromStdString(
-            platform::gbkToUtf8(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
+        const std::u16string text =
+            platform::gbkToUtf16(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     }
     return v;
 }
@@ -423,6 +426,17 @@ TGridStyleDelegate::~TGridStyleDelegate() = default;
 
 void TGridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The grid's own sorting proxy over a data source (every table grid): the column's tag and
+    // the record come straight from the source, without two more requests through the proxy.
+    if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model())) {
+        if (const auto* source = qobject_cast<const TCustomDataSourceBase*>(proxy->sourceModel())) {
+            const QModelIndex cell = proxy->mapToSource(index);
+            if (!cell.isValid()) return;
+            TTableViewHelper::DefaultDraw(FSender, *option, source->ColumnTag(cell.column()), cell.row(),
+                                          FGetStyle);
+            return;
+        }
+    }
     QVariant tag = index.model()->headerData(index.column(), Qt::Horizontal, TCustomDataSourceBase::TagRole);
     if (!tag.isValid()) return;  // not a column of a data source
     int record = index.data(TCustomDataSourceBase::RecordIndexRole).toInt();
@@ -479,17 +493,50 @@ void TTableViewHelper::SetColumnSorting(int AColumn, bool AOn) {
     if (TGridSortProxy* proxy = sortProxyOf(FView)) proxy->SetSortingOn(AColumn, AOn);
 }
 
+namespace {
+
+// The view's palette with one text colour, made once per colour: setting the colours of each
+// cell's own copy made every cell of a styled grid copy the whole palette, and a grid shows a
+// handful of text colours at most. Keyed by the base palette's cache key, which any change of the
+// view's palette renews.
+const QPalette& textPalette(const QPalette& ABase, const QColor& AText) {
+    struct TEntry {
+        qint64 Base;
+        QColor Text;
+        QPalette Palette;
+    };
+    thread_local std::vector<TEntry> cache;
+    const qint64 base = ABase.cacheKey();
+    for (const TEntry& e : cache)
+        if (e.Base == base && e.Text == AText) return e.Palette;
+    if (cache.size() >= 16) cache.erase(cache.begin());
+    QPalette p = ABase;
+    p.setColor(QPalette::Text, AText);
+    p.setColor(QPalette::WindowText, AText);
+    cache.push_back({base, AText, std::move(p)});
+    return cache.back().Palette;
+}
+
+// A solid brush per colour, shared like the palettes: a brush made from a colour allocates.
+const QBrush& solidBrush(const QColor& AColor) {
+    thread_local std::vector<std::pair<QColor, QBrush>> cache;
+    for (const auto& e : cache)
+        if (e.first == AColor) return e.second;
+    if (cache.size() >= 16) cache.erase(cache.begin());
+    cache.emplace_back(AColor, QBrush(AColor));
+    return cache.back().second;
+}
+
+}  // namespace
+
 void TTableViewHelper::DefaultDraw(QObject* Sender, QStyleOptionViewItem& AOption, int AColumnTag,
                                    int ARecordIndex, const TGetStyleEvent& AGetStyle) {
     if (!AGetStyle) return;
     TGridStyle* style = nullptr;
     AGetStyle(Sender, AColumnTag, ARecordIndex, style);
     if (!style) return;
-    if (style->Color.isValid()) AOption.backgroundBrush = style->Color;
-    if (style->TextColor.isValid()) {
-        AOption.palette.setColor(QPalette::Text, style->TextColor);
-        AOption.palette.setColor(QPalette::WindowText, style->TextColor);
-    }
+    if (style->Color.isValid()) AOption.backgroundBrush = solidBrush(style->Color);
+    if (style->TextColor.isValid()) AOption.palette = textPalette(AOption.palette, style->TextColor);
     if (style->HasFont) AOption.font = style->Font;
 }
 

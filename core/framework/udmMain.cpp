@@ -17,6 +17,7 @@
 #include "AppHost.h"
 #include "BuffToPackage.h"
 #include "CustomMessages.h"
+#include "EditRepository.h"
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "IniFiles.h"
@@ -93,6 +94,10 @@ TdmMain::~TdmMain() {
 }
 
 // ---- fixed text styles -----------------------------------------------------------------------
+
+TEditRepository& TdmMain::cxdtrpstry1() {
+    return EditRepository();
+}
 
 const TGridStyle* TdmMain::TextStyle(const QString& AName) {
     struct TDef {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 struct TGridStyle;
+class TEditRepository;
 class TBuffToPackage;
 class TPluginLib;
 class TSocketClient;
@@ -74,6 +75,9 @@ public:
     // One of the module's thirteen fixed text styles ("大红System", "灰Song", ...) by its name
     // (with regard to case); nullptr for any other name. Background colour is not set.
     static const TGridStyle* TextStyle(const QString& AName);
+    // The module's repository of grid cell editors that plug-in windows put on their columns by
+    // name (EditRepository.h).
+    static TEditRepository& cxdtrpstry1();
 
     // The protocol libraries (lib<Name>.so in the program folder) and their classes, first and
     // second generation; changed only before InitSocketEnv.

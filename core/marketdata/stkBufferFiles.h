@@ -424,6 +424,11 @@ public:
         return true;
     }
 
+    // The mapped record of ACode itself, to be changed in place: one lookup instead of a read and
+    // a write by code. Null on the same conditions; the caller holds the write lock, and a remap
+    // of the file (a whole write) leaves the pointer behind.
+    T* MappedRecordByCode(std::string_view ACode) { return RecordOfCode(ACode); }
+
     // Head.Count records from Head.DataPos of the view. False (ABuf empty) without a header or
     // when they do not fit in the view.
     bool ReadBuffer(std::vector<T>& ABuf) const {

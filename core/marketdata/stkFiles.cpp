@@ -60,23 +60,33 @@ TClientFileManater::~TClientFileManater() {
 
 bool TClientFileManater::WriteDetail(bool AMarketClosed, uint32_t ADate, uint32_t ATime,
                                      const TstkDetailRec& ARec) {
+    // A client record is the stored date, time and close flag followed by the quote itself.
+    constexpr size_t kHead = offsetof(TstkDetailClientRec, Code);
+    static_assert(kHead == 9 && sizeof(TstkDetailClientRec) == kHead + sizeof(TstkDetailRec));
     TBufferFile_ClientDetail* file = Detail();
     const std::string code = bufferfile::codeText(ARec.Code);
     TWriteLock<TBufferFile_ClientDetail> lock(*file);
+    // Changed in place through one lookup: only the head is read, the quote written over.
+    auto* mapped = reinterpret_cast<uint8_t*>(file->MappedRecordByCode(code));
+    if (!mapped) return false;
     TstkDetailClientRec stored;
-    if (!file->ReadRecordBufferByCode(code, &stored, sizeof stored)) return false;
+    std::memcpy(static_cast<void*>(&stored), mapped, kHead);
     if (stored.Date == ADate && stored.Time == ATime) return false;
     if (stored.Date != ADate && stored.MarketClosed) {
         // The close of an earlier day becomes its bar.
         TstkDetailRec close;
-        std::memcpy(static_cast<void*>(&close), reinterpret_cast<const uint8_t*>(&stored) + 9, sizeof close);
+        std::memcpy(static_cast<void*>(&close), mapped + kHead, sizeof close);
         FDay->Append(close, stored.Date, FMarket);
+        // The day files share the index with the quote file: look the record up again.
+        mapped = reinterpret_cast<uint8_t*>(file->MappedRecordByCode(code));
+        if (!mapped) return false;
     }
     stored.Date = ADate;
     stored.Time = ATime;
     stored.MarketClosed = AMarketClosed;
-    std::memcpy(reinterpret_cast<uint8_t*>(&stored) + 9, &ARec, sizeof ARec);
-    return file->WriteRecordBufferByCode(code, &stored, sizeof stored);
+    std::memcpy(mapped, static_cast<const void*>(&stored), kHead);
+    std::memcpy(mapped + kHead, &ARec, sizeof ARec);
+    return true;
 }
 
 // ---- TPlateFileManater -----------------------------------------------------------------------

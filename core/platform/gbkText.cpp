@@ -2,8 +2,16 @@
 
 #include <iconv.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -74,7 +82,105 @@ size_t utf8SequenceLength(std::string_view s) {
     return i;  // a broken or cut-off sequence ends before the first byte that does not continue it
 }
 
+// The GBK table as glibc's iconv reads it, taken from iconv once so that gbkToUtf16 and gbkToUtf8
+// can never disagree about a character. 0 marks a sequence iconv refuses (no GBK character is
+// U+0000, and a NUL byte is never a trail).
+struct TGbkTable {
+    std::array<char16_t, 128> Single{};                              // bytes 0x80-0xFF on their own
+    std::vector<char16_t> Pairs = std::vector<char16_t>(126 * 256);  // lead 0x81-0xFE, any trail
+
+    TGbkTable() {
+        iconv_t cd = iconv_open("UTF-32LE", "GBK");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv_open failed: GBK -> UTF-32LE");
+        auto one = [&](const unsigned char* in, size_t len) -> char16_t {
+            char32_t u = 0;
+            char* src = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+            char* dst = reinterpret_cast<char*>(&u);
+            size_t srcLeft = len, dstLeft = sizeof u;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+            // Only a sequence taken whole into one character of the basic plane fits the table
+            // (glibc's GBK has nothing else); anything more stays with the iconv path.
+            if (rc == static_cast<size_t>(-1) || srcLeft != 0 || dstLeft != 0 || u == 0 || u > 0xFFFF ||
+                (u >= 0xD800 && u <= 0xDFFF))
+                return 0;
+            return static_cast<char16_t>(u);
+        };
+        for (unsigned b = 0x80; b <= 0xFF; ++b) {
+            const unsigned char in[1] = {static_cast<unsigned char>(b)};
+            Single[b - 0x80] = one(in, 1);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x01; trail <= 0xFF; ++trail) {
+                const unsigned char in[2] = {static_cast<unsigned char>(lead),
+                                             static_cast<unsigned char>(trail)};
+                Pairs[(lead - 0x81) * 256 + trail] = one(in, 2);
+            }
+        iconv_close(cd);
+    }
+};
+
+const TGbkTable& gbkTable() {
+    static const TGbkTable table;
+    return table;
+}
+
 }  // namespace
+
+std::u16string gbkToUtf16(std::string_view gbk) {
+    // Every byte yields at most one UTF-16 unit, so the result never outgrows the input.
+    std::u16string out(gbk.size(), u'\0');
+    const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
+    const unsigned char* const end = s + gbk.size();
+    char16_t* d = out.data();
+    const TGbkTable* table = nullptr;
+    while (s < end) {
+        // ASCII up to the next byte above it.
+#if defined(__SSE2__)
+        // Sixteen bytes at a time. The widened block is stored whole even when it ends in a
+        // non-ASCII byte: d never runs ahead of s, so the store stays inside the result.
+        while (end - s >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            if (high == 0) {
+                s += 16;
+                d += 16;
+                continue;
+            }
+            const int ascii = __builtin_ctz(high);
+            s += ascii;
+            d += ascii;
+            break;
+        }
+#endif
+        while (s < end && *s < 0x80) *d++ = *s++;
+        if (s == end) break;
+        if (!table) table = &gbkTable();
+        // Then the run of double-byte characters, which Chinese names and words come in.
+        do {
+            const unsigned c = *s;
+            if (c >= 0x81 && c <= 0xFE && end - s >= 2) {
+                const char16_t u = table->Pairs[(c - 0x81) * 256 + s[1]];
+                if (u != 0) {
+                    *d++ = u;
+                    s += 2;
+                    continue;
+                }
+            }
+            // A byte that starts no character here (cut off, bad trail, or no GBK byte at all)
+            // becomes U+FFFD and decoding goes on with the next byte, so an ASCII trail survives.
+            const char16_t single = table->Single[c - 0x80];
+            *d++ = single != 0 ? single : u'\uFFFD';
+            ++s;
+        } while (s < end && *s >= 0x80);
+    }
+    out.resize(static_cast<size_t>(d - out.data()));
+    return out;
+}
 
 std::string gbkToUtf8(std::string_view gbk) {
     if (isAscii(gbk)) return std::string(gbk);

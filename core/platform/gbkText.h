@@ -10,6 +10,11 @@ namespace platform {
 // so a damaged name never hides the rest of a record or a reply.
 std::string gbkToUtf8(std::string_view gbk);
 
+// GBK bytes to UTF-16, with the same characters and the same U+FFFD replacements as gbkToUtf8
+// (the two read glibc's GBK table alike). Table-driven: reply texts of a few hundred kilobytes
+// are decoded on the way to every plug-in, and a round trip through UTF-8 cost twice the time.
+std::u16string gbkToUtf16(std::string_view gbk);
+
 // UTF-8 to GBK. A character GBK cannot hold, and a broken UTF-8 sequence, becomes '?'.
 std::string utf8ToGbk(std::string_view utf8);
 

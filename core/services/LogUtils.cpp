@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +19,37 @@ Q_LOGGING_CATEGORY(lcLog, "velmora.log")
 
 namespace {
 
-// "yyyy-mm-dd hh:nn:ss" and "yyyymmdd.log", by hand: cheaper than a format pattern.
+// "yyyy-mm-dd hh:nn:ss" and "yyyymmdd.log", by hand: cheaper than a format pattern, and the stamp
+// is written once per line.
 template <class T>
-std::string stamp(const T& t) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                  t.Second);
-    return buf;
+void appendStamp(std::string& out, const T& t) {
+    auto inRange = [](int v, int hi) { return v >= 0 && v <= hi; };
+    if (!inRange(t.Year, 9999) || !inRange(t.Month, 99) || !inRange(t.Day, 99) || !inRange(t.Hour, 99) ||
+        !inRange(t.Minute, 99) || !inRange(t.Second, 99)) {
+        char buf[80];  // a clock out of the usual range: as printf spells it
+        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day,
+                                    t.Hour, t.Minute, t.Second);
+        out.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+        return;
+    }
+    char buf[19];
+    auto two = [&](int at, int v) {
+        buf[at] = static_cast<char>('0' + v / 10);
+        buf[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, t.Year / 100);
+    two(2, t.Year % 100);
+    buf[4] = '-';
+    two(5, t.Month);
+    buf[7] = '-';
+    two(8, t.Day);
+    buf[10] = ' ';
+    two(11, t.Hour);
+    buf[13] = ':';
+    two(14, t.Minute);
+    buf[16] = ':';
+    two(17, t.Second);
+    out.append(buf, sizeof buf);
 }
 
 template <class T>
@@ -74,10 +99,16 @@ TLogSystem::TLocalTime TLogSystem::Now() const {
         return {t.date().year(), t.date().month(),  t.date().day(),
                 t.time().hour(), t.time().minute(), t.time().second()};
     }
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    // Broken down once a second: lines come in bursts, and the time zone lookup of localtime_r
+    // cost as much as the write itself.
+    const std::time_t now = std::time(nullptr);
+    if (now != FLastSecond) {
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        FLastLocal = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+        FLastSecond = now;
+    }
+    return FLastLocal;
 }
 
 QDateTime TLogSystem::TLocalTime::ToDateTime() const {
@@ -96,8 +127,10 @@ void TLogSystem::CloseFile() {
 }
 
 bool TLogSystem::EnsureFile(const TLocalTime& ANow) {
+    if (FLogFile >= 0 && ANow.Year == FOpenedDay.Year && ANow.Month == FOpenedDay.Month &&
+        ANow.Day == FOpenedDay.Day)
+        return true;
     std::filesystem::path name = FRootPath / dayFileName(ANow);
-    if (FLogFile >= 0 && name == FOpenedFile) return true;
     CloseFile();
     std::error_code ec;
     std::filesystem::create_directories(FRootPath, ec);
@@ -113,6 +146,7 @@ bool TLogSystem::EnsureFile(const TLocalTime& ANow) {
     }
     FLogFile = fd;
     FOpenedFile = name;
+    FOpenedDay = ANow;
     return true;
 }
 
@@ -136,15 +170,22 @@ void TLogSystem::AddLog(const QString& AInfo, bool ASaveTime, bool ANewLine, boo
     try {
         std::lock_guard lock(FCS);
         TLocalTime now = Now();
-        std::string prefix = ASaveTime ? stamp(now) + '\t' : std::string();
+        // The whole line in one buffer and one write: the prefix is its first prefixLength bytes.
+        std::string bytes;
+        if (ASaveTime) {
+            appendStamp(bytes, now);
+            bytes += '\t';
+        }
+        const std::size_t prefixLength = bytes.size();
         if (EnsureFile(now)) {
-            std::string bytes = prefix + platform::utf8ToGbk(AInfo.toStdString());
+            bytes += platform::utf8ToGbk(AInfo.toStdString());
             if (ANewLine) bytes += "\r\n";
             WriteBytes(bytes);
         }
         if ((FDebugMode || !ANotCallOnLog) && FOnAddLog) {
             try {
-                FOnAddLog(this, -1, now.ToDateTime(), QString::fromLatin1(prefix) + AInfo);
+                FOnAddLog(this, -1, now.ToDateTime(),
+                          QString::fromLatin1(bytes.data(), static_cast<qsizetype>(prefixLength)) + AInfo);
             } catch (...) {
                 qCWarning(lcLog) << "add-log handler failed";
             }
@@ -198,7 +239,9 @@ void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
             std::string bytes(4, '\0');
             auto id = static_cast<std::uint32_t>(TypeID);
             for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((id >> (8 * i)) & 0xFF);
-            bytes += stamp(now) + " | " + platform::utf8ToGbk(Info.toStdString());
+            appendStamp(bytes, now);
+            bytes += " | ";
+            bytes += platform::utf8ToGbk(Info.toStdString());
             bytes += "\r\n";
             WriteBytes(bytes);
         }

@@ -74,6 +74,9 @@ private:
     const std::filesystem::path FRootPath;
     int FLogFile = -1;
     std::filesystem::path FOpenedFile;
+    TLocalTime FOpenedDay{};                // the date FOpenedFile was opened for
+    mutable std::int64_t FLastSecond = -1;  // the last second Now broke down (under FCS)
+    mutable TLocalTime FLastLocal{};
     mutable std::recursive_mutex FCS;
     TAddLogEvent FOnAddLog;
     TClock FClock;

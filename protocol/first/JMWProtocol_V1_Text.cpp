@@ -58,7 +58,7 @@ std::u16string DecodeReplyText(const char* Data, size_t Len) {
     if (!Data) return {};
     const void* zero = std::memchr(Data, 0, Len);
     const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - Data) : Len;
-    return Utf8ToUtf16(platform::gbkToUtf8(std::string_view(Data, n)));
+    return platform::gbkToUtf16(std::string_view(Data, n));
 }
 
 std::u16string DecodeReplyText(std::string_view Gbk) {

@@ -230,11 +230,23 @@ void TReplyDispatcher::Quotes(const uint8_t* ABody, uint32_t ALen) {
     const auto& r = ReadReply<TjmwResponse_FullHQ>(ABody, ALen);
     TClientFileManater* store = FStores.Market(r.MarketID);
     if (!store) return;
-    for (int i = 0; i < r.StockCount; ++i) {
-        const TstkDetailRec& rec = *r.GetStockDetail(i);
-        store->WriteDetail(r.MarketClosed, r.Date, r.Time, rec);
-        FSink.DetailChanged(rec, r.MarketID);
+    // The whole reply under one write lock of the quote file (WriteDetail takes it again at no
+    // cost): taking it per quote cost more than the writes. The plug-ins hear of the quotes once
+    // it is released, in the reply's order, so that no plug-in code runs under the store's lock;
+    // a failing write still tells them of the quotes written before it.
+    int written = 0;
+    std::exception_ptr failed;
+    {
+        TWriteLock<TBufferFile_ClientDetail> lock(*store->Detail());
+        try {
+            for (; written < r.StockCount; ++written)
+                store->WriteDetail(r.MarketClosed, r.Date, r.Time, *r.GetStockDetail(written));
+        } catch (...) {
+            failed = std::current_exception();
+        }
     }
+    for (int i = 0; i < written; ++i) FSink.DetailChanged(*r.GetStockDetail(i), r.MarketID);
+    if (failed) std::rethrow_exception(failed);
     FSink.ChartQuotes();
 }
 

@@ -25,6 +25,16 @@ struct TCompletionSlot {
 
 thread_local TCompletionSlot* currentSlot = nullptr;
 
+// How long a worker with nothing to do looks for posted items before it sleeps: a few
+// microseconds, well below the cost of being woken.
+constexpr int kIdleSpins = 256;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
 
 void SetIOCPLogProc(TIOCPLogProc AProc) {
@@ -77,19 +87,79 @@ void TIOCP::Deliver(std::uint32_t ABytes, std::uintptr_t AKey, void* AOv, bool A
     *slot = {true, AOk, ABytes, AKey, AOv};
 }
 
+void TIOCP::Nudge() {
+    asio::post(FContext, [this] {
+        std::lock_guard lock(FPostedLock);
+        --FNudgesPending;
+    });
+}
+
+bool TIOCP::TakePosted(TPosted& AItem, bool AGoIdle) {
+    bool nudge = false;
+    {
+        std::lock_guard lock(FPostedLock);
+        if (FPosted.empty()) {
+            if (AGoIdle) ++FIdle;
+            return false;
+        }
+        AItem = FPosted.front();
+        FPosted.pop_front();
+        FPostedCount.store(static_cast<int>(FPosted.size()), std::memory_order_relaxed);
+        // More work than this worker: wake an idle one unless one is being woken already.
+        nudge = !FPosted.empty() && FIdle > FNudgesPending;
+        if (nudge) ++FNudgesPending;
+    }
+    if (nudge) Nudge();  // outside the lock, which posters and workers take for every item
+    return true;
+}
+
+void TIOCP::LeaveIdle() {
+    std::lock_guard lock(FPostedLock);
+    --FIdle;
+}
+
 bool TIOCP::GetQueuedCompletionStatus(std::uint32_t& BytesTransferred, std::uintptr_t& IOContextKey,
                                       void*& Overlapped, std::uint32_t dwMilliseconds) {
     TCompletionSlot slot;
     TCompletionSlot* outer = currentSlot;
     currentSlot = &slot;
     FQueueThreadSize.fetch_add(1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+    const bool timed = dwMilliseconds != IOCP_INFINITE;
+    const auto deadline = timed ? std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds)
+                                : std::chrono::steady_clock::time_point::max();
     try {
-        // A handler that is no completion (a timer of a connection, say) runs and the wait goes on.
+        // A handler that is no completion (a timer of a connection, or the wake-up of an idle
+        // worker) runs and the wait goes on.
+        TPosted posted{};
         while (!slot.Filled) {
-            std::size_t ran =
-                dwMilliseconds == IOCP_INFINITE ? FContext.run_one() : FContext.run_one_until(deadline);
-            if (ran == 0) break;  // stopped, or the time is up
+            // Handlers already due on the context run first (a finished socket operation, a
+            // timer), as they would in one queue with the posted completions.
+            if (FContext.poll_one() != 0) continue;
+            if (TakePosted(posted, false)) {
+                slot = {true, true, posted.Trans, posted.Key, posted.Ov};
+                break;
+            }
+            // Nothing yet: look again for a moment before going to sleep. A poster a little
+            // slower than its workers would otherwise pay a wake-up for every item.
+            for (int i = 0; i < kIdleSpins && FPostedCount.load(std::memory_order_relaxed) == 0; ++i)
+                cpuRelax();
+            if (TakePosted(posted, true)) {
+                slot = {true, true, posted.Trans, posted.Key, posted.Ov};
+                break;
+            }
+            std::size_t ran = 0;
+            try {
+                ran = timed ? FContext.run_one_until(deadline) : FContext.run_one();
+            } catch (...) {
+                LeaveIdle();
+                throw;
+            }
+            LeaveIdle();
+            if (ran == 0) {
+                // Stopped, or the time is up: a completion posted meanwhile is still taken.
+                if (TakePosted(posted, false)) slot = {true, true, posted.Trans, posted.Key, posted.Ov};
+                break;
+            }
         }
     } catch (...) {
         currentSlot = outer;
@@ -107,7 +177,15 @@ bool TIOCP::GetQueuedCompletionStatus(std::uint32_t& BytesTransferred, std::uint
 
 bool TIOCP::PostQueuedCompletionStatus(std::uint32_t ATrans, std::uintptr_t AKey, void* AOv) {
     if (ATrans == IOCP_QUIT_FLAG) FPendingQuit.fetch_add(1);
-    asio::post(FContext, [ATrans, AKey, AOv] { Deliver(ATrans, AKey, AOv, true); });
+    bool nudge = false;
+    {
+        std::lock_guard lock(FPostedLock);
+        FPosted.push_back({ATrans, AKey, AOv});
+        FPostedCount.store(static_cast<int>(FPosted.size()), std::memory_order_relaxed);
+        nudge = FIdle > FNudgesPending;
+        if (nudge) ++FNudgesPending;
+    }
+    if (nudge) Nudge();
     return true;
 }
 

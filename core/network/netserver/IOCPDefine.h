@@ -1,8 +1,8 @@
 #pragma once
-// The completion port of the server-side worker framework, over an Asio io_context: a posted
-// completion is a handler on the context, and a worker waiting on the port runs the context until
-// one completion has reached it. Sockets made on Context() complete onto the same port through
-// CompletionHandler, so one pool serves posted work and socket traffic alike.
+// The completion port of the server-side worker framework, over an Asio io_context: a worker
+// waiting on the port takes a posted completion from the port's own queue, or else runs the
+// context until one completion has reached it. Sockets made on Context() complete onto the same
+// port through CompletionHandler, so one pool serves posted work and socket traffic alike.
 #include "workerPool.h"
 
 #include <asio/error_code.hpp>
@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -69,12 +71,31 @@ public:
     int ManagementCount() const { return FManagementCount.load(); }
 
 private:
+    struct TPosted {
+        std::uint32_t Trans;
+        std::uintptr_t Key;
+        void* Ov;
+    };
+
     ~TIOCP();
     static void Deliver(std::uint32_t ABytes, std::uintptr_t AKey, void* AOv, bool AOk);
+    // The oldest posted completion, or false (and the caller counted idle) when there is none.
+    bool TakePosted(TPosted& AItem, bool AGoIdle);
+    void LeaveIdle();
+    void Nudge();  // wakes one worker idle in the context; counted in FNudgesPending first
 
     asio::io_context FContext;
     asio::executor_work_guard<asio::io_context::executor_type> FWork;
     std::atomic<int> FQueueThreadSize{0};
     std::atomic<int> FManagementCount{1};
     std::atomic<int> FPendingQuit{0};  // quit flags posted and not yet taken
+
+    // Posted completions bypass the context: a handler per item cost an allocation and a wake-up
+    // each. Workers idle in the context are woken by an empty handler only when none is on its
+    // way to one already; a worker that is busy takes the next item itself before it goes idle.
+    std::mutex FPostedLock;
+    std::deque<TPosted> FPosted;
+    std::atomic<int> FPostedCount{0};  // FPosted's size, for a look without the lock
+    int FIdle = 0;                     // workers running the context for lack of posted items
+    int FNudgesPending = 0;            // wake-up handlers posted and not yet run
 };

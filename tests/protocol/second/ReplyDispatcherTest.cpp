@@ -3,8 +3,14 @@
 // every file as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "IniFiles.h"
 #include "dispatchTestSupport.h"
@@ -258,6 +264,50 @@ TEST_F(Dispatch, QuotesGoIntoTheQuoteFileAndAreBroadcastOneByOne) {
     EXPECT_EQ(d[r + 8], 0);
     EXPECT_EQ(Bytes(d.begin() + r + 9, d.begin() + r + 135), quote("300750", 180.5f));
     EXPECT_FLOAT_EQ(getf(d, 149 + 9 + 10 + 16), 9.5f);  // 000001's close
+}
+
+// A reply's quotes are written under one lock of the quote file, but the plug-ins hear of them
+// with the file free again: a reader on another thread (a window painting quotes) never waits
+// on plug-in code, and every quote is in the file by the time its notice comes.
+TEST_F(Dispatch, QuotesAreBroadcastWithTheQuoteFileFree) {
+    ASSERT_TRUE(feed(108, codeTable(2, {"000001", "300750"})));
+    class TProbe : public RecordingSink {
+    public:
+        explicit TProbe(TClientFileManater& AStore) : FStore(AStore) {}
+        void DetailChanged(const TstkDetailRec& ARec, uint8_t AMarket) override {
+            RecordingSink::DetailChanged(ARec, AMarket);
+            auto taken = std::make_shared<std::atomic<bool>>(false);
+            const std::string code = ARec.Code.ToString();
+            readers.emplace_back([this, taken, code] {
+                TReadLock<TBufferFile_ClientDetail> lock(*FStore.Detail());
+                TstkDetailClientRec r{};
+                if (FStore.Detail()->ReadRecordBufferByCode(code, &r, sizeof r)) {
+                    std::lock_guard guard(FSeen);
+                    closes.push_back(r.Close);
+                }
+                *taken = true;
+            });
+            // Joined after the reply: were the lock still held here, the reader could only go on then.
+            for (int i = 0; i < 5000 && !*taken; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            free.push_back(taken->load());
+        }
+        std::vector<bool> free;
+        std::vector<float> closes;
+        std::vector<std::thread> readers;
+
+    private:
+        TClientFileManater& FStore;
+        std::mutex FSeen;
+    };
+    TProbe probe(*store.sz);
+    TReplyDispatcher own(store.stores(), probe);
+    const Bytes p = packet(102, 0, quotes(2, false, 93100, {{"300750", 180.5f}, {"000001", 9.5f}}));
+    const bool dispatched = own.Dispatch(p.data(), uint32_t(p.size()));
+    for (auto& r : probe.readers) r.join();
+    ASSERT_TRUE(dispatched);
+    EXPECT_EQ(probe.free, (std::vector<bool>{true, true}));
+    EXPECT_EQ(probe.closes, (std::vector<float>{180.5f, 9.5f}));
 }
 
 TEST_F(Dispatch, PoolQuotesGoToTheStoreOfEachEntrysMarket) {

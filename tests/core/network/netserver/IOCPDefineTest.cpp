@@ -115,3 +115,38 @@ TEST(TIOCPPort, OtherHandlersOnTheContextDoNotEndAWait) {
     EXPECT_EQ(ran.load(), 1);
     port->Free();
 }
+
+// Posted completions go to whichever workers wait, one completion per wait, however many wait
+// and whether they were idle or busy when the items came: none is lost, none is taken twice.
+TEST(TIOCPPort, EveryPostedCompletionReachesExactlyOneWait) {
+    TIOCP* port = new TIOCP();
+    constexpr int kWorkers = 4, kBursts = 50, kPerBurst = 37;
+    std::vector<std::atomic<int>> seen(kBursts * kPerBurst);
+    std::atomic<int> waits{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&] {
+            for (;;) {
+                std::uint32_t bytes = 0;
+                std::uintptr_t key = 0;
+                void* ov = nullptr;
+                if (!port->GetQueuedCompletionStatus(bytes, key, ov, IOCP_INFINITE)) continue;
+                if (bytes == IOCP_QUIT_FLAG) return;
+                waits++;
+                seen[key]++;
+            }
+        });
+    for (int b = 0; b < kBursts; ++b) {
+        // Alternately into idle workers and into workers still busy with the last burst.
+        if (b % 2 == 0) {
+            ASSERT_TRUE(eventually([&] { return waits.load() == b * kPerBurst; }));
+        }
+        for (int i = 0; i < kPerBurst; ++i) port->PostQueuedCompletionStatus(1, b * kPerBurst + i, nullptr);
+    }
+    ASSERT_TRUE(eventually([&] { return waits.load() == kBursts * kPerBurst; }));
+    for (int w = 0; w < kWorkers; ++w) port->PostThreadQuitFlag();
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(waits.load(), kBursts * kPerBurst);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].load(), 1) << i;
+    port->Free();
+}
