@@ -71,6 +71,9 @@ public:
     // A control command; output (stats) goes to out when given.
     void control(const ControlCommand& command, std::ostream* out = nullptr);
     ServerStats stats();
+    // Sends the quotes of these codes of AMarket now to every terminal that registered one of
+    // them (the live feed's changes); returns at once.
+    void pushChanged(uint8_t AMarket, const std::set<std::string>& ACodes);
 
     // Called by a connection for each whole packet it received.
     void handlePacket(QuoteConnection& conn, const uint8_t* packet, uint32_t len);

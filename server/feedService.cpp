@@ -1,0 +1,111 @@
+#include "feedService.h"
+
+#include <cstring>
+
+#include "quoteDatabase.h"
+#include "serverioLog.h"
+
+namespace quoteserver {
+
+namespace {
+
+void logFeed(const std::string& text) {
+    const bool error = text.rfind("error: ", 0) == 0;
+    ServerIOLog(error ? ServerIOLogLevel::Error : ServerIOLogLevel::Info, "feed: " + text);
+}
+
+// The quote columns in the order of the table (after market and code).
+void bindQuote(TDBQuery& q, const TstkDetailRec& r) {
+    const float v[] = {r.YClose, r.Open,  r.High,  r.Low,   r.Close, r.Volume, r.Amount, r.B1,
+                       r.B1Vol,  r.B2,    r.B2Vol, r.B3,    r.B3Vol, r.B4,     r.B4Vol,  r.B5,
+                       r.B5Vol,  r.S1,    r.S1Vol, r.S2,    r.S2Vol, r.S3,     r.S3Vol,  r.S4,
+                       r.S4Vol,  r.S5,    r.S5Vol, r.InnerMarket, r.OuterMarket};
+    for (size_t i = 0; i < std::size(v); ++i) q.SetParam(int(i) + 3, double(v[i]));
+}
+
+}  // namespace
+
+FeedService::FeedService(const std::string& AFeedDir, const std::string& AStorePath, const std::string& ADbPath,
+                         TPushChanged APush)
+    : FFeedDir(AFeedDir), FPush(std::move(APush)) {
+    openQuoteDatabase(FDb, ADbPath, false);
+    const std::string store = AStorePath.empty() || AStorePath.back() == '/' ? AStorePath : AStorePath + '/';
+    FSH = std::make_unique<quotefeed::TDBFThreadPool>(1, store + "sh/");
+    FSZ = std::make_unique<quotefeed::TDBFThreadPool>(2, store + "sz/");
+    for (auto* f : {FSH.get(), FSZ.get()}) {
+        quotefeed::TDBFFeedEvents ev;
+        ev.OnLog = logFeed;
+        ev.OnAfterConvert = [this](uint8_t m, const quotefeed::TFeedSnapshot& s, std::span<const TstkDetailRec> r) {
+            converted(m, s, r);
+        };
+        f->SetEvents(std::move(ev));
+    }
+}
+
+FeedService::~FeedService() {
+    // No file reaches a worker that is going away.
+    FWatcher.reset();
+    FSH.reset();
+    FSZ.reset();
+}
+
+void FeedService::start() {
+    FSH->Start();
+    FSZ->Start();
+    FWatcher = std::make_unique<quotefeed::TQuoteFileWatcher>(
+        FFeedDir, [this](uint8_t m, const std::string& path) { feed(m).PostFileChange(path); });
+    FWatcher->PostExisting();
+}
+
+void FeedService::converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASnap,
+                            std::span<const TstkDetailRec> ARec) {
+    std::set<std::string> changed;
+    {
+        std::lock_guard<std::mutex> g(FDbLock);
+        auto& last = FLast[AMarket];
+        std::map<std::string, TstkDetailRec> written;
+        FDb.ExecuteDirect("BEGIN IMMEDIATE");
+        try {
+            TDBQuery m(&FDb);
+            m.SQL = "UPDATE markets SET trade_date = ?1, trade_time = ?2, closed = ?3 WHERE market = ?4";
+            m.SetParam(1, int64_t(ASnap.Date));
+            m.SetParam(2, int64_t(ASnap.Time));
+            m.SetParam(3, int64_t(ASnap.IsClosed ? 1 : 0));
+            m.SetParam(4, int64_t(AMarket));
+            m.ExecSQL();
+            TDBQuery q(&FDb);
+            q.SQL =
+                "INSERT OR REPLACE INTO quotes(market, code, yclose, open, high, low, close, volume, amount, b1, "
+                "b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, "
+                "s5, s5vol, inner_vol, outer_vol) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)";
+            for (const TstkDetailRec& r : ARec) {
+                const std::string code(r.Code.View());
+                if (code.empty()) continue;
+                auto it = last.find(code);
+                if (it != last.end() && std::memcmp(&it->second, &r, sizeof r) == 0) continue;
+                q.ClearParams();
+                q.SetParam(1, int64_t(AMarket));
+                q.SetParam(2, code);
+                bindQuote(q, r);
+                q.ExecSQL();
+                written[code] = r;
+            }
+            FDb.ExecuteDirect("COMMIT");
+            for (auto& [code, r] : written) {
+                last[code] = r;
+                changed.insert(code);
+            }
+        } catch (...) {
+            try {
+                FDb.ExecuteDirect("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    if (!changed.empty() && FPush) FPush(AMarket, changed);
+    if (FOnConverted) FOnConverted(AMarket);
+}
+
+}  // namespace quoteserver

@@ -1,0 +1,50 @@
+#pragma once
+// The live side of quote-server: the two markets' quote-file feeds over a watched folder. Each
+// converted snapshot goes into the server's database (quotes and the market's trading date and
+// time), so every reply reads it, and the quotes that changed are pushed to the terminals that
+// registered them.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "dbConnection.h"
+#include "dbfFeed.h"
+#include "quoteFileWatcher.h"
+
+namespace quoteserver {
+
+class FeedService {
+public:
+    // The codes of a market whose quotes changed.
+    using TPushChanged = std::function<void(uint8_t AMarket, const std::set<std::string>& ACodes)>;
+
+    // Store files go under AStorePath/sh/ and AStorePath/sz/. Throws when the folder cannot be
+    // watched or the database opened.
+    FeedService(const std::string& AFeedDir, const std::string& AStorePath, const std::string& ADbPath,
+                TPushChanged APush);
+    ~FeedService();
+
+    // Starts the workers and the watch, and posts the quote files already in the folder.
+    void start();
+    quotefeed::TDBFThreadPool& feed(uint8_t AMarket) { return AMarket == 1 ? *FSH : *FSZ; }
+    // Called after each converted snapshot of either market (the sector pass hooks in here).
+    void setOnConverted(std::function<void(uint8_t AMarket)> AProc) { FOnConverted = std::move(AProc); }
+
+private:
+    void converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASnap, std::span<const TstkDetailRec> ARec);
+
+    std::string FFeedDir;
+    TPushChanged FPush;
+    std::mutex FDbLock;
+    TDBConnection FDb;
+    std::unique_ptr<quotefeed::TDBFThreadPool> FSH, FSZ;
+    std::unique_ptr<quotefeed::TQuoteFileWatcher> FWatcher;
+    std::map<uint8_t, std::map<std::string, TstkDetailRec>> FLast;  // per market, what was pushed
+    std::function<void(uint8_t)> FOnConverted;
+};
+
+}  // namespace quoteserver
