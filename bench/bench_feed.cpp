@@ -16,6 +16,7 @@
 
 #include "dbfQuoteFile.h"
 #include "gbkText.h"
+#include "plateThread.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,8 @@ std::vector<uint8_t> dbfFile(int nRows, int nFields, Fill fill) {
     std::memcpy(&f[8], &headLen, 2);
     std::memcpy(&f[10], &rowLen, 2);
     f[headLen - 1] = 0x0d;
-    for (int i = 0; i <= nRows; ++i) fill(*reinterpret_cast<TRow*>(&f[headLen + size_t(i) * sizeof(TRow)]), i);
+    for (int i = 0; i <= nRows; ++i)
+        fill(*reinterpret_cast<TRow*>(&f[headLen + size_t(i) * sizeof(TRow)]), i);
     return f;
 }
 
@@ -57,8 +59,9 @@ std::vector<uint8_t> shFile() {
         r.S1_Code.Assign(code);
         r.S2_Name.Assign(name());
         const double p = 10 + i % 100 * 0.01;
-        for (auto* f : {&r.S3_YClose, &r.S4_Open, &r.S6_High, &r.S7_Low, &r.S8_Price, &r.S9_B1, &r.S10_S1,
-                        &r.S16_B2, &r.S18_B3, &r.S21_B4, &r.S23_B5, &r.S26_S2, &r.S28_S3, &r.S30_S4, &r.S32_S5})
+        for (auto* f :
+             {&r.S3_YClose, &r.S4_Open, &r.S6_High, &r.S7_Low, &r.S8_Price, &r.S9_B1, &r.S10_S1, &r.S16_B2,
+              &r.S18_B3, &r.S21_B4, &r.S23_B5, &r.S26_S2, &r.S28_S3, &r.S30_S4, &r.S32_S5})
             f->AssignFloat(p);
         for (auto* f : {&r.S11_Volume, &r.S15_B1Vol, &r.S17_B2Vol, &r.S19_B3Vol, &r.S22_B4Vol, &r.S24_B5Vol,
                         &r.S25_S1Vol, &r.S27_S2Vol, &r.S29_S3Vol, &r.S31_S4Vol, &r.S33_S5Vol})
@@ -96,7 +99,8 @@ std::vector<uint8_t> szFile() {
 }
 
 fs::path onDisk(const std::vector<uint8_t>& bytes, const char* name) {
-    const fs::path p = fs::temp_directory_path() / (std::string("bench-feed-") + std::to_string(::getpid()) + name);
+    const fs::path p =
+        fs::temp_directory_path() / (std::string("bench-feed-") + std::to_string(::getpid()) + name);
     if (!fs::exists(p)) {
         FILE* f = std::fopen(p.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -161,8 +165,71 @@ void BM_Reference_MemcpyShenzhen(benchmark::State& s) {
     memcpySame(s, f);
 }
 
+// 100 sectors of 50 members over 2,500 quotes per market.
+struct SectorInput {
+    quotefeed::TSectorMarketSnapshot sh, sz;
+    std::vector<TstkPlateStock> lists;
+    SectorInput() {
+        for (auto* m : {&sh, &sz}) {
+            m->Date = 20261217;
+            m->Time = 100000;
+            m->Details.resize(2500);
+            m->IlvoMinutes.resize(2500);
+            for (int i = 0; i < 2500; ++i) {
+                char code[8];
+                std::snprintf(code, sizeof code, "%06d", (m == &sh ? 600000 : 0) + i);
+                m->Details[size_t(i)].Code.Assign(code);
+                m->Details[size_t(i)].Open = 10.0f + float(i % 7);
+                m->Details[size_t(i)].Close = 10.5f + float(i % 5);
+                m->Details[size_t(i)].Volume = float(i);
+                m->IlvoMinutes[size_t(i)].Code.Assign(code);
+            }
+            m->BuildPositions();
+        }
+        lists.resize(100);
+        for (int s = 0; s < 100; ++s) {
+            lists[size_t(s)].Count = 50;
+            for (int j = 0; j < 50; ++j) {
+                const int k = (s * 50 + j) % 2500;
+                char code[8];
+                const bool shMember = j % 2 == 0;
+                std::snprintf(code, sizeof code, "%06d", (shMember ? 600000 : 0) + k);
+                lists[size_t(s)].StockCodes[j].Market = shMember ? 1 : 2;
+                lists[size_t(s)].StockCodes[j].Code.Assign(code);
+            }
+        }
+    }
+};
+
+void BM_SectorPass100x50(benchmark::State& state) {
+    static const SectorInput in;
+    std::vector<TstkPlateDetail> details;
+    std::vector<TstkPlateIlvoDetail> ilvo;
+    for (auto _ : state) {
+        details.clear();
+        quotefeed::ComputeSectors(in.sh, in.sz, in.lists, details, ilvo);
+        benchmark::DoNotOptimize(details.data());
+    }
+}
+
+// The same 5,000 member quotes summed from an array by position: the floor of any pass.
+void BM_Reference_SumMemberQuotes(benchmark::State& state) {
+    static const SectorInput in;
+    for (auto _ : state) {
+        double total = 0;
+        for (int s = 0; s < 100; ++s)
+            for (int j = 0; j < 50; ++j) {
+                const auto& m = (j % 2 == 0 ? in.sh : in.sz).Details[size_t((s * 50 + j) % 2500)];
+                total += float(m.Open) + float(m.Close) + float(m.Volume);
+            }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SectorPass100x50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reference_SumMemberQuotes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertShanghai1500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_FreadShanghai)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_MemcpyShanghai)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "MREWSync.h"
 #include "quoteDatabase.h"
+#include "quoteStore.h"
 #include "serverioLog.h"
 
 namespace quoteserver {
@@ -16,17 +18,33 @@ void logFeed(const std::string& text) {
 
 // The quote columns in the order of the table (after market and code).
 void bindQuote(TDBQuery& q, const TstkDetailRec& r) {
-    const float v[] = {r.YClose, r.Open,  r.High,  r.Low,   r.Close, r.Volume, r.Amount, r.B1,
-                       r.B1Vol,  r.B2,    r.B2Vol, r.B3,    r.B3Vol, r.B4,     r.B4Vol,  r.B5,
-                       r.B5Vol,  r.S1,    r.S1Vol, r.S2,    r.S2Vol, r.S3,     r.S3Vol,  r.S4,
-                       r.S4Vol,  r.S5,    r.S5Vol, r.InnerMarket, r.OuterMarket};
+    const float v[] = {r.YClose, r.Open, r.High,  r.Low,         r.Close,      r.Volume, r.Amount, r.B1,
+                       r.B1Vol,  r.B2,   r.B2Vol, r.B3,          r.B3Vol,      r.B4,     r.B4Vol,  r.B5,
+                       r.B5Vol,  r.S1,   r.S1Vol, r.S2,          r.S2Vol,      r.S3,     r.S3Vol,  r.S4,
+                       r.S4Vol,  r.S5,   r.S5Vol, r.InnerMarket, r.OuterMarket};
     for (size_t i = 0; i < std::size(v); ++i) q.SetParam(int(i) + 3, double(v[i]));
+}
+
+// The substitute has no source of big orders: each market's big-order minute file holds the
+// day's codes with zero sums, so that the sector pass finds it.
+void prepareBigOrders(TServerFileManager& fm, const quotefeed::TFeedSnapshot& s,
+                      std::span<const TstkDetailRec> recs) {
+    auto& m = *fm.GetIlvoMinute();
+    TWriteLock<TBufferFile_IlvoDataMinute> l(m);
+    const TstkDataHeaderFull* h = m.Head();
+    if (h && h->Date == s.Date && h->Count == recs.size()) return;
+    m.SetRecordCount(int(recs.size()));
+    m.ResetBuffer();
+    auto buf = m.Buff();
+    for (size_t i = 0; i < recs.size(); ++i) buf[i].Code = recs[i].Code;
+    m.WriteCode();
+    m.WriteHead(s.Date, s.Time, s.DateTime, s.IsClosed);
 }
 
 }  // namespace
 
-FeedService::FeedService(const std::string& AFeedDir, const std::string& AStorePath, const std::string& ADbPath,
-                         TPushChanged APush)
+FeedService::FeedService(const std::string& AFeedDir, const std::string& AStorePath,
+                         const std::string& ADbPath, TPushChanged APush)
     : FFeedDir(AFeedDir), FPush(std::move(APush)) {
     openQuoteDatabase(FDb, ADbPath, false);
     const std::string store = AStorePath.empty() || AStorePath.back() == '/' ? AStorePath : AStorePath + '/';
@@ -35,21 +53,84 @@ FeedService::FeedService(const std::string& AFeedDir, const std::string& AStoreP
     for (auto* f : {FSH.get(), FSZ.get()}) {
         quotefeed::TDBFFeedEvents ev;
         ev.OnLog = logFeed;
-        ev.OnAfterConvert = [this](uint8_t m, const quotefeed::TFeedSnapshot& s, std::span<const TstkDetailRec> r) {
-            converted(m, s, r);
-        };
+        ev.OnAfterConvert = [this](uint8_t m, const quotefeed::TFeedSnapshot& s,
+                                   std::span<const TstkDetailRec> r) { converted(m, s, r); };
         f->SetEvents(std::move(ev));
+    }
+    FPlate = std::make_unique<quotefeed::TPlateThreadPool>(store + "plate/");
+    FPlate->SetOnLog(logFeed);
+    FPlate->SetOnNewDay([this](uint32_t, uint32_t) { FPlate->ResetForNewDay(); });
+    FPlate->SetOnFinish([this](quotefeed::TPlateThreadPool&) { sectorsDone(); });
+    loadSectors();
+}
+
+void FeedService::loadSectors() {
+    std::vector<SectorRow> rows;
+    {
+        std::lock_guard<std::mutex> g(FDbLock);
+        QuoteStore store(FDb);
+        rows = store.sectors(true);
+    }
+    std::vector<TstkPlateCodeName> names(rows.size());
+    std::vector<TstkPlateStock> lists(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        names[i] = TstkPlateCodeName{};
+        names[i].Code.Assign(rows[i].code);
+        names[i].Name.Assign(rows[i].nameGbk);
+        names[i].SimpCode.Assign(rows[i].simpCode);
+        lists[i] = TstkPlateStock{};
+        lists[i].Code.Assign(rows[i].code);
+        const size_t n = std::min<size_t>(rows[i].members.size(), PLATE_STOCK_MAX);
+        lists[i].Count = int32_t(n);
+        for (size_t j = 0; j < n; ++j) {
+            lists[i].StockCodes[j].Market = uint8_t(rows[i].members[j].first);
+            lists[i].StockCodes[j].Code.Assign(rows[i].members[j].second);
+        }
+    }
+    FPlate->WriteMembers(names, lists);
+}
+
+void FeedService::sectorsDone() {
+    std::vector<TstkPlateDetail> details;
+    {
+        auto& f = *FPlate->GetDetail();
+        TReadLock<TBufferFile_PlateDetail> l(f);
+        f.ReadBuffer(details);
+    }
+    std::lock_guard<std::mutex> g(FDbLock);
+    FDb.ExecuteDirect("BEGIN IMMEDIATE");
+    try {
+        TDBQuery q(&FDb);
+        q.SQL =
+            "INSERT OR REPLACE INTO sector_quotes(code, open, high, low, close, yclose, volume, amount) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+        for (const auto& d : details) {
+            q.ClearParams();
+            q.SetParam(1, d.Code.ToString());
+            const float v[] = {d.Open, d.High, d.Low, d.Close, d.YClose, d.Volume, d.Amount};
+            for (int k = 0; k < 7; ++k) q.SetParam(k + 2, double(v[k]));
+            q.ExecSQL();
+        }
+        FDb.ExecuteDirect("COMMIT");
+    } catch (...) {
+        try {
+            FDb.ExecuteDirect("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
     }
 }
 
 FeedService::~FeedService() {
-    // No file reaches a worker that is going away.
+    // No file reaches a worker that is going away; the sector worker reads the feeds' stores.
     FWatcher.reset();
+    FPlate.reset();
     FSH.reset();
     FSZ.reset();
 }
 
 void FeedService::start() {
+    FPlate->Start();
     FSH->Start();
     FSZ->Start();
     FWatcher = std::make_unique<quotefeed::TQuoteFileWatcher>(
@@ -75,9 +156,12 @@ void FeedService::converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASn
             m.ExecSQL();
             TDBQuery q(&FDb);
             q.SQL =
-                "INSERT OR REPLACE INTO quotes(market, code, yclose, open, high, low, close, volume, amount, b1, "
-                "b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, "
-                "s5, s5vol, inner_vol, outer_vol) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                "INSERT OR REPLACE INTO quotes(market, code, yclose, open, high, low, close, volume, amount, "
+                "b1, "
+                "b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, s1, s1vol, s2, s2vol, s3, s3vol, s4, "
+                "s4vol, "
+                "s5, s5vol, inner_vol, outer_vol) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                "?13, "
                 "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)";
             for (const TstkDetailRec& r : ARec) {
                 const std::string code(r.Code.View());
@@ -105,7 +189,8 @@ void FeedService::converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASn
         }
     }
     if (!changed.empty() && FPush) FPush(AMarket, changed);
-    if (FOnConverted) FOnConverted(AMarket);
+    prepareBigOrders(feed(AMarket).FileManager(), ASnap, ARec);
+    FPlate->Post(&FSH->FileManager(), &FSZ->FileManager());
 }
 
 }  // namespace quoteserver

@@ -2,7 +2,9 @@
 // The live side of quote-server: the two markets' quote-file feeds over a watched folder. Each
 // converted snapshot goes into the server's database (quotes and the market's trading date and
 // time), so every reply reads it, and the quotes that changed are pushed to the terminals that
-// registered them.
+// registered them. After each snapshot the sector pass runs over both markets' store files (the
+// member lists come from the database's sector table) and its sector quotes go into the
+// database too.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "dbConnection.h"
 #include "dbfFeed.h"
+#include "plateThread.h"
 #include "quoteFileWatcher.h"
 
 namespace quoteserver {
@@ -31,20 +34,22 @@ public:
     // Starts the workers and the watch, and posts the quote files already in the folder.
     void start();
     quotefeed::TDBFThreadPool& feed(uint8_t AMarket) { return AMarket == 1 ? *FSH : *FSZ; }
-    // Called after each converted snapshot of either market (the sector pass hooks in here).
-    void setOnConverted(std::function<void(uint8_t AMarket)> AProc) { FOnConverted = std::move(AProc); }
+    quotefeed::TPlateThreadPool& sectors() { return *FPlate; }
 
 private:
-    void converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASnap, std::span<const TstkDetailRec> ARec);
+    void converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASnap,
+                   std::span<const TstkDetailRec> ARec);
+    void loadSectors();
+    void sectorsDone();
 
     std::string FFeedDir;
     TPushChanged FPush;
     std::mutex FDbLock;
     TDBConnection FDb;
     std::unique_ptr<quotefeed::TDBFThreadPool> FSH, FSZ;
+    std::unique_ptr<quotefeed::TPlateThreadPool> FPlate;
     std::unique_ptr<quotefeed::TQuoteFileWatcher> FWatcher;
     std::map<uint8_t, std::map<std::string, TstkDetailRec>> FLast;  // per market, what was pushed
-    std::function<void(uint8_t)> FOnConverted;
 };
 
 }  // namespace quoteserver

@@ -16,8 +16,8 @@ namespace {
 std::string dateTimeText(TDateTime v) {
     char buf[32];
     const uint32_t d = DateTimeToIntDate(v), t = DateTimeToIntTime(v);
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", d / 10000, d / 100 % 100, d % 100, t / 10000,
-                  t / 100 % 100, t % 100);
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", d / 10000, d / 100 % 100, d % 100,
+                  t / 10000, t / 100 % 100, t % 100);
     return buf;
 }
 
@@ -199,7 +199,8 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
     for (int i = 0; i < n; ++i) {
         const TstkDetailRec& r = details[size_t(i)];
         if (flags.WriteMinuteCodes) mins[size_t(i)].Code = r.Code;
-        minute.UpdateMinuteData(i, date, time, r.Open, r.High, r.Low, r.Close, r.Volume, r.Amount, snap->IsClosed);
+        minute.UpdateMinuteData(i, date, time, r.Open, r.High, r.Low, r.Close, r.Volume, r.Amount,
+                                snap->IsClosed);
     }
 
     auto changed = [&](const std::string& AFile) {
@@ -260,7 +261,8 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
             Fire("OnCompareData", FEvents.OnCompareData, FMarket, *snap, detail.PrevBuff(),
                  std::span<const TstkDetailRec>(details));
         changed(detail.FileName());
-        Fire("OnAfterConvert", FEvents.OnAfterConvert, FMarket, *snap, std::span<const TstkDetailRec>(details));
+        Fire("OnAfterConvert", FEvents.OnAfterConvert, FMarket, *snap,
+             std::span<const TstkDetailRec>(details));
     } catch (const std::exception& e) {
         Log("error: 更新FBF_Detail Error! Market=" + market + ": " + e.what());
         throw;
@@ -293,7 +295,8 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
     }
     changed(std::string());
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     Log("(" + std::to_string(ms) + ") 处理DBF完成 Market=" + market);
     return true;
 }

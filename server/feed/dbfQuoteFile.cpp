@@ -90,25 +90,54 @@ std::string join(const std::vector<std::string>& f) {
 }
 
 std::string bulkLine(const Tshow2003Rec& r) {
-    return join({r.S1_Code.ToString(), r.S2_Name.ToString(), txt(r.S4_Open), txt(r.S6_High), txt(r.S7_Low),
-                 txt(r.S8_Price), txt(r.S3_YClose), txt(r.S11_Volume), txt(r.S5_Amount), txt(r.S9_B1),
-                 txt(r.S15_B1Vol), txt(r.S16_B2), txt(r.S17_B2Vol), txt(r.S18_B3), txt(r.S19_B3Vol),
-                 txt(r.S21_B4), txt(r.S22_B4Vol), txt(r.S23_B5), txt(r.S24_B5Vol), txt(r.S10_S1),
-                 txt(r.S25_S1Vol), txt(r.S26_S2), txt(r.S27_S2Vol), txt(r.S28_S3), txt(r.S29_S3Vol),
-                 txt(r.S30_S4), txt(r.S31_S4Vol), txt(r.S32_S5), txt(r.S33_S5Vol), r.CodeTag(), txt(r.S13_SYL),
-                 std::to_string(r.S11_Volume.ToInt())});
+    return join(
+        {r.S1_Code.ToString(), r.S2_Name.ToString(), txt(r.S4_Open),   txt(r.S6_High),
+         txt(r.S7_Low),        txt(r.S8_Price),      txt(r.S3_YClose), txt(r.S11_Volume),
+         txt(r.S5_Amount),     txt(r.S9_B1),         txt(r.S15_B1Vol), txt(r.S16_B2),
+         txt(r.S17_B2Vol),     txt(r.S18_B3),        txt(r.S19_B3Vol), txt(r.S21_B4),
+         txt(r.S22_B4Vol),     txt(r.S23_B5),        txt(r.S24_B5Vol), txt(r.S10_S1),
+         txt(r.S25_S1Vol),     txt(r.S26_S2),        txt(r.S27_S2Vol), txt(r.S28_S3),
+         txt(r.S29_S3Vol),     txt(r.S30_S4),        txt(r.S31_S4Vol), txt(r.S32_S5),
+         txt(r.S33_S5Vol),     r.CodeTag(),          txt(r.S13_SYL),   std::to_string(r.S11_Volume.ToInt())});
 }
 
 std::string bulkLine(const TsjshqRec& r) {
-    return join({r.HQZQDM_Code.ToString(), r.HQZQJC_Name.ToString(), txt(r.HQJRKP_Open), txt(r.HQZGCJ_High),
-                 txt(r.HQZDCJ_Low), txt(r.HQZJCJ_Price), txt(r.HQZRSP_YClose), txt(r.HQCJSL_Volume),
-                 txt(r.HQCJJE_Amount), txt(r.HQBJW1_B1), txt(r.HQBSL1_B1Vol), txt(r.HQBJW2_B2),
-                 txt(r.HQBSL2_B2Vol), txt(r.HQBJW3_B3), txt(r.HQBSL3_B3Vol), txt(r.HQBJW4_B4),
-                 txt(r.HQBSL4_B4Vol), txt(r.HQBJW5_B5), txt(r.HQBSL5_B5Vol), txt(r.HQSJW1_S1),
-                 txt(r.HQSSL1_S1Vol), txt(r.HQSJW2_S2), txt(r.HQSSL2_S2Vol), txt(r.HQSJW3_S3),
-                 txt(r.HQSSL3_S3Vol), txt(r.HQSJW4_S4), txt(r.HQSSL4_S4Vol), txt(r.HQSJW5_S5),
-                 txt(r.HQSSL5_S5Vol), r.CodeTag(), txt(r.HQSYL1), txt(r.HQSYL2), txt(r.HQJSD1), txt(r.HQJSD2),
-                 txt(r.HQHYCC), txt(r.HQCJBS)});
+    return join({r.HQZQDM_Code.ToString(),
+                 r.HQZQJC_Name.ToString(),
+                 txt(r.HQJRKP_Open),
+                 txt(r.HQZGCJ_High),
+                 txt(r.HQZDCJ_Low),
+                 txt(r.HQZJCJ_Price),
+                 txt(r.HQZRSP_YClose),
+                 txt(r.HQCJSL_Volume),
+                 txt(r.HQCJJE_Amount),
+                 txt(r.HQBJW1_B1),
+                 txt(r.HQBSL1_B1Vol),
+                 txt(r.HQBJW2_B2),
+                 txt(r.HQBSL2_B2Vol),
+                 txt(r.HQBJW3_B3),
+                 txt(r.HQBSL3_B3Vol),
+                 txt(r.HQBJW4_B4),
+                 txt(r.HQBSL4_B4Vol),
+                 txt(r.HQBJW5_B5),
+                 txt(r.HQBSL5_B5Vol),
+                 txt(r.HQSJW1_S1),
+                 txt(r.HQSSL1_S1Vol),
+                 txt(r.HQSJW2_S2),
+                 txt(r.HQSSL2_S2Vol),
+                 txt(r.HQSJW3_S3),
+                 txt(r.HQSSL3_S3Vol),
+                 txt(r.HQSJW4_S4),
+                 txt(r.HQSSL4_S4Vol),
+                 txt(r.HQSJW5_S5),
+                 txt(r.HQSSL5_S5Vol),
+                 r.CodeTag(),
+                 txt(r.HQSYL1),
+                 txt(r.HQSYL2),
+                 txt(r.HQJSD1),
+                 txt(r.HQJSD2),
+                 txt(r.HQHYCC),
+                 txt(r.HQCJBS)});
 }
 
 void fill(TstkDetailRec& R, const Tshow2003Rec& r) {
@@ -183,7 +212,8 @@ void fixSzIndexes(std::span<const uint8_t> AFile, const TDbfLayout& L, std::vect
         const char* code;
         int row = -1;
     };
-    Pos p[] = {{"395001"}, {"395002"}, {"395003"}, {"395004"}, {"395099"}, {"399001"}, {"399002"}, {"399003"}};
+    Pos p[] = {{"395001"}, {"395002"}, {"395003"}, {"395004"},
+               {"395099"}, {"399001"}, {"399002"}, {"399003"}};
     for (uint32_t i = 1; i < L.RecordCount; ++i) {
         const auto& r = rowAt<TsjshqRec>(AFile, L, i);
         const std::string_view c = stktext::untilNul(r.HQZQDM_Code.Data, sizeof r.HQZQDM_Code.Data);
@@ -211,11 +241,13 @@ void fixSzIndexes(std::span<const uint8_t> AFile, const TDbfLayout& L, std::vect
 }  // namespace
 
 uint16_t RowLengthOf(uint8_t AMarket) noexcept {
-    return AMarket == MARKET_SH ? uint16_t(sizeof(Tshow2003Rec))
-                                : AMarket == MARKET_SZ ? uint16_t(sizeof(TsjshqRec)) : uint16_t(0);
+    return AMarket == MARKET_SH   ? uint16_t(sizeof(Tshow2003Rec))
+           : AMarket == MARKET_SZ ? uint16_t(sizeof(TsjshqRec))
+                                  : uint16_t(0);
 }
 
-std::optional<TDbfLayout> ReadDbfLayout(std::span<const uint8_t> AFile, uint16_t ARowLength, std::string* AError) {
+std::optional<TDbfLayout> ReadDbfLayout(std::span<const uint8_t> AFile, uint16_t ARowLength,
+                                        std::string* AError) {
     auto fail = [&](std::string why) -> std::optional<TDbfLayout> {
         if (AError) *AError = std::move(why);
         return std::nullopt;
@@ -230,8 +262,8 @@ std::optional<TDbfLayout> ReadDbfLayout(std::span<const uint8_t> AFile, uint16_t
         return fail("row length " + std::to_string(L.RowLength) + ", expected " + std::to_string(ARowLength));
     const uint64_t need = uint64_t(L.HeaderLength) + uint64_t(L.RecordCount) * L.RowLength;
     if (need > AFile.size())
-        return fail(std::to_string(L.RecordCount) + " rows need " + std::to_string(need) + " bytes, the file has " +
-                    std::to_string(AFile.size()));
+        return fail(std::to_string(L.RecordCount) + " rows need " + std::to_string(need) +
+                    " bytes, the file has " + std::to_string(AFile.size()));
     return L;
 }
 

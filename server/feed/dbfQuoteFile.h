@@ -46,9 +46,9 @@ uint16_t RowLengthOf(uint8_t AMarket) noexcept;
 
 // What decides the parts of a conversion, taken from the store's headers.
 struct TConvertFlags {
-    bool WriteCodeNames = true;   // the code table is new for this day or count
-    bool CountInnerOuter = false; // the stored quotes are of this day, from 09:30:00 on, older
-    bool WriteMinuteCodes = true; // the minute file is new for this day or count
+    bool WriteCodeNames = true;    // the code table is new for this day or count
+    bool CountInnerOuter = false;  // the stored quotes are of this day, from 09:30:00 on, older
+    bool WriteMinuteCodes = true;  // the minute file is new for this day or count
 };
 
 struct TConvertResult {

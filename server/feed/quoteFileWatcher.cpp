@@ -32,7 +32,8 @@ uint8_t MarketOfQuoteFile(std::string_view AName) noexcept {
 }
 
 TQuoteFileWatcher::TQuoteFileWatcher(const std::string& AFolder, TCallback ACallback)
-    : FFolder(AFolder.empty() || AFolder.back() == '/' ? AFolder : AFolder + '/'), FCallback(std::move(ACallback)) {
+    : FFolder(AFolder.empty() || AFolder.back() == '/' ? AFolder : AFolder + '/'),
+      FCallback(std::move(ACallback)) {
     FInotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FInotify < 0) throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
     if (inotify_add_watch(FInotify, FFolder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
@@ -60,7 +61,8 @@ void TQuoteFileWatcher::PostExisting() {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(FFolder, ec)) {
         const std::string name = e.path().filename().string();
-        if (const uint8_t m = MarketOfQuoteFile(name); m && e.is_regular_file(ec)) FCallback(m, e.path().string());
+        if (const uint8_t m = MarketOfQuoteFile(name); m && e.is_regular_file(ec))
+            FCallback(m, e.path().string());
     }
 }
 

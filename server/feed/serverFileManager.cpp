@@ -8,10 +8,10 @@ TServerFileManager::TServerFileManager(uint8_t AMarket, const std::string& APath
     FCodeName->SetIndex(FIndex.get());
     FCodeName->Init(0);
     FCodeName->BuildIndex(false);
-    FDay = std::make_unique<TCachedFile_DayData>(AMarket, FPath + "Detail.dat", std::string(), FPath + "Minute.dat",
-                                                 FPath + "Day/", FIndex.get());
-    FIlvoDay = std::make_unique<TCachedFile_IlvoDataDay>(AMarket, FPath + "IlvoDetail.dat", FPath + "IlvoMinute.dat",
-                                                         FPath + "IlvoDay/", FIndex.get());
+    FDay = std::make_unique<TCachedFile_DayData>(AMarket, FPath + "Detail.dat", std::string(),
+                                                 FPath + "Minute.dat", FPath + "Day/", FIndex.get());
+    FIlvoDay = std::make_unique<TCachedFile_IlvoDataDay>(
+        AMarket, FPath + "IlvoDetail.dat", FPath + "IlvoMinute.dat", FPath + "IlvoDay/", FIndex.get());
     FScoreDay = std::make_unique<TCachedFile_ScoreDay>(FPath + "ScoreHis.dat", FPath + "Score/");
     FScoreDay->RemapFile();
 }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -216,6 +218,43 @@ TEST(QuoteServerFeedE2E, FedSnapshotsArePushedToTheRegisteredTerminal) {
     const auto second = pushedQuote(t, 1, "600000", 10.55f);
     ASSERT_TRUE(second) << server.log();
     EXPECT_EQ(second->time, 93603u);
+
+    // With Shenzhen's file of the same day the sector pass runs over both markets; its sector
+    // quotes reach the database that every sector request reads.
+    feedFile(feed, "sz_0935.dbf", "sjshq.dbf");
+    const auto plate = feed / "store/plate/Detail.dat";
+    auto plateDate = [&] {
+        std::ifstream in(plate, std::ios::binary);
+        std::string b((std::istreambuf_iterator<char>(in)), {});
+        uint32_t d = 0;
+        if (b.size() >= 34) std::memcpy(&d, b.data() + 30, 4);
+        return d;
+    };
+    ASSERT_TRUE(waitUntil([&] { return plateDate() == 20261217u; }, kWaitMs)) << server.log();
+    // Sector record 0 of the file: code at 149, Close at 149 + 18.
+    std::string code;
+    float close = 0;
+    {
+        std::ifstream in(plate, std::ios::binary);
+        std::string b((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GE(b.size(), 149u + 34);
+        code = b.substr(149, 6);
+        std::memcpy(&close, b.data() + 149 + 18, 4);
+    }
+    TDBConnection check;
+    openQuoteDatabase(check, db, true);
+    double stored = -1;
+    waitUntil(
+        [&] {
+            TDBQuery q(&check);
+            q.SQL = "SELECT close FROM sector_quotes WHERE code = ?1";
+            q.SetParam(1, code);
+            q.Open();
+            stored = q.Eof() ? -1 : q.AsFloat(0);
+            return stored == double(close);
+        },
+        kWaitMs);
+    EXPECT_EQ(stored, double(close)) << code << "\n" << server.log();
 
     // The store files of the feed are there for the rest of the server.
     EXPECT_TRUE(std::filesystem::exists(feed / "store/sh/Detail.dat"));

@@ -105,7 +105,7 @@ TEST(DbfFeed, WritesTheStoreFilesOfASnapshot) {
     EXPECT_EQ(h.count, 3u);
     EXPECT_EQ(h.closed, 0);
     EXPECT_EQ(detail.substr(149 + 126, 10), std::string("600000\0\0\0\0", 10));
-    EXPECT_FLOAT_EQ(at<float>(detail, 149 + 126 + 10 + 4 * 4), 10.5f);  // Close
+    EXPECT_FLOAT_EQ(at<float>(detail, 149 + 126 + 10 + 4 * 4), 10.5f);   // Close
     EXPECT_FLOAT_EQ(at<float>(detail, 149 + 126 + 10 + 5 * 4), 5000.f);  // Volume
 
     // Minute file: codes and the 09:35 slot (slot of 09:35 is 20 minutes after 09:15).

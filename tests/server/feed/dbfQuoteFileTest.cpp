@@ -71,8 +71,8 @@ TEST(DbfSnapshot, RowZeroOfBothExchanges) {
         {"sh_0935.dbf", 1, true, 20261217, 93500, false},
         {"sh_closed.dbf", 1, true, 20261217, 150500, true},
         {"sh_prevday.dbf", 1, true, 20261216, 150000, true},
-        {"sh_saturday.dbf", 1, false, 0, 0, false},    // a weekend date is no trading file
-        {"sh_badtime.dbf", 1, false, 0, 0, false},     // a time that is no integer
+        {"sh_saturday.dbf", 1, false, 0, 0, false},  // a weekend date is no trading file
+        {"sh_badtime.dbf", 1, false, 0, 0, false},   // a time that is no integer
         {"sh_snapshot_only.dbf", 1, true, 20261217, 93500, false},
         {"sz_0935.dbf", 2, true, 20261217, 93500, false},
         {"sz_closed.dbf", 2, true, 20261217, 150300, true},  // flag 1: closed
@@ -115,7 +115,8 @@ TEST(DbfConvert, ShanghaiRowsBecomeRecordsInFileOrder) {
     EXPECT_NEAR(float(s.S1), 10.51f, 1e-3);
     EXPECT_NEAR(float(s.B5), 10.45f, 1e-3);
     EXPECT_NEAR(float(s.S5), 10.55f, 1e-3);
-    const float bookVol[] = {s.B1Vol, s.B2Vol, s.B3Vol, s.B4Vol, s.B5Vol, s.S1Vol, s.S2Vol, s.S3Vol, s.S4Vol, s.S5Vol};
+    const float bookVol[] = {s.B1Vol, s.B2Vol, s.B3Vol, s.B4Vol, s.B5Vol,
+                             s.S1Vol, s.S2Vol, s.S3Vol, s.S4Vol, s.S5Vol};
     const float want[] = {11, 12, 13, 14, 15, 21, 22, 23, 24, 25};
     for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(bookVol[i], want[i]) << i;
     EXPECT_EQ(s.InnerMarket, 0.0f);
