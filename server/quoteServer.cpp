@@ -230,6 +230,9 @@ void QuoteServer::control(const ControlCommand& command, std::ostream* out) {
         case K::Push:
             asio::post(io(), [this] { pushQuotes(); });
             break;
+        case K::Sync:
+            if (FOnSync) FOnSync();
+            break;
         case K::Stats:
             if (out) {
                 const auto s = stats();

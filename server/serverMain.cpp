@@ -1,7 +1,7 @@
 // quote-server: the substitute quote server.
 //   quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]
 //                [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]
-//                [--feed DIR [--feed-store DIR]]
+//                [--feed DIR [--feed-store DIR]] [--sync-store DIR]
 //   quote-server --db FILE --add-user ID[:LEVEL]
 // PORT may be 0: the line "listening HOST:PORT" on standard output names the bound port.
 // --add-user registers an account (level 16 unless given) when the database has none of that
@@ -10,6 +10,8 @@
 // --feed watches DIR for the exchange quote files (show2003.dbf, sjshq.dbf): each new snapshot
 // is converted into the store files under --feed-store (default DIR/store), written into the
 // database and pushed to the terminals that registered the changed quotes.
+// --sync-store keeps the per-stock stores under DIR (ex-rights, buy/sell points, PE bands,
+// activity) in step with the database: a pass at start and one for each control command "sync".
 // Control commands (see serverControl.h) are read from standard input; SIGTERM and SIGINT stop
 // the server.
 #include <signal.h>
@@ -33,6 +35,7 @@
 #include "quoteServer.h"
 #include "serverControl.h"
 #include "serverioLog.h"
+#include "storeSyncService.h"
 #include "userStore.h"
 
 using namespace quoteserver;
@@ -44,7 +47,7 @@ void usage() {
         stderr,
         "usage: quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]\n"
         "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n"
-        "                    [--feed DIR [--feed-store DIR]]\n"
+        "                    [--feed DIR [--feed-store DIR]] [--sync-store DIR]\n"
         "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
 }
 
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool listenGiven = false;
     std::string addUserSpec;
-    std::string feedDir, feedStore;
+    std::string feedDir, feedStore, syncStore;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -156,6 +159,8 @@ int main(int argc, char** argv) {
             quiet = true;
         } else if (a == "--feed" && hasValue) {
             feedDir = argv[++i];
+        } else if (a == "--sync-store" && hasValue) {
+            syncStore = argv[++i];
         } else if (a == "--feed-store" && hasValue) {
             feedStore = argv[++i];
         } else if (a == "--add-user" && hasValue) {
@@ -222,6 +227,18 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::unique_ptr<StoreSyncService> sync;
+    if (!syncStore.empty()) {
+        try {
+            sync = std::make_unique<StoreSyncService>(syncStore, opt.dbPath);
+            sync->start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quote-server: sync: %s\n", e.what());
+            server.stop();
+            return 1;
+        }
+        server.setOnSync([&sync] { sync->requestAll(); });
+    }
     std::printf("listening %s:%u\n", opt.host.c_str(), static_cast<unsigned>(server.port()));
     std::fflush(stdout);
 
@@ -258,6 +275,7 @@ int main(int argc, char** argv) {
 
     server.waitUntilStopped();
     feed.reset();
+    sync.reset();
     std::fflush(stdout);
     std::fflush(stderr);
     // The control threads may still be blocked reading; the process ends without waiting for them.

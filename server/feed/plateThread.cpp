@@ -58,7 +58,9 @@ void ComputeSectors(const TSectorMarketSnapshot& ASH, const TSectorMarketSnapsho
         const int count = memberCount(list);
         for (int j = 0; j < count; ++j) {
             const TstkMktCode& m = list.StockCodes[j];
-            const TSectorMarketSnapshot* snap = m.Market == MARKET_SH ? &ASH : m.Market == MARKET_SZ ? &ASZ : nullptr;
+            const TSectorMarketSnapshot* snap = m.Market == MARKET_SH   ? &ASH
+                                                : m.Market == MARKET_SZ ? &ASZ
+                                                                        : nullptr;
             if (!snap) {
                 log("Bf=nil");
                 break;

@@ -264,3 +264,54 @@ TEST(QuoteServerFeedE2E, FedSnapshotsArePushedToTheRegisteredTerminal) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+TEST(QuoteServerSyncE2E, PerStockStoresFollowTheDatabaseOnEachSync) {
+    char tmpl[] = "/tmp/velmora-e2e-sync-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir(tmpl);
+    const std::string db = (dir / "quotes.db").string();
+    sample::SampleOptions o;
+    o.stocksPerMarket = 10;
+    o.tradingDays = 120;
+    o.users = {{"demo", "demo", 16}};
+    sample::generateSample(db, o);
+    TDBConnection conn;
+    openQuoteDatabase(conn, db, false);
+    std::string code;
+    {
+        TDBQuery q(&conn);
+        q.SQL = "SELECT code FROM bs_points WHERE market = 1 ORDER BY code LIMIT 1";
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        code = q.AsString(0);
+    }
+    QuoteServerProcess::Options po;
+    po.exe = QUOTE_SERVER_EXE;
+    po.db = db;
+    po.extraArgs = {"--push-ms", "0", "--sync-store", (dir / "store").string()};
+    QuoteServerProcess server(po);
+    server.start();
+
+    const auto file = dir / "store/sh/bsp" / (code + ".bsp");
+    auto countOf = [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::string b((std::istreambuf_iterator<char>(in)), {});
+        uint32_t n = 0;
+        if (b.size() >= 29) std::memcpy(&n, b.data() + 25, 4);
+        return n;
+    };
+    uint32_t before = 0;
+    ASSERT_TRUE(waitUntil([&] { return (before = countOf()) > 0; }, kWaitMs)) << server.log();
+    {
+        TDBQuery q(&conn);
+        q.SQL = "INSERT INTO bs_points(market, code, date, ztype) VALUES(1, ?1, 29991231, 1)";
+        q.SetParam(1, code);
+        q.ExecSQL();
+    }
+    server.command("sync");
+    EXPECT_TRUE(waitUntil([&] { return countOf() == before + 1; }, kWaitMs)) << server.log();
+    const int status = server.stop(5000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << server.log();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

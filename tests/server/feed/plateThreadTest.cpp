@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
-#include <atomic>
 
 #include "stkUtils.h"
 #include "testDir.h"
@@ -56,7 +56,8 @@ void fillMarket(TServerFileManager& fm, uint32_t ADate, uint32_t ATime, const st
     m.WriteHead(ADate, ATime, dt, false);
 }
 
-TstkPlateStock sector(const char* code, std::vector<std::pair<uint8_t, const char*>> members, int count = -1) {
+TstkPlateStock sector(const char* code, std::vector<std::pair<uint8_t, const char*>> members,
+                      int count = -1) {
     TstkPlateStock s{};
     s.Code.Assign(code);
     s.Count = count < 0 ? int(members.size()) : count;
@@ -167,7 +168,8 @@ TEST(SectorPass, SectorFiguresAreMemberAverages) {
     for (const auto& w : want) {
         const auto q = f.sectorQuote(w.sector);
         const float expect[] = {w.open, w.high, w.low, w.close, w.yclose, w.volume, w.amount};
-        for (int k = 0; k < 7; ++k) EXPECT_NEAR(q[k], expect[k], 1e-4) << "sector " << w.sector << " field " << k;
+        for (int k = 0; k < 7; ++k)
+            EXPECT_NEAR(q[k], expect[k], 1e-4) << "sector " << w.sector << " field " << k;
     }
 
     const std::string detail = readWholeFile(f.dir / "plate/Detail.dat");
