@@ -1,6 +1,7 @@
 #include "feedService.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "MREWSync.h"
 #include "quoteDatabase.h"
@@ -53,6 +54,7 @@ FeedService::FeedService(const std::string& AFeedDir, const std::string& AStoreP
     for (auto* f : {FSH.get(), FSZ.get()}) {
         quotefeed::TDBFFeedEvents ev;
         ev.OnLog = logFeed;
+        ev.OnAppendDayData = [this](std::vector<uint8_t> m) { appendDays(m); };
         ev.OnAfterConvert = [this](uint8_t m, const quotefeed::TFeedSnapshot& s,
                                    std::span<const TstkDetailRec> r) { converted(m, s, r); };
         f->SetEvents(std::move(ev));
@@ -62,6 +64,48 @@ FeedService::FeedService(const std::string& AFeedDir, const std::string& AStoreP
     FPlate->SetOnNewDay([this](uint32_t, uint32_t) { FPlate->ResetForNewDay(); });
     FPlate->SetOnFinish([this](quotefeed::TPlateThreadPool&) { sectorsDone(); });
     loadSectors();
+}
+
+void FeedService::appendDays(const std::vector<uint8_t>& AMessage) {
+    // Packet header (15 bytes), market, record count, date, the records (and one spare byte).
+    constexpr size_t kHead = 15, kRecords = kHead + 9;
+    if (AMessage.size() < kRecords) throw std::runtime_error("day-append message too short");
+    const uint8_t market = AMessage[kHead];
+    int32_t count;
+    uint32_t date;
+    std::memcpy(&count, AMessage.data() + kHead + 1, 4);
+    std::memcpy(&date, AMessage.data() + kHead + 5, 4);
+    if (count < 0 || (AMessage.size() - kRecords) / sizeof(TstkDetailRec) < size_t(count))
+        throw std::runtime_error("day-append message shorter than its records");
+    std::lock_guard<std::mutex> g(FDbLock);
+    FDb.ExecuteDirect("BEGIN IMMEDIATE");
+    try {
+        TDBQuery q(&FDb);
+        q.SQL =
+            "INSERT OR REPLACE INTO day_bars(market, code, date, open, high, low, close, volume, amount) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+        for (int32_t i = 0; i < count; ++i) {
+            TstkDetailRec r;
+            std::memcpy(&r, AMessage.data() + kRecords + size_t(i) * sizeof r, sizeof r);
+            const std::string code(r.Code.View());
+            // A stock that did not trade that day has no bar.
+            if (code.empty() || float(r.Close) == 0) continue;
+            q.ClearParams();
+            q.SetParam(1, int64_t(market));
+            q.SetParam(2, code);
+            q.SetParam(3, int64_t(date));
+            const float v[] = {r.Open, r.High, r.Low, r.Close, r.Volume, r.Amount};
+            for (int k = 0; k < 6; ++k) q.SetParam(k + 4, double(v[k]));
+            q.ExecSQL();
+        }
+        FDb.ExecuteDirect("COMMIT");
+    } catch (...) {
+        try {
+            FDb.ExecuteDirect("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void FeedService::loadSectors() {

@@ -4,7 +4,8 @@
 // time), so every reply reads it, and the quotes that changed are pushed to the terminals that
 // registered them. After each snapshot the sector pass runs over both markets' store files (the
 // member lists come from the database's sector table) and its sector quotes go into the
-// database too.
+// database too. The previous day's last quotes, handed over by the first snapshot of a new
+// day, become that day's bars in the database.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,7 @@ public:
 private:
     void converted(uint8_t AMarket, const quotefeed::TFeedSnapshot& ASnap,
                    std::span<const TstkDetailRec> ARec);
+    void appendDays(const std::vector<uint8_t>& AMessage);
     void loadSectors();
     void sectorsDone();
 

@@ -18,7 +18,8 @@ StoreSyncService::StoreSyncService(const std::string& AStorePath, const std::str
     const std::string p = AStorePath.empty() || AStorePath.back() == '/' ? AStorePath : AStorePath + '/';
     FCQ = std::make_unique<TstkCQManager>(nullptr, ADbPath, p + "sh/cq/", p + "sz/cq/", p + "CQData.Dat");
     FCQ->RemapFile();
-    FBSP = std::make_unique<TstkBSPManager>(nullptr, ADbPath, p + "sh/bsp/", p + "sz/bsp/", p + "BSPData.Dat");
+    FBSP =
+        std::make_unique<TstkBSPManager>(nullptr, ADbPath, p + "sh/bsp/", p + "sz/bsp/", p + "BSPData.Dat");
     FPE = std::make_unique<TstkPEManager>(nullptr, ADbPath, p + "sh/pe/", p + "sz/pe/");
     FMAct = std::make_unique<TstkMActManager>(nullptr, ADbPath, p + "sh/mact/", p + "sz/mact/");
     FSync = std::make_unique<storesync::TStockStoreSync>(

@@ -20,8 +20,10 @@ std::string codeOf(const TstkCode& c) {
     return std::string(stktext::untilNul(c.Data, sizeof c.Data));
 }
 
+// The record holds 500 members whatever its count says.
 int memberCount(const TstkPlateStock& s) {
-    return std::clamp<int32_t>(s.Count, 0, PLATE_STOCK_MAX);
+    const int32_t n = s.Count;  // a copy: the packed field is not aligned
+    return std::clamp<int32_t>(n, 0, PLATE_STOCK_MAX);
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ void TStockStoreSync::RunCQ() {
                     entries.push_back(e);
                 }
                 for (const auto& batch : SplitCQJournal(date, entries))
-                    if (!cq->AppendData(batch)) Log("error: CQ: journal batch of " + std::to_string(date) + " not written");
+                    if (!cq->AppendData(batch))
+                        Log("error: CQ: journal batch of " + std::to_string(date) + " not written");
             }
             cq->RemapFile();
             if (TstkDataHeaderFull* h = cq->GetHead()) h->CheckVal = check32;
@@ -142,7 +143,8 @@ void TStockStoreSync::RunCQ() {
             }
             if (!exists) head = TstkDataHeaderFull{};
             if (exists && head.CheckVal != check32) {
-                Log("CQ: CheckVal不匹配  当前值=" + std::to_string(head.CheckVal) + "最新值=" + std::to_string(check));
+                Log("CQ: CheckVal不匹配  当前值=" + std::to_string(head.CheckVal) +
+                    "最新值=" + std::to_string(check));
                 head.Date = 0;
                 head.Count = 0;
             }
@@ -155,8 +157,8 @@ void TStockStoreSync::RunCQ() {
             {
                 WriteGuard<TstkCQManager> w(*cq);
                 if (head.CheckVal != check32) cq->Delete(s.Code, s.Market);
-                if (!cq->AppendData(s.Code, s.Market, int(head.Count), int(recs.size()), recs.back().Date, check32,
-                                    recs.data()))
+                if (!cq->AppendData(s.Code, s.Market, int(head.Count), int(recs.size()), recs.back().Date,
+                                    check32, recs.data()))
                     throw std::runtime_error("batch write refused");
             }
             Log("CQ: " + s.Code + "更新追加" + std::to_string(recs.size()) + "条记录");
@@ -191,8 +193,8 @@ void TStockStoreSync::SyncStock(TSyncKind AKind, TMgr& AMgr, const TSyncState& A
                 throw std::runtime_error("batch write refused");
         }
         if (auto pub = AMgr.OnPublish())
-            pub(AMgr.PublishContext(), 2, uint32_t(valNew), dateNew, 0, code, market, 0, int(recs.size()), recs.data(),
-                uint32_t(recs.size() * sizeof(TRec)));
+            pub(AMgr.PublishContext(), 2, uint32_t(valNew), dateNew, 0, code, market, 0, int(recs.size()),
+                recs.data(), uint32_t(recs.size() * sizeof(TRec)));
         Log(std::string("生成") + AName + "数据: " + code + " 共" + std::to_string(recs.size()));
     } else {
         // Append after the stock's last record.
@@ -203,12 +205,13 @@ void TStockStoreSync::SyncStock(TSyncKind AKind, TMgr& AMgr, const TSyncState& A
             WriteGuard<TMgr> w(AMgr);
             TstkDataHeaderFull h{};
             if (AMgr.ReadByCode(code, market, h)) index = int(h.Count);
-            if (!AMgr.AppendData(code, market, index, int(recs.size()), dateCur, uint32_t(valCur), recs.data()))
+            if (!AMgr.AppendData(code, market, index, int(recs.size()), dateCur, uint32_t(valCur),
+                                 recs.data()))
                 throw std::runtime_error("batch write refused");
         }
         if (auto pub = AMgr.OnPublish())
-            pub(AMgr.PublishContext(), 1, uint32_t(valNew), dateNew, uint32_t(index), code, market, index, int(recs.size()),
-                recs.data(), uint32_t(recs.size() * sizeof(TRec)));
+            pub(AMgr.PublishContext(), 1, uint32_t(valNew), dateNew, uint32_t(index), code, market, index,
+                int(recs.size()), recs.data(), uint32_t(recs.size() * sizeof(TRec)));
         Log(std::string("追加") + AName + "数据: " + code + " 共" + std::to_string(recs.size()));
     }
     FDb.UpdateState(AKind, code, market, valNew, dateNew);
@@ -221,9 +224,9 @@ void TStockStoreSync::RunKind(TSyncKind AKind) {
             switch (AKind) {
                 case TSyncKind::BSP:
                     if (FStores.BSP)
-                        SyncStock<TstkBuySellPointRec>(AKind, *FStores.BSP, s, "BPS", [&](std::optional<uint32_t> f) {
-                            return FDb.Points(s.Code, s.Market, f);
-                        });
+                        SyncStock<TstkBuySellPointRec>(
+                            AKind, *FStores.BSP, s, "BPS",
+                            [&](std::optional<uint32_t> f) { return FDb.Points(s.Code, s.Market, f); });
                     break;
                 case TSyncKind::PE:
                     if (FStores.PE)
@@ -233,9 +236,9 @@ void TStockStoreSync::RunKind(TSyncKind AKind) {
                     break;
                 case TSyncKind::MAct:
                     if (FStores.MAct)
-                        SyncStock<TstkMActRec>(AKind, *FStores.MAct, s, "MAct", [&](std::optional<uint32_t> f) {
-                            return FDb.Activity(s.Code, s.Market, f);
-                        });
+                        SyncStock<TstkMActRec>(
+                            AKind, *FStores.MAct, s, "MAct",
+                            [&](std::optional<uint32_t> f) { return FDb.Activity(s.Code, s.Market, f); });
                     break;
                 default:
                     return;

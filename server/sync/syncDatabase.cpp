@@ -114,13 +114,14 @@ std::vector<TStockRef> TSqliteSyncDatabase::CQStocksToCorrect() {
     return rows;
 }
 
-std::vector<TstkCQRec> TSqliteSyncDatabase::CQOfStock(const std::string& ACode, uint8_t AMarket, uint32_t AFromDate) {
+std::vector<TstkCQRec> TSqliteSyncDatabase::CQOfStock(const std::string& ACode, uint8_t AMarket,
+                                                      uint32_t AFromDate) {
     Q q(FDb, "");
     stockRows(q, "dividend, bonus, extension, issue, issue_price", "ex_rights", ACode, AMarket, AFromDate);
     std::vector<TstkCQRec> rows;
     for (; !q.Eof(); q.Next())
-        rows.push_back({uint32_t(q.AsInteger(0)), float(q.AsFloat(1)), float(q.AsFloat(2)), float(q.AsFloat(3)),
-                        float(q.AsFloat(4)), float(q.AsFloat(5))});
+        rows.push_back({uint32_t(q.AsInteger(0)), float(q.AsFloat(1)), float(q.AsFloat(2)),
+                        float(q.AsFloat(3)), float(q.AsFloat(4)), float(q.AsFloat(5))});
     return rows;
 }
 
@@ -148,8 +149,9 @@ std::vector<TSyncState> TSqliteSyncDatabase::States(TSyncKind AKind) {
     return rows;
 }
 
-void TSqliteSyncDatabase::InsertState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket, int64_t AValCur,
-                                      int64_t AValNew, uint32_t ADateCur, uint32_t ADateNew) {
+void TSqliteSyncDatabase::InsertState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket,
+                                      int64_t AValCur, int64_t AValNew, uint32_t ADateCur,
+                                      uint32_t ADateNew) {
     Q q(FDb,
         "INSERT INTO sync_states(kind, market, code, val_cur, val_new, date_cur, date_new) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -163,8 +165,8 @@ void TSqliteSyncDatabase::InsertState(TSyncKind AKind, const std::string& ACode,
     q.ExecSQL();
 }
 
-void TSqliteSyncDatabase::UpdateState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket, int64_t AVal,
-                                      uint32_t ADate) {
+void TSqliteSyncDatabase::UpdateState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket,
+                                      int64_t AVal, uint32_t ADate) {
     Q q(FDb,
         "UPDATE sync_states SET val_cur = ?1, val_new = ?1, date_cur = ?2, date_new = ?2 "
         "WHERE kind = ?3 AND market = ?4 AND code = ?5");

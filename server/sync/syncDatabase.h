@@ -48,7 +48,8 @@ public:
     // The stocks whose ex-rights files are to be corrected.
     virtual std::vector<TStockRef> CQStocksToCorrect() = 0;
     // One stock's events after AFromDate (all for 0), in date order.
-    virtual std::vector<TstkCQRec> CQOfStock(const std::string& ACode, uint8_t AMarket, uint32_t AFromDate) = 0;
+    virtual std::vector<TstkCQRec> CQOfStock(const std::string& ACode, uint8_t AMarket,
+                                             uint32_t AFromDate) = 0;
 
     // The stocks of a kind (BSP, PE, MAct) with their state.
     virtual std::vector<TSyncState> States(TSyncKind AKind) = 0;
@@ -80,8 +81,8 @@ public:
     std::vector<TStockRef> CQStocksToCorrect() override;
     std::vector<TstkCQRec> CQOfStock(const std::string& ACode, uint8_t AMarket, uint32_t AFromDate) override;
     std::vector<TSyncState> States(TSyncKind AKind) override;
-    void InsertState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket, int64_t AValCur, int64_t AValNew,
-                     uint32_t ADateCur, uint32_t ADateNew) override;
+    void InsertState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket, int64_t AValCur,
+                     int64_t AValNew, uint32_t ADateCur, uint32_t ADateNew) override;
     void UpdateState(TSyncKind AKind, const std::string& ACode, uint8_t AMarket, int64_t AVal,
                      uint32_t ADate) override;
     std::vector<TstkBuySellPointRec> Points(const std::string& ACode, uint8_t AMarket,

@@ -207,11 +207,30 @@ TEST(QuoteServerFeedE2E, FedSnapshotsArePushedToTheRegisteredTerminal) {
     });
     t.expect(TCmdID::SingleHQ);  // the answer to the registration
 
+    // The close of the day before, then the first snapshot of the new day.
+    feedFile(feed, "sh_prevday.dbf", "SHOW2003.DBF");
+    const auto prev = pushedQuote(t, 1, "600000", 10.2f);
+    ASSERT_TRUE(prev) << server.log();
+    EXPECT_EQ(prev->date, 20261216u);
     feedFile(feed, "sh_0935.dbf", "SHOW2003.DBF");
     const auto first = pushedQuote(t, 1, "600000", 10.5f);
     ASSERT_TRUE(first) << server.log();
     EXPECT_EQ(first->date, 20261217u);
     EXPECT_EQ(first->time, 93500u);
+    {
+        // The previous day's last quote became its day bar.
+        TDBConnection check;
+        openQuoteDatabase(check, db, true);
+        TDBQuery q(&check);
+        q.SQL =
+            "SELECT open, close, volume FROM day_bars WHERE market = 1 AND code = '600000' AND date = "
+            "20261216";
+        q.Open();
+        ASSERT_FALSE(q.Eof()) << server.log();
+        EXPECT_FLOAT_EQ(float(q.AsFloat(0)), 10.25f);
+        EXPECT_FLOAT_EQ(float(q.AsFloat(1)), 10.2f);
+        EXPECT_FLOAT_EQ(float(q.AsFloat(2)), 5000.0f);
+    }
 
     // A price change in the next snapshot arrives as the next push.
     feedFile(feed, "sh_0936.dbf", "SHOW2003.DBF");

@@ -63,7 +63,7 @@ struct Fixture {
         for (uint32_t i = 0; i < h->Count; ++i) {
             const TstkCQRec2_Data* b = cq->GetRecords(int(i));
             if (!b) break;
-            out.emplace_back(b->Date, b->Count);
+            out.emplace_back(uint32_t(b->Date), int(b->Count));
         }
         return out;
     }
@@ -106,12 +106,12 @@ TEST(StoreSyncCQ, JournalBatchesHoldAtMostFiftyEventsOfOneDate) {
         {20260105, 2}, {20260310, 50}, {20260310, 50}, {20260310, 20}};
     EXPECT_EQ(f.journal(), want);
     ASSERT_NE(f.cq->GetHead(), nullptr);
-    EXPECT_EQ(f.cq->GetHead()->CheckVal, 777u);
-    EXPECT_EQ(f.cq->GetHead()->Date, 20260310u);
+    EXPECT_EQ(uint32_t(f.cq->GetHead()->CheckVal), 777u);
+    EXPECT_EQ(uint32_t(f.cq->GetHead()->Date), 20260310u);
     const TstkCQRec2_Data* b0 = f.cq->GetRecords(0);
     EXPECT_EQ(b0->Datas[0].Code.ToString(), "600000");
-    EXPECT_EQ(b0->Datas[1].Market, 2);
-    EXPECT_FLOAT_EQ(b0->Datas[1].Dividend, 0.25f);
+    EXPECT_EQ(int(b0->Datas[1].Market), 2);
+    EXPECT_FLOAT_EQ(float(b0->Datas[1].Dividend), 0.25f);
 
     // A second pass adds only the dates after the journal's last.
     f.sync->RunCQ();
@@ -126,7 +126,7 @@ TEST(StoreSyncCQ, JournalBatchesHoldAtMostFiftyEventsOfOneDate) {
     f.sync->RunCQ();
     EXPECT_EQ(f.journal().size(), 5u);
     EXPECT_EQ(f.journal().front(), std::make_pair(20260105u, 2));
-    EXPECT_EQ(f.cq->GetHead()->CheckVal, 778u);
+    EXPECT_EQ(uint32_t(f.cq->GetHead()->CheckVal), 778u);
 }
 
 TEST(StoreSyncCQ, StocksToCorrectAreRewrittenOrExtended) {
@@ -148,14 +148,14 @@ TEST(StoreSyncCQ, StocksToCorrectAreRewrittenOrExtended) {
     TstkDataHeaderFull h{};
     ASSERT_TRUE(f.cq->ReadByCode("600000", 1, h, recs));
     ASSERT_EQ(recs.size(), 3u);
-    EXPECT_EQ(recs[0].Date, 20250101u);
-    EXPECT_EQ(h.CheckVal, 500u);
-    EXPECT_EQ(h.Date, 20260101u);
+    EXPECT_EQ(uint32_t(recs[0].Date), 20250101u);
+    EXPECT_EQ(uint32_t(h.CheckVal), 500u);
+    EXPECT_EQ(uint32_t(h.Date), 20260101u);
     EXPECT_TRUE(f.logged("CQ: CheckVal不匹配  当前值=499最新值=500"));
     ASSERT_TRUE(f.cq->ReadByCode("000002", 2, h, recs));
     ASSERT_EQ(recs.size(), 2u);
-    EXPECT_EQ(recs[1].Date, 20250901u);
-    EXPECT_FLOAT_EQ(recs[1].Dividend, 0.3f);
+    EXPECT_EQ(uint32_t(recs[1].Date), 20250901u);
+    EXPECT_FLOAT_EQ(float(recs[1].Dividend), 0.3f);
     EXPECT_TRUE(f.logged("CQ: 600009没有可供更新的数据"));
     EXPECT_TRUE(f.logged("CQ: 需要校准4支股票"));
     EXPECT_TRUE(f.logged("CQ: Finish!!"));  // the bad code did not end the pass
@@ -163,8 +163,9 @@ TEST(StoreSyncCQ, StocksToCorrectAreRewrittenOrExtended) {
 
 TEST(StoreSyncKinds, StockWithoutStateRowIsRebuiltInFull) {
     Fixture f(freshTestDir("sync"));
-    f.sql("INSERT INTO bs_points VALUES(1, '600000', 20250102, 1), (1, '600000', 20250203, 2), "
-          "(2, '000001', 20250105, 2)");
+    f.sql(
+        "INSERT INTO bs_points VALUES(1, '600000', 20250102, 1), (1, '600000', 20250203, 2), "
+        "(2, '000001', 20250105, 2)");
     struct Published {
         uint8_t op;
         uint32_t check, date, full;
@@ -172,8 +173,8 @@ TEST(StoreSyncKinds, StockWithoutStateRowIsRebuiltInFull) {
     };
     static std::vector<Published> published;
     published.clear();
-    f.bsp->SetOnPublish([](void*, uint8_t op, uint32_t check, uint32_t date, uint32_t full, const std::string&,
-                           uint8_t, int index, int count, const void*, uint32_t len) {
+    f.bsp->SetOnPublish([](void*, uint8_t op, uint32_t check, uint32_t date, uint32_t full,
+                           const std::string&, uint8_t, int index, int count, const void*, uint32_t len) {
         published.push_back({op, check, date, full, index, count});
         EXPECT_EQ(len, uint32_t(count) * 5u);
     });
@@ -184,9 +185,9 @@ TEST(StoreSyncKinds, StockWithoutStateRowIsRebuiltInFull) {
     ASSERT_TRUE(f.bsp->ReadByCode("600000", 1, h, recs));
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(uint32_t(recs[1].Date), 20250203u);
-    EXPECT_EQ(recs[1].ZType, 2);
-    EXPECT_EQ(h.CheckVal, uint32_t(kTodayCheck));
-    EXPECT_EQ(h.Date, 20250203u);
+    EXPECT_EQ(int(recs[1].ZType), 2);
+    EXPECT_EQ(uint32_t(h.CheckVal), uint32_t(kTodayCheck));
+    EXPECT_EQ(uint32_t(h.Date), 20250203u);
     EXPECT_EQ(f.one("SELECT val_cur FROM sync_states WHERE kind = 1 AND code = '600000'"), kTodayCheck);
     EXPECT_EQ(f.one("SELECT val_new FROM sync_states WHERE kind = 1 AND code = '600000'"), kTodayCheck);
     EXPECT_EQ(f.one("SELECT date_cur FROM sync_states WHERE kind = 1 AND code = '600000'"), 20250203);
@@ -202,7 +203,7 @@ TEST(StoreSyncKinds, StockWithoutStateRowIsRebuiltInFull) {
     ASSERT_TRUE(f.bsp->ReadByCode("600000", 1, h, recs));
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(uint32_t(recs[2].Date), 20250310u);
-    EXPECT_EQ(h.Date, 20250310u);
+    EXPECT_EQ(uint32_t(h.Date), 20250310u);
     EXPECT_TRUE(f.logged("追加BPS数据: 600000 共1"));
     ASSERT_EQ(published.size(), 4u);
     EXPECT_EQ(published[2].op, 1);
@@ -215,8 +216,9 @@ TEST(StoreSyncKinds, ActivityAppendKeepsEachRowsDateAndANewCheckValueRebuilds) {
     Fixture f(freshTestDir("sync"));
     f.sql("INSERT INTO activity VALUES(2, '000001', 20250102, 1, 2, 3, 4, 5, 6)");
     f.sync->RunKind(TSyncKind::MAct);
-    f.sql("INSERT INTO activity VALUES(2, '000001', 20250103, 11, 12, 13, 14, 15, 16), "
-          "(2, '000001', 20250106, 21, 22, 23, 24, 25, 26)");
+    f.sql(
+        "INSERT INTO activity VALUES(2, '000001', 20250103, 11, 12, 13, 14, 15, 16), "
+        "(2, '000001', 20250106, 21, 22, 23, 24, 25, 26)");
     f.sync->RunKind(TSyncKind::MAct);
     std::vector<TstkMActRec> recs;
     f.mact->ReadByCode("000001", 2, recs);
@@ -224,11 +226,11 @@ TEST(StoreSyncKinds, ActivityAppendKeepsEachRowsDateAndANewCheckValueRebuilds) {
     EXPECT_EQ(uint32_t(recs[1].Date), 20250103u);
     EXPECT_EQ(uint32_t(recs[2].Date), 20250106u);
     // Columns: buy1, sell1, buy2, sell2, buy3, sell3; All stays 0.
-    EXPECT_FLOAT_EQ(recs[1].Buy1, 11);
-    EXPECT_FLOAT_EQ(recs[1].Sell1, 12);
-    EXPECT_FLOAT_EQ(recs[1].Buy2, 13);
-    EXPECT_FLOAT_EQ(recs[1].Sell3, 16);
-    EXPECT_FLOAT_EQ(recs[1].All, 0);
+    EXPECT_FLOAT_EQ(float(recs[1].Buy1), 11);
+    EXPECT_FLOAT_EQ(float(recs[1].Sell1), 12);
+    EXPECT_FLOAT_EQ(float(recs[1].Buy2), 13);
+    EXPECT_FLOAT_EQ(float(recs[1].Sell3), 16);
+    EXPECT_FLOAT_EQ(float(recs[1].All), 0);
 
     // A new check value from the database: the file is rebuilt from its first record.
     f.sql("UPDATE sync_states SET val_new = 9 WHERE kind = 4");
@@ -237,7 +239,7 @@ TEST(StoreSyncKinds, ActivityAppendKeepsEachRowsDateAndANewCheckValueRebuilds) {
     TstkDataHeaderFull h{};
     f.mact->ReadByCode("000001", 2, h, recs);
     ASSERT_EQ(recs.size(), 2u);
-    EXPECT_EQ(h.CheckVal, 9u);
+    EXPECT_EQ(uint32_t(h.CheckVal), 9u);
     EXPECT_EQ(f.one("SELECT val_cur FROM sync_states WHERE kind = 4"), 9);
 }
 
@@ -248,7 +250,7 @@ TEST(StoreSyncKinds, OneBadStockDoesNotEndThePass) {
     std::vector<TstkPERec> recs;
     f.pe->ReadByCode("600000", 1, recs);
     ASSERT_EQ(recs.size(), 1u);
-    EXPECT_FLOAT_EQ(recs[0].PBUp, 3);
+    EXPECT_FLOAT_EQ(float(recs[0].PBUp), 3);
     EXPECT_TRUE(f.logged("error: 3: ../etc"));
     EXPECT_FALSE(std::filesystem::exists(f.dir / "etc.pe"));
 }
