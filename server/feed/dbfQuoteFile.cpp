@@ -43,6 +43,31 @@ const TRow& rowAt(std::span<const uint8_t> AFile, const TDbfLayout& L, uint32_t 
     return *reinterpret_cast<const TRow*>(AFile.data() + L.HeaderLength + size_t(AIndex) * L.RowLength);
 }
 
+// A number field as its ToString text (trimmed; empty unless a number other than zero) and its
+// ToFloat value, read in place: the conversion reads some 60 fields a row.
+struct TNum {
+    std::string_view Text;
+    double Value = 0;
+};
+template <size_t W, int D>
+TNum num(const TstkNumText<W, D>& f) {
+    const std::string_view t = trimmed(f.Data, W);
+    double v = 0;
+    if (stkUtils::TryTextToFloat(t, v, '.') && v != 0) return {t, v};
+    return {};
+}
+template <size_t W, int D>
+float flt(const TstkNumText<W, D>& f) {
+    return float(num(f).Value);
+}
+// ToInt: the text as an integer, 0 when it is none ("123.000" included).
+template <size_t W, int D>
+int64_t integer(const TstkNumText<W, D>& f) {
+    const TNum n = num(f);
+    int64_t v = 0;
+    return !n.Text.empty() && stkUtils::TryStrToInt64(n.Text, v) ? v : 0;
+}
+
 float vol100(int64_t v) {
     return float(double(v) / 100.0);
 }
@@ -75,134 +100,112 @@ void countInnerOuter(TstkDetailRec& R) {
     R.InnerMarket = float(R.Volume) - R.OuterMarket;
 }
 
-template <class N>
-std::string txt(const N& n) {
-    return n.ToString();
-}
-
-std::string join(const std::vector<std::string>& f) {
-    std::string s;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (i) s += '\t';
-        s += f[i];
+// One Bulk line: fields joined by tabs, built in one string.
+class TLine {
+public:
+    TLine() { FText.reserve(320); }
+    TLine& operator<<(std::string_view v) {
+        if (FAny) FText += '\t';
+        FAny = true;
+        FText += v;
+        return *this;
     }
-    return s;
-}
+    template <size_t W, int D>
+    TLine& operator<<(const TstkNumText<W, D>& f) {
+        return *this << num(f).Text;
+    }
+    std::string Take() { return std::move(FText); }
+
+private:
+    std::string FText;
+    bool FAny = false;
+};
 
 std::string bulkLine(const Tshow2003Rec& r) {
-    return join(
-        {r.S1_Code.ToString(), r.S2_Name.ToString(), txt(r.S4_Open),   txt(r.S6_High),
-         txt(r.S7_Low),        txt(r.S8_Price),      txt(r.S3_YClose), txt(r.S11_Volume),
-         txt(r.S5_Amount),     txt(r.S9_B1),         txt(r.S15_B1Vol), txt(r.S16_B2),
-         txt(r.S17_B2Vol),     txt(r.S18_B3),        txt(r.S19_B3Vol), txt(r.S21_B4),
-         txt(r.S22_B4Vol),     txt(r.S23_B5),        txt(r.S24_B5Vol), txt(r.S10_S1),
-         txt(r.S25_S1Vol),     txt(r.S26_S2),        txt(r.S27_S2Vol), txt(r.S28_S3),
-         txt(r.S29_S3Vol),     txt(r.S30_S4),        txt(r.S31_S4Vol), txt(r.S32_S5),
-         txt(r.S33_S5Vol),     r.CodeTag(),          txt(r.S13_SYL),   std::to_string(r.S11_Volume.ToInt())});
+    TLine l;
+    l << r.S1_Code.ToString() << r.S2_Name.ToString() << r.S4_Open << r.S6_High << r.S7_Low << r.S8_Price
+      << r.S3_YClose << r.S11_Volume << r.S5_Amount << r.S9_B1 << r.S15_B1Vol << r.S16_B2 << r.S17_B2Vol
+      << r.S18_B3 << r.S19_B3Vol << r.S21_B4 << r.S22_B4Vol << r.S23_B5 << r.S24_B5Vol << r.S10_S1
+      << r.S25_S1Vol << r.S26_S2 << r.S27_S2Vol << r.S28_S3 << r.S29_S3Vol << r.S30_S4 << r.S31_S4Vol
+      << r.S32_S5 << r.S33_S5Vol << r.CodeTag() << r.S13_SYL << std::to_string(integer(r.S11_Volume));
+    return l.Take();
 }
 
 std::string bulkLine(const TsjshqRec& r) {
-    return join({r.HQZQDM_Code.ToString(),
-                 r.HQZQJC_Name.ToString(),
-                 txt(r.HQJRKP_Open),
-                 txt(r.HQZGCJ_High),
-                 txt(r.HQZDCJ_Low),
-                 txt(r.HQZJCJ_Price),
-                 txt(r.HQZRSP_YClose),
-                 txt(r.HQCJSL_Volume),
-                 txt(r.HQCJJE_Amount),
-                 txt(r.HQBJW1_B1),
-                 txt(r.HQBSL1_B1Vol),
-                 txt(r.HQBJW2_B2),
-                 txt(r.HQBSL2_B2Vol),
-                 txt(r.HQBJW3_B3),
-                 txt(r.HQBSL3_B3Vol),
-                 txt(r.HQBJW4_B4),
-                 txt(r.HQBSL4_B4Vol),
-                 txt(r.HQBJW5_B5),
-                 txt(r.HQBSL5_B5Vol),
-                 txt(r.HQSJW1_S1),
-                 txt(r.HQSSL1_S1Vol),
-                 txt(r.HQSJW2_S2),
-                 txt(r.HQSSL2_S2Vol),
-                 txt(r.HQSJW3_S3),
-                 txt(r.HQSSL3_S3Vol),
-                 txt(r.HQSJW4_S4),
-                 txt(r.HQSSL4_S4Vol),
-                 txt(r.HQSJW5_S5),
-                 txt(r.HQSSL5_S5Vol),
-                 r.CodeTag(),
-                 txt(r.HQSYL1),
-                 txt(r.HQSYL2),
-                 txt(r.HQJSD1),
-                 txt(r.HQJSD2),
-                 txt(r.HQHYCC),
-                 txt(r.HQCJBS)});
+    TLine l;
+    l << r.HQZQDM_Code.ToString() << r.HQZQJC_Name.ToString() << r.HQJRKP_Open << r.HQZGCJ_High
+      << r.HQZDCJ_Low << r.HQZJCJ_Price << r.HQZRSP_YClose << r.HQCJSL_Volume << r.HQCJJE_Amount
+      << r.HQBJW1_B1 << r.HQBSL1_B1Vol << r.HQBJW2_B2 << r.HQBSL2_B2Vol << r.HQBJW3_B3 << r.HQBSL3_B3Vol
+      << r.HQBJW4_B4 << r.HQBSL4_B4Vol << r.HQBJW5_B5 << r.HQBSL5_B5Vol << r.HQSJW1_S1 << r.HQSSL1_S1Vol
+      << r.HQSJW2_S2 << r.HQSSL2_S2Vol << r.HQSJW3_S3 << r.HQSSL3_S3Vol << r.HQSJW4_S4 << r.HQSSL4_S4Vol
+      << r.HQSJW5_S5 << r.HQSSL5_S5Vol << r.CodeTag() << r.HQSYL1 << r.HQSYL2 << r.HQJSD1 << r.HQJSD2
+      << r.HQHYCC << r.HQCJBS;
+    return l.Take();
 }
 
 void fill(TstkDetailRec& R, const Tshow2003Rec& r) {
     setCode(R, r.S1_Code);
-    R.YClose = float(r.S3_YClose.ToFloat());
-    R.Open = float(r.S4_Open.ToFloat());
-    R.High = float(r.S6_High.ToFloat());
-    R.Low = float(r.S7_Low.ToFloat());
-    R.Close = float(r.S8_Price.ToFloat());
+    R.YClose = flt(r.S3_YClose);
+    R.Open = flt(r.S4_Open);
+    R.High = flt(r.S6_High);
+    R.Low = flt(r.S7_Low);
+    R.Close = flt(r.S8_Price);
     // Index rows count their volume in lots already.
-    R.Volume = r.CodeTag() == "000" ? float(r.S11_Volume.ToInt()) : vol100(r.S11_Volume.ToInt());
-    R.Amount = float(r.S5_Amount.ToInt());
-    R.B1 = float(r.S9_B1.ToFloat());
-    R.B2 = float(r.S16_B2.ToFloat());
-    R.B3 = float(r.S18_B3.ToFloat());
-    R.B4 = float(r.S21_B4.ToFloat());
-    R.B5 = float(r.S23_B5.ToFloat());
-    R.B1Vol = vol100(r.S15_B1Vol.ToInt());
-    R.B2Vol = vol100(r.S17_B2Vol.ToInt());
-    R.B3Vol = vol100(r.S19_B3Vol.ToInt());
-    R.B4Vol = vol100(r.S22_B4Vol.ToInt());
-    R.B5Vol = vol100(r.S24_B5Vol.ToInt());
-    R.S1 = float(r.S10_S1.ToFloat());
-    R.S2 = float(r.S26_S2.ToFloat());
-    R.S3 = float(r.S28_S3.ToFloat());
-    R.S4 = float(r.S30_S4.ToFloat());
-    R.S5 = float(r.S32_S5.ToFloat());
-    R.S1Vol = vol100(r.S25_S1Vol.ToInt());
-    R.S2Vol = vol100(r.S27_S2Vol.ToInt());
-    R.S3Vol = vol100(r.S29_S3Vol.ToInt());
-    R.S4Vol = vol100(r.S31_S4Vol.ToInt());
-    R.S5Vol = vol100(r.S33_S5Vol.ToInt());
+    R.Volume = r.CodeTag() == "000" ? float(integer(r.S11_Volume)) : vol100(integer(r.S11_Volume));
+    R.Amount = float(integer(r.S5_Amount));
+    R.B1 = flt(r.S9_B1);
+    R.B2 = flt(r.S16_B2);
+    R.B3 = flt(r.S18_B3);
+    R.B4 = flt(r.S21_B4);
+    R.B5 = flt(r.S23_B5);
+    R.B1Vol = vol100(integer(r.S15_B1Vol));
+    R.B2Vol = vol100(integer(r.S17_B2Vol));
+    R.B3Vol = vol100(integer(r.S19_B3Vol));
+    R.B4Vol = vol100(integer(r.S22_B4Vol));
+    R.B5Vol = vol100(integer(r.S24_B5Vol));
+    R.S1 = flt(r.S10_S1);
+    R.S2 = flt(r.S26_S2);
+    R.S3 = flt(r.S28_S3);
+    R.S4 = flt(r.S30_S4);
+    R.S5 = flt(r.S32_S5);
+    R.S1Vol = vol100(integer(r.S25_S1Vol));
+    R.S2Vol = vol100(integer(r.S27_S2Vol));
+    R.S3Vol = vol100(integer(r.S29_S3Vol));
+    R.S4Vol = vol100(integer(r.S31_S4Vol));
+    R.S5Vol = vol100(integer(r.S33_S5Vol));
 }
 
 void fill(TstkDetailRec& R, const TsjshqRec& r, float AIndexFactor) {
     setCode(R, r.HQZQDM_Code);
     const bool index = r.CodeTag() == "39";
     const float f = index ? AIndexFactor : 1.0f;
-    R.YClose = float(r.HQZRSP_YClose.ToFloat()) * f;
-    R.Open = float(r.HQJRKP_Open.ToFloat()) * f;
-    R.High = float(r.HQZGCJ_High.ToFloat()) * f;
-    R.Low = float(r.HQZDCJ_Low.ToFloat()) * f;
-    R.Close = float(r.HQZJCJ_Price.ToFloat()) * f;
-    R.Volume = vol100(r.HQCJSL_Volume.ToInt());
-    R.Amount = float(r.HQCJJE_Amount.ToFloat());
-    R.B1 = float(r.HQBJW1_B1.ToFloat());
-    R.B2 = float(r.HQBJW2_B2.ToFloat());
-    R.B3 = float(r.HQBJW3_B3.ToFloat());
-    R.B4 = float(r.HQBJW4_B4.ToFloat());
-    R.B5 = float(r.HQBJW5_B5.ToFloat());
-    R.B1Vol = vol100(r.HQBSL1_B1Vol.ToInt());
-    R.B2Vol = vol100(r.HQBSL2_B2Vol.ToInt());
-    R.B3Vol = vol100(r.HQBSL3_B3Vol.ToInt());
-    R.B4Vol = vol100(r.HQBSL4_B4Vol.ToInt());
-    R.B5Vol = vol100(r.HQBSL5_B5Vol.ToInt());
-    R.S1 = float(r.HQSJW1_S1.ToFloat());
-    R.S2 = float(r.HQSJW2_S2.ToFloat());
-    R.S3 = float(r.HQSJW3_S3.ToFloat());
-    R.S4 = float(r.HQSJW4_S4.ToFloat());
-    R.S5 = float(r.HQSJW5_S5.ToFloat());
-    R.S1Vol = vol100(r.HQSSL1_S1Vol.ToInt());
-    R.S2Vol = vol100(r.HQSSL2_S2Vol.ToInt());
-    R.S3Vol = vol100(r.HQSSL3_S3Vol.ToInt());
-    R.S4Vol = vol100(r.HQSSL4_S4Vol.ToInt());
-    R.S5Vol = vol100(r.HQSSL5_S5Vol.ToInt());
+    R.YClose = flt(r.HQZRSP_YClose) * f;
+    R.Open = flt(r.HQJRKP_Open) * f;
+    R.High = flt(r.HQZGCJ_High) * f;
+    R.Low = flt(r.HQZDCJ_Low) * f;
+    R.Close = flt(r.HQZJCJ_Price) * f;
+    R.Volume = vol100(integer(r.HQCJSL_Volume));
+    R.Amount = flt(r.HQCJJE_Amount);
+    R.B1 = flt(r.HQBJW1_B1);
+    R.B2 = flt(r.HQBJW2_B2);
+    R.B3 = flt(r.HQBJW3_B3);
+    R.B4 = flt(r.HQBJW4_B4);
+    R.B5 = flt(r.HQBJW5_B5);
+    R.B1Vol = vol100(integer(r.HQBSL1_B1Vol));
+    R.B2Vol = vol100(integer(r.HQBSL2_B2Vol));
+    R.B3Vol = vol100(integer(r.HQBSL3_B3Vol));
+    R.B4Vol = vol100(integer(r.HQBSL4_B4Vol));
+    R.B5Vol = vol100(integer(r.HQBSL5_B5Vol));
+    R.S1 = flt(r.HQSJW1_S1);
+    R.S2 = flt(r.HQSJW2_S2);
+    R.S3 = flt(r.HQSJW3_S3);
+    R.S4 = flt(r.HQSJW4_S4);
+    R.S5 = flt(r.HQSJW5_S5);
+    R.S1Vol = vol100(integer(r.HQSSL1_S1Vol));
+    R.S2Vol = vol100(integer(r.HQSSL2_S2Vol));
+    R.S3Vol = vol100(integer(r.HQSSL3_S3Vol));
+    R.S4Vol = vol100(integer(r.HQSSL4_S4Vol));
+    R.S5Vol = vol100(integer(r.HQSSL5_S5Vol));
 }
 
 // Shenzhen publishes the volume and amount of three composite indexes on separate rows; they
@@ -222,8 +225,8 @@ void fixSzIndexes(std::span<const uint8_t> AFile, const TDbfLayout& L, std::vect
     }
     auto row = [&](int k) -> const TsjshqRec& { return rowAt<TsjshqRec>(AFile, L, uint32_t(p[k].row)); };
     auto rec = [&](int k) -> TstkDetailRec& { return D[size_t(p[k].row - 1)]; };
-    auto volOf = [&](int k) { return double(row(k).HQCJSL_Volume.ToInt()); };
-    auto amtOf = [&](int k) { return row(k).HQCJJE_Amount.ToFloat(); };
+    auto volOf = [&](int k) { return double(integer(row(k).HQCJSL_Volume)); };
+    auto amtOf = [&](int k) { return num(row(k).HQCJJE_Amount).Value; };
     if (p[6].row > 0 && p[0].row > 0 && p[2].row > 0 && p[3].row > 0) {
         rec(6).Volume = float((volOf(0) + volOf(2) + volOf(3)) / 100.0);
         rec(6).Amount = float(amtOf(0) + amtOf(2) + amtOf(3));

@@ -248,3 +248,47 @@ TEST(DbfConvert, InvalidFilesRaise) {
         EXPECT_THROW(ConvertQuoteFile(1, fixtureBytes(f), {}, {}), EConvertError) << f;
     EXPECT_THROW(ConvertQuoteFile(2, fixtureBytes("sz_flag12.dbf"), {}, {}), EConvertError);
 }
+
+// The conversion reads the number fields in place; every row's texts and values agree with the
+// rows' own readers.
+TEST(DbfConvert, FieldsReadAsTheRowReadersReadThem) {
+    auto split = [](const std::string& line) {
+        std::vector<std::string> f;
+        size_t a = 0;
+        for (size_t b; (b = line.find('\t', a)) != std::string::npos; a = b + 1)
+            f.push_back(line.substr(a, b - a));
+        f.push_back(line.substr(a));
+        return f;
+    };
+    for (const char* file : {"sh_0935.dbf", "sh_prevday.dbf"}) {
+        const auto bytes = fixtureBytes(file);
+        const auto L = *ReadDbfLayout(bytes, 265);
+        const auto r = ConvertQuoteFile(1, bytes, {}, {});
+        for (uint32_t i = 1; i < L.RecordCount; ++i) {
+            Tshow2003Rec row;
+            std::memcpy(&row, bytes.data() + L.HeaderLength + i * 265, sizeof row);
+            const auto f = split(r.Bulk[i]);
+            const std::string want[] = {
+                row.S4_Open.ToString(),   row.S6_High.ToString(),   row.S7_Low.ToString(),
+                row.S8_Price.ToString(),  row.S3_YClose.ToString(), row.S11_Volume.ToString(),
+                row.S5_Amount.ToString(), row.S9_B1.ToString(),     row.S15_B1Vol.ToString()};
+            for (size_t k = 0; k < std::size(want); ++k) EXPECT_EQ(f[2 + k], want[k]) << file << " row " << i;
+            const auto& d = r.Details[i - 1];
+            EXPECT_EQ(float(d.Close), float(row.S8_Price.ToFloat())) << file << " row " << i;
+            EXPECT_EQ(float(d.Amount), float(row.S5_Amount.ToInt())) << file << " row " << i;
+            EXPECT_EQ(float(d.B2Vol), float(double(row.S17_B2Vol.ToInt()) / 100)) << file << " row " << i;
+        }
+    }
+    const auto bytes = fixtureBytes("sz_0935.dbf");
+    const auto L = *ReadDbfLayout(bytes, 352);
+    const auto r = ConvertQuoteFile(2, bytes, {}, {});
+    for (uint32_t i = 1; i < L.RecordCount; ++i) {
+        TsjshqRec row;
+        std::memcpy(&row, bytes.data() + L.HeaderLength + i * 352, sizeof row);
+        const auto f = split(r.Bulk[i]);
+        EXPECT_EQ(f[8], row.HQCJJE_Amount.ToString()) << i;
+        EXPECT_EQ(f[35], row.HQCJBS.ToString()) << i;
+        EXPECT_EQ(f[31], row.HQSYL2.ToString()) << i;
+        EXPECT_EQ(float(r.Details[i - 1].S3Vol), float(double(row.HQSSL3_S3Vol.ToInt()) / 100)) << i;
+    }
+}
