@@ -230,6 +230,9 @@ void QuoteServer::control(const ControlCommand& command, std::ostream* out) {
         case K::Push:
             asio::post(io(), [this] { pushQuotes(); });
             break;
+        case K::Sync:
+            if (FOnSync) FOnSync();
+            break;
         case K::Stats:
             if (out) {
                 const auto s = stats();
@@ -347,6 +350,27 @@ void QuoteServer::pushQuotes() {
             ServerIOLog(ServerIOLogLevel::Error, std::string("quote push failed: ") + e.what());
         }
     }
+}
+
+void QuoteServer::pushChanged(uint8_t AMarket, const std::set<std::string>& ACodes) {
+    if (FStopping || !FConnections) return;
+    asio::post(io(), [this, AMarket, ACodes] {
+        if (FStopping) return;
+        for (auto* c : FConnections->UsedConnections()) {
+            auto* q = static_cast<QuoteConnection*>(c);
+            const auto s = q->session();
+            if (!s.loggedIn || q->Disconnected()) continue;
+            std::vector<std::pair<uint8_t, std::string>> list;
+            for (const auto& r : s.registered)
+                if (r.first == AMarket && ACodes.count(r.second)) list.push_back(r);
+            if (list.empty()) continue;
+            try {
+                sendQuotes(*q, list);
+            } catch (const std::exception& e) {
+                ServerIOLog(ServerIOLogLevel::Error, std::string("quote push failed: ") + e.what());
+            }
+        }
+    });
 }
 
 void QuoteServer::scheduleSweep() {

@@ -71,6 +71,11 @@ public:
     // A control command; output (stats) goes to out when given.
     void control(const ControlCommand& command, std::ostream* out = nullptr);
     ServerStats stats();
+    // Sends the quotes of these codes of AMarket now to every terminal that registered one of
+    // them (the live feed's changes); returns at once.
+    void pushChanged(uint8_t AMarket, const std::set<std::string>& ACodes);
+    // What the control command "sync" starts; set before start.
+    void setOnSync(std::function<void()> AProc) { FOnSync = std::move(AProc); }
 
     // Called by a connection for each whole packet it received.
     void handlePacket(QuoteConnection& conn, const uint8_t* packet, uint32_t len);
@@ -126,6 +131,7 @@ private:
     std::mutex FStopLock;
     std::condition_variable FStopped;
     bool FStopRequested = false;
+    std::function<void()> FOnSync;
 };
 
 }  // namespace quoteserver

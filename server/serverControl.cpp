@@ -54,6 +54,8 @@ std::optional<ControlCommand> parseControlLine(std::string_view line, std::strin
         c.kind = ControlCommand::Kind::DropAll;
     } else if (verb == "push") {
         c.kind = ControlCommand::Kind::Push;
+    } else if (verb == "sync") {
+        c.kind = ControlCommand::Kind::Sync;
     } else if (verb == "stats") {
         c.kind = ControlCommand::Kind::Stats;
     } else if (verb == "quit") {

@@ -7,6 +7,7 @@
 //   kick USER     tell the account's sessions they were logged in elsewhere, then close them
 //   delay MS      hold every reply MS milliseconds (0: answer at once)
 //   push          send the registered quotes now
+//   sync          synchronise the per-stock stores with the database now (with --sync-store)
 //   stats         print the connection and session counts to standard output
 //   quit          stop the server
 #include <cstdint>
@@ -18,7 +19,7 @@
 namespace quoteserver {
 
 struct ControlCommand {
-    enum class Kind { Drop, DropAll, Kick, Delay, Push, Stats, Quit };
+    enum class Kind { Drop, DropAll, Kick, Delay, Push, Sync, Stats, Quit };
     Kind kind = Kind::Stats;
     std::string user;
     int64_t millis = 0;

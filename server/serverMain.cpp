@@ -1,11 +1,17 @@
 // quote-server: the substitute quote server.
 //   quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]
 //                [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]
+//                [--feed DIR [--feed-store DIR]] [--sync-store DIR]
 //   quote-server --db FILE --add-user ID[:LEVEL]
 // PORT may be 0: the line "listening HOST:PORT" on standard output names the bound port.
 // --add-user registers an account (level 16 unless given) when the database has none of that
 // ID, with the password read from the first line of standard input (never from the command
 // line, where other users could see it), and ends; an existing account is left as it is.
+// --feed watches DIR for the exchange quote files (show2003.dbf, sjshq.dbf): each new snapshot
+// is converted into the store files under --feed-store (default DIR/store), written into the
+// database and pushed to the terminals that registered the changed quotes.
+// --sync-store keeps the per-stock stores under DIR (ex-rights, buy/sell points, PE bands,
+// activity) in step with the database: a pass at start and one for each control command "sync".
 // Control commands (see serverControl.h) are read from standard input; SIGTERM and SIGINT stop
 // the server.
 #include <signal.h>
@@ -24,10 +30,12 @@
 #include <thread>
 
 #include "IOCPDefine.h"
+#include "feedService.h"
 #include "quoteDatabase.h"
 #include "quoteServer.h"
 #include "serverControl.h"
 #include "serverioLog.h"
+#include "storeSyncService.h"
 #include "userStore.h"
 
 using namespace quoteserver;
@@ -39,6 +47,7 @@ void usage() {
         stderr,
         "usage: quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]\n"
         "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n"
+        "                    [--feed DIR [--feed-store DIR]] [--sync-store DIR]\n"
         "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
 }
 
@@ -112,6 +121,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool listenGiven = false;
     std::string addUserSpec;
+    std::string feedDir, feedStore, syncStore;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -147,6 +157,12 @@ int main(int argc, char** argv) {
             scriptPath = argv[++i];
         } else if (a == "--quiet") {
             quiet = true;
+        } else if (a == "--feed" && hasValue) {
+            feedDir = argv[++i];
+        } else if (a == "--sync-store" && hasValue) {
+            syncStore = argv[++i];
+        } else if (a == "--feed-store" && hasValue) {
+            feedStore = argv[++i];
         } else if (a == "--add-user" && hasValue) {
             addUserSpec = argv[++i];
         } else {
@@ -197,6 +213,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quote-server: %s\n", e.what());
         return 1;
     }
+    std::unique_ptr<FeedService> feed;
+    if (!feedDir.empty()) {
+        try {
+            if (feedStore.empty()) feedStore = (std::filesystem::path(feedDir) / "store").string();
+            feed = std::make_unique<FeedService>(
+                feedDir, feedStore, opt.dbPath,
+                [&server](uint8_t m, const std::set<std::string>& codes) { server.pushChanged(m, codes); });
+            feed->start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quote-server: feed: %s\n", e.what());
+            server.stop();
+            return 1;
+        }
+    }
+    std::unique_ptr<StoreSyncService> sync;
+    if (!syncStore.empty()) {
+        try {
+            sync = std::make_unique<StoreSyncService>(syncStore, opt.dbPath);
+            sync->start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quote-server: sync: %s\n", e.what());
+            server.stop();
+            return 1;
+        }
+        server.setOnSync([&sync] { sync->requestAll(); });
+    }
     std::printf("listening %s:%u\n", opt.host.c_str(), static_cast<unsigned>(server.port()));
     std::fflush(stdout);
 
@@ -232,6 +274,8 @@ int main(int argc, char** argv) {
     }
 
     server.waitUntilStopped();
+    feed.reset();
+    sync.reset();
     std::fflush(stdout);
     std::fflush(stderr);
     // The control threads may still be blocked reading; the process ends without waiting for them.

@@ -203,6 +203,7 @@ public:
         FPublishContext = AContext;
     }
     TPublishBSP OnPublish() const noexcept { return FOnPublish; }
+    void* PublishContext() const noexcept { return FPublishContext; }
 
 protected:
     TPublishBSP FOnPublish = nullptr;

@@ -17,3 +17,13 @@ if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET sampl
     PROCEDURE_REQUESTS="${CMAKE_SOURCE_DIR}/tests/server/procedureRequests.tsv")
   add_dependencies(test_e2e_procedures quote-server)
 endif()
+
+# The quote-file feed: exchange files moved into the watched folder reach a registered terminal.
+if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET samplegen AND TARGET netpeers)
+  velmora_add_gtest(test_e2e_feed
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/feedE2ETest.cpp
+    LIBS netclient netpeers samplegen quoteserverprocess wire Qt6::Network)
+  target_compile_definitions(test_e2e_feed PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
+    FEED_FIXTURES="${CMAKE_SOURCE_DIR}/tests/server/feed/fixtures")
+  add_dependencies(test_e2e_feed quote-server)
+endif()

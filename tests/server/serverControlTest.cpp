@@ -13,7 +13,8 @@ TEST(ServerControl, Commands) {
         {"drop demo", {K::Drop, "demo", 0}},  {"  kick  alice ", {K::Kick, "alice", 0}},
         {"delay 2500", {K::Delay, "", 2500}}, {"delay 0 # off", {K::Delay, "", 0}},
         {"drop-all", {K::DropAll, "", 0}},    {"push\r", {K::Push, "", 0}},
-        {"stats", {K::Stats, "", 0}},         {"quit", {K::Quit, "", 0}},
+        {"sync", {K::Sync, "", 0}},           {"stats", {K::Stats, "", 0}},
+        {"quit", {K::Quit, "", 0}},
     };
     for (const auto& c : cases) {
         auto got = parseControlLine(c.line);
@@ -25,7 +26,8 @@ TEST(ServerControl, Commands) {
         EXPECT_FALSE(parseControlLine(blank, &error));
         EXPECT_TRUE(error.empty()) << blank;
     }
-    for (const char* bad : {"drop", "kick a b", "delay", "delay -5", "delay 5ms", "push now", "reboot"}) {
+    for (const char* bad :
+         {"drop", "kick a b", "delay", "delay -5", "delay 5ms", "push now", "sync all", "reboot"}) {
         std::string error;
         EXPECT_FALSE(parseControlLine(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
