@@ -28,7 +28,8 @@ QString PingReplyText(TPingStatus AStatus, int AMs) {
 
 TPingClient::TPingClient(QObject* AOwner) : QObject(AOwner) {
     FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, [this] { Finish(TPingStatus::psTimeout, QStringLiteral("no reply")); });
+    connect(&FTimer, &QTimer::timeout, this,
+            [this] { Finish(TPingStatus::psTimeout, QStringLiteral("no reply")); });
 }
 
 TPingClient::~TPingClient() {
@@ -85,8 +86,8 @@ void TPingClient::Ping(const QString& AHost, quint16 APort, int ASequence) {
                 v4 = a;
                 break;
             }
-        Resolved(generation, v4, info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address")
-                                                                    : info.errorString());
+        Resolved(generation, v4,
+                 info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address") : info.errorString());
     });
 }
 
@@ -138,7 +139,8 @@ void TPingClient::IcmpReadable() {
         if (n < static_cast<ssize_t>(sizeof(icmphdr))) continue;
         const auto* h = reinterpret_cast<const icmphdr*>(buf);
         // A late reply of an earlier request carries another sequence number: not ours.
-        if (h->type != ICMP_ECHOREPLY || ntohs(h->un.echo.sequence) != static_cast<uint16_t>(FSequence)) continue;
+        if (h->type != ICMP_ECHOREPLY || ntohs(h->un.echo.sequence) != static_cast<uint16_t>(FSequence))
+            continue;
         Finish(TPingStatus::psReply);
         return;
     }
@@ -149,7 +151,8 @@ void TPingClient::StartTcp(const QHostAddress& AAddress) {
     FTcp->setProxy(QNetworkProxy::NoProxy);
     connect(FTcp, &QTcpSocket::connected, this, [this] { Finish(TPingStatus::psReply); });
     // A refused or unreachable server gives no response time: it counts as no reply.
-    connect(FTcp, &QTcpSocket::errorOccurred, this, [this] { Finish(TPingStatus::psTimeout, FTcp->errorString()); });
+    connect(FTcp, &QTcpSocket::errorOccurred, this,
+            [this] { Finish(TPingStatus::psTimeout, FTcp->errorString()); });
     FTcp->connectToHost(AAddress, FPort);
 }
 

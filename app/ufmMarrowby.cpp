@@ -35,6 +35,7 @@
 #include "programPath.h"
 #include "socketClient.h"
 #include "udmMain.h"
+#include "ufmConfig.h"
 #include "ufmLogin.h"
 
 TfmMarrowby* fmMarrowby = nullptr;
@@ -281,7 +282,9 @@ void TfmMarrowby::BuildMenus() {
     view->addAction(QString::fromUtf8("综合信息"));
     view->addAction(QString::fromUtf8("个股信息"));
     view->addSeparator();
-    view->addAction(QString::fromUtf8("选项"))->setEnabled(false);
+    QAction* options = view->addAction(QString::fromUtf8("选项"));
+    options->setObjectName(QStringLiteral("actConfig"));
+    connect(options, &QAction::triggered, this, [this] { ShowConfigDialog(this); });
     view->menuAction()->setVisible(false);
     QMenu* tables = brMainMenu->addMenu(QString::fromUtf8("数据表格"));
     tables->addAction(actKLine);

@@ -53,7 +53,8 @@ TfmPingServer::TfmPingServer(QWidget* AOwner) : QDialog(AOwner) {
     btnSelect = new QPushButton(actSelect->text(), this);
     btnSelect->setObjectName(QStringLiteral("btnSelect"));
     connect(btnSelect, &QPushButton::clicked, actSelect, &QAction::trigger);
-    connect(actSelect, &QAction::changed, btnSelect, [this] { btnSelect->setEnabled(actSelect->isEnabled()); });
+    connect(actSelect, &QAction::changed, btnSelect,
+            [this] { btnSelect->setEnabled(actSelect->isEnabled()); });
     btnPing->setGeometry(width() - 16 - 2 * 90 - 10, height() - 42, 90, 28);
     btnSelect->setGeometry(width() - 16 - 90, height() - 42, 90, 28);
 
@@ -82,7 +83,8 @@ void TfmPingServer::SetServers(const IXMLServersType* AServers) {
     lv1->clear();
     if (!FintfSrvs) return;
     for (int i = 0, n = FintfSrvs->Count(); i < n; ++i)
-        lv1->addTopLevelItem(new QTreeWidgetItem({QString::fromUtf8(FintfSrvs->area(i).name().c_str()), QString()}));
+        lv1->addTopLevelItem(
+            new QTreeWidgetItem({QString::fromUtf8(FintfSrvs->area(i).name().c_str()), QString()}));
     UpdateActions();
 }
 
@@ -103,7 +105,8 @@ void TfmPingServer::PingNext() {
             return;
         } catch (const EConfigError&) {
             // An area without a usable server can give no time.
-            if (QTreeWidgetItem* line = lv1->topLevelItem(i)) line->setText(1, PingReplyText(TPingStatus::psTimeout, 0));
+            if (QTreeWidgetItem* line = lv1->topLevelItem(i))
+                line->setText(1, PingReplyText(TPingStatus::psTimeout, 0));
         }
     }
 }

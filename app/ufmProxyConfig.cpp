@@ -42,7 +42,8 @@ TfmProxyConfig::TfmProxyConfig(QWidget* AOwner) : QDialog(AOwner) {
     edtAddr->setObjectName(QStringLiteral("edtAddr"));
     edtPort = new QLineEdit(this);
     edtPort->setObjectName(QStringLiteral("edtPort"));
-    edtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPort));
+    edtPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPort));
     chk1 = new QCheckBox(QString::fromUtf8("用户验证"), this);
     chk1->setObjectName(QStringLiteral("chk1"));
     edtUser = new QLineEdit(this);
@@ -149,10 +150,12 @@ bool TfmProxyConfig::PortValue(quint16& APort) const {
 void TfmProxyConfig::UpdateVisibility() {
     const int kind = cmb1->currentIndex();
     const bool proxy = kind > 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{btn3, edtAddr, lblAddr, edtPort, lblPort}) w->setVisible(proxy);
+    for (QWidget* w : std::initializer_list<QWidget*>{btn3, edtAddr, lblAddr, edtPort, lblPort})
+        w->setVisible(proxy);
     chk1->setVisible(kindHasLogin(kind));
     const bool login = kindHasLogin(kind) && chk1->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{edtUser, lblUser, edtPswd, lblPswd}) w->setVisible(login);
+    for (QWidget* w : std::initializer_list<QWidget*>{edtUser, lblUser, edtPswd, lblPswd})
+        w->setVisible(login);
 }
 
 bool TfmProxyConfig::Testing() const {

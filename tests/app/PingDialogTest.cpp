@@ -114,7 +114,8 @@ TEST_F(PingPeers, AutoModeUsesIcmpWhereAllowedAndTheTcpTimeElsewhere) {
     const TReply r = pingOnce(c, QStringLiteral("127.0.0.1"), server->port(), 3);
     EXPECT_EQ(r.status, TPingStatus::psReply);
     EXPECT_EQ(c.LastUsedIcmp(), TPingClient::IcmpAvailable());
-    if (!TPingClient::IcmpAvailable()) GTEST_SKIP() << "ICMP datagram sockets not allowed (net.ipv4.ping_group_range)";
+    if (!TPingClient::IcmpAvailable())
+        GTEST_SKIP() << "ICMP datagram sockets not allowed (net.ipv4.ping_group_range)";
     TPingClient icmp;
     icmp.SetMode(TPingClient::TMode::pmIcmp);
     EXPECT_EQ(pingOnce(icmp, QStringLiteral("127.0.0.1"), 0, 4).status, TPingStatus::psReply);
@@ -158,12 +159,14 @@ TEST_F(PingPeers, LinesAreFilledInOrderBySequenceNumber) {
     spinFor(50);
     const QImage picture = dlg.grab().toImage();
     fs::create_directories(fs::current_path() / "artifacts");
-    EXPECT_TRUE(picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "ping-dialog.png").string())));
+    EXPECT_TRUE(picture.save(
+        QString::fromStdString((fs::current_path() / "artifacts" / "ping-dialog.png").string())));
 }
 
 TEST_F(PingPeers, TheChosenLineBecomesTheLoginDialogsArea) {
     writeServers(3);
-    writeFile("Config/Version.xml", "<lastversion><version>V3.0a</version><update>2012-05-01</update></lastversion>");
+    writeFile("Config/Version.xml",
+              "<lastversion><version>V3.0a</version><update>2012-05-01</update></lastversion>");
     TfmLogin login;
     login.LoadLoginData();
     ASSERT_EQ(login.lstServer->currentRow(), 0);

@@ -123,7 +123,7 @@ struct TOutcomeCase {
     const char* name;
     ProxyPeer peer;
     int kind;
-    int login;  // 0 none, 1 the peer's own, 2 its user with a wrong password
+    int login;         // 0 none, 1 the peer's own, 2 its user with a wrong password
     const char* text;  // the message, or its start
 };
 
@@ -206,8 +206,9 @@ TEST_F(ProxyDialog, BadPortIsRefusedAndCancelKeepsGlobalState) {
         EXPECT_EQ(boxes.size(), 1u) << bad;
     }
     // The field takes digits only.
-    for (const auto& [typed, state] : {std::pair{"8a0", QValidator::Invalid}, std::pair{"-1", QValidator::Invalid},
-                                       std::pair{"123456", QValidator::Invalid}, std::pair{"8080", QValidator::Acceptable}}) {
+    for (const auto& [typed, state] :
+         {std::pair{"8a0", QValidator::Invalid}, std::pair{"-1", QValidator::Invalid},
+          std::pair{"123456", QValidator::Invalid}, std::pair{"8080", QValidator::Acceptable}}) {
         QString text = QString::fromUtf8(typed);
         int pos = 0;
         EXPECT_EQ(d.edtPort->validator()->validate(text, pos), state) << typed;
@@ -229,7 +230,8 @@ TEST_F(ProxyDialog, BadPortIsRefusedAndCancelKeepsGlobalState) {
 
 TEST_F(ProxyDialog, OkThroughTheLoginDialogStoresTheSettingsWithTheProtectedPassword) {
     writeFile("Config/Servers.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers><area name=\"a\"><Srv host=\"127.0.0.1\" port=\"" +
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers><area name=\"a\"><Srv host=\"127.0.0.1\" "
+              "port=\"" +
                   std::to_string(target.serverPort()) + "\"/></area></Servers>\n");
     TfmLogin login;
     login.LoadLoginData();
@@ -269,7 +271,8 @@ TEST_F(ProxyDialog, OkThroughTheLoginDialogStoresTheSettingsWithTheProtectedPass
     EXPECT_EQ(u.ProxyPassword().Clear, secret.toStdString());
     ASSERT_FALSE(picture.isNull());
     fs::create_directories(fs::current_path() / "artifacts");
-    EXPECT_TRUE(picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "proxy-dialog.png").string())));
+    EXPECT_TRUE(picture.save(
+        QString::fromStdString((fs::current_path() / "artifacts" / "proxy-dialog.png").string())));
 }
 
 }  // namespace
