@@ -25,13 +25,14 @@ class TXcbWindowSystem : public IWindowSystem {
 public:
     explicit TXcbWindowSystem(xcb_connection_t* c) : FConn(c) {
         FRoot = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char* names[] = {"_NET_CLIENT_LIST", "_NET_WM_NAME",        "UTF8_STRING",
-                               "_NET_WM_PID",      "_NET_WM_STATE",       "_NET_WM_STATE_ABOVE",
+        const char* names[] = {"_NET_CLIENT_LIST",     "_NET_WM_NAME",       "UTF8_STRING",
+                               "_NET_WM_PID",          "_NET_WM_STATE",      "_NET_WM_STATE_ABOVE",
                                "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW", "_NET_MOVERESIZE_WINDOW"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-        xcb_atom_t* atoms[] = {&FClientList, &FWmName, &FUtf8, &FPid, &FState, &FAbove, &FHidden, &FActive, &FMoveResize};
+        xcb_atom_t* atoms[] = {&FClientList, &FWmName, &FUtf8,   &FPid,       &FState,
+                               &FAbove,      &FHidden, &FActive, &FMoveResize};
         for (size_t i = 0; i < std::size(names); ++i) {
             xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
             *atoms[i] = r ? r->atom : XCB_ATOM_NONE;
@@ -87,10 +88,11 @@ public:
     }
 
     QRect Geometry(uint32_t AWindow) override {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(FConn, xcb_get_geometry(FConn, AWindow), nullptr);
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(FConn, xcb_get_geometry(FConn, AWindow), nullptr);
         if (!g) return {};
-        xcb_translate_coordinates_reply_t* t =
-            xcb_translate_coordinates_reply(FConn, xcb_translate_coordinates(FConn, AWindow, FRoot, 0, 0), nullptr);
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+            FConn, xcb_translate_coordinates(FConn, AWindow, FRoot, 0, 0), nullptr);
         QRect r(t ? t->dst_x : g->x, t ? t->dst_y : g->y, g->width, g->height);
         std::free(t);
         std::free(g);
@@ -120,7 +122,8 @@ private:
         e.type = AType;
         int i = 0;
         for (uint32_t v : AData) e.data.data32[i++] = v;
-        xcb_send_event(FConn, 0, FRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        xcb_send_event(FConn, 0, FRoot,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&e));
         xcb_flush(FConn);
     }
@@ -133,7 +136,8 @@ private:
         Message(AWindow, FMoveResize,
                 {flags, static_cast<uint32_t>(ARect.x()), static_cast<uint32_t>(ARect.y()),
                  static_cast<uint32_t>(ARect.width()), static_cast<uint32_t>(ARect.height())});
-        xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr);
+        xcb_get_input_focus_reply_t* sync =
+            xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr);
         std::free(sync);
     }
 

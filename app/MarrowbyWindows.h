@@ -19,12 +19,12 @@
 
 struct TTopWindow {
     uint32_t Id = 0;
-    std::string Title;          // UTF-8
-    std::string Instance;       // WM_CLASS, first part
-    std::string ClassName;      // WM_CLASS, second part
-    int64_t Pid = 0;            // 0 when the window does not say
-    bool Minimized = false;     // _NET_WM_STATE_HIDDEN
-    bool Above = false;         // _NET_WM_STATE_ABOVE
+    std::string Title;       // UTF-8
+    std::string Instance;    // WM_CLASS, first part
+    std::string ClassName;   // WM_CLASS, second part
+    int64_t Pid = 0;         // 0 when the window does not say
+    bool Minimized = false;  // _NET_WM_STATE_HIDDEN
+    bool Above = false;      // _NET_WM_STATE_ABOVE
 };
 
 class IWindowSystem {

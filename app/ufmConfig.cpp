@@ -125,7 +125,8 @@ TfmConfig::TfmConfig(QWidget* AOwner) : QDialog(AOwner) {
     auto* themes = new QGroupBox(QString::fromUtf8("主题"), lookPage);
     auto* themeLay = new QVBoxLayout(themes);
     rdogrp1 = new QButtonGroup(this);
-    const char* themeNames[] = {"操作系统风格", "标准风格", "平面风格", "OFFICE 2003 风格", "Quelmar 2010风格"};
+    const char* themeNames[] = {"操作系统风格", "标准风格", "平面风格", "OFFICE 2003 风格",
+                                "Quelmar 2010风格"};
     for (int i = 0; i < 5; ++i) {
         auto* r = new QRadioButton(QString::fromUtf8(themeNames[i]), themes);
         rdogrp1->addButton(r, i);
@@ -207,13 +208,15 @@ TfmConfig::TfmConfig(QWidget* AOwner) : QDialog(AOwner) {
 
     // Opening: the style file (its errors go to the caller), the schemes, the theme, the list.
     xmlStyle = LoadStyle(configpaths::ProgramFolder() / "Config" / "styles.xml");
-    for (int i = 0; i < xmlStyle.Count(); ++i) cmbScheme->addItem(fromUtf8(xmlStyle.Get_Scheme(i).Get_Name()));
+    for (int i = 0; i < xmlStyle.Count(); ++i)
+        cmbScheme->addItem(fromUtf8(xmlStyle.Get_Scheme(i).Get_Name()));
     connect(cmbScheme, &QComboBox::currentIndexChanged, this, [this](int i) {
         LoadScheme(i);
         UpdateActions();
     });
     const int current = xmlStyle.Get_Current();
-    cmbScheme->setCurrentIndex(current >= 0 && current < cmbScheme->count() ? current : (cmbScheme->count() ? 0 : -1));
+    cmbScheme->setCurrentIndex(current >= 0 && current < cmbScheme->count() ? current
+                                                                            : (cmbScheme->count() ? 0 : -1));
     if (QAbstractButton* b = rdogrp1->button(xmlStyle.Get_Theme())) b->setChecked(true);
     lst1->addItems(RelaMarrowbyNames());
     // The link in force is what the page shows, so that "确定" keeps it unless the user picks another.
@@ -346,7 +349,8 @@ bool TfmConfig::SaveFile() {
 void TfmConfig::SchemeSave() {
     if (!actSchemeSave->isEnabled()) return;
     for (auto& item : ColorItems) item->UpdateOwnerIntf();
-    if (SaveFile()) AppMessageBox(QString::fromUtf8("保存成功!"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
+    if (SaveFile())
+        AppMessageBox(QString::fromUtf8("保存成功!"), QString::fromUtf8("系统提示"), TMsgIcon::Information);
 }
 
 void TfmConfig::SchemeDelete() {
@@ -354,9 +358,10 @@ void TfmConfig::SchemeDelete() {
     if (i < 0 || !actSchemeDelete->isEnabled()) return;
     const QString name = fromUtf8(xmlStyle.Get_Scheme(i).Get_Name());
     const QString question = QString::fromUtf8("确定要删除配置 [%1] 吗?").arg(name);
-    const bool yes = g_confirm ? g_confirm(question, QString::fromUtf8("系统提示"))
-                               : QMessageBox::question(this, QString::fromUtf8("系统提示"), question,
-                                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const bool yes = g_confirm
+                         ? g_confirm(question, QString::fromUtf8("系统提示"))
+                         : QMessageBox::question(this, QString::fromUtf8("系统提示"), question,
+                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
     // "current" keeps naming the scheme it named; when that one goes, the first built-in one.
     const int current = xmlStyle.Get_Current();
@@ -419,8 +424,8 @@ void TfmConfig::AutoSelect() {
                       QString::fromUtf8("系统提示"), TMsgIcon::Information);
         return;
     }
-    AppMessageBox(QString::fromUtf8("没有在当前运行的程序中检测到支持的行情软件"), QString::fromUtf8("系统提示"),
-                  TMsgIcon::Error);
+    AppMessageBox(QString::fromUtf8("没有在当前运行的程序中检测到支持的行情软件"),
+                  QString::fromUtf8("系统提示"), TMsgIcon::Error);
 }
 
 void TfmConfig::StoreLinkedProgram(int AIndex) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,6 +30,7 @@
 #include "LocalMessage.h"
 #include "PendingUpdate.h"
 #include "PluginBase.h"
+#include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
 #include "ThreadClass.h"
 #include "WindowList.h"
@@ -160,6 +162,7 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     BuildTopStrip();
     BuildMenus();
     BuildTabPopup();
+    BuildRelStock();
 
     stbrMain1 = new TStatusLine(this);
     auto* bar = new QStatusBar(this);
@@ -296,6 +299,47 @@ void TfmMarrowby::BuildMenus() {
     help->addSeparator();
     help->addAction(QStringLiteral("Velmora"))->setEnabled(false);
     help->addAction(QString::fromUtf8("关于"))->setEnabled(false);
+}
+
+void TfmMarrowby::BuildRelStock() {
+    FRelLink = new TRelaMarrowbyLink(
+        actRelMarrowby, [this] { return MainWndMeasures(); },
+        [this] {
+            raise();
+            activateWindow();
+        },
+        this);
+    pmRelStockList = FRelLink->BuildMenu(this);
+    // The drop-down button of the top strip: a click pins or releases, its arrow opens the list
+    // (and through it the link wizard).
+    btnRelMarrowby = new QToolButton(pnl2);
+    btnRelMarrowby->setObjectName(QStringLiteral("btnRelMarrowby"));
+    btnRelMarrowby->setDefaultAction(actRelMarrowby);
+    btnRelMarrowby->setMenu(pmRelStockList);
+    btnRelMarrowby->setPopupMode(QToolButton::MenuButtonPopup);
+    btnRelMarrowby->setAutoRaise(true);
+    btnRelMarrowby->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    if (auto* row = qobject_cast<QHBoxLayout*>(pnl2->layout()))
+        row->insertWidget(row->count() - 1, btnRelMarrowby);
+    // Bringing a terminal window forward lets the linked program go.
+    if (QTabBar* tabs = FMDIArea->findChild<QTabBar*>())
+        connect(tabs, &QTabBar::tabBarClicked, this, [this] {
+            if (FRelLink->Pinned()) FRelLink->Release();
+        });
+}
+
+TMainWndMeasures TfmMarrowby::MainWndMeasures() const {
+    TMainWndMeasures m;
+    m.Frame = frameGeometry();
+    for (QDockWidget* d : findChildren<QDockWidget*>()) {
+        if (!d->isVisible() || d->isFloating()) continue;
+        if (dockWidgetArea(d) == Qt::RightDockWidgetArea) m.S0 = std::max(m.S0, d->width());
+        if (dockWidgetArea(d) == Qt::BottomDockWidgetArea) m.S1 = std::max(m.S1, d->height());
+    }
+    m.B = statusBar() && statusBar()->isVisible() ? statusBar()->height() : 0;
+    const QTabBar* tabs = FMDIArea->findChild<QTabBar*>();
+    m.T = (tabs && tabs->isVisible() ? tabs->height() : 0) + (pnl2 ? pnl2->height() : 0) + 8;
+    return m;
 }
 
 void TfmMarrowby::BuildTabPopup() {
@@ -440,8 +484,11 @@ bool TfmMarrowby::event(QEvent* e) {
             FMDIArea->setTabsClosable(static_cast<TMessageEvent*>(e)->WParam == 1);
             return true;
         case WM_PIN_QUOTE_APP:
+            FRelLink->Pin();
+            return true;
         case WM_UNPIN_QUOTE_APP:
-            return true;  // the linked quote program arrives with its own unit
+            FRelLink->Release();
+            return true;
         default:
             break;
     }
@@ -460,7 +507,10 @@ void TfmMarrowby::Relogin() {
                       TMsgIcon::Error);
     }
     FrameworkLog("connection lost: logging in again");
+    const bool wasPinned = FRelLink->Pinned();
+    if (wasPinned) FRelLink->Release();
     const bool ok = FRelogin && FRelogin();
+    if (ok && wasPinned) FRelLink->Pin();
     FInRelogin = false;
     FrameworkLog(ok ? "logged in again" : "not logged in again: the program ends");
     emit ReloginFinished(ok);
@@ -477,6 +527,7 @@ void TfmMarrowby::closeEvent(QCloseEvent* e) {
         G_AppIsTerm.store(true);
         if (fmLogin) fmLogin->reject();
         CloseChildren(nullptr);
+        FRelLink->PlaceOnClose();
         // Saved layout sizes arrive with the layout builder.
         const TPendingUpdateOutcome outcome = ApplyPendingUpdate(configpaths::ProgramFolder());
         for (const std::string& error : outcome.errors) FrameworkLog("pending update: " + error);

@@ -27,6 +27,9 @@ class TMessageServer;
 }
 
 class TStatusLine;
+class TRelaMarrowbyLink;
+class QToolButton;
+struct TMainWndMeasures;
 
 class TfmMarrowby : public QMainWindow {
     Q_OBJECT
@@ -75,6 +78,11 @@ public:
     QAction* actRelMarrowby = nullptr;
     QMenuBar* brMainMenu = nullptr;
     QMenu* dxBarPopupMenu1 = nullptr;
+    QMenu* pmRelStockList = nullptr;
+    QToolButton* btnRelMarrowby = nullptr;
+    TRelaMarrowbyLink* RelLink() const { return FRelLink; }
+    // The main window as the held area of the linked program is cut from it.
+    TMainWndMeasures MainWndMeasures() const;
 
 signals:
     // After each re-login: whether it succeeded (a failed one closes the window).
@@ -89,6 +97,7 @@ private:
     void BuildTopStrip();
     void BuildMenus();
     void BuildTabPopup();
+    void BuildRelStock();
     void UpdateWindowActions();
     void ActiveChildChanged(QMdiSubWindow* AWindow);
     void CloseChildren(QMdiSubWindow* AKeep);
@@ -109,6 +118,7 @@ private:
     bool FReloginQueued = false;
     bool FInRelogin = false;
     bool FClosing = false;
+    TRelaMarrowbyLink* FRelLink = nullptr;
 };
 
 // The scrolling status line: Global().sstbrMain moves 2 pixels to the left every 100 ms and

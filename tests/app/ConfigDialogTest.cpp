@@ -6,9 +6,9 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -22,15 +22,16 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string item(const char* name, int color, const char* font, int fontColor) {
-    return std::string("<item name=\"") + name + "\" color=\"" + std::to_string(color) + "\" FontName=\"" + font +
+    return std::string("<item name=\"") + name + "\" color=\"" + std::to_string(color) + "\" FontName=\"" +
+           font +
            "\" FontSize=\"9\" FontBold=\"false\" FontItalic=\"false\" FontUnderline=\"false\" "
            "FontStrikeOut=\"false\" FontColor=\"" +
            std::to_string(fontColor) + "\"/>";
 }
 std::string scheme(const char* name, bool sysDef, int base) {
     return std::string("<scheme name=\"") + name + "\" SysDef=\"" + (sysDef ? "true" : "false") + "\">" +
-           "<Base name=\"基本颜色\">" + item("利多", base, "宋体", 1) + item("利空", base + 1, "", 2) + "</Base>" +
-           "<Grid name=\"行情表格\">" + item("默认", base + 2, "宋体", 3) + "</Grid>" +
+           "<Base name=\"基本颜色\">" + item("利多", base, "宋体", 1) + item("利空", base + 1, "", 2) +
+           "</Base>" + "<Grid name=\"行情表格\">" + item("默认", base + 2, "宋体", 3) + "</Grid>" +
            "<Table name=\"资讯表格\">" + item("日期", base + 3, "宋体", 4) + "</Table>" +
            "<KLine name=\"K线\">" + item("阳线", base + 4, "宋体", 5) + "</KLine></scheme>";
 }
@@ -39,10 +40,11 @@ class ConfigDialog : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<Style xmlns=\"http://www.velmora.com/Style\" current=\"2\" theme=\"3\">" +
-                                scheme("经典黑", true, 100) + scheme("明亮白", true, 200) + scheme("我的", false, 300) +
-                                "</Style>\n";
+        const std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Style xmlns=\"http://www.velmora.com/Style\" current=\"2\" theme=\"3\">" +
+            scheme("经典黑", true, 100) + scheme("明亮白", true, 200) + scheme("我的", false, 300) +
+            "</Style>\n";
         // Written as the program writes it, so that bytes can be compared after a save.
         fs::create_directories(dir / "Config");
         ParseStyle(xml).SaveToFile(dir / "Config/styles.xml");
@@ -224,7 +226,8 @@ TEST_F(ConfigDialog, CancelLeavesTheFileOkStoresThemeSchemeAndLink) {
     writeFile("UserData/LoginInfo.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UserInfo LastServer=\"0\" LastUser=\"0\">"
               "<User ID=\"u\" SavePassword=\"False\" RelaMarrowby=\"8\" RelaMarrowbyExec=\"/opt/tdx/tdxw\" "
-              "ProxyType=\"0\" ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"False\" ProxyPassword=\"\"/></UserInfo>\n");
+              "ProxyType=\"0\" ProxyHost=\"\" ProxyPort=\"0\" ProxyAuth=\"False\" "
+              "ProxyPassword=\"\"/></UserInfo>\n");
     Global().G_MarrowbyID = 8;
     Global().G_MarrowbyExec = QStringLiteral("/opt/tdx/tdxw");
     {
