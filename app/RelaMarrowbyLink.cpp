@@ -28,14 +28,16 @@ std::array<QPoint, 9> CutMainWnd(int W, int H, int S0, int S1, int B, int T) {
 }
 
 QRect HeldRect(const QPoint& AMainTopLeft, const std::array<QPoint, 9>& APa) {
-    return QRect(AMainTopLeft.x(), AMainTopLeft.y() + APa[7].y(), APa[6].x() - APa[7].x(), APa[4].y() - APa[7].y());
+    return QRect(AMainTopLeft.x(), AMainTopLeft.y() + APa[7].y(), APa[6].x() - APa[7].x(),
+                 APa[4].y() - APa[7].y());
 }
 
 void StoreRelaMarrowby(int AIndex, const QString& AExec) {
     try {
         const fs::path file = configpaths::LoginInfoFile();
         std::error_code ec;
-        auto info = fs::exists(file, ec) ? databinding::LoadUserInfo(file) : databinding::NewDefaultUserInfo();
+        auto info =
+            fs::exists(file, ec) ? databinding::LoadUserInfo(file) : databinding::NewDefaultUserInfo();
         info->SetFileName(file);
         if (info->Count() == 0) {
             info->Add();
@@ -128,9 +130,8 @@ void TRelaMarrowbyLink::ChooseProgram(int AIndex) {
 QMenu* TRelaMarrowbyLink::BuildMenu(QWidget* AParent) {
     auto* menu = new QMenu(AParent);
     menu->setObjectName(QStringLiteral("pmRelStockList"));
-    menu->addAction(QString::fromUtf8("行情软件关联设置"), this, [] {
-        ShowRelStockWizzard(Global().G_MarrowbyID, Global().G_MarrowbyExec);
-    });
+    menu->addAction(QString::fromUtf8("行情软件关联设置"), this,
+                    [] { ShowRelStockWizzard(Global().G_MarrowbyID, Global().G_MarrowbyExec); });
     menu->addSeparator();
     auto* group = new QActionGroup(menu);
     const QStringList names = RelaMarrowbyNames();

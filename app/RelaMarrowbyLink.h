@@ -30,8 +30,8 @@ class TRelaMarrowbyLink : public QObject {
 public:
     // AAction carries the pin state in its check mark; AMeasures reads the main window; ARaise
     // brings the main window to the front.
-    TRelaMarrowbyLink(QAction* AAction, std::function<TMainWndMeasures()> AMeasures, std::function<void()> ARaise,
-                      QObject* AOwner = nullptr);
+    TRelaMarrowbyLink(QAction* AAction, std::function<TMainWndMeasures()> AMeasures,
+                      std::function<void()> ARaise, QObject* AOwner = nullptr);
 
     void Pin();      // WM_PIN_QUOTE_APP
     void Release();  // WM_UNPIN_QUOTE_APP

@@ -16,19 +16,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 #include "AppHost.h"
 #include "ConfigPaths.h"
-#include "DataBindingLoginInfo.h"
 #include "Global.h"
 #include "MarrowbyWindows.h"
 #include "PluginBase.h"
+#include "RelaMarrowbyLink.h"
 #include "RelaMarrowbyList.h"
 #include "skinLoader.h"
 #include "udmMain.h"
-
-namespace fs = std::filesystem;
 
 TfmConfig* fmConfig = nullptr;
 
@@ -435,24 +431,7 @@ void TfmConfig::StoreLinkedProgram(int AIndex) {
     // until the link wizard names its own.
     g.G_MarrowbyID = AIndex;
     g.G_MarrowbyExec.clear();
-    try {
-        const fs::path file = configpaths::LoginInfoFile();
-        auto info = fs::exists(file) ? databinding::LoadUserInfo(file) : databinding::NewDefaultUserInfo();
-        info->SetFileName(file);
-        if (info->Count() == 0) {
-            info->Add();
-            info->SetLastUser(0);
-        }
-        int last = info->LastUser();
-        if (last < 0 || last >= info->Count()) last = 0;
-        databinding::IXMLUserType u = info->User(last);
-        u.SetRelaMarrowby(g.G_MarrowbyID);
-        u.SetRelaMarrowbyExec(g.G_MarrowbyExec.toStdString());
-        fs::create_directories(file.parent_path());
-        info->Save();
-    } catch (const std::exception& e) {
-        ReportConfigProblem(QString::fromUtf8("登录信息无法保存: ") + QString::fromUtf8(e.what()));
-    }
+    StoreRelaMarrowby(g.G_MarrowbyID, g.G_MarrowbyExec);
 }
 
 void TfmConfig::Ok() {

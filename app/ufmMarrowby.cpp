@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include <unistd.h>
@@ -33,10 +35,12 @@
 #include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
 #include "ThreadClass.h"
+#include "WebWindows.h"
 #include "WindowList.h"
 #include "programPath.h"
 #include "socketClient.h"
 #include "udmMain.h"
+#include "ufmAbout.h"
 #include "ufmConfig.h"
 #include "ufmLogin.h"
 
@@ -294,11 +298,15 @@ void TfmMarrowby::BuildMenus() {
     tables->menuAction()->setVisible(false);
     QMenu* help = brMainMenu->addMenu(QString::fromUtf8("帮助"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    // The help window, the maker's site and the about box arrive with their own windows.
-    help->addAction(QString::fromUtf8("帮助主题"))->setEnabled(false);
+    QAction* helpTopics = help->addAction(QString::fromUtf8("帮助主题"), this, [] { OpenHelpWindow(); });
+    helpTopics->setObjectName(QStringLiteral("actHelp"));
+    helpTopics->setEnabled(WebWindowsRegistered());
     help->addSeparator();
-    help->addAction(QStringLiteral("Velmora"))->setEnabled(false);
-    help->addAction(QString::fromUtf8("关于"))->setEnabled(false);
+    QAction* maker = help->addAction(QStringLiteral("Velmora"), this,
+                                     [] { QDesktopServices::openUrl(QUrl(TfmAbout::MakerAddress())); });
+    maker->setObjectName(QStringLiteral("actMaker"));
+    QAction* about = help->addAction(QString::fromUtf8("关于"), this, [this] { ShowAboutBox(this); });
+    about->setObjectName(QStringLiteral("actAbout"));
 }
 
 void TfmMarrowby::BuildRelStock() {
@@ -462,7 +470,7 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     if (!FFirstShow) return;
     FFirstShow = false;
     ShowStockInSearchBar("600000", 1);
-    // The start page and the home window arrive with the web-page and home windows.
+    OpenHomeWindow();
 }
 
 bool TfmMarrowby::event(QEvent* e) {

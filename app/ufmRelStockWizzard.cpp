@@ -97,8 +97,8 @@ void TfmRelStockWizzard::GetMainApp() {
     const uint32_t window = GetMarrowbyHandle(cmb1->currentIndex());
     const QString exe = MarrowbyExecutable(window);
     if (!window || exe.isEmpty()) {
-        AppMessageBox(QString::fromUtf8("无法找到匹配的行情软件, 请确认行情软件已启动!"), QString::fromUtf8("系统提示"),
-                      TMsgIcon::Warning);
+        AppMessageBox(QString::fromUtf8("无法找到匹配的行情软件, 请确认行情软件已启动!"),
+                      QString::fromUtf8("系统提示"), TMsgIcon::Warning);
         return;
     }
     edtApp->setText(exe);
@@ -131,7 +131,8 @@ void TfmRelStockWizzard::paintEvent(QPaintEvent*) {
 void ShowRelStockWizzard(int AIndex, const QString& APath) {
     if (fmRelStockWizzard) return;
     fmRelStockWizzard = new TfmRelStockWizzard(AppMainForm());
-    fmRelStockWizzard->cmb1->setCurrentIndex(AIndex >= 0 && AIndex < fmRelStockWizzard->cmb1->count() ? AIndex : 0);
+    fmRelStockWizzard->cmb1->setCurrentIndex(AIndex >= 0 && AIndex < fmRelStockWizzard->cmb1->count() ? AIndex
+                                                                                                      : 0);
     fmRelStockWizzard->edtApp->setText(APath);
     fmRelStockWizzard->show();
 }

@@ -110,7 +110,8 @@ protected:
                              QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                              QStringLiteral("tcp")});
         server.start();
-        ASSERT_TRUE(spinUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(
+            spinUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 15000));
         const QByteArray number = server.readLine().trimmed();
         ASSERT_FALSE(number.isEmpty()) << server.readAllStandardError().toStdString();
         display = ":" + number;
@@ -183,16 +184,14 @@ TEST_F(OnX11, FinderRulesOverRealWindows) {
         int index;
         uint32_t window;
     } cases[] = {
-        {0, 0},   // "(无)" finds nothing
+        {0, 0},    // "(无)" finds nothing
         {5, ths},  // title begins with
         {3, ql},   // exact title: the copy with more text does not count
         {4, 0},    // not running
         {8, tdx},  // window class
         {2, 0},    // class THJ32Main: nobody has it
         {18, 0},   // needs an MDI child window: X has none
-        {19, 0},
-        {-1, 0},
-        {20, 0},
+        {19, 0},  {-1, 0}, {20, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(GetMarrowbyHandle(c.index), c.window) << c.index;
     // The executable behind a window is the client's own program.
