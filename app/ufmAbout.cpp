@@ -65,8 +65,8 @@ TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
     lbl2 = new QLabel(this);
     lbl2->setObjectName(QStringLiteral("lbl2"));
     const QString maker = MakerAddress();
-    lblLink = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(maker.toHtmlEscaped(), maker.toHtmlEscaped()),
-                         this);
+    lblLink = new QLabel(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(maker.toHtmlEscaped(), maker.toHtmlEscaped()), this);
     lblLink->setObjectName(QStringLiteral("lblLink"));
     lblLink->setTextFormat(Qt::RichText);
     lblLink->setOpenExternalLinks(true);

@@ -26,7 +26,8 @@ QUrl SiteBase(const QString& ABase) {
     if (!base.endsWith(u'/')) base += u'/';
     QUrl b(base, QUrl::StrictMode);
     const QString scheme = b.scheme().toLower();
-    if (!b.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) || b.host().isEmpty())
+    if (!b.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
+        b.host().isEmpty())
         return {};
     b.setQuery(QString());
     b.setFragment(QString());

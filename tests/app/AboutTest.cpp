@@ -57,7 +57,8 @@ TEST_F(About, ShowsTheVersionAndClosesWithOk) {
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(463, 434));
     fs::create_directories(fs::current_path() / "artifacts");
-    EXPECT_TRUE(picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "about-box.png").string())));
+    EXPECT_TRUE(
+        picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "about-box.png").string())));
     Global().G_Version.clear();
 }
 

@@ -5,21 +5,28 @@
 // server nothing is found and nothing breaks.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <unistd.h>
 
 #include <memory>
 
+#include "CustomMessages.h"
 #include "DataBindingLoginInfo.h"
 #include "Global.h"
 #include "MarrowbyWindows.h"
+#include "PluginBase.h"
 #include "RelaMarrowbyLink.h"
 #include "appTestSupport.h"
+#include "ufmMarrowby.h"
 #include "ufmRelStockWizzard.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +296,90 @@ TEST_F(OnX11, WizardTakesTheExecutableOnlyWhenConfirmed) {
     auto info = databinding::LoadUserInfo(dir / "UserData/LoginInfo.xml");
     EXPECT_EQ(info->User(info->LastUser()).RelaMarrowby(), 5);
     EXPECT_EQ(info->User(info->LastUser()).RelaMarrowbyExec(), fs::canonical(X11_TEST_WINDOW).string());
+}
+
+}  // namespace
+
+namespace {
+
+// The window system as the main window's tests see it: one program window, and the requests.
+class TRecordingWindows : public IWindowSystem {
+public:
+    std::vector<TTopWindow> TopWindows() override { return {window}; }
+    void Pin(uint32_t AWindow, const QRect& ARect) override { calls.push_back({"pin", AWindow, ARect}); }
+    void Release(uint32_t AWindow, const QRect& ARect) override {
+        calls.push_back({"release", AWindow, ARect});
+    }
+    QRect Geometry(uint32_t) override { return {}; }
+    struct TCall {
+        std::string what;
+        uint32_t window;
+        QRect rect;
+    };
+    TTopWindow window{77, "同花顺", "hexin.exe", "Hexin.exe", 0, false, false};
+    std::vector<TCall> calls;
+};
+
+class MainWindowLink : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        SetWindowSystem(&windows);
+        window = std::make_unique<TfmMarrowby>();
+        window->setGeometry(0, 0, 1280, 1024);
+        window->show();
+        Global().G_MarrowbyID = 5;
+    }
+    void TearDown() override {
+        window.reset();
+        SetWindowSystem(nullptr);
+        Global().G_MarrowbyID = 0;
+        AppTest::TearDown();
+    }
+    TRecordingWindows windows;
+    std::unique_ptr<TfmMarrowby> window;
+};
+
+TEST_F(MainWindowLink, MessagesPinAndReleaseAndATabClickReleases) {
+    QLabel* a = nullptr;
+    QLabel* b = nullptr;
+    CreateMDIChild<QLabel>(a, window->List1(), window->List2(), QStringLiteral("一"));
+    CreateMDIChild<QLabel>(b, window->List1(), window->List2(), QStringLiteral("二"));
+    SendMessage(window.get(), WM_PIN_QUOTE_APP);
+    ASSERT_EQ(windows.calls.size(), 1u);
+    EXPECT_EQ(windows.calls[0].what, "pin");
+    EXPECT_EQ(windows.calls[0].window, 77u);
+    const TMainWndMeasures m = window->MainWndMeasures();
+    EXPECT_EQ(windows.calls[0].rect, HeldRect(m.Frame.topLeft(), CutMainWnd(m.Frame.width(), m.Frame.height(),
+                                                                            m.S0, m.S1, m.B, m.T)));
+    EXPECT_EQ(windows.calls[0].rect.top(), m.Frame.top() + m.T);
+    EXPECT_TRUE(window->actRelMarrowby->isChecked());
+    EXPECT_EQ(window->actRelMarrowby->text().toStdString(), "已置顶");
+
+    QTabBar* tabs = window->MDIArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    emit tabs->tabBarClicked(0);
+    ASSERT_EQ(windows.calls.size(), 2u);
+    EXPECT_EQ(windows.calls[1].what, "release");
+    EXPECT_EQ(windows.calls[1].rect, windows.calls[0].rect);
+    EXPECT_FALSE(window->actRelMarrowby->isChecked());
+    EXPECT_EQ(window->actRelMarrowby->text().toStdString(), "行情软件未置顶");
+    emit tabs->tabBarClicked(1);  // not pinned: nothing to let go
+    EXPECT_EQ(windows.calls.size(), 2u);
+
+    // The web-page window's message releases too; closing places the program among the others.
+    SendMessage(window.get(), WM_PIN_QUOTE_APP);
+    SendMessage(window.get(), WM_UNPIN_QUOTE_APP);
+    EXPECT_EQ(windows.calls.back().what, "release");
+    const size_t before = windows.calls.size();
+    window->close();
+    ASSERT_EQ(windows.calls.size(), before + 1);
+    EXPECT_EQ(windows.calls.back().what, "release");
+
+    // The drop-down button opens the list of programs.
+    ASSERT_NE(window->btnRelMarrowby, nullptr);
+    EXPECT_EQ(window->btnRelMarrowby->menu(), window->pmRelStockList);
+    EXPECT_EQ(window->pmRelStockList->actions().size(), 22);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // 127.0.0.1 and a loopback port nobody listens on, and the chosen area going back to the login
 // dialog.
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
@@ -13,7 +14,6 @@
 #include "PingClient.h"
 #include "appTestSupport.h"
 #include "quoteServerProcess.h"
-#include "sampleGenerator.h"
 #include "ufmLogin.h"
 #include "ufmPing.h"
 
@@ -42,10 +42,14 @@ class PingPeers : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        sample::SampleOptions sampleOptions;
-        sampleOptions.stocksPerMarket = 2;
-        sampleOptions.tradingDays = 60;
-        ASSERT_NO_THROW(sample::generateSample((dir / "quotes.db").string(), sampleOptions));
+        // A small database from the sample generator program (its code stays out of this test).
+        QProcess gen;
+        gen.start(QStringLiteral(SAMPLE_GEN_EXE),
+                  {QStringLiteral("--out"), QString::fromStdString((dir / "quotes.db").string()),
+                   QStringLiteral("--stocks"), QStringLiteral("2"), QStringLiteral("--days"),
+                   QStringLiteral("60")});
+        ASSERT_TRUE(gen.waitForFinished(60000));
+        ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
         quoteserver::QuoteServerProcess::Options o;
         o.exe = QUOTE_SERVER_EXE;
         o.db = (dir / "quotes.db").string();

@@ -51,7 +51,8 @@ bool waitUntil(F cond, int ms = 20000) {
 // The token computed apart from the code under test: MD5 of the prefix and the day, lower-case hex.
 QString token(const char* day) {
     return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray(C_DEFAULT_WEB_KEY_PREFIX) + day, QCryptographicHash::Md5).toHex());
+        QCryptographicHash::hash(QByteArray(C_DEFAULT_WEB_KEY_PREFIX) + day, QCryptographicHash::Md5)
+            .toHex());
 }
 
 TEST(HomeHelp, AddressesOfTheHomeAndHelpPages) {
@@ -64,7 +65,8 @@ TEST(HomeHelp, AddressesOfTheHomeAndHelpPages) {
         QString home;
         const char* help;
     } cases[] = {
-        {"http://info.example.cn/", "Mac_0011", "http://info.example.cn/script/lhpc.aspx?pwd=" + t + "&code=Mac_0011",
+        {"http://info.example.cn/", "Mac_0011",
+         "http://info.example.cn/script/lhpc.aspx?pwd=" + t + "&code=Mac_0011",
          "http://info.example.cn/jmw2011/"},
         {"https://info.example.cn/site", "a&b=c d",
          "https://info.example.cn/site/script/lhpc.aspx?pwd=" + t + "&code=a%26b%3Dc%20d",
@@ -78,7 +80,8 @@ TEST(HomeHelp, AddressesOfTheHomeAndHelpPages) {
                       .toStdString(),
                   c.home.toStdString())
             << c.base;
-        EXPECT_EQ(TfmHelp::HelpTopicsUrl(QString::fromUtf8(c.base)).toString().toStdString(), c.help) << c.base;
+        EXPECT_EQ(TfmHelp::HelpTopicsUrl(QString::fromUtf8(c.base)).toString().toStdString(), c.help)
+            << c.base;
     }
     // Two days, two tokens; one day, one token for every user.
     const QString base = QStringLiteral("http://h.example.cn/");
@@ -97,10 +100,12 @@ protected:
         app();
         ASSERT_TRUE(dir.isValid());
         // nginx's workers drop to another user when started as root: the site must be readable.
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::ExeOther |
-                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-        const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {"/usr/sbin", "/usr/bin"});
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup);
+        const QString nginx =
+            QStandardPaths::findExecutable(QStringLiteral("nginx"), {"/usr/sbin", "/usr/bin"});
         ASSERT_FALSE(nginx.isEmpty()) << "nginx missing: run scripts/setup";
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -108,17 +113,20 @@ protected:
         probe.close();
         QDir(dir.path()).mkpath(QStringLiteral("www/script"));
         QDir(dir.path()).mkpath(QStringLiteral("www/jmw2011"));
-        write("www/script/lhpc.aspx", "<html><head><meta charset='utf-8'><title>home-ok</title></head><body>首页</body></html>");
-        write("www/jmw2011/index.html", "<html><head><meta charset='utf-8'><title>help-ok</title></head><body>帮助</body></html>");
+        write("www/script/lhpc.aspx",
+              "<html><head><meta charset='utf-8'><title>home-ok</title></head><body>首页</body></html>");
+        write("www/jmw2011/index.html",
+              "<html><head><meta charset='utf-8'><title>help-ok</title></head><body>帮助</body></html>");
         const QString d = dir.path();
-        write("nginx.conf", QStringLiteral("pid %1/nginx.pid; error_log %1/error.log; events {}\n"
-                                           "http { access_log %1/access.log; client_body_temp_path %1/t1; "
-                                           "proxy_temp_path %1/t2; fastcgi_temp_path %1/t3; uwsgi_temp_path %1/t4; "
-                                           "scgi_temp_path %1/t5; types { text/html html aspx; }\n"
-                                           "server { listen 127.0.0.1:%2; root %1/www; } }\n")
-                                .arg(d)
-                                .arg(port)
-                                .toUtf8());
+        write("nginx.conf",
+              QStringLiteral("pid %1/nginx.pid; error_log %1/error.log; events {}\n"
+                             "http { access_log %1/access.log; client_body_temp_path %1/t1; "
+                             "proxy_temp_path %1/t2; fastcgi_temp_path %1/t3; uwsgi_temp_path %1/t4; "
+                             "scgi_temp_path %1/t5; types { text/html html aspx; }\n"
+                             "server { listen 127.0.0.1:%2; root %1/www; } }\n")
+                  .arg(d)
+                  .arg(port)
+                  .toUtf8());
         server.start(nginx, {"-p", d, "-c", d + "/nginx.conf", "-g", "daemon off;"});
         ASSERT_TRUE(server.waitForStarted());
         ASSERT_TRUE(waitUntil(
@@ -167,8 +175,8 @@ TEST_F(Site, HomeWindowOpensTheUsersPageWithTodaysToken) {
     EXPECT_EQ(fmHome, home);  // at most one
     EXPECT_EQ(home->windowTitle().toStdString(), "服务首页");
     ASSERT_TRUE(waitUntil([&] { return home->EmbeddedWB1->title() == "home-ok"; }))
-        << home->EmbeddedWB1->url().toString().toStdString() << " title " << home->EmbeddedWB1->title().toStdString()
-        << "\n"
+        << home->EmbeddedWB1->url().toString().toStdString() << " title "
+        << home->EmbeddedWB1->title().toStdString() << "\n"
         << accessLog().toStdString();
     const QByteArray expected = "GET /script/lhpc.aspx?pwd=" + GetWebKey().toLatin1() + "&code=Mac_00AB ";
     EXPECT_TRUE(waitUntil([&] { return accessLog().contains(expected); }, 5000)) << accessLog().toStdString();
