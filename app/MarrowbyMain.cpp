@@ -87,8 +87,12 @@ void installStopSignals(QObject* owner) {
 
 void startLinkedProgram(const QString& exec) {
     if (exec.isEmpty()) return;
-    // Not reported when it fails, as before.
-    QProcess::startDetached(exec, {}, QFileInfo(exec).absolutePath());
+    // Started as the file it names, without a shell; a program that cannot be started is said.
+    if (!QProcess::startDetached(exec, {}, QFileInfo(exec).absolutePath())) {
+        const QString text = QString::fromUtf8("关联的行情软件无法启动: ") + exec;
+        FrameworkLog(text.toStdString());
+        AppMessageBox(text, QString::fromUtf8("系统提示"), TMsgIcon::Warning);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@
 #include "RelaMarrowbyList.h"
 #include "gbkText.h"
 #include "programPath.h"
+#include "socketClient.h"
+#include "ufmPing.h"
+#include "ufmProxyConfig.h"
 
 namespace fs = std::filesystem;
 using namespace databinding;
@@ -114,14 +117,12 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     connect(btnLogin, &QPushButton::clicked, actLogin, &QAction::trigger);
     connect(actLogin, &QAction::changed, btnLogin, [this] { btnLogin->setEnabled(actLogin->isEnabled()); });
 
-    // The response-time test and the proxy dialog come with their own dialogs; until then the
-    // buttons are shown without function.
     btn3 = new QPushButton(QString::fromUtf8("选择最优服务器"), this);
     btn3->setObjectName(QStringLiteral("btn3"));
-    btn3->setEnabled(false);
+    connect(btn3, &QPushButton::clicked, this, &TfmLogin::ChooseFastestServer);
     btn2 = new QPushButton(QString::fromUtf8("网络设置"), this);
     btn2->setObjectName(QStringLiteral("btn2"));
-    btn2->setEnabled(false);
+    connect(btn2, &QPushButton::clicked, this, &TfmLogin::EditProxySettings);
     btnClose = new QPushButton(QStringLiteral("X"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setFlat(true);
@@ -145,6 +146,7 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     cmbRelaMarrowby->setObjectName(QStringLiteral("cmbRelaMarrowby"));
     btnPing = new QPushButton(QString::fromUtf8("选择最优服务器"), this);
     btnPing->setObjectName(QStringLiteral("btnPing"));
+    connect(btnPing, &QPushButton::clicked, this, &TfmLogin::ChooseFastestServer);
     cxLabel3 = new QLabel(QString::fromUtf8("修改密码"), this);
     cxLabel3->setObjectName(QStringLiteral("cxLabel3"));
     for (QWidget* w :
@@ -397,13 +399,7 @@ void TfmLogin::SaveLoginData() {
             g.G_UserIndex = info.Count() - 1;
         }
         IXMLUserType u = info.User(g.G_UserIndex);
-        u.SetProxyType(g.G_ProxyType);
-        u.SetProxyHost(platform::gbkToUtf8(g.G_ProxyHost));
-        u.SetProxyPort(g.G_ProxyPort);
-        u.SetProxyAuth(g.G_ProxyAuth);
-        u.SetProxyUser(platform::gbkToUtf8(g.G_ProxyUser));
-        if (!(FProxyPasswordUnreadable && g.G_ProxyPswd.empty()))
-            u.SetProxyPassword(platform::gbkToUtf8(g.G_ProxyPswd));
+        WriteProxySettings(u);
         u.SetID(g.G_UserID.toStdString());
         u.SetSavePassword(chk1->isChecked());
         if (chk1->isChecked()) {
@@ -419,6 +415,64 @@ void TfmLogin::SaveLoginData() {
         info.Save();
     } catch (const std::exception& e) {
         ReportConfigProblem(QString::fromUtf8("登录信息无法保存: ") + fromUtf8(e.what()));
+    }
+}
+
+void TfmLogin::WriteProxySettings(IXMLUserType& AUser) const {
+    const TGlobalState& g = Global();
+    AUser.SetProxyType(g.G_ProxyType);
+    AUser.SetProxyHost(platform::gbkToUtf8(g.G_ProxyHost));
+    AUser.SetProxyPort(g.G_ProxyPort);
+    AUser.SetProxyAuth(g.G_ProxyAuth);
+    AUser.SetProxyUser(platform::gbkToUtf8(g.G_ProxyUser));
+    // A stored password that did not unseal stays as it is until the user types a new one.
+    if (!(FProxyPasswordUnreadable && g.G_ProxyPswd.empty()))
+        AUser.SetProxyPassword(platform::gbkToUtf8(g.G_ProxyPswd));
+}
+
+void TfmLogin::ChooseFastestServer() {
+    if (!intfSrvs) return;
+    const int index = ShowPingDialog(this, *intfSrvs);
+    if (index >= 0 && index < lstServer->count()) lstServer->setCurrentRow(index);
+}
+
+void TfmLogin::EditProxySettings() {
+    TfmProxyConfig dlg(this);
+    if (intfSrvs && lstServer->currentRow() >= 0 && lstServer->currentRow() < intfSrvs->Count()) {
+        try {
+            const TServerAddress srv = FirstServer(intfSrvs->area(lstServer->currentRow()));
+            dlg.TestClient->SetHost(fromUtf8(srv.host));
+            dlg.TestClient->SetPort(srv.port);
+        } catch (const EConfigError&) {
+            // The test then fails with the socket's own message.
+        }
+    }
+    dlg.LoadFromGlobal();
+    if (AppStopRequested() || dlg.exec() != QDialog::Accepted) return;
+    if (FProxyPasswordUnreadable && !Global().G_ProxyPswd.empty()) FProxyPasswordUnreadable = false;
+    try {
+        const fs::path file = configpaths::LoginInfoFile();
+        std::unique_ptr<IXMLUserInfoType> info;
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            info = LoadUserInfo(file);
+        } else {
+            info = NewDefaultUserInfo();
+            info->SetFileName(file);
+        }
+        int last = info->Count() == 0 ? -1 : info->LastUser();
+        if (info->Count() == 0) {
+            info->Add();
+            info->SetLastUser(0);
+            last = 0;
+        }
+        if (last < 0 || last >= info->Count()) last = 0;
+        IXMLUserType u = info->User(last);
+        WriteProxySettings(u);
+        fs::create_directories(file.parent_path());
+        info->Save();
+    } catch (const std::exception& e) {
+        ReportConfigProblem(QString::fromUtf8("网络设置无法保存: ") + fromUtf8(e.what()));
     }
 }
 

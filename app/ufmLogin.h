@@ -38,6 +38,10 @@ public:
     void SaveLoginData();
     // The idle update of the login action from G_SocketState; closes the dialog with OK at 3.
     void UpdateActions();
+    // "选择最优服务器": the response-time test; its chosen area becomes the selected line.
+    void ChooseFastestServer();
+    // "网络设置": the proxy dialog; after OK its settings go into entry LastUser of the login file.
+    void EditProxySettings();
 
     // Headless runs: the dialog logs in by itself as soon as it shows, and again a little later
     // while a login fails, MaxAutoLogins times in all; then (or at once when there is no server
@@ -81,6 +85,7 @@ private:
     void LoadUserInfoFile();
     void ScheduleAutoLogin(int AMs);
     void GiveUp(const QString& AReason);
+    void WriteProxySettings(databinding::IXMLUserType& AUser) const;
 
     QPixmap FLoginPicture;
     QTimer* FIdle = nullptr;

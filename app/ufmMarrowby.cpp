@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +18,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include <unistd.h>
@@ -31,12 +34,16 @@
 #include "MainLayout.h"
 #include "PendingUpdate.h"
 #include "PluginBase.h"
+#include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
 #include "ThreadClass.h"
+#include "WebWindows.h"
 #include "WindowList.h"
 #include "programPath.h"
 #include "socketClient.h"
 #include "udmMain.h"
+#include "ufmAbout.h"
+#include "ufmConfig.h"
 #include "ufmLogin.h"
 
 TfmMarrowby* fmMarrowby = nullptr;
@@ -172,6 +179,7 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     BuildTabPopup();
     FLayout = new TMainLayout(this, client, FMDIArea, brMainMenu, mnuTables);
     FLayout->SetReportProc([](const QString& text) { ReportConfigProblem(text); });
+    BuildRelStock();
 
     stbrMain1 = new TStatusLine(this);
     auto* bar = new QStatusBar(this);
@@ -294,7 +302,9 @@ void TfmMarrowby::BuildMenus() {
     view->addAction(QString::fromUtf8("综合信息"));
     view->addAction(QString::fromUtf8("个股信息"));
     view->addSeparator();
-    view->addAction(QString::fromUtf8("选项"))->setEnabled(false);
+    QAction* options = view->addAction(QString::fromUtf8("选项"));
+    options->setObjectName(QStringLiteral("actConfig"));
+    connect(options, &QAction::triggered, this, [this] { ShowConfigDialog(this); });
     view->menuAction()->setVisible(false);
     QMenu* tables = brMainMenu->addMenu(QString::fromUtf8("数据表格"));
     tables->addAction(actKLine);
@@ -302,11 +312,56 @@ void TfmMarrowby::BuildMenus() {
     mnuTables = tables->menuAction();
     QMenu* help = brMainMenu->addMenu(QString::fromUtf8("帮助"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    // The help window, the maker's site and the about box arrive with their own windows.
-    help->addAction(QString::fromUtf8("帮助主题"))->setEnabled(false);
+    QAction* helpTopics = help->addAction(QString::fromUtf8("帮助主题"), this, [] { OpenHelpWindow(); });
+    helpTopics->setObjectName(QStringLiteral("actHelp"));
+    helpTopics->setEnabled(WebWindowsRegistered());
     help->addSeparator();
-    help->addAction(QStringLiteral("Velmora"))->setEnabled(false);
-    help->addAction(QString::fromUtf8("关于"))->setEnabled(false);
+    QAction* maker = help->addAction(QStringLiteral("Velmora"), this,
+                                     [] { QDesktopServices::openUrl(QUrl(TfmAbout::MakerAddress())); });
+    maker->setObjectName(QStringLiteral("actMaker"));
+    QAction* about = help->addAction(QString::fromUtf8("关于"), this, [this] { ShowAboutBox(this); });
+    about->setObjectName(QStringLiteral("actAbout"));
+}
+
+void TfmMarrowby::BuildRelStock() {
+    FRelLink = new TRelaMarrowbyLink(
+        actRelMarrowby, [this] { return MainWndMeasures(); },
+        [this] {
+            raise();
+            activateWindow();
+        },
+        this);
+    pmRelStockList = FRelLink->BuildMenu(this);
+    // The drop-down button of the top strip: a click pins or releases, its arrow opens the list
+    // (and through it the link wizard).
+    btnRelMarrowby = new QToolButton(pnl2);
+    btnRelMarrowby->setObjectName(QStringLiteral("btnRelMarrowby"));
+    btnRelMarrowby->setDefaultAction(actRelMarrowby);
+    btnRelMarrowby->setMenu(pmRelStockList);
+    btnRelMarrowby->setPopupMode(QToolButton::MenuButtonPopup);
+    btnRelMarrowby->setAutoRaise(true);
+    btnRelMarrowby->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    if (auto* row = qobject_cast<QHBoxLayout*>(pnl2->layout()))
+        row->insertWidget(row->count() - 1, btnRelMarrowby);
+    // Bringing a terminal window forward lets the linked program go.
+    if (QTabBar* tabs = FMDIArea->findChild<QTabBar*>())
+        connect(tabs, &QTabBar::tabBarClicked, this, [this] {
+            if (FRelLink->Pinned()) FRelLink->Release();
+        });
+}
+
+TMainWndMeasures TfmMarrowby::MainWndMeasures() const {
+    TMainWndMeasures m;
+    m.Frame = frameGeometry();
+    for (QDockWidget* d : findChildren<QDockWidget*>()) {
+        if (!d->isVisible() || d->isFloating()) continue;
+        if (dockWidgetArea(d) == Qt::RightDockWidgetArea) m.S0 = std::max(m.S0, d->width());
+        if (dockWidgetArea(d) == Qt::BottomDockWidgetArea) m.S1 = std::max(m.S1, d->height());
+    }
+    m.B = statusBar() && statusBar()->isVisible() ? statusBar()->height() : 0;
+    const QTabBar* tabs = FMDIArea->findChild<QTabBar*>();
+    m.T = (tabs && tabs->isVisible() ? tabs->height() : 0) + (pnl2 ? pnl2->height() : 0) + 8;
+    return m;
 }
 
 void TfmMarrowby::BuildTabPopup() {
@@ -453,7 +508,7 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     if (!FFirstShow) return;
     FFirstShow = false;
     ShowStockInSearchBar("600000", 1);
-    // The start page and the home window arrive with the web-page and home windows.
+    OpenHomeWindow();
 }
 
 bool TfmMarrowby::event(QEvent* e) {
@@ -475,8 +530,11 @@ bool TfmMarrowby::event(QEvent* e) {
             FMDIArea->setTabsClosable(static_cast<TMessageEvent*>(e)->WParam == 1);
             return true;
         case WM_PIN_QUOTE_APP:
+            FRelLink->Pin();
+            return true;
         case WM_UNPIN_QUOTE_APP:
-            return true;  // the linked quote program arrives with its own unit
+            FRelLink->Release();
+            return true;
         default:
             break;
     }
@@ -495,7 +553,10 @@ void TfmMarrowby::Relogin() {
                       TMsgIcon::Error);
     }
     FrameworkLog("connection lost: logging in again");
+    const bool wasPinned = FRelLink->Pinned();
+    if (wasPinned) FRelLink->Release();
     const bool ok = FRelogin && FRelogin();
+    if (ok && wasPinned) FRelLink->Pin();
     FInRelogin = false;
     FrameworkLog(ok ? "logged in again" : "not logged in again: the program ends");
     emit ReloginFinished(ok);
@@ -512,6 +573,7 @@ void TfmMarrowby::closeEvent(QCloseEvent* e) {
         G_AppIsTerm.store(true);
         if (fmLogin) fmLogin->reject();
         CloseChildren(nullptr);
+        FRelLink->PlaceOnClose();
         // A fault here is logged inside and never keeps the window (or a pending update) back.
         SaveLayoutConfig(Global().G_LayoutSchemeID);
         const TPendingUpdateOutcome outcome = ApplyPendingUpdate(configpaths::ProgramFolder());

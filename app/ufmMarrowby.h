@@ -28,6 +28,9 @@ class TMessageServer;
 
 class TStatusLine;
 class TMainLayout;
+class TRelaMarrowbyLink;
+class QToolButton;
+struct TMainWndMeasures;
 
 class TfmMarrowby : public QMainWindow {
     Q_OBJECT
@@ -86,6 +89,11 @@ public:
     QMenuBar* brMainMenu = nullptr;
     QAction* mnuTables = nullptr;  // the first of the bar's fixed links; plug-in menus go before it
     QMenu* dxBarPopupMenu1 = nullptr;
+    QMenu* pmRelStockList = nullptr;
+    QToolButton* btnRelMarrowby = nullptr;
+    TRelaMarrowbyLink* RelLink() const { return FRelLink; }
+    // The main window as the held area of the linked program is cut from it.
+    TMainWndMeasures MainWndMeasures() const;
 
 signals:
     // After each re-login: whether it succeeded (a failed one closes the window).
@@ -100,6 +108,7 @@ private:
     void BuildTopStrip();
     void BuildMenus();
     void BuildTabPopup();
+    void BuildRelStock();
     void UpdateWindowActions();
     void ActiveChildChanged(QMdiSubWindow* AWindow);
     void CloseChildren(QMdiSubWindow* AKeep);
@@ -121,6 +130,7 @@ private:
     bool FReloginQueued = false;
     bool FInRelogin = false;
     bool FClosing = false;
+    TRelaMarrowbyLink* FRelLink = nullptr;
 };
 
 // The scrolling status line: Global().sstbrMain moves 2 pixels to the left every 100 ms and

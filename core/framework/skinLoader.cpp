@@ -169,6 +169,13 @@ QColor ColorFromTColor(int32_t AColor) {
                   static_cast<int>((bits >> 16) & 0xFF));
 }
 
+int32_t TColorFromColor(const QColor& AColor) {
+    if (!AColor.isValid()) return kColorNone;
+    const QColor rgb = AColor.toRgb();
+    return static_cast<int32_t>(static_cast<uint32_t>(rgb.red()) | (static_cast<uint32_t>(rgb.green()) << 8) |
+                                (static_cast<uint32_t>(rgb.blue()) << 16));
+}
+
 TSkinSettings ReadSkinSettings(const fs::path& AIniFile) {
     TSkinSettings settings;
     try {

@@ -18,6 +18,9 @@
 // (taken from the application palette where Qt has a counterpart); 0x1FFFFFFF ("no colour"),
 // 0x20000000 ("default") and unknown forms are no colour (an invalid QColor).
 QColor ColorFromTColor(int32_t AColor);
+// The other way, for what the options dialog writes: 0x00BBGGRR of the colour (alpha dropped),
+// 0x1FFFFFFF ("no colour") for an invalid one.
+int32_t TColorFromColor(const QColor& AColor);
 
 // The theme section of the main program's settings file; both empty when the file or a key is
 // missing or the file cannot be read.

@@ -80,6 +80,30 @@ TEST_F(SkinLoaderTest, ColourValuesOfTheFileBecomeQtColours) {
     for (const Case& c : cases) EXPECT_EQ(ColorFromTColor(c.value), c.expected) << std::hex << c.value;
 }
 
+TEST_F(SkinLoaderTest, QtColoursBecomeColourValuesOfTheFileAndBack) {
+    struct Case {
+        QColor colour;
+        int32_t value;
+    } const cases[] = {
+        {QColor(0, 0, 0), 0},
+        {QColor(255, 0, 0), 0x0000FF},
+        {QColor(0, 0, 255), 0xFF0000},
+        {QColor(0xFE, 0x81, 0x79), 0x7981FE},
+        {QColor(0x12, 0x34, 0x56, 0x80), 0x563412},  // no alpha in the file
+        {QColor(QStringLiteral("gold")), 0x00D7FF},
+        {QColor::fromHsv(120, 255, 255), 0x00FF00},  // other specs convert to RGB first
+        {QColor(), 0x1FFFFFFF},                      // no colour
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TColorFromColor(c.colour), c.value) << c.colour.name().toStdString();
+        if (c.colour.isValid())
+            EXPECT_EQ(ColorFromTColor(c.value), QColor(c.colour.rgb())) << std::hex << c.value;
+    }
+    // Every plain value survives the way there and back.
+    for (int32_t v : {0, 1, 0x100, 0x10000, 0x123456, 0xFFFFFF, 12632256, 5526783})
+        EXPECT_EQ(TColorFromColor(ColorFromTColor(v)), v) << v;
+}
+
 TEST_F(SkinLoaderTest, GridAndTableItemsGetThreeVariantsWithTheBaseBackgrounds) {
     TStyleRepository rep;
     BuildStyleRepository(

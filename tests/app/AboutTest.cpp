@@ -1,0 +1,65 @@
+// The about box: the version of the version file, the maker's address from the settings (only
+// http and https), and its picture.
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Global.h"
+#include "appTestSupport.h"
+#include "ufmAbout.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class About : public AppTest {};
+
+TEST_F(About, MakerAddressComesFromTheSettings) {
+    struct {
+        const char* ini;  // nullptr: no settings file
+        const char* address;
+    } cases[] = {
+        {nullptr, TfmAbout::kDefaultMakerUrl},
+        {"[Help]\nMakerUrl=https://maker.example.cn/\n", "https://maker.example.cn/"},
+        {"[help]\nmakerurl=http://m.example.cn\n", "http://m.example.cn"},  // names as in any profile file
+        {"[Help]\nMakerUrl=javascript:alert(1)\n", TfmAbout::kDefaultMakerUrl},
+        {"[Help]\nMakerUrl=file:///etc/passwd\n", TfmAbout::kDefaultMakerUrl},
+        {"[Help]\nMakerUrl=\n", TfmAbout::kDefaultMakerUrl},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "Config/Marrowby.ini");
+        if (c.ini) writeFile("Config/Marrowby.ini", c.ini);
+        EXPECT_EQ(TfmAbout::MakerAddress().toStdString(), c.address) << (c.ini ? c.ini : "(none)");
+    }
+}
+
+TEST_F(About, ShowsTheVersionAndClosesWithOk) {
+    Global().G_Version = QStringLiteral("V3.0a");
+    QImage picture;
+    bool modulesHidden = false;
+    QString version, link;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "关于Quelmar");
+        version = box->lbl2->text();
+        link = box->lblLink->text();
+        modulesHidden = !box->lblModules->isVisible() && !box->lstModules->isVisible();
+        spinFor(50);
+        picture = box->grab().toImage();
+        box->btnOk->click();
+    });
+    ShowAboutBox();
+    EXPECT_EQ(version.toStdString(), "V3.0a");
+    EXPECT_TRUE(link.contains(QString::fromLatin1(TfmAbout::kDefaultMakerUrl)));
+    EXPECT_TRUE(modulesHidden);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(463, 434));
+    fs::create_directories(fs::current_path() / "artifacts");
+    EXPECT_TRUE(
+        picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "about-box.png").string())));
+    Global().G_Version.clear();
+}
+
+}  // namespace
