@@ -627,8 +627,16 @@ private:
 }  // namespace
 
 void QuoteRequests::handle(QuoteServer& server, QuoteConnection& conn, const uint8_t* packet, uint32_t len) {
+    // Inflating is the costly part of reading a request: an anonymous peer gets none of it, and
+    // nobody gets more than a request can be long.
+    if (len >= C_PACKAGE_HEAD_SIZE) {
+        uint16_t cmd;
+        std::memcpy(&cmd, packet + offsetof(TjmwFullHead, CmdID), sizeof cmd);
+        if (cmd == TCmdID::Compress && !conn.session().loggedIn)
+            throw Refused("compressed request before the login");
+    }
     std::vector<uint8_t> decoded;
-    DecodePackage(packet, len, decoded);
+    DecodePackage(packet, len, decoded, server.options().maxInflate);
     Handler(server, conn, decoded).run();
 }
 
