@@ -50,7 +50,8 @@ void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile) {
     logf("(%lld)BuffFile is BuildIndex => \"%s\"", static_cast<long long>(AMilliseconds), AFile.c_str());
 }
 
-std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize) {
+std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize,
+                               bool ACheckLen) {
     constexpr uint64_t H = sizeof(TstkDataHeaderFull);
     char text[160];
     if (!AHead) {
@@ -65,12 +66,13 @@ std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, 
                       static_cast<unsigned long long>(pos));
         return text;
     }
-    if (len != count * ARecSize || H + len != ASize) {
+    if ((ACheckLen && len != count * ARecSize) || H + count * ARecSize != ASize) {
         std::snprintf(text, sizeof text, "%llu bytes, the header says %llu records of %llu bytes (Len %llu)",
                       static_cast<unsigned long long>(ASize), static_cast<unsigned long long>(count),
                       static_cast<unsigned long long>(ARecSize), static_cast<unsigned long long>(len));
         return text;
     }
+
     return {};
 }
 

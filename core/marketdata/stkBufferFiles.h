@@ -55,8 +55,10 @@ void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile);
 
 // Why a store file of ASize bytes, whose records are ARecSize bytes, disagrees with its header
 // AHead (null: shorter than a header); empty when it agrees, or when the header was never written
-// (all of Count, Len and DataPos 0: a file made before its first whole write).
-std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize);
+// (all of Count, Len and DataPos 0: a file made before its first whole write). ACheckLen: Len
+// must be Count records too (the minute kinds load their records whatever Len says).
+std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize,
+                               bool ACheckLen = true);
 // Sets a damaged store file aside (AFile.bad, .bad.2, ...: renamed, never deleted) and reports
 // it in the log, with AWhy. False when it could not be renamed (also reported).
 bool setAsideDamaged(const std::string& AFile, const std::string& AWhy);
@@ -312,6 +314,8 @@ public:
     }
 
     bool NeedRebuildIndex() const noexcept { return FNeedRebuildIndex; }
+    // Whether the header's Len counts this kind's records (it is not read for the minute kinds).
+    virtual bool LenIsKept() const noexcept { return true; }
     uint8_t MarketID() const noexcept { return FMarketID; }
     const std::string& IndexFile() const noexcept { return FIndexFile; }
 
@@ -342,7 +346,8 @@ public:
         bool result = Base::Init(ASize);
         if (ASize == 0 && this->MappedSize() != 0) {
             const std::string why = bufferfile::headerDisagreement(
-                this->MappedSize(), this->MappedSize() >= HeadSize ? this->Head() : nullptr, sizeof(T));
+                this->MappedSize(), this->MappedSize() >= HeadSize ? this->Head() : nullptr, sizeof(T),
+                LenIsKept());
             if (!why.empty()) {
                 this->DropView();
                 if (bufferfile::setAsideDamaged(this->FFileName, why)) result = Base::Init(0);
