@@ -26,7 +26,7 @@ uint32_t QuoteConnection::DoProcessPackageHeaderEvent(TIOCPBufferToPackage* Send
     }
     // Until the login only the login itself and keep-alives come, all of them small: an anonymous
     // peer must not make the server set aside a long packet's memory.
-    if (FServer && length > FServer->options().maxLoginPacket && !session().loggedIn) {
+    if (FServer && length > FServer->options().maxLoginPacket && !loggedIn()) {
         Sender->SetLastError("packet of " + std::to_string(length) +
                              " bytes before the login, more than the " +
                              std::to_string(FServer->options().maxLoginPacket) + " allowed");
@@ -59,6 +59,11 @@ void QuoteConnection::Reset() {
 QuoteConnection::Session QuoteConnection::session() {
     std::lock_guard<std::mutex> g(FSessionLock);
     return FSession;
+}
+
+bool QuoteConnection::loggedIn() {
+    std::lock_guard<std::mutex> g(FSessionLock);
+    return FSession.loggedIn;
 }
 
 uint64_t QuoteConnection::sessionId() {

@@ -313,6 +313,9 @@ void QuoteServer::send(QuoteConnection& conn, const Builder& build, size_t sizeH
 
 void QuoteServer::handlePacket(QuoteConnection& conn, const uint8_t* packet, uint32_t len) {
     FRequests.fetch_add(1);
+    // The rest of what a closed connection sent in one read would only cost database work for
+    // answers nobody can receive.
+    if (conn.Disconnected()) return;
     try {
         QuoteRequests::handle(*this, conn, packet, len);
     } catch (const QuoteRequests::Refused& e) {

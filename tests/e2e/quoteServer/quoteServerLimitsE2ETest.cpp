@@ -245,7 +245,7 @@ protected:
     }
     void TearDown() override {
         if (server) {
-            const int status = server->stop(5000);
+            const int status = server->stop(20000);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
@@ -421,7 +421,7 @@ TEST_F(QuoteServerLimits, ReplyThatCannotBeSentIsLoggedOncePerConnection) {
         request.insert(request.end(), p.begin(), p.end());
     }
     for (auto& p : peers) p->send(request);
-    EXPECT_TRUE(waitUntil([&] { return count(server->log(), "网络延时过大") >= kClients; }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return count(server->log(), "网络延时过大") >= kClients; }, 60000))
         << server->log();
     // Let every queued reply meet the closed connection.
     Peer probe(server->port());

@@ -15,7 +15,8 @@ namespace {
 const std::string& path() {
     // Allocated once and never freed, so the exit handler can still use it.
     static const std::string& p = *new std::string(
-        (std::filesystem::temp_directory_path() / ("fuzz-journal-" + std::to_string(::getpid()) + ".dat")).string());
+        (std::filesystem::temp_directory_path() / ("fuzz-journal-" + std::to_string(::getpid()) + ".dat"))
+            .string());
     static const bool cleanup = (std::atexit([] {
                                      std::filesystem::remove(p);
                                      std::filesystem::remove(p + ".bad");
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TStoreHeaderFile j(path(), kBatch);
     j.RemapFile();
     std::error_code ec;
-    if (std::filesystem::exists(path() + ".bad", ec) && std::filesystem::file_size(path() + ".bad", ec) != size)
+    if (std::filesystem::exists(path() + ".bad", ec) &&
+        std::filesystem::file_size(path() + ".bad", ec) != size)
         std::abort();
     expectWhole(j);
     for (int i = -1; i < 4; ++i)
