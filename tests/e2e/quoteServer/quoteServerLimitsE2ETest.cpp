@@ -384,6 +384,9 @@ TEST_F(QuoteServerLimits, ArrivingPacketsShareOneBudget) {
 }
 
 TEST_F(QuoteServerLimits, LongPacketBuffersGoBackAfterUse) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in its quarantine";
+#endif
     start({});
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 40; ++i) {
