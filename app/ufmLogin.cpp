@@ -276,24 +276,32 @@ void TfmLogin::LoadUserInfoFile() {
     std::error_code ec;
     intfUserInfo.reset();
     FPasswordUnreadable = FProxyPasswordUnreadable = false;
+    bool damagedInPlace = false;
     if (fs::exists(file, ec)) {
         try {
             auto info = LoadUserInfo(file);
             CheckUserInfo(*info);
             intfUserInfo = std::move(info);
         } catch (const EConfigError& e) {
-            // Kept for the user: a new file takes its place, nothing is lost.
-            fs::path aside = file;
-            aside += ".bad";
-            fs::rename(file, aside, ec);
-            ReportConfigProblem(
-                QString::fromUtf8("登录信息文件已损坏, 已改名为 %1 并使用默认设置: %2")
-                    .arg(QString::fromStdString(aside.filename().string()), fromUtf8(e.what())));
+            // Kept for the user, each damaged copy under a name of its own: a new file takes its
+            // place, nothing is lost.
+            const fs::path aside = platform::setAside(file, ".bad", ec);
+            if (aside.empty()) {
+                // Not written over: the defaults are used for this run only.
+                damagedInPlace = true;
+                ReportConfigProblem(QString::fromUtf8("登录信息文件已损坏, 无法改名: %1 (%2)")
+                                        .arg(fromUtf8(e.what()), QString::fromStdString(ec.message())));
+            } else {
+                ReportConfigProblem(
+                    QString::fromUtf8("登录信息文件已损坏, 已改名为 %1 并使用默认设置: %2")
+                        .arg(QString::fromStdString(aside.filename().string()), fromUtf8(e.what())));
+            }
         }
     }
     if (!intfUserInfo) {
         intfUserInfo = NewDefaultUserInfo();
         intfUserInfo->SetFileName(file);
+        if (damagedInPlace) return;
         try {
             fs::create_directories(file.parent_path());
             intfUserInfo->Save();

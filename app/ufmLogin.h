@@ -27,7 +27,8 @@ public:
     ~TfmLogin() override;
 
     // Fills the dialog from the three configuration files; a missing login file is created, a
-    // damaged one is kept aside as LoginInfo.xml.bad and replaced by a new one, a missing or
+    // damaged one is kept aside as LoginInfo.xml.bad (.bad.2, .bad.3, ... when earlier damaged
+    // copies are there) and replaced by a new one, a missing or
     // damaged server list or version file is reported and leaves the dialog without them.
     void LoadLoginData();
     // The login button: user id from the adapter address, then the data module connects to the

@@ -85,10 +85,43 @@ function(velmora_add_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# Compiles a library of the project, and every library of the project it links, with the fuzzer's
+# coverage and the sanitizers: a fuzz target steers by the coverage of the code it tests, and
+# code built without it is invisible to it. Libraries from outside (imported) are left as they are.
+function(velmora_instrument_for_fuzz lib)
+  if(NOT TARGET ${lib})
+    return()
+  endif()
+  get_target_property(imported ${lib} IMPORTED)
+  get_target_property(type ${lib} TYPE)
+  if(imported OR type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(done ${lib} VELMORA_FUZZ_INSTRUMENTED)
+  if(done)
+    return()
+  endif()
+  set_target_properties(${lib} PROPERTIES VELMORA_FUZZ_INSTRUMENTED ON)
+  get_target_property(opts ${lib} COMPILE_OPTIONS)
+  if(NOT opts OR NOT "${opts}" MATCHES "fuzzer-no-link")
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endif()
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  if(deps)
+    foreach(dep IN LISTS deps)
+      velmora_instrument_for_fuzz(${dep})
+    endforeach()
+  endif()
+endfunction()
+
 # velmora_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, also run briefly by CTest
-# over its seed corpus so that a crash on a known input fails the test run.
+# over its seed corpus so that a crash on a known input fails the test run. Every library of the
+# project it links is instrumented (velmora_instrument_for_fuzz).
 function(velmora_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  foreach(lib IN LISTS ARG_LIBS)
+    velmora_instrument_for_fuzz(${lib})
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <string>
 
 #include "JMW_Protocol_Const.h"
 #include "quoteServer.h"
@@ -15,8 +16,27 @@ uint32_t QuoteConnection::DoProcessPackageHeaderEvent(TIOCPBufferToPackage* Send
     uint32_t length;
     std::memcpy(&tag, ABuffer, 2);
     std::memcpy(&length, ABuffer + 2, 4);
-    if (tag != C_TAG_PACKAGE || length < C_PACKAGE_HEAD_SIZE || length > Sender->GetMaxPackageLength())
+    if (tag != C_TAG_PACKAGE) {
+        Sender->SetLastError("packet tag is not F0F0");
         return 0;
+    }
+    if (length < C_PACKAGE_HEAD_SIZE) {
+        Sender->SetLastError("packet length " + std::to_string(length) + " is shorter than a header");
+        return 0;
+    }
+    // Until the login only the login itself and keep-alives come, all of them small: an anonymous
+    // peer must not make the server set aside a long packet's memory.
+    if (FServer && length > FServer->options().maxLoginPacket && !loggedIn()) {
+        Sender->SetLastError("packet of " + std::to_string(length) +
+                             " bytes before the login, more than the " +
+                             std::to_string(FServer->options().maxLoginPacket) + " allowed");
+        return 0;
+    }
+    if (length > Sender->GetMaxPackageLength()) {
+        Sender->SetLastError("packet of " + std::to_string(length) + " bytes, more than the " +
+                             std::to_string(Sender->GetMaxPackageLength()) + " allowed");
+        return 0;
+    }
     return length;
 }
 
@@ -39,6 +59,11 @@ void QuoteConnection::Reset() {
 QuoteConnection::Session QuoteConnection::session() {
     std::lock_guard<std::mutex> g(FSessionLock);
     return FSession;
+}
+
+bool QuoteConnection::loggedIn() {
+    std::lock_guard<std::mutex> g(FSessionLock);
+    return FSession.loggedIn;
 }
 
 uint64_t QuoteConnection::sessionId() {

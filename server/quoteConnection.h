@@ -34,6 +34,7 @@ public:
     // A copy taken under the session lock.
     Session session();
     uint64_t sessionId();
+    bool loggedIn();
     void beginSession(QuoteServer* server, uint64_t id);
     void setLoggedIn(std::string user, int level);
     void setRegistered(std::vector<std::pair<uint8_t, std::string>> list);

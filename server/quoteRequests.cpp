@@ -79,7 +79,7 @@ public:
         if (head.CmdType != TCmdType::FromClient) throw QuoteRequests::Refused("not a request of a client");
         const uint16_t cmd = head.CmdID;
         const bool login = cmd == TCmdID::Login || cmd == TCmdID::LoginFree || cmd == TCmdID::LoginNew;
-        if (!login && cmd != TCmdID::HeartBeat && !conn.session().loggedIn)
+        if (!login && cmd != TCmdID::HeartBeat && !conn.loggedIn())
             throw QuoteRequests::Refused("request before the login");
         switch (cmd) {
             case TCmdID::HeartBeat:
@@ -627,8 +627,15 @@ private:
 }  // namespace
 
 void QuoteRequests::handle(QuoteServer& server, QuoteConnection& conn, const uint8_t* packet, uint32_t len) {
+    // Inflating is the costly part of reading a request: an anonymous peer gets none of it, and
+    // nobody gets more than a request can be long.
+    if (len >= C_PACKAGE_HEAD_SIZE) {
+        uint16_t cmd;
+        std::memcpy(&cmd, packet + offsetof(TjmwFullHead, CmdID), sizeof cmd);
+        if (cmd == TCmdID::Compress && !conn.loggedIn()) throw Refused("compressed request before the login");
+    }
     std::vector<uint8_t> decoded;
-    DecodePackage(packet, len, decoded);
+    DecodePackage(packet, len, decoded, server.options().maxInflate);
     Handler(server, conn, decoded).run();
 }
 

@@ -27,6 +27,8 @@ thread_local ThreadDb t_db;
 
 thread_local std::vector<uint8_t> t_scratch;
 
+constexpr uint32_t kLargestPooledBuffer = 64u << 10;
+
 void log(const std::string& text) {
     ServerIOLog(ServerIOLogLevel::Info, text);
 }
@@ -75,6 +77,10 @@ void QuoteServer::start() {
         if (auto key = setting(check, "packet_key"); key && !key->empty()) SetPackageKey(*key);
     }
     FBuffers = std::make_unique<TIOCPPerIODataPool>(this);
+    // Replies and requests of a terminal are a few KiB; the rare long one (a code table, a long
+    // registration) gets a buffer of its own that goes back to the heap afterwards.
+    FBuffers->SetLargestPooled(kLargestPooledBuffer);
+    FReceiveBudget = std::make_unique<TIOCPByteBudget>(FOptions.receiveBudget);
     FConnections = std::make_unique<TIOCPConnectionPool>(
         this, FBuffers.get(), poolableClass<QuoteConnection>(), FOptions.initConnections, FOptions.maxUsers);
     FConnections->SetOnDisconnect([this](TIOCPConnection* c) { onDisconnect(c); });
@@ -148,6 +154,7 @@ void QuoteServer::accept() {
         if (FConnections->AllocBuffer_Safe(c, std::move(s))) {
             auto* q = static_cast<QuoteConnection*>(c);
             q->B2P().SetMaxPackageLength(FOptions.maxPacket);
+            q->B2P().SetBudget(FReceiveBudget.get());
             q->beginSession(this, FNextSession.fetch_add(1));
             if (!c->ReadyToRecv()) FConnections->CloseConnection(nullptr, c);
         } else {
@@ -237,7 +244,8 @@ void QuoteServer::control(const ControlCommand& command, std::ostream* out) {
             if (out) {
                 const auto s = stats();
                 *out << "connections " << s.connections << " sessions " << s.sessions << " requests "
-                     << s.requests << " refused " << s.refusedPackets << std::endl;
+                     << s.requests << " refused " << s.refusedPackets << " arriving " << s.receiveBudgetUsed
+                     << std::endl;
             }
             break;
         case K::Quit:
@@ -259,6 +267,7 @@ ServerStats QuoteServer::stats() {
     }
     s.requests = FRequests.load();
     s.refusedPackets = FRefused.load();
+    s.receiveBudgetUsed = FReceiveBudget ? FReceiveBudget->GetUsed() : 0;
     return s;
 }
 
@@ -307,6 +316,9 @@ void QuoteServer::send(QuoteConnection& conn, const Builder& build, size_t sizeH
 
 void QuoteServer::handlePacket(QuoteConnection& conn, const uint8_t* packet, uint32_t len) {
     FRequests.fetch_add(1);
+    // The rest of what a closed connection sent in one read would only cost database work for
+    // answers nobody can receive.
+    if (conn.Disconnected()) return;
     try {
         QuoteRequests::handle(*this, conn, packet, len);
     } catch (const QuoteRequests::Refused& e) {
@@ -373,9 +385,16 @@ void QuoteServer::pushChanged(uint8_t AMarket, const std::set<std::string>& ACod
     });
 }
 
+int QuoteServer::sweepSeconds() const {
+    int every = 5;
+    if (FOptions.idleSeconds > 0) every = std::min(every, FOptions.idleSeconds);
+    if (FOptions.packetSeconds > 0) every = std::min(every, FOptions.packetSeconds);
+    return every;
+}
+
 void QuoteServer::scheduleSweep() {
-    if (FOptions.idleSeconds <= 0) return;
-    FSweepTimer->expires_after(std::chrono::seconds(std::min(5, FOptions.idleSeconds)));
+    if (FOptions.idleSeconds <= 0 && FOptions.packetSeconds <= 0) return;
+    FSweepTimer->expires_after(std::chrono::seconds(sweepSeconds()));
     FSweepTimer->async_wait([this](const std::error_code& ec) {
         if (ec || FStopping) return;
         sweepIdle();
@@ -385,9 +404,19 @@ void QuoteServer::scheduleSweep() {
 
 void QuoteServer::sweepIdle() {
     const double limit = IOCPNow() - FOptions.idleSeconds / 86400.0;
+    const uint32_t now = IOCPTickCount();
+    const uint32_t packetMillis = static_cast<uint32_t>(FOptions.packetSeconds) * 1000u;
     for (auto* c : FConnections->UsedConnections()) {
-        if (c->GetLastReceiveTime() < limit) {
+        if (FOptions.idleSeconds > 0 && c->GetLastReceiveTime() < limit) {
             log("connection closed: silent too long");
+            FConnections->CloseConnection(nullptr, c);
+            continue;
+        }
+        if (FOptions.packetSeconds <= 0) continue;
+        const auto since = c->B2P().GetPendingSince();
+        if (since && now - *since > packetMillis) {
+            log("connection closed: a packet still not whole " + std::to_string(FOptions.packetSeconds) +
+                " s after its first byte");
             FConnections->CloseConnection(nullptr, c);
         }
     }

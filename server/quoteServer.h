@@ -42,6 +42,17 @@ struct ServerOptions {
     uint32_t maxPacket = 1u << 20;  // a request longer than this closes its connection
     int pushMillis = 3000;          // quote pushes to registered terminals
     int idleSeconds = 120;          // a connection silent this long is closed
+    // Before the login a packet longer than this closes its connection (a login is under 1 KiB).
+    uint32_t maxLoginPacket = 4096;
+    // A compressed request may inflate to no more than this, after the login too (before it a
+    // compressed request is refused unread); a terminal builds every request in a 16385-byte buffer.
+    uint32_t maxInflate = 20480;
+    // A packet whose first byte came this long ago and that is still not whole closes its
+    // connection (0: no deadline). A slow sender is not silent, so the idle limit misses it.
+    int packetSeconds = 30;
+    // Bytes of all packets still arriving, over every connection; a packet that would pass it
+    // closes its connection.
+    uint64_t receiveBudget = 256ull << 20;
 };
 
 struct ServerStats {
@@ -50,6 +61,7 @@ struct ServerStats {
     int pooledConnections = 0;
     uint64_t requests = 0;
     uint64_t refusedPackets = 0;
+    uint64_t receiveBudgetUsed = 0;  // bytes of packets still arriving
 };
 
 class QuoteServer {
@@ -100,6 +112,7 @@ private:
     void pushQuotes();
     void schedulePush();
     void sweepIdle();
+    int sweepSeconds() const;
     void scheduleSweep();
     void closeUser(const std::string& user, bool kick);
     void closeAll();
@@ -115,6 +128,7 @@ private:
     std::unique_ptr<TIOCPThreadPool> FPool;
     TIOCP* FPort_ = nullptr;
     std::unique_ptr<TIOCPPerIODataPool> FBuffers;
+    std::unique_ptr<TIOCPByteBudget> FReceiveBudget;
     std::unique_ptr<TIOCPConnectionPool> FConnections;
     std::unique_ptr<asio::ip::tcp::acceptor> FAcceptor;
     std::unique_ptr<asio::steady_timer> FPushTimer;

@@ -1,6 +1,8 @@
 // quote-server: the substitute quote server.
 //   quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]
-//                [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]
+//                [--idle-seconds N] [--max-packet BYTES] [--max-login-packet BYTES]
+//                [--max-inflate BYTES] [--packet-seconds N] [--receive-budget-mb N]
+//                [--script FILE] [--quiet]
 //                [--feed DIR [--feed-store DIR]] [--sync-store DIR]
 //   quote-server --db FILE --add-user ID[:LEVEL]
 // PORT may be 0: the line "listening HOST:PORT" on standard output names the bound port.
@@ -14,6 +16,7 @@
 // activity) in step with the database: a pass at start and one for each control command "sync".
 // Control commands (see serverControl.h) are read from standard input; SIGTERM and SIGINT stop
 // the server.
+#include <malloc.h>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -46,7 +49,9 @@ void usage() {
     std::fprintf(
         stderr,
         "usage: quote-server --listen HOST:PORT --db FILE [--threads N] [--max-users N] [--push-ms N]\n"
-        "                    [--idle-seconds N] [--max-packet BYTES] [--script FILE] [--quiet]\n"
+        "                    [--idle-seconds N] [--max-packet BYTES] [--max-login-packet BYTES]\n"
+        "                    [--max-inflate BYTES] [--packet-seconds N] [--receive-budget-mb N]\n"
+        "                    [--script FILE] [--quiet]\n"
         "                    [--feed DIR [--feed-store DIR]] [--sync-store DIR]\n"
         "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
 }
@@ -116,6 +121,10 @@ int main(int argc, char** argv) {
     // Every worker reads through a connection of its own; SQLite's allocation statistics would make
     // them all wait on one global lock for each allocation.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // Long packet buffers are made and freed one by one; a fixed mapping threshold gives their
+    // memory back to the system when freed (glibc would otherwise raise the threshold after the
+    // first such free and keep the next ones in the heap).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     ServerOptions opt;
     std::string scriptPath;
     bool quiet = false;
@@ -152,6 +161,18 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--max-packet" && hasValue && number(argv[i + 1], 64, 1 << 20, n)) {
             opt.maxPacket = static_cast<uint32_t>(n);
+            ++i;
+        } else if (a == "--max-login-packet" && hasValue && number(argv[i + 1], 64, 1 << 20, n)) {
+            opt.maxLoginPacket = static_cast<uint32_t>(n);
+            ++i;
+        } else if (a == "--max-inflate" && hasValue && number(argv[i + 1], 64, 64 << 20, n)) {
+            opt.maxInflate = static_cast<uint32_t>(n);
+            ++i;
+        } else if (a == "--packet-seconds" && hasValue && number(argv[i + 1], 0, 86400, n)) {
+            opt.packetSeconds = static_cast<int>(n);
+            ++i;
+        } else if (a == "--receive-budget-mb" && hasValue && number(argv[i + 1], 1, 1 << 20, n)) {
+            opt.receiveBudget = static_cast<uint64_t>(n) << 20;
             ++i;
         } else if (a == "--script" && hasValue) {
             scriptPath = argv[++i];

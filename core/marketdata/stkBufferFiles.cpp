@@ -50,6 +50,45 @@ void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile) {
     logf("(%lld)BuffFile is BuildIndex => \"%s\"", static_cast<long long>(AMilliseconds), AFile.c_str());
 }
 
+std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize,
+                               bool ACheckLen) {
+    constexpr uint64_t H = sizeof(TstkDataHeaderFull);
+    char text[160];
+    if (!AHead) {
+        std::snprintf(text, sizeof text, "%llu bytes, shorter than the %llu-byte header",
+                      static_cast<unsigned long long>(ASize), static_cast<unsigned long long>(H));
+        return text;
+    }
+    const uint64_t count = AHead->Count, len = AHead->Len, pos = AHead->DataPos;
+    if (count == 0 && len == 0 && pos == 0) return {};
+    if (pos != H) {
+        std::snprintf(text, sizeof text, "records at %llu, not after the header",
+                      static_cast<unsigned long long>(pos));
+        return text;
+    }
+    if ((ACheckLen && len != count * ARecSize) || H + count * ARecSize != ASize) {
+        std::snprintf(text, sizeof text, "%llu bytes, the header says %llu records of %llu bytes (Len %llu)",
+                      static_cast<unsigned long long>(ASize), static_cast<unsigned long long>(count),
+                      static_cast<unsigned long long>(ARecSize), static_cast<unsigned long long>(len));
+        return text;
+    }
+
+    return {};
+}
+
+bool setAsideDamaged(const std::string& AFile, const std::string& AWhy) {
+    std::error_code ec;
+    const fs::path aside = platform::setAside(AFile, ".bad", ec);
+    if (aside.empty()) {
+        logf("BuffFile is damaged (%s) and cannot be set aside (%s) => \"%s\"", AWhy.c_str(),
+             ec.message().c_str(), AFile.c_str());
+        return false;
+    }
+    logf("BuffFile is damaged (%s), set aside as \"%s\" => \"%s\"", AWhy.c_str(), aside.string().c_str(),
+         AFile.c_str());
+    return true;
+}
+
 std::string resolveStoreFile(const std::string& AFile) {
     fs::path p = fs::path(AFile).lexically_normal();
     if (p.is_relative()) {

@@ -53,6 +53,16 @@ void LogReset(size_t ACount, const std::string& AFile);
 void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile);
 void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile);
 
+// Why a store file of ASize bytes, whose records are ARecSize bytes, disagrees with its header
+// AHead (null: shorter than a header); empty when it agrees, or when the header was never written
+// (all of Count, Len and DataPos 0: a file made before its first whole write). ACheckLen: Len
+// must be Count records too (the minute kinds load their records whatever Len says).
+std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize,
+                               bool ACheckLen = true);
+// Sets a damaged store file aside (AFile.bad, .bad.2, ...: renamed, never deleted) and reports
+// it in the log, with AWhy. False when it could not be renamed (also reported).
+bool setAsideDamaged(const std::string& AFile, const std::string& AWhy);
+
 // The path a store file is used under: each component that already exists under another
 // spelling takes that spelling (data/ and Data/ are one folder); missing ones keep the given one.
 std::string resolveStoreFile(const std::string& AFile);
@@ -304,6 +314,8 @@ public:
     }
 
     bool NeedRebuildIndex() const noexcept { return FNeedRebuildIndex; }
+    // Whether the header's Len counts this kind's records (it is not read for the minute kinds).
+    virtual bool LenIsKept() const noexcept { return true; }
     uint8_t MarketID() const noexcept { return FMarketID; }
     const std::string& IndexFile() const noexcept { return FIndexFile; }
 
@@ -326,8 +338,21 @@ public:
     // Count x record size and the view holds them; otherwise the buffer stays zeroed and the
     // index is left alone until BuildIndex(True). The buffer never gets more records than the
     // view can hold, whatever Count says.
+    //
+    // A file whose size disagrees with its header (garbage, cut short, a count it cannot hold) is
+    // set aside and reported, and the file opens as a missing one would: its data are then asked
+    // for whole again, as on a first start. Records it cannot vouch for are never used.
     bool Init(uint32_t ASize) override {
-        const bool result = Base::Init(ASize);
+        bool result = Base::Init(ASize);
+        if (ASize == 0 && this->MappedSize() != 0) {
+            const std::string why = bufferfile::headerDisagreement(
+                this->MappedSize(), this->MappedSize() >= HeadSize ? this->Head() : nullptr, sizeof(T),
+                LenIsKept());
+            if (!why.empty()) {
+                this->DropView();
+                if (bufferfile::setAsideDamaged(this->FFileName, why)) result = Base::Init(0);
+            }
+        }
         const uint32_t size = this->MappedSize();
         if (ASize == 0 && size != 0) {
             if (size < HeadSize) {

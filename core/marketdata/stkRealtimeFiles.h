@@ -113,6 +113,7 @@ public:
         Base::WriteHead(ADate, ATime, ADateTime, AIsClose);
         if (TstkDataHeaderFull* h = this->Head()) h->FileType = KFileType;
     }
+    bool LenIsKept() const noexcept override { return false; }
 
     // The family's Init; for ASize 0 the buffer's records are then loaded from byte 149 whatever
     // Len says (the buffer never holds more records than the view).

@@ -59,22 +59,62 @@ TstkDataHeaderFull StampedStoreHead() noexcept {
 
 // ---- TStoreHeaderFile ------------------------------------------------------------------------
 
+namespace {
+
+// Why a journal of ASize bytes disagrees with its header; empty when it agrees (batches are only
+// ever appended, so the file ends where the header's Len says).
+std::string journalDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead) {
+    if (!AHead) return std::to_string(ASize) + " bytes, shorter than the 149-byte header";
+    if (AHead->DataPos != kHead)
+        return "records at " + std::to_string(AHead->DataPos) + ", not after the header";
+    if (uint64_t(kHead) + AHead->Len != ASize)
+        return std::to_string(ASize) + " bytes, the header says " + std::to_string(kHead) + " + " +
+               std::to_string(AHead->Len);
+    return {};
+}
+
+void createEmptyJournal(const std::string& AFile) {
+    TFileStream f(AFile, fmCreate | fmShareExclusive);
+    const TstkDataHeaderFull h = EmptyStoreHead();
+    f.WriteBuffer(&h, kHead);
+}
+
+}  // namespace
+
 TStoreHeaderFile::TStoreHeaderFile(const std::string& AFile, uint32_t ABatchSize)
     : FFileName(AFile.empty() ? AFile : bufferfile::resolveStoreFile(AFile)), FBatchSize(ABatchSize) {
     if (FFileName.empty()) return;
     bufferfile::ensureParentDir(FFileName);
     std::error_code ec;
-    if (!fs::exists(FFileName, ec)) {
-        TFileStream f(FFileName, fmCreate | fmShareExclusive);
-        const TstkDataHeaderFull h = EmptyStoreHead();
-        f.WriteBuffer(&h, kHead);
-    }
+    if (!fs::exists(FFileName, ec)) createEmptyJournal(FFileName);
 }
 
 void TStoreHeaderFile::RemapFile() {
     FMapFile.reset();
     FMapFile = std::make_unique<TMemMapFile>(FFileName, fmOpenReadWrite | fmShareDenyWrite, std::string());
-    if (!FFileName.empty()) FMapFile->OpenMapFile(0);
+    if (FFileName.empty()) return;
+    FMapFile->OpenMapFile(0);
+    std::error_code ec;
+    const uint64_t size = FMapFile->Data() ? FMapFile->Size() : fs::file_size(FFileName, ec);
+    if (ec) return;
+    if (size == 0) {
+        // Cut before its header was written: as good as missing.
+        FMapFile.reset();
+        createEmptyJournal(FFileName);
+        FMapFile =
+            std::make_unique<TMemMapFile>(FFileName, fmOpenReadWrite | fmShareDenyWrite, std::string());
+        FMapFile->OpenMapFile(0);
+        return;
+    }
+    const std::string why = journalDisagreement(size, GetHead());
+    if (why.empty()) return;
+    // Damaged: kept aside for the user, and an empty journal in its place asks the server for
+    // everything again.
+    FMapFile.reset();
+    if (!bufferfile::setAsideDamaged(FFileName, why)) return;
+    createEmptyJournal(FFileName);
+    FMapFile = std::make_unique<TMemMapFile>(FFileName, fmOpenReadWrite | fmShareDenyWrite, std::string());
+    FMapFile->OpenMapFile(0);
 }
 
 TstkDataHeaderFull* TStoreHeaderFile::GetHead() const noexcept {

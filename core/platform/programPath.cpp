@@ -2,7 +2,11 @@
 
 #include "gbkText.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -102,6 +106,36 @@ fs::path ensureDir(const fs::path& base, std::string_view relative) {
     fs::path dir = resolvePath(base, relative);
     fs::create_directories(dir);
     return dir;
+}
+
+fs::path setAside(const fs::path& file, std::string_view suffix, std::error_code& error) {
+    error.clear();
+    for (int n = 1; n < 10000; ++n) {
+        fs::path aside = file;
+        aside += std::string(suffix);
+        if (n > 1) aside += "." + std::to_string(n);
+        // link() never replaces an existing name, so two processes cannot pick the same one.
+        if (::link(file.c_str(), aside.c_str()) == 0) {
+            if (::unlink(file.c_str()) != 0) {
+                error = std::error_code(errno, std::generic_category());
+                ::unlink(aside.c_str());
+                return {};
+            }
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: a rename to a name not taken.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
+            std::error_code ec;
+            if (fs::exists(aside, ec)) continue;
+            fs::rename(file, aside, error);
+            return error ? fs::path() : aside;
+        }
+        error = std::error_code(errno, std::generic_category());
+        return {};
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return {};
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // folder), so an existing entry is found whatever its spelling.
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -18,5 +19,11 @@ std::filesystem::path resolvePath(const std::filesystem::path& base, std::string
 
 // resolvePath, then creates the folders the result needs (the last component is a folder too).
 std::filesystem::path ensureDir(const std::filesystem::path& base, std::string_view relative);
+
+// Renames a damaged `file` to file + `suffix`, or, when a copy set aside earlier has that name,
+// to file + suffix + ".2", ".3", ...: no earlier copy is overwritten. Answers the new name; empty
+// when the file could not be renamed (`error` then says why).
+std::filesystem::path setAside(const std::filesystem::path& file, std::string_view suffix,
+                               std::error_code& error);
 
 }  // namespace platform

@@ -161,6 +161,16 @@ TEST_F(Login, DamagedLoginFileIsKeptAsideReportedAndReplacedByDefaults) {
     EXPECT_FALSE(run([&](TfmLogin& d) { d.reject(); }));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(readFile("UserData/LoginInfo.xml"), kNewLoginFile);
+    // Each damaged copy is kept: the earlier one is not written over.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.contains("LoginInfo.xml.bad.2")) << boxes[0].Text.toStdString();
+    EXPECT_EQ(readFile("UserData/LoginInfo.xml.bad"), damaged);
+    EXPECT_EQ(readFile("UserData/LoginInfo.xml.bad.2"), "<UserInfo LastServer=\"x\"><User/></UserInfo>");
+    boxes.clear();
+    writeFile("UserData/LoginInfo.xml", "third");
+    EXPECT_FALSE(run([&](TfmLogin& d) { d.reject(); }));
+    EXPECT_EQ(readFile("UserData/LoginInfo.xml.bad.3"), "third");
+    EXPECT_EQ(readFile("UserData/LoginInfo.xml.bad"), damaged);
 }
 
 TEST_F(Login, MissingServerListOrVersionFileIsReportedAndTheDialogStillOpens) {

@@ -27,3 +27,13 @@ if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET sampl
     FEED_FIXTURES="${CMAKE_SOURCE_DIR}/tests/server/feed/fixtures")
   add_dependencies(test_e2e_feed quote-server)
 endif()
+
+# quote-server against hostile peers on plain sockets: limits before and after the login, the
+# server's memory read from /proc.
+if(TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
+  velmora_add_gtest(test_e2e_quote_server_limits
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/quoteServerLimitsE2ETest.cpp
+    LIBS samplegen quoteserverprocess wire ZLIB::ZLIB)
+  target_compile_definitions(test_e2e_quote_server_limits PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
+  add_dependencies(test_e2e_quote_server_limits quote-server)
+endif()

@@ -15,6 +15,8 @@ Serves files below ROOT; the first path segment picks the behaviour:
   /redirect/<f>    302 to /ok/<f>
   /error/<f>       503
   /silent/<f>      reads the request and never answers
+  /huge/<f>        Content-Length 999999999999999, then zeros until the client goes; the bytes
+                   written are noted in ROOT/huge-sent.txt
 Every accepted connection is counted in ROOT/connections.txt.
 """
 import os
@@ -59,6 +61,21 @@ class Handler(BaseHTTPRequestHandler):
         mode, rest = parts[0], parts[1] if len(parts) > 1 else ""
         if mode == "silent":
             time.sleep(30)
+            self.close_connection = True
+            return
+        if mode == "huge":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 999999999999999\r\n\r\n")
+            sent = 0
+            block = bytes(1 << 16)
+            try:
+                while sent < (8 << 30):
+                    self.wfile.write(block)
+                    sent += len(block)
+            except OSError:
+                pass
+            with open(os.path.join(ROOT, "huge-sent.txt.tmp"), "w") as f:
+                f.write(str(sent))
+            os.rename(os.path.join(ROOT, "huge-sent.txt.tmp"), os.path.join(ROOT, "huge-sent.txt"))
             self.close_connection = True
             return
         if mode == "missing":

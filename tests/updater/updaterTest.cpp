@@ -500,7 +500,27 @@ TEST_F(UpdaterFaults, BrokenResponsesAreReportedAndInstallNothing) {
         EXPECT_EQ(lastLog(), c.log) << c.mode;
         expectNothingInstalled();
         EXPECT_FALSE(form->Settings().Updating);
+        // A download that did not complete leaves no part of itself behind.
+        if (std::string(c.mode) == "short") EXPECT_FALSE(QFile::exists(inst + "/Update/readme.txt"));
     }
+}
+
+TEST_F(UpdaterFaults, DownloadLongerThanTheCapIsRefusedBeforeAByteIsWritten) {
+    iniExtra = "MaxDownloadMB=1\r\n";
+    QFile::remove(fixtureDir() + "/huge-sent.txt");
+    const QString huge = QString("<f dest=\"readme.txt\" src=\"%1readme.txt\"/>").arg(faultBase("huge"));
+    run(list("<UpdateFiles>" + entry("empty.dat", faultBase("ok")) + huge + "</UpdateFiles>"), args());
+    EXPECT_EQ(lastLog(),
+              QString::fromUtf8("readme.txt 下载失败: 长度 999999999999999 字节, 超过上限 1048576 字节"));
+    expectNothingInstalled();
+    EXPECT_FALSE(QFile::exists(inst + "/Update/readme.txt"));
+    // The connection is dropped at the header: the server gets to write little of its endless body.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixtureDir() + "/huge-sent.txt"); }, 20000));
+    EXPECT_LT(readText(fixtureDir() + "/huge-sent.txt").trimmed().toLongLong(), 256ll << 20);
+    // Within the cap the same file downloads and installs.
+    form.reset();
+    run(list("<UpdateFiles>" + entry("readme.txt", faultBase("ok")) + "</UpdateFiles>"), args());
+    EXPECT_EQ(md5Of(inst + "/readme.txt"), payloads().at("readme.txt").md5) << lastLog().toStdString();
 }
 
 // ---- start-up and update requests ----

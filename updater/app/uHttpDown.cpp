@@ -56,10 +56,19 @@ void TUpdatePrompt::EndProgram() {
 
 namespace {
 
+// The open output of a download. A download that does not complete (refused, cut short, the run
+// cancelled) leaves nothing behind: the file goes with the sink unless it was kept.
 class TDownloadSink : public TKelvMissionObject {
 public:
     QFile File;
     TMd5Stream Md5;
+    uint64_t Written = 0;
+    bool Keep = false;
+    ~TDownloadSink() override {
+        if (!File.isOpen()) return;
+        File.close();
+        if (!Keep) File.remove();
+    }
 };
 
 QString text8(const std::string& s) {
@@ -354,6 +363,20 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
         QString dest = text8(Header.DestFile);
         if (!Header.DestMD5.empty()) dest = QFileInfo(dest).path() + "/" + text8(Header.DestMD5);
         QDir().mkpath(QFileInfo(dest).path());
+        // The announced length is refused before a byte is written: a server must not choose how
+        // much of the disk an update takes.
+        const uint64_t room = FreeDiskSpace(QFileInfo(dest).path().toStdString());
+        if (Header.BodyLength > FSettings.MaxDownloadSize || Header.BodyLength > room) {
+            QString caption = row ? row->text(jcFile) : text8(Header.URL);
+            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
+            ReportError(
+                caption + QString::fromUtf8(" 下载失败: 长度 ") + QString::number(Header.BodyLength) +
+                (Header.BodyLength > FSettings.MaxDownloadSize
+                     ? QString::fromUtf8(" 字节, 超过上限 ") + QString::number(FSettings.MaxDownloadSize)
+                     : QString::fromUtf8(" 字节, 磁盘只余 ") + QString::number(room)) +
+                QString::fromUtf8(" 字节"));
+            return;
+        }
         sink->File.setFileName(dest);
         if (!sink->File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             QString caption = row ? row->text(jcFile) : text8(Header.URL);
@@ -366,6 +389,14 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
     }
     auto* sink = static_cast<TDownloadSink*>(AObj.get());
     if (BufferLen) {
+        if (sink->Written + BufferLen > FSettings.MaxDownloadSize) {
+            QString caption = row ? row->text(jcFile) : text8(Header.URL);
+            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
+            ReportError(caption + QString::fromUtf8(" 下载失败: 超过上限 ") +
+                        QString::number(FSettings.MaxDownloadSize) + QString::fromUtf8(" 字节"));
+            return;
+        }
+        sink->Written += BufferLen;
         if (sink->File.write(Buffer, BufferLen) != qint64(BufferLen)) {
             QString caption = row ? row->text(jcFile) : text8(Header.URL);
             if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
@@ -384,6 +415,7 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
         }
         if (!last) return;
         const QString file = sink->File.fileName();
+        sink->Keep = true;
         AObj.reset();
         if (Header.ID == kListID)
             ListReceived(file);
@@ -415,6 +447,7 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
     auto* sink = static_cast<TDownloadSink*>(AObj.get());
     const QString downloaded = sink->File.fileName();
     const QString digest = QString::fromStdString(sink->Md5.HexDigest());
+    sink->Keep = true;
     AObj.reset();  // closes the file
     const QString caption = row->text(jcFile);
     const QString srcMd5 = row->text(jcSrcMD5);
@@ -423,6 +456,7 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
 
     if (!srcMd5.isEmpty() && !SameMD5(digest.toStdString(), srcMd5.toStdString())) {
         SetRowState(row, jsFailed, verify);
+        QFile::remove(downloaded);
         ReportError(caption + QString::fromUtf8(" 校验失败(1): ") + digest);
         return;
     }
@@ -432,11 +466,14 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
             inflated = InflateFile(downloaded.toStdString(), Header.DestFile, FSettings.MaxInflatedSize);
         } catch (const std::exception& e) {
             SetRowState(row, jsFailed, verify);
+            QFile::remove(downloaded);
             ReportError(caption + QString::fromUtf8(" 校验失败(2): ") + QString::fromStdString(e.what()));
             return;
         }
         if (!SameMD5(inflated, destMd5.toStdString())) {
             SetRowState(row, jsFailed, verify);
+            QFile::remove(downloaded);
+            QFile::remove(text8(Header.DestFile));
             ReportError(caption + QString::fromUtf8(" 校验失败(2): ") + QString::fromStdString(inflated));
             return;
         }

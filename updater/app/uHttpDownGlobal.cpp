@@ -41,6 +41,7 @@ void THttpDownSettings::LoadIni(const QString& programDir) {
     TestPort = uint16_t(ini.ReadInteger("Config", "TestPort", 0));
     ListPublicKey = fromGbk(ini.ReadString("Config", "ListPublicKey", ""));
     if (int mb = ini.ReadInteger("Config", "MaxInflatedMB", 0); mb > 0) MaxInflatedSize = uint64_t(mb) << 20;
+    if (int mb = ini.ReadInteger("Config", "MaxDownloadMB", 0); mb > 0) MaxDownloadSize = uint64_t(mb) << 20;
     if (int ms = ini.ReadInteger("Config", "ResponseTimeout", 0); ms > 0) ResponseTimeoutMs = ms;
     if (int ms = ini.ReadInteger("Config", "AnswerTimeout", 0); ms > 0) AnswerTimeoutMs = ms;
     AppPath = ProgramDir;

@@ -32,9 +32,11 @@ struct THttpDownSettings {
     bool Interactive = true;
     // Set-up of our own (update.ini [Config]): the Ed25519 public key the list must be signed
     // with (Base64; empty: lists are taken unsigned), the largest size a compressed file may
-    // inflate to, and the time a server may stay silent.
+    // inflate to and a download may have (MaxInflatedMB, MaxDownloadMB), and the time a server
+    // may stay silent.
     QString ListPublicKey;
     uint64_t MaxInflatedSize = uint64_t(1) << 30;
+    uint64_t MaxDownloadSize = uint64_t(1) << 30;
     int ResponseTimeoutMs = 30000;
     int AnswerTimeoutMs = 10 * 60 * 1000;  // the main program asks its user before it answers
 

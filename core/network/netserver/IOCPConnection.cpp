@@ -245,6 +245,9 @@ void TIOCPConnection::RecvCompleted(const std::error_code& ec, size_t bytes) {
         if (!FB2P.PushBuff(FPerIOData->GetData(), static_cast<uint32_t>(bytes))) {
             // Bytes that are no packet of ours: the connection is given up, the others go on.
             AddErrorCount();
+            ServerIOLog(ServerIOLogLevel::Warning,
+                        "connection closed: " + (FB2P.GetLastError().empty() ? std::string("bytes refused")
+                                                                             : FB2P.GetLastError()));
             FB2P.Reset();
             ok = false;
         }
@@ -270,8 +273,10 @@ bool TIOCPConnection::SendBuffer(PIOCPPerIOData ABuf) {
     std::unique_lock<std::recursive_mutex> g(FCS);
     ABuf->SetType(OP_Send);
     const uint32_t sending = SendingBytesCount.load();
-    if ((sending > kThrottleBytes && _Ref_Sending.load() >= kThrottleSends) ||
-        sending > kThrottleBytesAlways) {
+    // Once the client is given up its unsent bytes still count until their writes fail; every
+    // later reply is dropped quietly below rather than reported again.
+    if (!FDisconnected && ((sending > kThrottleBytes && _Ref_Sending.load() >= kThrottleSends) ||
+                           sending > kThrottleBytesAlways)) {
         Disconnect();
         g.unlock();
         buffers->RecycleBuffer_Safe(ABuf);

@@ -214,6 +214,18 @@ TIOCPPerIODataPool::~TIOCPPerIODataPool() {
     for (auto* c : FClasses) delete c;
 }
 
+bool TIOCPByteBudget::Take(uint64_t n) {
+    uint64_t used = FUsed.load();
+    do {
+        if (used + n > FLimit) return false;
+    } while (!FUsed.compare_exchange_weak(used, used + n));
+    return true;
+}
+
+int TIOCPPerIODataPool::PooledClass(uint32_t n) const {
+    return n <= FLargestPooled ? ClassIndex(n) : -1;
+}
+
 int TIOCPPerIODataPool::ClassIndex(uint32_t n) {
     uint32_t len = 1024;
     for (int k = 0; k < kClassCount; ++k, len <<= 1)
@@ -223,7 +235,7 @@ int TIOCPPerIODataPool::ClassIndex(uint32_t n) {
 
 bool TIOCPPerIODataPool::AllocBuffer_Safe(PIOCPPerIOData& p, uint32_t ABufferLength) {
     p = nullptr;
-    const int k = ClassIndex(ABufferLength);
+    const int k = PooledClass(ABufferLength);
     if (k >= 0) {
         if (!FClasses[static_cast<size_t>(k)]->AllocBuffer_Safe(p)) return false;
     } else {
@@ -246,7 +258,7 @@ bool TIOCPPerIODataPool::AllocBuffer_Safe(PIOCPPerIOData& p, uint32_t ABufferLen
 
 bool TIOCPPerIODataPool::RecycleBuffer_Safe(PIOCPPerIOData p) {
     if (!p) return false;
-    const int k = ClassIndex(p->FBufLen);
+    const int k = PooledClass(p->FBufLen);
     if (k >= 0) return FClasses[static_cast<size_t>(k)]->RecycleBuffer_Safe(p);
     {
         std::lock_guard<std::mutex> g(FDynamicLock);
@@ -285,8 +297,21 @@ void TIOCPBufferToPackage::Reset() {
         FBufferPool->RecycleBuffer_Safe(FIOData);
         FIOData = nullptr;
     }
+    GiveBackBudget();
     FRemainLength = 0;
     FPackageLength = 0;
+    FPending = false;
+    FLastError.clear();
+}
+
+void TIOCPBufferToPackage::GiveBackBudget() {
+    if (FBudget && FBudgetHeld) FBudget->Give(FBudgetHeld);
+    FBudgetHeld = 0;
+}
+
+std::optional<uint32_t> TIOCPBufferToPackage::GetPendingSince() const {
+    if (!FPending.load()) return std::nullopt;
+    return FPendingSince.load();
 }
 
 bool TIOCPBufferToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
@@ -295,6 +320,11 @@ bool TIOCPBufferToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
     uint32_t left = BufferLen;
     try {
         while (left > 0) {
+            if (FRemainLength == 0) {
+                // The clock of a packet starts with its first byte, not with the last read.
+                FPendingSince = IOCPTickCount();
+                FPending = true;
+            }
             if (FRemainLength < H) {
                 if (FRemainLength + left < H) {
                     std::memcpy(FHeadBuf.data() + FRemainLength, in, left);
@@ -314,9 +344,28 @@ bool TIOCPBufferToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
                         len = 0;
                     }
                 }
-                if (len == 0 || len < H || len > FMaxPackageLength) return false;
+                if (len == 0 || len < H) {
+                    if (FLastError.empty()) Refuse("packet header refused");
+                    return false;
+                }
+                if (len > FMaxPackageLength) {
+                    Refuse("packet of " + std::to_string(len) + " bytes announced, more than the " +
+                           std::to_string(FMaxPackageLength) + " allowed");
+                    return false;
+                }
+                if (FBudget && !FBudget->Take(len)) {
+                    Refuse("packet of " + std::to_string(len) + " bytes refused: the server's " +
+                           std::to_string(FBudget->GetLimit()) +
+                           "-byte budget for arriving packets is spent");
+                    return false;
+                }
+                FBudgetHeld = FBudget ? len : 0;
                 PIOCPPerIOData p = nullptr;
-                if (!FBufferPool || !FBufferPool->AllocBuffer_Safe(p, len)) return false;
+                if (!FBufferPool || !FBufferPool->AllocBuffer_Safe(p, len)) {
+                    GiveBackBudget();
+                    Refuse("no buffer for a packet of " + std::to_string(len) + " bytes");
+                    return false;
+                }
                 FIOData = p;
                 FPackageLength = len;
                 FIOData->SetDataLen(len);
@@ -335,6 +384,9 @@ bool TIOCPBufferToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
             FIOData = nullptr;
             FRemainLength = 0;
             FPackageLength = 0;
+            FPending = false;
+            // A whole packet is the handler's now: it no longer waits on the peer.
+            GiveBackBudget();
             if (FOnFinishPack) {
                 FOnFinishPack(this, done, FData);
             } else {
@@ -347,6 +399,8 @@ bool TIOCPBufferToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
             FBufferPool->RecycleBuffer_Safe(FIOData);
             FIOData = nullptr;
         }
+        GiveBackBudget();
+        if (FLastError.empty()) Refuse("packet handling failed");
         return false;
     }
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -131,6 +133,22 @@ private:
     PIOCPPerIOData FEnd = nullptr;
 };
 
+// Bytes set aside for packets still arriving, shared by every splitter of a server: a peer that
+// announces a long packet and then sends slowly holds that much, so the sum has a ceiling.
+class TIOCPByteBudget {
+public:
+    explicit TIOCPByteBudget(uint64_t ALimit) : FLimit(ALimit) {}
+    // False, taking nothing, when n more bytes would pass the limit.
+    bool Take(uint64_t n);
+    void Give(uint64_t n) { FUsed.fetch_sub(n); }
+    uint64_t GetUsed() const { return FUsed.load(); }
+    uint64_t GetLimit() const { return FLimit; }
+
+private:
+    uint64_t FLimit;
+    std::atomic<uint64_t> FUsed{0};
+};
+
 // Buffers by size class, 1 KB to 1 MB in powers of two; larger ones are made for each request
 // and returned to the heap when given back.
 class TIOCPPerIODataPool {
@@ -149,6 +167,11 @@ public:
 
     // Index of the size class for a length, or -1 above 1 MB.
     static int ClassIndex(uint32_t n);
+    // Buffers longer than n are not kept for reuse: made for each request and returned to the heap
+    // when given back, so that a burst of long packets does not stay as resident memory. Set before
+    // the first buffer is handed out.
+    void SetLargestPooled(uint32_t n) { FLargestPooled = n; }
+    uint32_t GetLargestPooled() const { return FLargestPooled; }
     TIOCPBufferDoubleLink& SizeClass(int index) { return *FClasses[static_cast<size_t>(index)]; }
     int GetFullCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetFullCount(); }
     int GetUsedCount(int index) const { return FClasses[static_cast<size_t>(index)]->GetUsedCount(); }
@@ -169,6 +192,10 @@ private:
     std::vector<TIOCPBufferDoubleLink*> FClasses;
     std::unordered_set<PIOCPPerIOData> FBufferPool_Dynamic;
     mutable std::mutex FDynamicLock;
+    uint32_t FLargestPooled = kLargestClass;
+
+    // The class that keeps buffers of this length, or -1 for a buffer made each time.
+    int PooledClass(uint32_t n) const;
 };
 
 // Cuts a byte stream into packets. The header event tells, from the first H bytes, the whole
@@ -187,9 +214,18 @@ public:
     TIOCPBufferToPackage& operator=(const TIOCPBufferToPackage&) = delete;
 
     // False when a header was refused, a packet was longer than the limit, no buffer could be had,
-    // or an event threw; the owner then calls Reset before pushing more bytes.
+    // the budget had no room, or an event threw; the owner then calls Reset before pushing more
+    // bytes. GetLastError says why in a line for the log.
     bool PushBuff(const void* Buffer, uint32_t BufferLen);
     virtual void Reset();
+    const std::string& GetLastError() const { return FLastError; }
+    // A header event that refuses a packet may say why here (kept until Reset).
+    void SetLastError(std::string AWhy) { FLastError = std::move(AWhy); }
+    // Bytes of packets being received count against this budget (none: no ceiling).
+    void SetBudget(TIOCPByteBudget* ABudget) { FBudget = ABudget; }
+    // Millisecond tick (IOCPTickCount) at which the first byte of the packet now arriving came, or
+    // nullopt between packets. Read from any thread.
+    std::optional<uint32_t> GetPendingSince() const;
 
     void SetOnProcHeaderEvent(TProcHeaderEvent e) { FOnProcHeaderEvent = std::move(e); }
     void SetOnFinishPack(TFinishPackEvent e) { FOnFinishPack = std::move(e); }
@@ -210,4 +246,12 @@ private:
     PIOCPPerIOData FIOData = nullptr;
     void* FData;
     uint32_t FMaxPackageLength = TIOCPPerIODataPool::kLargestClass;
+    TIOCPByteBudget* FBudget = nullptr;
+    uint32_t FBudgetHeld = 0;
+    std::atomic<bool> FPending{false};
+    std::atomic<uint32_t> FPendingSince{0};
+    std::string FLastError;
+
+    void Refuse(std::string AWhy) { FLastError = std::move(AWhy); }
+    void GiveBackBudget();
 };

@@ -203,7 +203,7 @@ bool inflateGrowing(const uint8_t* Src, uint32_t Len, uint32_t Limit, std::vecto
 
 }  // namespace
 
-void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& Decoded) {
+void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& Decoded, uint32_t MaxInflated) {
     if (Len < C_PACKAGE_HEAD_SIZE) refuse("short packet: %llu bytes, a header needs 15", Len);
     TjmwFullHead head;
     std::memcpy(&head, Packet, sizeof head);
@@ -222,6 +222,9 @@ void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& De
         if (fields.CompressDataLength > bodyLen - sizeof(TjmwCompressPackage))
             refuse("compression wrapper claims %llu bytes of data in a %llu-byte body",
                    fields.CompressDataLength, bodyLen);
+        if (fields.OriginalLength > MaxInflated)
+            refuse("compression wrapper announces %llu bytes, more than the %llu a packet may have here",
+                   fields.OriginalLength, MaxInflated);
         if (uint64_t{fields.OriginalLength} > uint64_t{fields.CompressDataLength} * kMaxInflateRatio + 64)
             refuse("compression wrapper announces %llu bytes from %llu bytes of data", fields.OriginalLength,
                    fields.CompressDataLength);

@@ -106,5 +106,7 @@ struct TjmwPackCommon {
 // Decodes one received packet of Len bytes into Decoded: a wrapper is inflated, an enciphered
 // packet deciphered (ENCRYPT cleared in its options). Decoded holds exactly the packet's Length
 // bytes. Raises EWireError for a packet that must be dropped: shorter than its header, a
-// wrong tag, a Length beyond the bytes at hand, a wrapper that does not inflate.
-void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& Decoded);
+// wrong tag, a Length beyond the bytes at hand, a wrapper that does not inflate, or one that
+// announces more than MaxInflated bytes (refused before any inflating).
+void DecodePackage(const uint8_t* Packet, uint32_t Len, std::vector<uint8_t>& Decoded,
+                   uint32_t MaxInflated = UINT32_MAX);

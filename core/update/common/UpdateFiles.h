@@ -35,9 +35,14 @@ private:
 std::string FileMD5(const std::filesystem::path& file);
 bool SameMD5(std::string_view a, std::string_view b);  // without regard to case
 
-// Inflates the zlib stream in `src` into `dst` (through a temporary name beside it) and answers
-// the MD5 of the inflated bytes. Raises EUpdateFileError when `src` is no complete zlib stream,
-// has bytes behind its end, or inflates to more than `maxSize` bytes; `dst` is then untouched.
+// Bytes free for an ordinary user on the file system of `folder` (or of its nearest existing
+// parent); UINT64_MAX when that cannot be told.
+uint64_t FreeDiskSpace(const std::filesystem::path& folder);
+
+// Inflates the zlib stream in `src` into `dst` (through a temporary name beside it, removed on
+// every failure) and answers the MD5 of the inflated bytes. Raises EUpdateFileError when `src` is
+// no complete zlib stream, has bytes behind its end, or inflates to more than `maxSize` bytes or
+// to more than the disk's free space less a 64 MiB reserve; `dst` is then untouched.
 std::string InflateFile(const std::filesystem::path& src, const std::filesystem::path& dst, uint64_t maxSize);
 
 // Copies `src` to `dst` through a temporary file beside `dst`, renamed into place. The new file
@@ -52,10 +57,12 @@ struct TInstallOutcome {
     std::string error;       // why (for the log)
 };
 
-// The install step's file work: for each `dest`, in order, copies updatePath/dest over
-// appPath/dest. The update program's own executable (`selfName`, compared without regard to
-// case) is first renamed to dest + ".tmp" (an older ".tmp" is deleted). Stops at the first
-// file that cannot be replaced; the ones before stay replaced. `installed` is called after each.
+// The install step's file work, all or nothing: every destination is checked first (a safe
+// relative path, a readable file to install, no folder where the file goes), then for each `dest`,
+// in order, updatePath/dest is copied over appPath/dest, the replaced file kept aside. The update
+// program's own executable (`selfName`, compared without regard to case) is first renamed to
+// dest + ".tmp" (an older ".tmp" is deleted). A copy that fails restores every file replaced
+// before it. `installed` is called for each once all are in.
 TInstallOutcome InstallFiles(const std::filesystem::path& appPath, const std::filesystem::path& updatePath,
                              const std::vector<std::string>& dests, std::string_view selfName,
                              const std::function<void(const std::string& dest)>& installed);

@@ -260,10 +260,11 @@ TEST(BufferFile, ByCodeAccessChecksEveryStep) {
     EXPECT_EQ(hexOf(after, 149 + 2 * kQ), hexOf(before, 149 + 2 * kQ));
 }
 
-// A file found on disk in a bad state opens without loading records it cannot vouch for,
-// indexes nothing until asked to, reads nothing past its view, and is replaced whole at the
-// next write.
-TEST(BufferFile, DamagedFilesOpenEmptyOrZeroedAndAreReplacedAtTheNextWrite) {
+// A file found on disk in a bad state loads no record it cannot vouch for: one whose size
+// disagrees with its header is set aside (stkDamagedFilesTest has every kind) and the file opens
+// as a missing one; either way nothing is indexed past the view, and the next write makes it
+// whole.
+TEST(BufferFile, DamagedFilesOpenEmptyOrAreSetAsideAndAreReplacedAtTheNextWrite) {
     const TstkDetailClientRec a = quote("000001", 1.0f), b = quote("300750", 2.0f);
     auto head = [](uint32_t count, uint32_t len) {
         TstkDataHeaderFull h = header(3, count, kQ, 2, 20240105);
@@ -284,12 +285,13 @@ TEST(BufferFile, DamagedFilesOpenEmptyOrZeroedAndAreReplacedAtTheNextWrite) {
     const Case cases[] = {
         {"consistent", concat(head(2, 2 * kQ), a, b), true, 2, true, 2, true},
         {"empty", {}, false, 0, false, 0, false},
-        {"shorter than a header", std::vector<uint8_t>(100, 0x11), true, 0, false, 0, false},
         {"header only", concat(head(0, 0)), true, 0, true, 0, true},
-        {"Len disagrees with Count", concat(head(2, kQ), a, b), true, 2, false, 2, true},
-        {"Count past the records (truncated)", concat(head(3, 3 * kQ), a, b), true, 2, false, 2, false},
-        {"Count absurd", concat(head(0xFFFFFFFFu, 0xFFFFFFFFu), a, b), true, 2, false, 2, false},
-        {"cut inside a record", cut, true, 1, false, 1, false},
+        // Set aside: opened as a missing file.
+        {"shorter than a header", std::vector<uint8_t>(100, 0x11), false, 0, false, 0, false},
+        {"Len disagrees with Count", concat(head(2, kQ), a, b), false, 0, false, 0, false},
+        {"Count past the records (truncated)", concat(head(3, 3 * kQ), a, b), false, 0, false, 0, false},
+        {"Count absurd", concat(head(0xFFFFFFFFu, 0xFFFFFFFFu), a, b), false, 0, false, 0, false},
+        {"cut inside a record", cut, false, 0, false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +299,9 @@ TEST(BufferFile, DamagedFilesOpenEmptyOrZeroedAndAreReplacedAtTheNextWrite) {
         s.f.reset();
         writeBytes(s.file, c.bytes);
         s.open();
+        const bool setAside = fs::exists(s.file + ".bad");
+        EXPECT_EQ(setAside, !c.mapped && !c.bytes.empty());
+        if (setAside) EXPECT_EQ(readBytes(s.file + ".bad"), c.bytes);
         EXPECT_EQ(s.f->Data() != nullptr, c.mapped);
         EXPECT_EQ(s.f->RecordCount(), c.records);
         if (c.records > 0) {

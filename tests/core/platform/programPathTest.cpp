@@ -59,6 +59,29 @@ TEST_F(ProgramPath, RefusesPathsThatLeaveTheBase) {
     EXPECT_THROW(resolvePath(base, "/etc/passwd"), std::invalid_argument);
 }
 
+TEST_F(ProgramPath, SetAsideKeepsEveryEarlierCopy) {
+    const fs::path f = base / "LoginInfo.xml";
+    auto content = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const char* copies[] = {"first", "second", "third"};
+    const char* names[] = {"LoginInfo.xml.bad", "LoginInfo.xml.bad.2", "LoginInfo.xml.bad.3"};
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(f) << copies[i];
+        std::error_code ec;
+        const fs::path aside = setAside(f, ".bad", ec);
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_EQ(aside, base / names[i]);
+        EXPECT_FALSE(fs::exists(f));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(content(base / names[i]), copies[i]);
+    // Nothing to set aside: an error, no name.
+    std::error_code ec;
+    EXPECT_TRUE(setAside(base / "missing.xml", ".bad", ec).empty());
+    EXPECT_TRUE(ec);
+}
+
 TEST(ProgramDir, IsTheExecutablesFolder) {
     EXPECT_TRUE(fs::exists(programDir() / "test_platform"));
 }

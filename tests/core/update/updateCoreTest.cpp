@@ -183,30 +183,80 @@ TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
         EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
 }
 
-TEST_F(TempDir, InstallReplacesInOrderAndStopsAtTheFirstFailure) {
+TEST_F(TempDir, InstallReplacesInOrderKeepingModeAndSpelling) {
     const fs::path app = dir / "app", upd = dir / "app" / "Update";
     writeFile(upd / "a.txt", "new a");
     writeFile(upd / "Bin" / "b.dll", "new b");
-    writeFile(upd / "c.txt", "new c");
-    writeFile(upd / "d.txt", "new d");
+    writeFile(upd / "n" / "new.txt", "new n");
     writeFile(app / "a.txt", "old a");
     writeFile(app / "bin" / "B.DLL", "old b");
     ::chmod((app / "bin" / "B.DLL").c_str(), 0755);
-    fs::create_directories(app / "c.txt");  // a folder where a file should go: cannot be replaced
-    writeFile(app / "d.txt", "old d");
     std::vector<std::string> log;
-    TInstallOutcome o = InstallFiles(app, upd, {"a.txt", "bin/b.dll", "c.txt", "d.txt"}, "update",
+    TInstallOutcome o = InstallFiles(app, upd, {"a.txt", "bin/b.dll", "n/new.txt"}, "update",
                                      [&](const std::string& d) { log.push_back(d); });
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.failedDest, "c.txt");
-    EXPECT_EQ(log, (std::vector<std::string>{"a.txt", "bin/b.dll"}));
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(log, (std::vector<std::string>{"a.txt", "bin/b.dll", "n/new.txt"}));
     EXPECT_EQ(readWholeFile(app / "a.txt"), "new a");
     EXPECT_EQ(readWholeFile(app / "bin" / "B.DLL"), "new b");  // the installed spelling is kept
+    EXPECT_EQ(readWholeFile(app / "n" / "new.txt"), "new n");
     struct stat st {};
     ASSERT_EQ(::stat((app / "bin" / "B.DLL").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);  // an executable stays executable
-    EXPECT_EQ(readWholeFile(app / "d.txt"), "old d");
-    EXPECT_TRUE(fs::is_directory(app / "c.txt"));
+    // No replaced file is left beside the new one.
+    for (const auto& e : fs::recursive_directory_iterator(app))
+        EXPECT_EQ(e.path().filename().string().find(".old"), std::string::npos) << e.path();
+}
+
+TEST_F(TempDir, InstallIsAllOrNothing) {
+    // Each case lists its destinations; the one named fails and nothing of the list stays installed.
+    struct Case {
+        const char* what;
+        std::vector<std::string> dests;
+        const char* failed;
+    };
+    const Case cases[] = {
+        // Found before the first copy.
+        {"a folder where a file goes", {"a.txt", "bin/b.dll", "c.txt", "d.txt"}, "c.txt"},
+        {"a file where a folder goes", {"a.txt", "e/x.txt"}, "e/x.txt"},
+        {"nothing to install", {"a.txt", "missing.txt"}, "missing.txt"},
+        {"an unsafe path", {"a.txt", "../outside.txt"}, "../outside.txt"},
+        // Found only while copying: an earlier entry makes a file where the later one needs a
+        // folder (names match without regard to case).
+        {"a copy that fails", {"a.txt", "bin/b.dll", "Sub", "sub/x.txt"}, "sub/x.txt"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        const fs::path app = dir / "app", upd = dir / "app" / "Update";
+        writeFile(upd / "a.txt", "new a");
+        writeFile(upd / "bin" / "b.dll", "new b");
+        writeFile(upd / "c.txt", "new c");
+        writeFile(upd / "d.txt", "new d");
+        writeFile(upd / "e" / "x.txt", "new x");
+        writeFile(upd / "Sub", "new sub");
+        writeFile(upd / "sub" / "x.txt", "new x");
+        writeFile(app / "a.txt", "old a");
+        writeFile(app / "bin" / "b.dll", "old b");
+        fs::create_directories(app / "c.txt");
+        writeFile(app / "d.txt", "old d");
+        writeFile(app / "e", "old e");
+        writeFile(dir / "outside.txt", "outside");
+        std::vector<std::string> log;
+        TInstallOutcome o =
+            InstallFiles(app, upd, c.dests, "update", [&](const std::string& d) { log.push_back(d); });
+        EXPECT_FALSE(o.ok) << c.what;
+        EXPECT_EQ(o.failedDest, c.failed) << c.what;
+        EXPECT_FALSE(o.error.empty()) << c.what;
+        EXPECT_TRUE(log.empty()) << c.what;
+        EXPECT_EQ(readWholeFile(app / "a.txt"), "old a") << c.what;
+        EXPECT_EQ(readWholeFile(app / "bin" / "b.dll"), "old b") << c.what;
+        EXPECT_TRUE(fs::is_directory(app / "c.txt")) << c.what;
+        EXPECT_EQ(readWholeFile(app / "d.txt"), "old d") << c.what;
+        EXPECT_FALSE(fs::exists(app / "sub") || fs::exists(app / "Sub")) << c.what;
+        EXPECT_EQ(readWholeFile(app / "e"), "old e") << c.what;
+        EXPECT_EQ(readWholeFile(dir / "outside.txt"), "outside") << c.what;
+        for (const auto& e : fs::recursive_directory_iterator(app))
+            EXPECT_EQ(e.path().filename().string().find(".old"), std::string::npos) << c.what << e.path();
+    }
 }
 
 TEST_F(TempDir, InstallMovesTheRunningProgramAside) {

@@ -1,6 +1,6 @@
-// A buffer file of any kind as found on disk: opened, indexed, read by code, by position and
-// whole, then rewritten with another record count. The first byte picks the kind; the rest is
-// the file.
+// A buffer file of any kind as found on disk: opened (set aside when damaged), indexed, read by
+// code, by position and whole, then rewritten with another record count. The first byte picks the kind; the
+// rest is the file.
 #include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +19,11 @@ const std::string& path() {
     static const std::string& p = *new std::string(
         (std::filesystem::temp_directory_path() / ("fuzz-bufferfile-" + std::to_string(::getpid()) + ".dat"))
             .string());
-    static const bool cleanup = (std::atexit([] { std::filesystem::remove(p); }), true);
+    static const bool cleanup = (std::atexit([] {
+                                     std::filesystem::remove(p);
+                                     std::filesystem::remove(p + ".bad");
+                                 }),
+                                 true);
     (void)cleanup;
     return p;
 }
@@ -31,10 +35,16 @@ void exercise(const uint8_t* data, size_t size, TstkQuickIndex& index) {
         std::ofstream out(path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    std::filesystem::remove(path() + ".bad");
     F f(1, path());
     f.SetIndex(&index);
     f.Init(0);
     f.BuildIndex(false);
+    // A file set aside as damaged is kept whole, and nothing of it is loaded.
+    std::error_code ec;
+    if (std::filesystem::exists(path() + ".bad", ec)) {
+        if (std::filesystem::file_size(path() + ".bad", ec) != size || f.RecordCount() != 0) std::abort();
+    }
     const char* codes[] = {"000000", "000001", "600000", "1", "999999"};
     T rec;
     std::vector<T> all;

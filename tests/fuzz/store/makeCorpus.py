@@ -69,3 +69,12 @@ for i in range(300):
 save("fuzz_storeBlockFile", "two_stocks", bytes(b))
 save("fuzz_storeBlockFile", "head_only", bytes(b[:p_data]))
 save("fuzz_storeBlockFile", "empty", b"")
+
+# The ex-rights journal: a header (Count is the server's running number, Len the batches' bytes)
+# and 1355-byte batches.
+batch = struct.pack("<II", 20240105, 1) + b"\0" * (1355 - 8)
+save("fuzz_storeJournal", "good", head(0, 17, 1355, ln=2 * 1355) + batch * 2)
+save("fuzz_storeJournal", "empty_head", struct.pack(HEAD, 0, 0, 0, 149, 0, 0.0, 0, 0, 0, 0,
+                                                    b"\0" * 16, 0.0, 0, 0.0, b"\0" * 75))
+save("fuzz_storeJournal", "cut", (head(0, 17, 1355, ln=2 * 1355) + batch * 2)[:-1])
+save("fuzz_storeJournal", "short", b"\x11" * 60)

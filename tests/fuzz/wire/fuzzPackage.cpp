@@ -10,7 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> decoded;
+    // The server's cap on what a request may inflate to: a wrapper that announces more is
+    // refused unread, and nothing decoded is longer.
+    constexpr uint32_t kCap = 20480;
     try {
+        DecodePackage(data, static_cast<uint32_t>(size), decoded, kCap);
+        if (size >= 15 && data[12] == 0x10 && data[13] == 0x27 && decoded.size() > kCap) std::abort();
+        decoded.clear();
         DecodePackage(data, static_cast<uint32_t>(size), decoded);
     } catch (const EWireError&) {
         return 0;

@@ -113,25 +113,30 @@ TEST_F(DataModuleTest, OpensTheWholeStoreOfBothMarketsAndClosesItAgain) {
     EXPECT_EQ(dmMain, nullptr);
 }
 
-// The code list takes what lies inside the header's Len and inside the file, never more.
-TEST_F(DataModuleTest, CodeListTakesOnlyRecordsTheFileHolds) {
+// The code list takes what the code table holds, never more; a damaged table gives none.
+TEST_F(DataModuleTest, CodeListTakesOnlyRecordsTheFileVouchesFor) {
+    // A code table whose size disagrees with its header is set aside (and asked for whole again
+    // after the login): the list then starts empty rather than from records nobody vouches for.
     struct Case {
         const char* name;
         uint32_t count, len;
         int records;
         size_t headerBytes;
         size_t rows;
+        bool setAside;
     } cases[] = {
-        {"whole", 3, 66, 3, sizeof(TstkDataHeaderFull), 3},
-        {"Len shorter than Count", 3, 44, 3, sizeof(TstkDataHeaderFull), 2},
-        {"Count shorter than the file", 1, 66, 3, sizeof(TstkDataHeaderFull), 1},
-        {"Count beyond the file", 1000000, 22000000, 3, sizeof(TstkDataHeaderFull), 3},
-        {"no header", 0, 0, 0, 100, 0},
-        {"empty header", 0, 0, 0, sizeof(TstkDataHeaderFull), 0},
+        {"whole", 3, 66, 3, sizeof(TstkDataHeaderFull), 3, false},
+        {"Len shorter than Count", 3, 44, 3, sizeof(TstkDataHeaderFull), 0, true},
+        {"Count shorter than the file", 1, 66, 3, sizeof(TstkDataHeaderFull), 0, true},
+        {"Count beyond the file", 1000000, 22000000, 3, sizeof(TstkDataHeaderFull), 0, true},
+        {"no header", 0, 0, 0, 100, 0, true},
+        {"empty header", 0, 0, 0, sizeof(TstkDataHeaderFull), 0, false},
     };
+    const std::filesystem::path file = Dir / "data/sz/CodeNameEx.dat";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeCodeTable(Dir / "data/sz/CodeNameEx.dat", c.count, c.len, c.records, 0, 0, c.headerBytes);
+        std::filesystem::remove(file.string() + ".bad");
+        writeCodeTable(file, c.count, c.len, c.records, 0, 0, c.headerBytes);
         TStockCodeList list;
         list.Records_SZ.resize(7);  // whatever was there before goes
         Global().G_StockCodeList = &list;
@@ -142,6 +147,7 @@ TEST_F(DataModuleTest, CodeListTakesOnlyRecordsTheFileHolds) {
         if (c.rows) {
             EXPECT_EQ(codeOf(list.Records_SZ[0]), "600000");
         }
+        EXPECT_EQ(std::filesystem::exists(file.string() + ".bad"), c.setAside);
         Dm.reset();
     }
 }

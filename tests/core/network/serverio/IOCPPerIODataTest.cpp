@@ -267,3 +267,94 @@ TEST(PacketSplitter, WithoutFinishEventTheBufferGoesBackAtOnce) {
     EXPECT_TRUE(b2p.PushBuff(p.data(), static_cast<uint32_t>(p.size())));
     EXPECT_EQ(pool.GetUsedCountAll(), 0);
 }
+
+TEST(PerIODataPool, BuffersAboveTheLargestPooledGoBackToTheHeap) {
+    TIOCPPerIODataPool pool(nullptr);
+    pool.SetLargestPooled(65536);
+    const int k = TIOCPPerIODataPool::ClassIndex(65536);
+    const int madeBefore = pool.GetFullCount(k);
+    PIOCPPerIOData pooled = nullptr, own = nullptr;
+    ASSERT_TRUE(pool.AllocBuffer_Safe(pooled, 65536));
+    ASSERT_TRUE(pool.AllocBuffer_Safe(own, 65537));
+    EXPECT_EQ(pooled->FBufLen, 65536u);
+    EXPECT_EQ(own->FBufLen, 65537u);  // exactly what was asked, not the next class
+    EXPECT_EQ(pool.GetBufferPoolDynamic_UsedCount(), 1);
+    EXPECT_EQ(pool.GetUsedCount(TIOCPPerIODataPool::ClassIndex(65537)), 0);
+    EXPECT_TRUE(pool.RecycleBuffer_Safe(own));
+    EXPECT_TRUE(pool.RecycleBuffer_Safe(pooled));
+    EXPECT_EQ(pool.GetBufferPoolDynamic_UsedCount(), 0);
+    EXPECT_EQ(pool.GetUsedCountAll(), 0);
+    EXPECT_EQ(pool.GetFullCount(k), madeBefore + 1);  // the pooled one stays for reuse
+    EXPECT_EQ(pool.GetFullCount(TIOCPPerIODataPool::ClassIndex(1 << 20)), 1);  // only the queue's own
+}
+
+TEST(PacketSplitter, ArrivingPacketsShareOneBudgetThatComesBack) {
+    TIOCPByteBudget budget(1000);
+    SplitterRig a, b;
+    a.b2p.SetBudget(&budget);
+    b.b2p.SetBudget(&budget);
+    auto p600 = packet(600, 1), q600 = packet(600, 2), p400 = packet(400, 3);
+    EXPECT_TRUE(a.push(p600, 0, 100));
+    EXPECT_EQ(budget.GetUsed(), 600u);
+    // The second peer's packet would pass the budget: refused, with the reason, no buffer taken.
+    EXPECT_FALSE(b.push(q600, 0, 100));
+    EXPECT_NE(b.b2p.GetLastError().find("budget"), std::string::npos) << b.b2p.GetLastError();
+    b.b2p.Reset();
+    EXPECT_TRUE(b.b2p.GetLastError().empty());
+    EXPECT_TRUE(b.push(p400, 0, 100));
+    EXPECT_EQ(budget.GetUsed(), 1000u);
+    // A whole packet is no longer arriving; a reset one gives its share back too.
+    EXPECT_TRUE(a.push(p600, 100, 500));
+    ASSERT_EQ(a.packets.size(), 1u);
+    EXPECT_EQ(budget.GetUsed(), 400u);
+    b.b2p.Reset();
+    EXPECT_EQ(budget.GetUsed(), 0u);
+    EXPECT_EQ(a.pool.GetUsedCountAll() + b.pool.GetUsedCountAll(), 0);
+}
+
+TEST(PacketSplitter, RefusalsSayWhy) {
+    struct Case {
+        const char* what;
+        uint32_t limit;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"above the limit", 100, packet(101, 0), "packet of 101 bytes announced, more than the 100 allowed"},
+        {"header refused", 100, {0x12, 0x34, 15, 0, 0, 0, 1, 2}, "packet header refused"},
+    };
+    for (const auto& c : cases) {
+        SplitterRig rig;
+        rig.b2p.SetMaxPackageLength(c.limit);
+        EXPECT_FALSE(rig.push(c.bytes, 0, c.bytes.size())) << c.what;
+        EXPECT_EQ(rig.b2p.GetLastError(), c.says) << c.what;
+    }
+    // The header event's own reason is kept.
+    SplitterRig rig;
+    rig.b2p.SetOnProcHeaderEvent([](TIOCPBufferToPackage* s, const uint8_t*, void*) -> uint32_t {
+        s->SetLastError("too long before the login");
+        return 0;
+    });
+    auto p = packet(15, 0);
+    EXPECT_FALSE(rig.push(p, 0, p.size()));
+    EXPECT_EQ(rig.b2p.GetLastError(), "too long before the login");
+}
+
+TEST(PacketSplitter, APacketUnderWayIsMarkedFromItsFirstByte) {
+    SplitterRig rig;
+    EXPECT_FALSE(rig.b2p.GetPendingSince());
+    auto p = packet(300, 4);
+    const uint32_t before = IOCPTickCount();
+    EXPECT_TRUE(rig.push(p, 0, 3));  // not even a whole header yet
+    ASSERT_TRUE(rig.b2p.GetPendingSince());
+    const uint32_t since = *rig.b2p.GetPendingSince();
+    EXPECT_GE(since, before);
+    EXPECT_TRUE(rig.push(p, 3, 200));
+    EXPECT_EQ(rig.b2p.GetPendingSince(), since) << "later bytes do not restart the clock";
+    EXPECT_TRUE(rig.push(p, 203, 97));
+    EXPECT_FALSE(rig.b2p.GetPendingSince());
+    EXPECT_TRUE(rig.push(p, 0, 10));
+    EXPECT_TRUE(rig.b2p.GetPendingSince());
+    rig.b2p.Reset();
+    EXPECT_FALSE(rig.b2p.GetPendingSince());
+}
