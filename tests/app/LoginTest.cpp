@@ -342,7 +342,7 @@ TEST_F(Login, PictureOfTheDialogShowsTheServerList) {
     writeFile("Config/Version.xml", kVersion);
     QImage picture;
     run([&](TfmLogin& d) {
-        spinFor(100);
+        settle();  // pending layouts and paints
         picture = d.grab().toImage();
         d.reject();
     });

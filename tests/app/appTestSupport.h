@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "AppHost.h"
+#include "qtTestApp.h"
 
-QApplication& testApp();
-
-// Runs the event loop until `done` answers true or `timeoutMs` have passed; answers `done()`.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs);
-void spinFor(int ms);
+// The application object and the event-loop waits of the shared test support.
+using testsupport::settle;
+using testsupport::spin;
+using testsupport::waitUntil;
+inline QApplication& testApp() {
+    return testsupport::app();
+}
 
 struct TRecordedBox {
     QString Text;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "IOCPWorkData.h"
+#include "waitUntil.h"
 
 using asio::ip::tcp;
 
@@ -91,11 +92,7 @@ struct Rig {
     uint16_t port() const { return acceptor.local_endpoint().port(); }
     template <class F>
     bool waitFor(F f) {
-        for (int i = 0; i < 1000; ++i) {
-            if (f()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return f();
+        return eventually(f);
     }
 };
 
