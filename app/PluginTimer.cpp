@@ -85,6 +85,11 @@ bool TPluginTimerPass::RunOnMainThread(TThreadTimer* Sender, std::function<void(
             state->Done.notify_all();
         },
         Qt::QueuedConnection);
+    FHandOversWaiting.fetch_add(1);
+    struct TWaiting {
+        std::atomic<int>& Count;
+        ~TWaiting() { Count.fetch_sub(1); }
+    } waiting{FHandOversWaiting};
     std::unique_lock lock(state->Lock);
     while (!state->Finished) {
         state->Done.wait_for(lock, std::chrono::milliseconds(TThreadTimer::SliceMs));
@@ -135,7 +140,10 @@ void TPluginTimerPass::OnPluginTimer(TThreadTimer* Sender) {
             }
         });
         if (!served) return;
-        if (ran) Sleep(Sender, FOptions.AfterTimerMs);
+        if (ran) {
+            if (FOnPause) FOnPause(FOptions.AfterTimerMs);
+            Sleep(Sender, FOptions.AfterTimerMs);
+        }
     }
     if (Stopping(Sender)) return;
 

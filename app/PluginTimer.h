@@ -46,6 +46,11 @@ public:
     // Answers false when there was nothing to send it with.
     void SetHeartBeat(std::function<bool()> AHeartBeat) { FHeartBeat = std::move(AHeartBeat); }
     void SetClock(std::function<TClock::time_point()> AClock) { FClock = std::move(AClock); }
+    // Told of each pause after a DoTimer, in ms, before it is slept (for tests of the spacing).
+    void SetOnPause(std::function<void(int)> AOnPause) { FOnPause = std::move(AOnPause); }
+
+    // Hand-overs to the main thread that the timer thread is waiting for right now.
+    int HandOversWaiting() const { return FHandOversWaiting.load(); }
 
     std::optional<TClock::time_point> LastHeartBeatTime() const;
 
@@ -60,6 +65,8 @@ private:
     std::function<TPluginList*()> FList;
     std::function<bool()> FHeartBeat;
     std::function<TClock::time_point()> FClock;
+    std::function<void(int)> FOnPause;
+    std::atomic<int> FHandOversWaiting{0};
     mutable std::mutex FLock;
     std::optional<TClock::time_point> FLastHeartBeat;
 };

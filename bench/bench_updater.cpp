@@ -98,7 +98,7 @@ void BM_Download_Curl(benchmark::State& state) {
     const QString dest = setup().out.path() + "/curl.bin";
     for (auto _ : state) {
         QProcess curl;
-        curl.start(program("curl"), {"-s", "-o", dest, setup().url("big.bin")});
+        curl.start(findProgram("curl"), {"-s", "-o", dest, setup().url("big.bin")});
         if (!curl.waitForFinished(60000) || curl.exitCode() != 0) {
             state.SkipWithError("curl failed");
             break;
@@ -121,7 +121,7 @@ void BM_Md5_Md5sum(benchmark::State& state) {
     const QString f = setup().dir.path() + "/files/bigz.bin.z";
     for (auto _ : state) {
         QProcess p;
-        p.start(program("md5sum"), {f});
+        p.start(findProgram("md5sum"), {f});
         p.waitForFinished(60000);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * QFile(f).size());
@@ -154,7 +154,7 @@ void BM_Inflate_PythonZlib(benchmark::State& state) {
         "print(h.hexdigest())\n";
     for (auto _ : state) {
         QProcess p;
-        p.start(program("python3"), {"-c", script, src, dst});
+        p.start(findProgram("python3"), {"-c", script, src, dst});
         p.waitForFinished(60000);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * (50 << 20));

@@ -6,7 +6,7 @@
 # chart core, so the views' build links it alone.
 if(TARGET Brindle)
   velmora_add_bench(bench_charts SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/charts/benchChartCore.cpp
-                    ${CMAKE_CURRENT_SOURCE_DIR}/charts/benchChartViews.cpp LIBS Brindle Tessel)
+                    ${CMAKE_CURRENT_SOURCE_DIR}/charts/benchChartViews.cpp LIBS Brindle Tessel testsupportqt)
   target_include_directories(bench_charts PRIVATE ${CMAKE_SOURCE_DIR}/tests/charts)
   set_target_properties(bench_charts PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
 elseif(TARGET chartcore)

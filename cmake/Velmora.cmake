@@ -64,16 +64,25 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
 
 
-# velmora_add_gtest(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# velmora_add_gtest(<name> SOURCES ... LIBS ... [THREADED]): one GoogleTest executable registered
+# with CTest. THREADED marks a suite whose code runs threads of its own: it is built by the target
+# `threaded_tests` and its tests carry the label `threaded`, which the `tsan` presets build and run.
 function(velmora_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every suite gets the shared test support (tests/support) and the sanitizers' options.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport testsupportsan GTest::gtest GTest::gmock
+                        GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_THREADED)
+    list(APPEND properties LABELS threaded)
+    add_dependencies(threaded_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -339,9 +340,10 @@ bool TdmMain::Login(const QString& Host, quint16 Port) {
     g.G_SocketState = TSocketState::ssLoging;
     g.G_LoginError.clear();
     FLogingTime = QDateTime::currentDateTime();
+    FLoginStarted = FClock();
     tmr1.start(kLoginTimeoutMs);
-    if (!g.G_UseCustomSocket || !g.Client) return true;
     FServer = QStringLiteral("%1:%2").arg(Host).arg(Port);
+    if (!g.G_UseCustomSocket || !g.Client) return true;
     FrameworkLog(
         QStringLiteral("login: %1 (%2), user %3").arg(FServer, describeRoute(g), g.G_UserID).toStdString());
     TSocketClient* c = g.Client;
@@ -360,6 +362,12 @@ bool TdmMain::Login(const QString& Host, quint16 Port) {
 
 void TdmMain::tmr1Timer() {
     TGlobalState& g = Global();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        FLoginStarted + std::chrono::milliseconds(kLoginTimeoutMs) - FClock());
+    if (left.count() > 0) {
+        tmr1.start(int(std::min<int64_t>(left.count(), kLoginTimeoutMs)));
+        return;
+    }
     tmr1.stop();
     if (g.G_SocketState == TSocketState::ssLogon) return;
     if (g.Client) g.Client->Disconnect();

@@ -11,8 +11,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -60,9 +62,14 @@ public:
     // is silent).
     void DropConnection();
 
-    // The login timer's handler: stops it; unless logged on, disconnects and turns a state still
-    // ssLoging into ssUnknow.
+    // The login timer's handler: five seconds after the last Login (by the module's clock; a
+    // timer that fired early waits out the rest) it stops; unless logged on, disconnects and
+    // turns a state still ssLoging into ssUnknow.
     void tmr1Timer();
+
+    // The time source of the login timeout (default: the steady clock); for tests of the timeout.
+    using TClock = std::chrono::steady_clock;
+    void SetClock(std::function<TClock::time_point()> AClock) { FClock = std::move(AClock); }
 
     const std::filesystem::path& ProgramDir() const { return FProgramDir; }
     QDateTime LogingTime() const { return FLogingTime; }
@@ -106,6 +113,8 @@ private:
     std::unique_ptr<TPluginLib> FProtocolLibs[2];
     QTimer tmr1;
     QDateTime FLogingTime;
+    std::function<TClock::time_point()> FClock = [] { return TClock::now(); };
+    TClock::time_point FLoginStarted;
     bool FStoreOpened = false;
     bool FSocketEnv = false;
     bool FOwnsLog = false;

@@ -130,11 +130,17 @@ TEST_F(Login, LoginTimeoutEnablesTheButtonAgainAndCancelWritesNothing) {
     const bool ok = run([&](TfmLogin& d) {
         d.btnLogin->click();
         QTimer::singleShot(50, [&] { disabledWhileConnecting = !d.btnLogin->isEnabled(); });
-        QTimer::singleShot(400, [&] {
+        // Once the attempt has ended (or after a generous limit on a loaded machine), not after a
+        // fixed time.
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, ticks = 0]() mutable {
+            if (++ticks < 2000 && (!d.btnLogin->isEnabled() || d.lblReason->text().isEmpty())) return;
+            poll->stop();
             enabledAfter = d.btnLogin->isEnabled() && d.isVisible();
             reason = d.lblReason->text();
             d.btnClose->click();
         });
+        poll->start(10);
     });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(disabledWhileConnecting);
@@ -352,7 +358,7 @@ TEST_F(Login, PictureOfTheDialogShowsTheServerList) {
     writeFile("Config/Version.xml", kVersion);
     QImage picture;
     run([&](TfmLogin& d) {
-        spinFor(100);
+        settle();  // pending layouts and paints
         picture = d.grab().toImage();
         d.reject();
     });

@@ -47,7 +47,7 @@ protected:
             r = updateipc::SendWindowMessage(name, msg, 0, 0, {}, 5000);
             done.store(true);
         });
-        EXPECT_TRUE(spinUntil([&] { return done.load(); }, 8000));
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, 8000));
         t.join();
         return r;
     }
@@ -104,7 +104,8 @@ TEST_F(MainWindow, LostConnectionRunsOneQueuedReloginWithThePassesPaused) {
     PostMessage(window.get(), WM_RELOGIN);
     // Posted, not run inside the poster's call.
     EXPECT_EQ(logins, 0);
-    spinFor(100);
+    ASSERT_TRUE(waitUntil([&] { return logins == 1 && !window->TimerPass().Paused(); }));
+    settle();  // the second message queued no second relogin
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(pausedDuring);
     EXPECT_FALSE(window->TimerPass().Paused());
@@ -118,7 +119,7 @@ TEST_F(MainWindow, LostConnectionRunsOneQueuedReloginWithThePassesPaused) {
     TfmLogin dialog;
     fmLogin = &dialog;
     PostMessage(window.get(), WM_RELOGIN);
-    spinFor(100);
+    settle();
     fmLogin = nullptr;
     EXPECT_EQ(logins, 1);
 }
@@ -127,7 +128,7 @@ TEST_F(MainWindow, FailedReloginClosesTheWindow) {
     window->SetReloginProc([] { return false; });
     window->show();
     PostMessage(window.get(), WM_RELOGIN);
-    ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));
     EXPECT_TRUE(G_AppIsTerm.load());
     EXPECT_TRUE(window->TimerPass().Paused());
 }
@@ -144,8 +145,7 @@ TEST_F(MainWindow, CloseHandlerClosesEveryChildAndAppliesAPendingUpdate) {
     writeFile("config/version.xml", "<lastversion><version>3.0</version><update>x</update></lastversion>");
     window->show();
     window->close();
-    spinFor(50);
-    EXPECT_TRUE(G_AppIsTerm.load());
+    ASSERT_TRUE(waitUntil([&] { return G_AppIsTerm.load() && !a && !b && !c; }));
     EXPECT_TRUE(!a && !b && !c);
     EXPECT_EQ(window->List1()->Count(), 0);
     EXPECT_EQ(window->List2()->Count(), 0);
@@ -164,22 +164,22 @@ TEST_F(MainWindow, WindowActionsFollowTheTabs) {
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 3);
     tabs->setCurrentIndex(0);
-    spinFor(20);
+    ASSERT_TRUE(waitUntil([&] { return Global().G_ListIndex == 0; }));
     emit window->dxBarPopupMenu1->aboutToShow();
     EXPECT_FALSE(window->actWindowsCloseOther->isEnabled());
     EXPECT_TRUE(window->actWindowCloseAll->isEnabled());
     EXPECT_EQ(Global().G_ListIndex, 0);
     tabs->setCurrentIndex(2);
-    spinFor(20);
+    ASSERT_TRUE(waitUntil([&] { return Global().G_ListIndex == 2; }));
     emit window->dxBarPopupMenu1->aboutToShow();
     EXPECT_TRUE(window->actWindowsCloseOther->isEnabled());
     EXPECT_EQ(Global().G_ListIndex, 2);
     window->actWindowsCloseOther->trigger();
-    spinFor(50);
+    ASSERT_TRUE(waitUntil([&] { return window->List1()->Count() == 1; }));
     ASSERT_EQ(window->List1()->Count(), 1);
     EXPECT_EQ(window->List1()->Strings(0), "third");
     window->actWindowCloseAll->trigger();
-    spinFor(50);
+    ASSERT_TRUE(waitUntil([&] { return window->List1()->Count() == 0; }));
     EXPECT_EQ(window->List1()->Count(), 0);
     emit window->dxBarPopupMenu1->aboutToShow();
     EXPECT_FALSE(window->actWindowCloseAll->isEnabled());
@@ -203,7 +203,8 @@ TEST_F(MainWindow, PictureOfTheWindowIsNotBlank) {
     window->show();
     openChild(QString::fromUtf8("测试窗口"));
     Global().sstbrMain = QString::fromUtf8("欢迎使用 Velmora");
-    spinFor(200);
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->List1()->Count() == 1; }));
+    settle();  // pending layouts and paints
     const QImage picture = window->grab().toImage();
     Global().sstbrMain.clear();
     ASSERT_FALSE(picture.isNull());
@@ -236,10 +237,10 @@ TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
     lib->Plugin()->CallCmd(C_CMD_TIMER_JOURNAL, reinterpret_cast<void*>(&noteSearch), 0);
     Plugins->Add(std::move(lib));
     window->show();
-    spinFor(20);
+    ASSERT_TRUE(waitUntil([&] { return !g_searches.empty(); }));
     window->hide();
     window->show();
-    spinFor(20);
+    settle();  // a second show hands it nothing
     EXPECT_EQ(g_searches, (std::vector<std::string>{"search 600000 1"}));
     EXPECT_TRUE(ShowStockInSearchBar("000001", 2));
     EXPECT_EQ(g_searches.back(), "search 000001 2");

@@ -12,6 +12,7 @@
 #include "ThreadClass.h"
 #include "TimerPlugin.h"
 #include "appTestSupport.h"
+#include "waitUntil.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
             pass.OnPluginTimer(nullptr);
             done.store(true);
         });
-        ASSERT_TRUE(spinUntil([&] { return done.load(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return done.load(); }, 5000));
         t.join();
     }
 
@@ -79,12 +80,17 @@ protected:
 };
 
 TEST_F(TimerPass, DuePluginsRunOnTheMainThreadInOrderAndTheKeepAliveLeavesFromTheTimerThread) {
-    QElapsedTimer t;
-    t.start();
+    std::vector<std::string> order;  // the plug-ins' work and the pauses, as they came
+    pass.SetOnPause([&](int ms) {
+        const auto done = journalled();
+        order.push_back((done.empty() ? std::string("?") : done.back()) + ", pause " + std::to_string(ms));
+    });
     runPass();
     // The faulty one raised and the pass went on; the idle one never takes part.
     EXPECT_EQ(journalled(), (std::vector<std::string>{"faulty main", "tick main", "tock main"}));
-    EXPECT_GE(t.elapsed(), 3 * 20 - 5);  // 20 ms after each DoTimer
+    // 20 ms after each DoTimer, the faulty one's too.
+    EXPECT_EQ(order, (std::vector<std::string>{"faulty main, pause 20", "tick main, pause 20",
+                                               "tock main, pause 20"}));
     EXPECT_EQ(heartBeats.load(), 1);
     EXPECT_TRUE(heartBeatOffMain.load());
     ASSERT_TRUE(pass.LastHeartBeatTime().has_value());
@@ -147,9 +153,9 @@ TEST_F(TimerPass, PauseDuringAPassEndsItAtTheNextCheck) {
         pass.OnPluginTimer(nullptr);
         done.store(true);
     });
-    ASSERT_TRUE(spinUntil([] { return !journalled().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !journalled().empty(); }, 5000));
     pass.Pause();  // while the first DoTimer runs
-    ASSERT_TRUE(spinUntil([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 5000));
     t.join();
     EXPECT_EQ(journalled(), (std::vector<std::string>{"faulty main"}));
     EXPECT_EQ(heartBeats.load(), 0);
@@ -162,21 +168,20 @@ TEST_F(TimerPass, TimerThreadStopsWithoutDeadlockWhileWaitingForTheMainThread) {
     timer.Interval = 100;
     timer.SetOnTimer([this](TThreadTimer* sender) { pass.OnPluginTimer(sender); });
     timer.Start();
-    ASSERT_TRUE(spinUntil([&] { return heartBeats.load() >= 1; }, 5000));
-    ASSERT_TRUE(spinUntil([] { return journalled().size() >= 6; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return heartBeats.load() >= 1; }, 5000));
+    ASSERT_TRUE(waitUntil([] { return journalled().size() >= 6; }, 5000))
         << "a second pass after the interval";
 
-    // The main thread stops serving: the next pass waits for it. Stopping must not wait for that.
-    QThread::msleep(300);
-    QElapsedTimer t;
-    t.start();
+    // The main thread stops serving: the next pass waits for it. Stopping must not wait for that
+    // (a deadlock here would hang the test until CTest's time-out).
+    ASSERT_TRUE(eventually([&] { return pass.HandOversWaiting() == 1; }));
     timer.Terminate();
     timer.WaitFor();
-    EXPECT_LT(t.elapsed(), 500);
     EXPECT_TRUE(timer.Finished());
+    EXPECT_EQ(pass.HandOversWaiting(), 0);
     // The hand-over that was given up does not run later.
     const size_t before = journalled().size();
-    spinFor(100);
+    settle();
     EXPECT_EQ(journalled().size(), before);
 }
 

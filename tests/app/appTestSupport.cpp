@@ -1,8 +1,5 @@
 #include "appTestSupport.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,38 +10,6 @@
 #include "Global.h"
 #include "PluginBase.h"
 #include "testDir.h"
-
-QApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        a->setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *app;
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Windows closed outside a running loop are deleted here, as the loop would.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void spinFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    spinUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
 
 void AppTest::SetUp() {
     testApp();

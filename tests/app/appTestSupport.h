@@ -13,12 +13,22 @@
 #include <vector>
 
 #include "AppHost.h"
+#include "qtTestApp.h"
 
-QApplication& testApp();
-
-// Runs the event loop until `done` answers true or `timeoutMs` have passed; answers `done()`.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs);
-void spinFor(int ms);
+// The application object and the event-loop waits of the shared test support.
+using testsupport::settle;
+using testsupport::spin;
+using testsupport::waitUntil;
+// The names the window tests were written with.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+    return waitUntil(done, timeoutMs);
+}
+inline void spinFor(int ms) {
+    spin(ms);
+}
+inline QApplication& testApp() {
+    return testsupport::app();
+}
 
 struct TRecordedBox {
     QString Text;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include "qtTestApp.h"
 
 #include <cmath>
 #include <string>
@@ -14,11 +15,7 @@
 namespace charttest {
 
 inline QApplication* testApp() {
-    static int argc = 1;
-    static char name[] = "test_brindle";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives for the whole process
-    return app;
+    return &testsupport::app();
 }
 
 inline TstkPaintTools& palette() {

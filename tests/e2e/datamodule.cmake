@@ -1,11 +1,10 @@
 # The data module end to end: the real protocol libraries loaded by name from the test program's
-# folder (copied there), quote-server over a database sample-gen writes, real proxies (netpeers).
+# folder (copied there), quote-server over a database sample-gen writes, real proxies (testsupportpeers).
 if(VELMORA_WITH_QT AND TARGET Tessel AND TARGET Caddow AND TARGET Brasko AND TARGET quote-server
-   AND TARGET sample-gen AND TARGET quoteserverprocess AND TARGET netpeers)
+   AND TARGET sample-gen AND TARGET quoteserverprocess AND TARGET testsupportpeers)
   velmora_add_gtest(test_e2e_datamodule
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/dataModuleE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/core/framework/framework/SanitizerOptions.cpp
-    LIBS Tessel e2etap quoteserverprocess netpeers Qt6::Network)
+    LIBS Tessel testsupportpeers quoteserverprocess Qt6::Network)
   target_include_directories(test_e2e_datamodule PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/framework/datamodule)
   target_compile_definitions(test_e2e_datamodule PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
                              SAMPLE_GEN_EXE="$<TARGET_FILE:sample-gen>")

@@ -4,12 +4,12 @@
 if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET Brasko AND TARGET Caddow AND TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
   add_library(marrowbyharness STATIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/marrowbyHarness.cpp)
   target_include_directories(marrowbyharness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby)
-  target_link_libraries(marrowbyharness PUBLIC e2etap wire samplegen quoteserverprocess)
+  target_link_libraries(marrowbyharness PUBLIC testsupportpeers wire samplegen quoteserverprocess)
   target_compile_definitions(marrowbyharness PUBLIC
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}"
     MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"
     QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
-  add_dependencies(marrowbyharness Marrowby quote-server Brasko Caddow Brindle)
+  add_dependencies(marrowbyharness Marrowby quote-server sample-gen Brasko Caddow Brindle)
 
   velmora_add_gtest(test_e2e_marrowby
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/MarrowbyE2ETest.cpp

@@ -5,25 +5,13 @@
 #include <string>
 
 #include "quoteDatabase.h"
+#include "testDir.h"
 
 namespace servertest {
 
-class TempDir {
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-server-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        FPath = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    std::filesystem::path path() const { return FPath; }
-    std::string file(const char* name) const { return (FPath / name).string(); }
-
-private:
-    std::filesystem::path FPath;
+    TempDir() : testsupport::TempDir("velmora-server-") {}
 };
 
 struct SchemaDb {

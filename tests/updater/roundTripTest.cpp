@@ -25,13 +25,7 @@ namespace {
 
 const char* kGuid = "{6F1C2B7A-0D4E-4C1B-9A53-2E7D8C9F0A11}";
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_update_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+using testsupport::app;
 
 class Env : public ::testing::Environment {
 public:
@@ -131,7 +125,7 @@ protected:
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(inst + "/Marrowby", {"serve", QString::number(handle), mode, inst + "/asked.txt"});
         const QString sock = updateipc::MainWindowServerName(handle);
-        return p.waitForStarted(5000) && waitFor([&] { return QFile::exists(sock); }, 5000);
+        return p.waitForStarted(5000) && waitUntil([&] { return QFile::exists(sock); }, 5000);
     }
     QString version() const {
         QString v = readText(inst + "/config/Version.xml");
@@ -159,7 +153,7 @@ TEST_F(RoundTrip, AgreementEndsTheMainProgramAndInstalls) {
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.start(inst + "/update", commandLine(777));
     ASSERT_TRUE(updater.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return version() == "V3.1"; }, 30000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return version() == "V3.1"; }, 30000)) << log().toStdString();
     EXPECT_EQ(asked(), 1);
     // The main program was ended from outside, by SIGTERM.
     ASSERT_TRUE(stub.state() == QProcess::NotRunning || stub.waitForFinished(5000));
@@ -171,7 +165,7 @@ TEST_F(RoundTrip, AgreementEndsTheMainProgramAndInstalls) {
     EXPECT_EQ(readBytes(inst + "/update"), readBytes(fixtureDir() + "/files/e2e/update"));
     EXPECT_TRUE(QFileInfo(inst + "/update").isExecutable());
     EXPECT_NE(readText(inst + "/config/Version.xml").indexOf("<update>2013-01-02</update>"), -1);
-    ASSERT_TRUE(waitFor([&] { return log().contains(QString::fromUtf8("更新完成！")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QString::fromUtf8("更新完成！")); }, 5000));
     // It now asks whether to start the main program (a message box): still running.
     EXPECT_EQ(updater.state(), QProcess::Running);
 }
@@ -182,7 +176,7 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.start(inst + "/update", commandLine(778));
     ASSERT_TRUE(updater.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return asked() == 1; }, 30000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return asked() == 1; }, 30000)) << log().toStdString();
     QThread::msleep(300);
     EXPECT_EQ(version(), "V3.0a");
     EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
@@ -205,7 +199,7 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     notify.start(inst + "/Marrowby", {"notify", "778", kGuid, inst + "/"});
     ASSERT_TRUE(notify.waitForFinished(10000));
     EXPECT_EQ(notify.exitCode(), 0);
-    ASSERT_TRUE(waitFor([&] { return asked() == 2; }, 30000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return asked() == 2; }, 30000)) << log().toStdString();
     EXPECT_TRUE(log().contains(QString::fromUtf8("下载更新列表...")));
     EXPECT_EQ(version(), "V3.0a");
     EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
@@ -218,7 +212,7 @@ TEST_F(RoundTrip, EndsWhenTheMainProgramHasGone) {
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.start(inst + "/update", commandLine(780));
     ASSERT_TRUE(updater.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return asked() == 1; }, 30000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return asked() == 1; }, 30000)) << log().toStdString();
     EXPECT_EQ(updater.state(), QProcess::Running);
 
     stub.kill();  // gone without a word, as after SIGKILL: its socket file stays behind

@@ -1,58 +1,35 @@
 #pragma once
-// Real peers of the update program's tests, all on 127.0.0.1 and stopped by the test: nginx over
-// a fixture folder, the fault server script, HTTP and SOCKS proxies. Every wait is bounded.
-#include <QProcess>
+// Peers of the update program's tests that only it needs (the fault server script, the payload
+// fixtures), beside the shared ones of the test support (nginx, the proxies, the waits).
 #include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
 
-#include <functional>
 #include <map>
-#include <memory>
+#include <string>
+
+#include "peerProcess.h"
+#include "proxyPeers.h"
 
 namespace updpeers {
+
+using Peer = testpeers::PeerProcess;
+using testpeers::findProgram;
+using testpeers::freePort;
+using testpeers::kProxyPass;
+using testpeers::kProxyUser;
+using testpeers::ProxyPeer;
+using testpeers::readText;
+using testpeers::startNginx;
+using testpeers::writeText;
+using testsupport::waitUntil;
 
 // Points the user's configuration and runtime folders (password key, local sockets, the
 // single-instance lock) at a private temporary folder for the whole test program.
 void isolateUserFolders();
 
-// Runs the event loop until cond() holds or ms pass.
-bool waitFor(const std::function<bool()>& cond, int ms);
-quint16 freePort();
-// A program on PATH or in the sbin folders; empty when missing.
-QString program(const QString& name);
-QString readText(const QString& path);
-bool writeText(const QString& path, const QByteArray& text);
-
-// A peer in its own process group, stopped (group and all) when destroyed.
-class Peer {
-public:
-    Peer() = default;
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    // Starts and waits until 127.0.0.1:port accepts (port 0: until `portFile` names the port).
-    bool start(const QString& exe, const QStringList& args, quint16 port, const QString& portFile = {});
-    void stop();
-    quint16 port() const { return FPort; }
-    QString error() const { return FError; }
-    QString dir() const { return FDir.path(); }
-
-private:
-    QTemporaryDir FDir;
-    std::unique_ptr<QProcess> FProc;
-    quint16 FPort = 0;
-    QString FError;
-};
-
-// nginx serving `root`, keep-alive, sendfile.
-bool startNginx(Peer& p, const QString& root);
 // faultServer.py serving `root`.
 bool startFaultServer(Peer& p, const QString& root);
-enum class ProxyKind { Tinyproxy, Microsocks, MicrosocksAuth, DanteSocks4 };
-bool startProxy(Peer& p, ProxyKind kind);
-extern const char* kProxyUser;
-extern const char* kProxyPass;
+// Starts a real proxy on a free port: "" when it runs, else why not.
+std::string startProxy(Peer& p, ProxyPeer kind);
 
 // Payload files made by makeFixture.py (run once per test program), by name.
 struct Payload {

@@ -42,13 +42,7 @@ namespace {
 
 const char* kGuid = "{6F1C2B7A-0D4E-4C1B-9A53-2E7D8C9F0A11}";
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_updater";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+using testsupport::app;
 
 class Env : public ::testing::Environment {
 public:
@@ -152,7 +146,7 @@ protected:
         prompt->answer = answer;
         form = std::make_unique<TfmHttpDown>(inst, prompt);
         ASSERT_TRUE(form->Start(a));
-        ASSERT_TRUE(waitFor([&] { return !form->Settings().Updating || prompt->ended; }, ms))
+        ASSERT_TRUE(waitUntil([&] { return !form->Settings().Updating || prompt->ended; }, ms))
             << lastLog().toStdString();
     }
     QStringList logRows() const {
@@ -228,7 +222,7 @@ TEST_F(Updater, UpToDateListEndsTheRunQuietly) {
     auto* byHand = new TestPrompt;
     TfmHttpDown f2(inst, byHand);
     ASSERT_TRUE(f2.Start({}));
-    ASSERT_TRUE(waitFor([&] { return byHand->ended; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return byHand->ended; }, 10000));
     EXPECT_EQ(byHand->infos, QStringList{QString::fromUtf8("当前已是最新版本")});
 }
 
@@ -257,7 +251,7 @@ TEST_F(Updater, FilesAlreadyInPlaceAreNotDownloadedAgain) {
     {
         QProcess py;
         py.start(
-            program("python3"),
+            findProgram("python3"),
             {"-c",
              "import zlib,sys;open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb').read()))",
              fixtureDir() + "/files/bin/Marrowby.dat.z", inst + "/Update/bin/Marrowby.dat"});
@@ -386,7 +380,7 @@ TEST_F(Updater, SignedListsWhenAKeyIsSet) {
 // ---- through real proxies ----
 
 struct ProxyCase {
-    ProxyKind kind;
+    ProxyPeer kind;
     int type;
     bool auth;
     const char* name;
@@ -397,7 +391,7 @@ class UpdaterProxy : public Updater, public ::testing::WithParamInterface<ProxyC
 TEST_P(UpdaterProxy, UpdateThroughTheProxyOfTheLoginFile) {
     const ProxyCase c = GetParam();
     Peer proxy;
-    ASSERT_TRUE(startProxy(proxy, c.kind)) << proxy.error().toStdString();
+    ASSERT_EQ(startProxy(proxy, c.kind), "");
     writeText(
         inst + "/UserData/LoginInfo.xml",
         QString("<LoginInfo><User ProxyType=\"%1\" ProxyHost=\"127.0.0.1\" ProxyPort=\"%2\" ProxyAuth=\"%3\" "
@@ -412,21 +406,21 @@ TEST_P(UpdaterProxy, UpdateThroughTheProxyOfTheLoginFile) {
     EXPECT_EQ(md5Of(inst + "/bin/Marrowby.dat"), payloads().at("bin/Marrowby.dat").md5)
         << lastLog().toStdString();
     EXPECT_EQ(version(), "V3.1");
-    if (c.kind == ProxyKind::Tinyproxy) {
+    if (c.kind == ProxyPeer::Tinyproxy) {
         EXPECT_NE(readText(proxy.dir() + "/tp.log").indexOf("CONNECT"), -1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, UpdaterProxy,
-                         ::testing::Values(ProxyCase{ProxyKind::Tinyproxy, 1, false, "tinyproxy"},
-                                           ProxyCase{ProxyKind::Microsocks, 4, false, "microsocks"},
-                                           ProxyCase{ProxyKind::MicrosocksAuth, 4, true, "microsocksAuth"},
-                                           ProxyCase{ProxyKind::DanteSocks4, 2, false, "danteSocks4"}),
+                         ::testing::Values(ProxyCase{ProxyPeer::Tinyproxy, 1, false, "tinyproxy"},
+                                           ProxyCase{ProxyPeer::Microsocks, 4, false, "microsocks"},
+                                           ProxyCase{ProxyPeer::MicrosocksAuth, 4, true, "microsocksAuth"},
+                                           ProxyCase{ProxyPeer::Dante, 2, false, "danteSocks4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Updater, ProxyRefusingTheCredentialsEndsTheRun) {
     Peer proxy;
-    ASSERT_TRUE(startProxy(proxy, ProxyKind::MicrosocksAuth)) << proxy.error().toStdString();
+    ASSERT_EQ(startProxy(proxy, ProxyPeer::MicrosocksAuth), "");
     writeText(
         inst + "/UserData/LoginInfo.xml",
         QString(
@@ -515,7 +509,8 @@ TEST_F(UpdaterFaults, DownloadLongerThanTheCapIsRefusedBeforeAByteIsWritten) {
     expectNothingInstalled();
     EXPECT_FALSE(QFile::exists(inst + "/Update/readme.txt"));
     // The connection is dropped at the header: the server gets to write little of its endless body.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(fixtureDir() + "/huge-sent.txt"); }, 20000));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return QFile::exists(fixtureDir() + "/huge-sent.txt"); }, 20000));
     EXPECT_LT(readText(fixtureDir() + "/huge-sent.txt").trimmed().toLongLong(), 256ll << 20);
     // Within the cap the same file downloads and installs.
     form.reset();
@@ -582,7 +577,7 @@ TEST_F(Updater, UpdateRequestsAreTakenOnlyWhenIdleAndFromTheRightCaller) {
     EXPECT_TRUE(logRows().contains(QString::fromUtf8("下载更新列表...")));
     EXPECT_EQ(form->Settings().AppPath, target + "/");
     EXPECT_EQ(form->Settings().UpdatePath, target + "/Update/");
-    ASSERT_TRUE(waitFor([&] { return !form->Settings().Updating; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !form->Settings().Updating; }, 15000));
     // The library copy in the other folder is outside the program folder: not loaded.
     EXPECT_EQ(lastLog(), QString::fromUtf8("更新列表文件异常, 更新取消! (获取版本号失败)"));
     EXPECT_FALSE(QFile::exists(target + "/readme.txt"));
@@ -719,7 +714,9 @@ TEST_F(Updater, ProxyDialogWritesTheProtectedPassword) {
     EXPECT_EQ(ini.ReadString("Proxy", "User", ""), "bob");
     EXPECT_EQ(ini.ReadInteger("Proxy", "Auth", -1), 1);
     const std::string stored = ini.ReadString("Proxy", "Password", "");
-    EXPECT_EQ(stored.find("pw"), std::string::npos);
+    // The sealed text is printable and random, so two letters may turn up in it by chance: look
+    // for the whole password.
+    EXPECT_EQ(stored.find(QString::fromUtf8("密码pw").toStdString()), std::string::npos);
     EXPECT_EQ(platform::unprotectPassword(stored), QString::fromUtf8("密码pw").toStdString());
     EXPECT_EQ(s.ProxyType, 4);
     EXPECT_EQ(ini.ReadString("Config", "ID", ""), kGuid);  // the rest of the file is kept
@@ -729,7 +726,7 @@ TEST_F(Updater, ProxyDialogConnectionTest) {
     QTcpServer target;
     ASSERT_TRUE(target.listen(QHostAddress::LocalHost, 0));
     Peer socks;
-    ASSERT_TRUE(startProxy(socks, ProxyKind::MicrosocksAuth)) << socks.error().toStdString();
+    ASSERT_EQ(startProxy(socks, ProxyPeer::MicrosocksAuth), "");
     QTcpServer silent;  // a "proxy" that accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
 
@@ -759,7 +756,7 @@ TEST_F(Updater, ProxyDialogConnectionTest) {
         d.edtPswd->setText(c.pass);
         d.btn3Click();
         EXPECT_FALSE(d.btn3->isEnabled());
-        ASSERT_TRUE(waitFor([&] { return !d.TestResult().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !d.TestResult().isEmpty(); }, 5000));
         EXPECT_TRUE(d.TestResult().startsWith(c.result)) << d.TestResult().toStdString();
         EXPECT_TRUE(d.btn3->isEnabled());
     }

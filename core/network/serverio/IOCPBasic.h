@@ -119,6 +119,7 @@ public:
             p = FCacheList.front();
             FCacheList.pop_front();
             FInCache.erase(p);
+            noteSizes();
         } else if (!DoAllocMem(p)) {
             ServerIOLog(ServerIOLogLevel::Error, "申请内存失败");
             return false;
@@ -140,14 +141,16 @@ public:
     void Unlock() { FLock.unlock(); }
     std::recursive_mutex& Mutex() { return FLock; }
 
-    int GetCount() const { return static_cast<int>(FUsedList.size()); }
-    int GetFullCount() const { return static_cast<int>(FFullList.size()); }
-    int GetValidCount() const { return static_cast<int>(FCacheList.size()); }
+    // The counts may be read from any thread without the lock (a monitor, a test waiting for a
+    // connection to be given back): they are kept apart from the lists, which change under it.
+    int GetCount() const { return FUsedCount.load(); }
+    int GetFullCount() const { return FFullCount.load(); }
+    int GetValidCount() const { return FValidCount.load(); }
     T GetValidItems(int Index) const {
-        return Index >= 0 && Index < GetValidCount() ? FCacheList[static_cast<size_t>(Index)] : T{};
+        return Index >= 0 && size_t(Index) < FCacheList.size() ? FCacheList[static_cast<size_t>(Index)] : T{};
     }
     T GetUsedItems(int Index) const {
-        return Index >= 0 && Index < GetCount() ? FUsedList[static_cast<size_t>(Index)] : T{};
+        return Index >= 0 && size_t(Index) < FUsedList.size() ? FUsedList[static_cast<size_t>(Index)] : T{};
     }
     bool IsUsed(T p) const { return FUsedIndex.count(p) != 0; }
     bool IsFree(T p) const { return FInCache.count(p) != 0; }
@@ -158,6 +161,7 @@ protected:
     void RecordMade(T p) {
         FFullList.push_back(p);
         FMade.insert(p);
+        noteSizes();
     }
     // DoFreeMem for every object made, the last made first.
     void FreeAll() {
@@ -168,15 +172,22 @@ protected:
         FUsedIndex.clear();
         FCacheList.clear();
         FInCache.clear();
+        noteSizes();
     }
 
     void* FOwner;
     int FInitCount;
 
 private:
+    void noteSizes() {
+        FUsedCount.store(static_cast<int>(FUsedList.size()));
+        FFullCount.store(static_cast<int>(FFullList.size()));
+        FValidCount.store(static_cast<int>(FCacheList.size()));
+    }
     void pushFree(T p) {
         FCacheList.push_back(p);
         FInCache.insert(p);
+        noteSizes();
     }
     void removeFree(T p) {
         for (auto it = FCacheList.begin(); it != FCacheList.end(); ++it)
@@ -185,10 +196,12 @@ private:
                 break;
             }
         FInCache.erase(p);
+        noteSizes();
     }
     void addUsed(T p) {
         FUsedIndex[p] = FUsedList.size();
         FUsedList.push_back(p);
+        noteSizes();
     }
     bool removeUsed(T p) {
         auto it = FUsedIndex.find(p);
@@ -200,6 +213,7 @@ private:
             FUsedIndex[FUsedList[at]] = at;
         }
         FUsedList.pop_back();
+        noteSizes();
         return true;
     }
 
@@ -210,6 +224,9 @@ private:
     std::deque<T> FCacheList;
     std::unordered_set<T> FInCache;
     std::recursive_mutex FLock;
+    std::atomic<int> FUsedCount{0};
+    std::atomic<int> FFullCount{0};
+    std::atomic<int> FValidCount{0};
 };
 
 // List pool of poolable objects made by a class.

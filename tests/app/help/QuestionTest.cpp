@@ -1,13 +1,12 @@
 #include "ufmQuestion.h"
 
 #include "Global.h"
+#include "peerProcess.h"
+#include "qtTestApp.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
@@ -16,34 +15,14 @@
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "test_help";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        // Chromium refuses to run as root inside its sandbox; no GPU offscreen.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return a;
+    // Chromium refuses to run as root inside its sandbox; no GPU offscreen. Both are read when
+    // the application object is made.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return &testsupport::app();
 }
 
-template <class F>
-bool waitUntil(F cond, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
+using testsupport::waitUntil;
 
 }  // namespace
 
@@ -82,20 +61,9 @@ TEST(Question, OpensTheUsersHelpPage) {
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("<html><head><meta charset='utf-8'><title>help-ok</title></head><body>帮助</body></html>");
     page.close();
-    const int port = freePort();
-    QProcess server;
-    server.setWorkingDirectory(dir.path());
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-    ASSERT_TRUE(server.waitForStarted());
-    QByteArray log;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            log += server.readAll();
-            return log.contains("Serving HTTP");
-        },
-        10000))
-        << log.toStdString();
+    testpeers::PeerProcess server;
+    ASSERT_TRUE(testpeers::startNginx(server, dir.path())) << server.error().toStdString();
+    const int port = server.port();
 
     Global().G_UserID = QString::fromUtf8("张 三&x");
     TfmQuestion w;
@@ -115,14 +83,9 @@ TEST(Question, OpensTheUsersHelpPage) {
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(waitUntil([&] { return w.WebBrowser1->title() == "help-ok"; }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            log += server.readAll();
-            return log.contains("GET /notes/");
-        },
-        5000));
-    EXPECT_TRUE(log.contains("GET /notes/?id=%E5%BC%A0%20%E4%B8%89%26x ")) << log.toStdString();
-    server.kill();
-    server.waitForFinished();
+    const QString log = server.dir() + "/access.log";
+    ASSERT_TRUE(waitUntil([&] { return testpeers::readText(log).contains("GET /notes/"); }, 5000));
+    EXPECT_TRUE(testpeers::readText(log).contains("GET /notes/?id=%E5%BC%A0%20%E4%B8%89%26x "))
+        << testpeers::readText(log).toStdString();
     Global().G_UserID.clear();
 }

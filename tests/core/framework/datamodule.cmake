@@ -6,8 +6,8 @@ if(TARGET Tessel AND TARGET updateipc)
 
   file(GLOB datamodule_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/*Test.cpp)
   velmora_add_gtest(test_datamodule
-    SOURCES ${datamodule_tests} ${CMAKE_CURRENT_SOURCE_DIR}/framework/SanitizerOptions.cpp
-    LIBS Tessel Qt6::Network)
+    SOURCES ${datamodule_tests}
+    LIBS Tessel testsupportqt Qt6::Network)
   target_include_directories(test_datamodule PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/datamodule)
   set_target_properties(test_datamodule PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
   add_dependencies(test_datamodule TestProtocol)

@@ -14,7 +14,7 @@ if(TARGET Tessel)
   target_compile_options(TestPluginEmpty PRIVATE -fno-gnu-unique)
 
   file(GLOB framework_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/framework/*.cpp)
-  velmora_add_gtest(test_framework SOURCES ${framework_tests} LIBS Tessel)
+  velmora_add_gtest(test_framework SOURCES ${framework_tests} LIBS Tessel testsupportqt)
   target_include_directories(test_framework PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testplugin)
   set_target_properties(test_framework PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
   add_dependencies(test_framework TestPlugin TestPluginSticky TestPluginEmpty)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "testDir.h"
+
 namespace testutil {
 
 inline std::vector<uint8_t> fromHex(std::string_view hex) {
@@ -38,21 +40,9 @@ std::vector<uint8_t> bytesOf(const T& v) {
 }
 
 // A fresh folder under the system temporary folder, removed with the object.
-class TempDir {
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-md-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : testsupport::TempDir("velmora-md-") {}
 };
 
 }  // namespace testutil

@@ -3,6 +3,6 @@
 if(VELMORA_WITH_QT AND TARGET netclient)
   file(GLOB netclient_tests CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/netclient/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/netclient/*.h)
-  velmora_add_gtest(test_netclient SOURCES ${netclient_tests} LIBS netclient netpeers Qt6::Network)
+  velmora_add_gtest(test_netclient THREADED SOURCES ${netclient_tests} LIBS netclient testsupportpeers Qt6::Network)
   target_include_directories(test_netclient PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/netclient)
 endif()

@@ -1,6 +1,7 @@
 #include "ThreadClass.h"
 
 #include "messageCapture.h"
+#include "waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Waits (generously) until pred holds; timing tests assert order and counts, never speed.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 20s) {
-    auto until = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // Slices take no time and are counted, so the number of slices between passes is exact.
 class CountingTimer : public TThreadTimer {
@@ -205,10 +195,11 @@ TEST(TThreadTimer, PauseFromAnotherThreadStopsThePassesAndTerminateStillEnds) {
     timer.Start();
     ASSERT_TRUE(eventually([&] { return calls.load() >= 10; }));
     timer.Suspend();
-    std::this_thread::sleep_for(50ms);  // a pass in flight when Suspend was called finishes
-    int paused = calls.load();
+    // A pass in flight (counted already) finishes, and one that got past its pause check just
+    // before Suspend may still run; none after that, however long the thread is left.
+    const int paused = calls.load();
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(calls.load(), paused);
+    EXPECT_LE(calls.load(), paused + 1);
     timer.Terminate();  // a paused timer still ends
     timer.WaitFor();
     EXPECT_TRUE(timer.Finished());

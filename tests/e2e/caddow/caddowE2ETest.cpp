@@ -31,6 +31,7 @@
 #include "cxGridExt.h"
 #include "peerProcess.h"
 #include "quoteServerProcess.h"
+#include "sampleServer.h"
 #include "socketClient.h"
 
 using namespace dispatchtest;
@@ -67,27 +68,13 @@ class CaddowE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testpeers::app();
-        char tmpl[] = "/tmp/velmora-e2e-caddow-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = new fs::path(tmpl);
-        const std::string db = (*dir / "quotes.db").string();
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + db +
-                                "' --stocks 12 --days 60 --user demo:demo:8 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = db;
-        o.extraArgs = {"--push-ms", "200"};
-        server = new quoteserver::QuoteServerProcess(o);
-        server->start();
+        sample = new testsupport::TSampleServer("velmora-e2e-caddow-", {12, 60, {"demo:demo:8"}});
+        sample->start({"--push-ms", "200"});
+        server = &sample->process();
     }
     static void TearDownTestSuite() {
-        const int status = server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << server->log();
-        delete server;
-        std::error_code ec;
-        fs::remove_all(*dir, ec);
-        delete dir;
+        EXPECT_EQ(sample->stop(), "");
+        delete sample;
     }
 
     CaddowE2E() : folder("velmora-e2e-caddow-"), store(folder.path) {}
@@ -154,7 +141,7 @@ protected:
         client.Connect("127.0.0.1", server->port());
     }
 
-    static fs::path* dir;
+    static testsupport::TSampleServer* sample;
     static quoteserver::QuoteServerProcess* server;
 
     TestFolder folder;
@@ -171,7 +158,7 @@ protected:
     bool refused = false;
     std::vector<QString> boxes;
 };
-fs::path* CaddowE2E::dir = nullptr;
+testsupport::TSampleServer* CaddowE2E::sample = nullptr;
 quoteserver::QuoteServerProcess* CaddowE2E::server = nullptr;
 
 std::string codeAt(const TBufferFile_CodeNameEx& f, int i) {

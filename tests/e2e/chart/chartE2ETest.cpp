@@ -29,6 +29,7 @@
 #include "cxGridExt.h"
 #include "packetTap.h"
 #include "quoteServerProcess.h"
+#include "sampleServer.h"
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
 #include "stkKLineDataSource.h"
@@ -145,29 +146,17 @@ class ChartE2E : public DataModuleTest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        char tmpl[] = "/tmp/velmora-e2e-chart-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Suite = new fs::path(tmpl);
-        Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 12 --days 120 --user demo:demo:8 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        Suite = new testsupport::TSampleServer("velmora-e2e-chart-", {12, 120, {"demo:demo:8"}});
+        Db = new fs::path(Suite->db());
         Conn = new TDBConnection(Db->string());
         AddStock600000();
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = Db->string();
-        Server = new quoteserver::QuoteServerProcess(o);
-        Server->start();
+        Suite->start();
+        Server = &Suite->process();
     }
     static void TearDownTestSuite() {
-        const int status = Server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
-        delete Server;
+        EXPECT_EQ(Suite->stop(), "");
         delete Conn;
         delete Db;
-        std::error_code ec;
-        fs::remove_all(*Suite, ec);
         delete Suite;
     }
 
@@ -281,12 +270,12 @@ protected:
     }
 
     TStockCodeList List;
-    static fs::path* Suite;
+    static testsupport::TSampleServer* Suite;
     static fs::path* Db;
     static TDBConnection* Conn;
     static quoteserver::QuoteServerProcess* Server;
 };
-fs::path* ChartE2E::Suite = nullptr;
+testsupport::TSampleServer* ChartE2E::Suite = nullptr;
 fs::path* ChartE2E::Db = nullptr;
 TDBConnection* ChartE2E::Conn = nullptr;
 quoteserver::QuoteServerProcess* ChartE2E::Server = nullptr;

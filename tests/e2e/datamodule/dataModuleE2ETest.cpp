@@ -21,6 +21,7 @@
 #include "programPath.h"
 #include "proxyPeers.h"
 #include "quoteServerProcess.h"
+#include "sampleServer.h"
 
 using namespace dmtest;
 namespace fs = std::filesystem;
@@ -76,27 +77,14 @@ class DataModuleE2E : public DataModuleTest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        char tmpl[] = "/tmp/velmora-e2e-dm-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Suite = new fs::path(tmpl);
-        Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd =
-            std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-            "' --stocks 12 --days 60 --user demo:demo:8 --user kim:pw:16 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = Db->string();
-        Server = new quoteserver::QuoteServerProcess(o);
-        Server->start();
+        Suite = new testsupport::TSampleServer("velmora-e2e-dm-", {12, 60, {"demo:demo:8", "kim:pw:16"}});
+        Db = new fs::path(Suite->db());
+        Suite->start();
+        Server = &Suite->process();
     }
     static void TearDownTestSuite() {
-        const int status = Server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
-        delete Server;
+        EXPECT_EQ(Suite->stop(), "");
         delete Db;
-        std::error_code ec;
-        fs::remove_all(*Suite, ec);
         delete Suite;
     }
 
@@ -107,6 +95,7 @@ protected:
         Global().G_Version = QStringLiteral("3.0.1");
         Global().G_StockCodeList = &List;
         Dm = std::make_unique<TdmMain>(Dir, nullptr);
+        UseTestClock();
         ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
     }
     void TearDown() override {
@@ -121,11 +110,11 @@ protected:
     static int Count(const std::string& sql) { return std::stoi(sqlite(*Db, sql)); }
 
     TStockCodeList List;
-    static fs::path* Suite;
+    static testsupport::TSampleServer* Suite;
     static fs::path* Db;
     static quoteserver::QuoteServerProcess* Server;
 };
-fs::path* DataModuleE2E::Suite = nullptr;
+testsupport::TSampleServer* DataModuleE2E::Suite = nullptr;
 fs::path* DataModuleE2E::Db = nullptr;
 quoteserver::QuoteServerProcess* DataModuleE2E::Server = nullptr;
 
@@ -233,7 +222,7 @@ TEST_F(DataModuleE2E, LoginRefusedShowsEachResultText) {
         EXPECT_EQ(Boxes[0].Caption, QStringLiteral("系统提示"));
         EXPECT_EQ(Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(Global().G_SocketState, TSocketState::ssUnknow);
-        Dm->tmr1Timer();
+        FiveSecondsLater();
         EXPECT_EQ(Global().G_SocketState, TSocketState::ssUnknow);
         EXPECT_EQ(Global().G_Vosk_His, nullptr);
     }
@@ -312,7 +301,8 @@ TEST_F(DataModuleE2E, LoginThroughProxies) {
             g.G_ProxyPswd = "wrong";
             Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
             EXPECT_FALSE(LoggedOn(2000));
-            ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssUnknow; }, 8000));
+            FiveSecondsLater();
+            ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssUnknow; }));
             EXPECT_FALSE(Connected());
         }
     }

@@ -22,6 +22,7 @@
 #include "marrowbyHarness.h"
 #include "quoteDatabase.h"
 #include "quoteServerProcess.h"
+#include "waitUntil.h"
 
 namespace fs = std::filesystem;
 using namespace marrowbytest;
@@ -50,14 +51,7 @@ protected:
             if (p.Cmd == 0 && (connection == 0 || p.Connection == connection)) out.push_back(p);
         return out;
     }
-    bool waitFor(const std::function<bool()>& cond, int ms) {
-        const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
-        while (!cond()) {
-            if (std::chrono::steady_clock::now() > until) return cond();
-            std::this_thread::sleep_for(milliseconds(20));
-        }
-        return true;
-    }
+    bool waitFor(const std::function<bool()>& cond, int ms) { return eventually(cond, milliseconds(ms)); }
 
     fs::path home;
     std::unique_ptr<quoteserver::QuoteServerProcess> server;
@@ -86,9 +80,10 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     ASSERT_FALSE(packets.empty());
     EXPECT_EQ(packets.front().Cmd, TCmdID::LoginFree) << "the login packet comes first";
 
-    // The first keep-alive goes out with the first pass, right after the login.
-    ASSERT_TRUE(waitFor([&] { return !keepAlives().empty(); }, 3000)) << program->StdErr();
-    EXPECT_LT(duration_cast<milliseconds>(keepAlives()[0].At - readyAt).count(), 2000);
+    // The first keep-alive goes out with the first pass, right after the login: well before a
+    // second pass (10 s later) could have sent it, however loaded the machine.
+    ASSERT_TRUE(waitFor([&] { return !keepAlives().empty(); }, 20000)) << program->StdErr();
+    EXPECT_LT(duration_cast<milliseconds>(keepAlives()[0].At - readyAt).count(), 9000);
 
     // The picture of the main window.
     const std::string grabbed = program->WaitLine("grabbed", 10000);
@@ -107,12 +102,13 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
                   fs::copy_options::overwrite_existing);
 
     // The next keep-alive: passes are 10 s apart and a keep-alive needs more than 10 whole
-    // seconds, so it is the third pass, about 20 s after the first.
-    ASSERT_TRUE(waitFor([&] { return keepAlives().size() >= 2; }, 25000)) << program->StdErr();
+    // seconds, so it is the third pass, about 20 s after the first: not the second pass (10 s)
+    // nor the fourth (30 s). The margins hold on a loaded machine, where a pass may start late.
+    ASSERT_TRUE(waitFor([&] { return keepAlives().size() >= 2; }, 40000)) << program->StdErr();
     const auto ka = keepAlives();
     const auto gap = duration_cast<milliseconds>(ka[1].At - ka[0].At).count();
-    EXPECT_GE(gap, 19500);
-    EXPECT_LE(gap, 21500);
+    EXPECT_GT(gap, 15000);
+    EXPECT_LT(gap, 25000);
 
     // The server drops every connection: the program logs in again on a new one.
     server->command("drop-all");

@@ -15,24 +15,20 @@
 #include <stdexcept>
 
 #include "gbkText.h"
-#include "sampleGenerator.h"
+#include "sampleServer.h"
 
 namespace fs = std::filesystem;
 
 namespace marrowbytest {
 
 fs::path ShortTempDir(const char* prefix) {
-    std::string templ = std::string("/tmp/") + prefix + "XXXXXX";
-    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    return templ;
+    return testsupport::makeTempDir(prefix);
 }
 
 std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const fs::path& home, int freeLoginLevel) {
-    sample::SampleOptions o;
-    o.stocksPerMarket = 20;
-    o.tradingDays = 120;
+    testsupport::TSampleOptions o;
     o.freeLoginLevel = freeLoginLevel;
-    sample::generateSample((home / "quotes.db").string(), o);
+    testsupport::writeSampleDatabase(home / "quotes.db", o);
     quoteserver::QuoteServerProcess::Options po;
     po.exe = QUOTE_SERVER_EXE;
     po.db = (home / "quotes.db").string();

@@ -27,6 +27,7 @@
 #include "quoteDatabase.h"
 #include "quoteServerProcess.h"
 #include "sampleGenerator.h"
+#include "sampleServer.h"
 #include "socketClient.h"
 
 using namespace quoteserver;
@@ -129,19 +130,11 @@ std::string md5sumOf(const std::string& utf8, const std::filesystem::path& dir) 
 class ProcedureRequestsE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-e2e-procedures-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        const std::string path = (dir / "quotes.db").string();
-        sample::SampleOptions o;
-        o.stocksPerMarket = 30;
-        o.tradingDays = 100;
-        sample::generateSample(path, o);
-        QuoteServerProcess::Options po;
-        po.exe = QUOTE_SERVER_EXE;
-        po.db = path;
-        server = std::make_unique<QuoteServerProcess>(po);
-        server->start();
+        sample = std::make_unique<testsupport::TSampleServer>("velmora-e2e-procedures-",
+                                                              testsupport::TSampleOptions{30, 100});
+        dir = sample->dir();
+        sample->start();
+        server = &sample->process();
         terminal = std::make_unique<Terminal>(server->port());
         terminal->send([](std::span<uint8_t> b) {
             return TjmwPackFromClient::Login_Free(b, "demo", "demo", "2.0.1", 3);
@@ -151,18 +144,16 @@ protected:
     void TearDown() override {
         terminal.reset();
         // A clean exit: also what a sanitizer's report would change.
-        const int status = server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                                   << server->log();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        EXPECT_EQ(sample->stop(), "");
+        sample.reset();
     }
     std::string ask(const std::string& utf8) {
         return platform::gbkToUtf8(sql2(*terminal, ++FId, platform::utf8ToGbk(utf8)).text);
     }
 
+    std::unique_ptr<testsupport::TSampleServer> sample;
     std::filesystem::path dir;
-    std::unique_ptr<QuoteServerProcess> server;
+    QuoteServerProcess* server = nullptr;
     std::unique_ptr<Terminal> terminal;
     int FId = 0;
 };

@@ -28,6 +28,7 @@
 #include "quoteDatabase.h"
 #include "quoteServerProcess.h"
 #include "sampleGenerator.h"
+#include "sampleServer.h"
 #include "socketClient.h"
 
 using namespace quoteserver;
@@ -148,15 +149,9 @@ struct Row : TDBQuery {
 class QuoteServerE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/velmora-e2e-server-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = new std::filesystem::path(tmpl);
-        const std::string path = (*dir / "quotes.db").string();
-        sample::SampleOptions o;
-        o.stocksPerMarket = 20;
-        o.tradingDays = 120;
-        o.users = {{"demo", "demo", 16}, {"alice", "pw", 8}, {"bob", "pw", 16}, {"carol", "pw", 16}};
-        sample::generateSample(path, o);
+        sample = new testsupport::TSampleServer(
+            "velmora-e2e-server-", {20, 120, {"demo:demo:16", "alice:pw:8", "bob:pw:16", "carol:pw:16"}});
+        const std::string path = sample->db().string();
         db = new TDBConnection();
         openQuoteDatabase(*db, path, false);
         // Rows of its own in place of the sample's for the procedure Free.
@@ -166,23 +161,14 @@ protected:
             "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
             " ('Free', '1', 1, json_array('600000', '强势')), ('Free', '1', 2, json_array('600001', '')),"
             " ('Free', '', 1, json_array('any'));");
-        QuoteServerProcess::Options po;
-        po.exe = QUOTE_SERVER_EXE;
-        po.db = path;
-        po.extraArgs = {"--push-ms", "300", "--threads", "2"};
-        server = new QuoteServerProcess(po);
-        server->start();
+        sample->start({"--push-ms", "300", "--threads", "2"});
+        server = &sample->process();
     }
     static void TearDownTestSuite() {
         // SIGTERM stops the server cleanly.
-        const int status = server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                                   << server->log();
-        delete server;
+        EXPECT_EQ(sample->stop(), "");
         delete db;
-        std::error_code ec;
-        std::filesystem::remove_all(*dir, ec);
-        delete dir;
+        delete sample;
     }
     // A terminal logged in as demo.
     std::unique_ptr<Terminal> loggedIn(const std::string& user = "demo", const std::string& pw = "demo") {
@@ -190,11 +176,11 @@ protected:
         EXPECT_EQ(t->login(user, pw), 255);
         return t;
     }
-    static std::filesystem::path* dir;
+    static testsupport::TSampleServer* sample;
     static TDBConnection* db;
     static QuoteServerProcess* server;
 };
-std::filesystem::path* QuoteServerE2E::dir = nullptr;
+testsupport::TSampleServer* QuoteServerE2E::sample = nullptr;
 TDBConnection* QuoteServerE2E::db = nullptr;
 QuoteServerProcess* QuoteServerE2E::server = nullptr;
 

@@ -18,6 +18,7 @@
 #include "ReplyDispatcher.h"
 #include "caddowTestSupport.h"
 #include "dispatchTestSupport.h"
+#include "qtTestApp.h"
 
 #include "AppHost.h"
 #include "BuffToPackage.h"
@@ -42,11 +43,7 @@ using namespace dispatchtest;
 namespace {
 
 QApplication* testApp() {
-    static int argc = 1;
-    static char name[] = "test_caddow";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives for the whole process
-    return app;
+    return &testsupport::app();
 }
 
 // ---- what reached the recording plug-ins, the framework log and the message boxes ----------

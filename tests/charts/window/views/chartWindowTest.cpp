@@ -21,6 +21,7 @@
 #include "CustomMessages.h"
 #include "JMW_Protocol_V2_Replies.h"
 #include "ReplyDispatcher.h"
+#include "qtTestApp.h"
 #include "stkCanvas.h"
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
@@ -36,11 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "test_chartwindow_views";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    return &testsupport::app();
 }
 
 fs::path artifacts() {

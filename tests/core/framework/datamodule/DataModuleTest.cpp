@@ -253,25 +253,32 @@ TEST_F(DataModuleTest, LoginTimerWithoutSocketOnlyMovesTheState) {
     for (const Case& c : cases) {
         Dm->Login(QStringLiteral("127.0.0.1"), 1);
         Global().G_SocketState = c.before;
-        Dm->tmr1Timer();
+        FiveSecondsLater();
         EXPECT_EQ(Global().G_SocketState, c.after) << int(c.before);
         EXPECT_FALSE(Dm->LoginTimer().isActive());
     }
 }
 
 TEST_F(DataModuleTest, LoginTimerFiresFiveSecondsAfterLogin) {
+    using std::chrono::milliseconds;
     Global().G_UseCustomSocket = false;
     MakeModule();
-    QElapsedTimer t;
-    t.start();
     Dm->Login(QStringLiteral("127.0.0.1"), 1);
     // A second Login starts the time anew.
-    waitUntil([] { return false; }, 500);
-    t.restart();
+    Now += milliseconds(500);
     Dm->Login(QStringLiteral("127.0.0.1"), 1);
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssUnknow; }, 8000));
-    EXPECT_GE(t.elapsed(), 4900);
+    EXPECT_EQ(Dm->LoginTimer().interval(), 5000);
+    // The timer fires early (as a loaded machine's may): it waits out the rest and decides nothing.
+    Now += milliseconds(4900);
+    Dm->tmr1Timer();
+    EXPECT_EQ(Global().G_SocketState, TSocketState::ssLoging);
+    ASSERT_TRUE(Dm->LoginTimer().isActive());
+    EXPECT_EQ(Dm->LoginTimer().interval(), 100);
+    // The real timer, armed for the rest, ends the login once the clock has reached five seconds.
+    Now += milliseconds(100);
+    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssUnknow; }));
     EXPECT_FALSE(Dm->LoginTimer().isActive());
+    EXPECT_EQ(Global().G_LoginError, QStringLiteral("no answer from 127.0.0.1:1 within 5 s"));
 }
 
 // ---- login, after-login requests -------------------------------------------------------------
@@ -313,7 +320,7 @@ TEST_F(DataModuleTest, LoginSendsTheLoginPacketThenTheThreeAfterLoginRequests) {
     EXPECT_TRUE(std::filesystem::exists(Dir / "UserData/Mac_0011AABBCCDD/vosk.dat"));
 
     // The login time limit passes without harm once logged on.
-    Dm->tmr1Timer();
+    FiveSecondsLater();
     EXPECT_TRUE(Connected());
     EXPECT_EQ(Global().G_SocketState, TSocketState::ssLogon);
     EXPECT_EQ(Form.Count(WM_RELOGIN), 0);
@@ -333,7 +340,7 @@ TEST_F(DataModuleTest, RefusalAndKickOffKeepTheirStatesThroughTheLoginTimer) {
         ASSERT_TRUE(LoginTo(server));
         server.Send(TestPacket(c.body));
         ASSERT_TRUE(waitUntil([&] { return Global().G_SocketState == c.state; }));
-        Dm->tmr1Timer();  // five seconds later
+        FiveSecondsLater();
         EXPECT_EQ(Global().G_SocketState, c.state);
         EXPECT_FALSE(Connected());
         EXPECT_TRUE(waitUntil([&] { return server.Closed; }));

@@ -39,13 +39,7 @@ namespace dmtest {
 constexpr int kWaitMs = 5000;
 
 inline bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testsupport::waitUntil(done, ms);
 }
 
 // Records every window message above WM_APP that reaches it.
@@ -163,6 +157,7 @@ protected:
     // The data module over the test's program folder with the test protocol in both places.
     TdmMain& MakeModule() {
         Dm = std::make_unique<TdmMain>(Dir, nullptr);
+        UseTestClock();
         for (int i = 0; i < 2; ++i) {
             Dm->ProtocolLibrary[i] = QStringLiteral("TestProtocol");
             Dm->ProtocolClass[i] = QStringLiteral("TPluginTestProtocol");
@@ -212,6 +207,17 @@ protected:
     TRecorderForm Form;
     std::vector<TBox> Boxes;
     std::unique_ptr<TdmMain> Dm;
+
+    // The module's login timeout runs on this clock, moved on by the tests.
+    TdmMain::TClock::time_point Now{std::chrono::hours(1)};
+    void UseTestClock() {
+        Dm->SetClock([this] { return Now; });
+    }
+    // The login timer's handler as it runs when the five seconds have passed.
+    void FiveSecondsLater() {
+        Now += std::chrono::seconds(5);
+        Dm->tmr1Timer();
+    }
 };
 
 }  // namespace dmtest

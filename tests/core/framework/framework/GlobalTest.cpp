@@ -24,16 +24,7 @@
 
 namespace {
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // md5sum of the text as the shell's iconv turns it into GBK: an outside reference for the name.
 std::string shellDigest(const std::string& preparedUtf8) {
@@ -203,7 +194,7 @@ TEST(GlobalSend, PacketsFromTwoThreadsArriveWholeAndInOrderPerThread) {
 
     TSocketClientEx client;
     client.Connect("127.0.0.1", server.serverPort());
-    ASSERT_TRUE(waitFor([&] { return client.Connected() && peer; }));
+    ASSERT_TRUE(waitUntil([&] { return client.Connected() && peer; }));
     TSocketClientEx* saved = Global().Client;
     Global().Client = &client;
 
@@ -226,7 +217,7 @@ TEST(GlobalSend, PacketsFromTwoThreadsArriveWholeAndInOrderPerThread) {
         QCoreApplication::processEvents();
     }
     other.join();
-    ASSERT_TRUE(waitFor([&] { return received.size() == 2 * kPackets * 64; })) << received.size();
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2 * kPackets * 64; })) << received.size();
     Global().Client = saved;
 
     int next[2] = {0, 0};

@@ -8,13 +8,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "qtTestApp.h"
 
 inline QApplication* testApp() {
-    static int argc = 1;
-    static char name[] = "test_framework";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives for the whole process
-    return app;
+    return &testsupport::app();
 }
 
 // Collects what the framework logs while it is alive.

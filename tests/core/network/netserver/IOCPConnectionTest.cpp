@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <asio/bind_executor.hpp>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/read.hpp>
+#include <asio/strand.hpp>
 #include <asio/write.hpp>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "IOCPWorkData.h"
+#include "waitUntil.h"
 
 using asio::ip::tcp;
 
@@ -54,6 +57,9 @@ struct Rig {
     TIOCPPerIODataPool buffers{nullptr};
     TIOCPConnectionPool pool;
     tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    // An acceptor is not safe to use from two threads at once: its accepts and its close go
+    // through one strand.
+    asio::strand<asio::io_context::executor_type> acceptStrand{asio::make_strand(io)};
     std::vector<std::thread> threads;
     std::atomic<int> disconnects{0};
     std::atomic<int> refused{0};
@@ -65,37 +71,38 @@ struct Rig {
         for (int i = 0; i < threadCount; ++i) threads.emplace_back([this] { io.run(); });
     }
     ~Rig() {
-        asio::post(io, [this] {
+        asio::post(acceptStrand, [this] {
             acceptor.close();
-            for (auto* c : pool.UsedConnections()) pool.CloseConnection(nullptr, c);
+            std::vector<TIOCPConnection*> used;
+            {
+                std::lock_guard lock(pool.Mutex());
+                for (auto* c : pool.UsedConnections()) used.push_back(c);
+            }
+            for (auto* c : used) pool.CloseConnection(nullptr, c);
         });
         // Let the closes complete before the pool goes.
-        for (int i = 0; i < 500 && pool.GetCount() + (pool.GetFullCount() - pool.GetValidCount()) > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        eventually([&] { return pool.GetCount() + (pool.GetFullCount() - pool.GetValidCount()) == 0; });
         work.reset();
         io.stop();
         for (auto& t : threads) t.join();
     }
     void accept() {
-        acceptor.async_accept([this](const std::error_code& ec, tcp::socket s) {
-            if (ec) return;
-            TIOCPConnection* c = nullptr;
-            if (pool.AllocBuffer_Safe(c, std::move(s))) {
-                c->ReadyToRecv();
-            } else {
-                refused.fetch_add(1);
-            }
-            accept();
-        });
+        acceptor.async_accept(
+            asio::bind_executor(acceptStrand, [this](const std::error_code& ec, tcp::socket s) {
+                if (ec) return;
+                TIOCPConnection* c = nullptr;
+                if (pool.AllocBuffer_Safe(c, std::move(s))) {
+                    c->ReadyToRecv();
+                } else {
+                    refused.fetch_add(1);
+                }
+                accept();
+            }));
     }
     uint16_t port() const { return acceptor.local_endpoint().port(); }
     template <class F>
     bool waitFor(F f) {
-        for (int i = 0; i < 1000; ++i) {
-            if (f()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return f();
+        return eventually(f);
     }
 };
 

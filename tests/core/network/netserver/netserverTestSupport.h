@@ -1,5 +1,6 @@
 #pragma once
 #include "testDir.h"
+#include "waitUntil.h"
 // Helpers of the worker-framework tests: waiting for a condition and collecting the framework's
 // diagnostics.
 #include "IOCPDefine.h"
@@ -13,17 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Waits (generously) until pred holds; the tests assert order and counts, never speed.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class IOCPLogCapture {
 public:

@@ -2,7 +2,6 @@
 // Peer programs for the network tests and benchmarks, all on 127.0.0.1: each started from a
 // config written into a temporary folder and stopped by the pid it was started with. Every wait
 // is bounded.
-#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,19 +11,20 @@
 #include <memory>
 #include <vector>
 
+#include "qtTestApp.h"
+
 namespace testpeers {
 
-// The one application object of the program (created on first use).
-QCoreApplication& app();
-
-// Runs the event loop until cond() holds or ms pass; true when it holds. It wakes as soon as an
-// event arrives, so it adds no sleep to what it waits for.
-bool waitUntil(const std::function<bool()>& cond, int ms = 20000);  // generous: CI runs many peers at once
-// Runs the event loop for ms.
-void spin(int ms);
+using testsupport::app;
+using testsupport::spin;
+using testsupport::waitUntil;
 
 // A port on 127.0.0.1 that nothing listens on right now.
 quint16 freePort();
+
+// Reads or writes a whole small file (configs, logs); empty / false when that fails.
+QString readText(const QString& path);
+bool writeText(const QString& path, const QByteArray& text);
 
 // Full path of a peer program, searched on PATH and in the sbin folders; empty when missing.
 QString findProgram(const QString& name);
@@ -37,15 +37,18 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
-    // Starts `program` and waits until it accepts connections on 127.0.0.1:port. On failure
-    // returns false and leaves the reason in error().
+    // Starts `program` and waits until it accepts connections on 127.0.0.1:port (port 0: on the
+    // port the program writes into `portFile`). On failure returns false and leaves the reason
+    // in error().
     bool start(const QString& program, const QStringList& args, quint16 port,
-               const QStringList& extraEnv = {});
+               const QStringList& extraEnv = {}, const QString& portFile = {});
     // Stops the program, then runs the clean-ups registered with atStop, last first.
     void stop();
     // Work undone once the program is gone (e.g. a throw-away account it checked logins against).
     void atStop(std::function<void()> cleanup) { FCleanups.push_back(std::move(cleanup)); }
     QString error() const { return FError; }
+    // The port it accepts connections on, once started.
+    quint16 port() const { return FPort; }
     // A folder for the peer's config, log and pid files.
     QString dir() const { return FDir.path(); }
 
@@ -54,6 +57,11 @@ private:
     std::unique_ptr<QProcess> FProcess;
     std::vector<std::function<void()>> FCleanups;
     QString FError;
+    quint16 FPort = 0;
 };
+
+// nginx serving the folder `root` (keep-alive, sendfile) on a free port; the requests it served
+// are logged in dir()/access.log.
+bool startNginx(PeerProcess& p, const QString& root);
 
 }  // namespace testpeers

@@ -10,9 +10,9 @@ namespace testpeers {
 
 namespace {
 
-const char* kUser = "trader";
-const char* kPass = "s3cret:pw";      // a colon in the password goes through Basic unharmed
-const char* kPlainPass = "s3cretPW";  // tinyproxy's config and chpasswd take no colon
+const char* const kUser = kProxyUser;
+const char* const kPass = kProxyPass;
+const char* const kPlainPass = kProxyPlainPass;
 
 bool writeFile(const QString& path, const QString& text) {
     QFile f(path);

@@ -22,6 +22,12 @@ enum class ProxyPeer {
 
 const char* peerName(ProxyPeer peer);
 
+// The login of the "Auth" kinds (a colon in the password goes through Basic and SOCKS5 unharmed);
+// tinyproxy's config and chpasswd take no colon, so those get kProxyPlainPass.
+inline constexpr const char* kProxyUser = "trader";
+inline constexpr const char* kProxyPass = "s3cret:pw";
+inline constexpr const char* kProxyPlainPass = "s3cretPW";
+
 struct ProxyLogin {
     QString user, pass;
 };
