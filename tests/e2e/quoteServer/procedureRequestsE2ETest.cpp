@@ -21,6 +21,7 @@
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
 #include "MemRW.h"
+#include "e2eTerminal.h"
 #include "gbkText.h"
 #include "peerProcess.h"
 #include "procedureRequestTable.h"
@@ -36,58 +37,7 @@ using testpeers::waitUntil;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-
-// A terminal on the project's socket client: every whole packet decoded and kept.
-class Terminal {
-public:
-    explicit Terminal(uint16_t port) {
-        app();
-        FClient.B2p().SetOnProcessPackageHeader([](TBuffToPackage&, const uint8_t* h, void*) -> uint32_t {
-            uint16_t tag;
-            uint32_t len;
-            std::memcpy(&tag, h, 2);
-            std::memcpy(&len, h + 2, 4);
-            return tag == C_TAG_PACKAGE && len >= 15 ? len : 0;
-        });
-        FClient.B2p().SetOnFinishPack([this](TBuffToPackage&, const uint8_t* b, uint32_t n, void*) {
-            std::vector<uint8_t> d;
-            DecodePackage(b, n, d);
-            FPackets.push_back(std::move(d));
-        });
-        FClient.SetOnConnect([this](TSocketClient*) { FConnected = true; });
-        FClient.SetOnDisconnect([this](TSocketClient*) { FClosed = true; });
-        FClient.SetOnSocketError([this](TSocketClient*, int) { FClosed = true; });
-        FClient.Connect("127.0.0.1", port);
-        if (!waitUntil([this] { return FConnected || FClosed; }, kWaitMs) || !FConnected)
-            throw std::runtime_error("no connection to the quote server");
-    }
-    void send(const std::function<uint32_t(std::span<uint8_t>)>& build) {
-        std::vector<uint8_t> b(16385);
-        const uint32_t n = build(b);
-        FClient.SendBuffer(b.data(), static_cast<int>(n));
-    }
-    std::vector<uint8_t> expect(uint16_t cmd) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < kWaitMs) {
-            if (!waitUntil([this] { return !FPackets.empty() || FClosed; }, kWaitMs) || FPackets.empty())
-                break;
-            auto p = std::move(FPackets.front());
-            FPackets.pop_front();
-            uint16_t c;
-            std::memcpy(&c, p.data() + 12, 2);
-            if (c == cmd) return p;
-        }
-        throw std::runtime_error("no reply of command " + std::to_string(cmd));
-    }
-
-private:
-    TSocketClientEx FClient;
-    std::deque<std::vector<uint8_t>> FPackets;
-    bool FConnected = false;
-    bool FClosed = false;
-};
+using namespace e2eterminal;
 
 struct Sql2Reply {
     int32_t wparam = 0, lparam = 0;
