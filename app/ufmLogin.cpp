@@ -25,6 +25,7 @@
 #include "Global.h"
 #include "LoginDriver.h"
 #include "RelaMarrowbyList.h"
+#include "SkinnedDialog.h"
 #include "gbkText.h"
 #include "programPath.h"
 #include "socketClient.h"
@@ -123,15 +124,7 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     btn2 = new QPushButton(QString::fromUtf8("网络设置"), this);
     btn2->setObjectName(QStringLiteral("btn2"));
     connect(btn2, &QPushButton::clicked, this, &TfmLogin::EditProxySettings);
-    btnClose = new QPushButton(QStringLiteral("X"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setFlat(true);
-    btnClose->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    if (QPixmap close = configpaths::SkinPicture("skins/Login/Close.png"); !close.isNull()) {
-        btnClose->setText(QString());
-        btnClose->setIcon(close);
-    }
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    btnClose = NewSkinCloseButton(this);
 
     edtUserID = new QLineEdit(this);
     edtUserID->setObjectName(QStringLiteral("edtUserID"));

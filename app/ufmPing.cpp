@@ -9,6 +9,7 @@
 #include "AppHost.h"
 #include "ConfigPaths.h"
 #include "PingClient.h"
+#include "SkinnedDialog.h"
 
 using namespace databinding;
 
@@ -58,16 +59,8 @@ TfmPingServer::TfmPingServer(QWidget* AOwner) : QDialog(AOwner) {
     btnPing->setGeometry(width() - 16 - 2 * 90 - 10, height() - 42, 90, 28);
     btnSelect->setGeometry(width() - 16 - 90, height() - 42, 90, 28);
 
-    btnClose = new QPushButton(QStringLiteral("X"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setFlat(true);
-    btnClose->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    if (QPixmap close = configpaths::SkinPicture("skins/Login/Close.png"); !close.isNull()) {
-        btnClose->setText(QString());
-        btnClose->setIcon(close);
-    }
+    btnClose = NewSkinCloseButton(this);
     btnClose->setGeometry(width() - 28, 6, 22, 22);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     icmp1 = new TPingClient(this);
     connect(icmp1, &TPingClient::Replied, this,
@@ -133,19 +126,7 @@ void TfmPingServer::UpdateActions() {
 }
 
 void TfmPingServer::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (!FBackground.isNull()) {
-        p.drawPixmap(0, 0, FBackground);
-        return;
-    }
-    QLinearGradient g(rect().topLeft(), rect().bottomLeft());
-    g.setColorAt(0, QColor(0x24, 0x3b, 0x5a));
-    g.setColorAt(1, QColor(0x12, 0x1e, 0x2e));
-    p.fillRect(rect(), g);
-    p.setPen(Qt::white);
-    p.drawText(QRect(16, 8, width() - 60, 24), Qt::AlignVCenter, windowTitle());
-    p.setPen(QColor(0x4a, 0x6a, 0x92));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    PaintSkinnedDialog(this, FBackground, 16);
 }
 
 int ShowPingDialog(QWidget* ALogin, const IXMLServersType& AServers) {

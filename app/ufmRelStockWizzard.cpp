@@ -16,6 +16,7 @@
 #include "MarrowbyWindows.h"
 #include "RelaMarrowbyLink.h"
 #include "RelaMarrowbyList.h"
+#include "SkinnedDialog.h"
 
 TfmRelStockWizzard* fmRelStockWizzard = nullptr;
 
@@ -37,13 +38,7 @@ TfmRelStockWizzard::TfmRelStockWizzard(QWidget* AOwner) : QDialog(AOwner) {
     btn4 = new QPushButton(QString::fromUtf8("获取主程序↓"), this);
     btn3 = new QPushButton(QString::fromUtf8("确定"), this);
     btn3->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("X"), this);
-    btnClose->setFlat(true);
-    btnClose->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    if (QPixmap close = configpaths::SkinPicture("skins/Login/Close.png"); !close.isNull()) {
-        btnClose->setText(QString());
-        btnClose->setIcon(close);
-    }
+    btnClose = NewSkinCloseButton(this);
     btnClose->setGeometry(width() - 28, 6, 22, 22);
 
     auto* lay = new QVBoxLayout(this);
@@ -71,7 +66,6 @@ TfmRelStockWizzard::TfmRelStockWizzard(QWidget* AOwner) : QDialog(AOwner) {
     connect(btn2, &QPushButton::clicked, this, &TfmRelStockWizzard::AutoSet);
     connect(btn4, &QPushButton::clicked, this, &TfmRelStockWizzard::GetMainApp);
     connect(btn3, &QPushButton::clicked, this, &TfmRelStockWizzard::Confirm);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString::fromUtf8("主程序"), edtApp->text());
         if (!file.isEmpty()) edtApp->setText(file);
@@ -113,19 +107,7 @@ void TfmRelStockWizzard::Confirm() {
 }
 
 void TfmRelStockWizzard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (!FBackground.isNull()) {
-        p.drawPixmap(0, 0, FBackground);
-        return;
-    }
-    QLinearGradient grad(rect().topLeft(), rect().bottomLeft());
-    grad.setColorAt(0, QColor(0x24, 0x3b, 0x5a));
-    grad.setColorAt(1, QColor(0x12, 0x1e, 0x2e));
-    p.fillRect(rect(), grad);
-    p.setPen(Qt::white);
-    p.drawText(QRect(20, 8, width() - 60, 24), Qt::AlignVCenter, windowTitle());
-    p.setPen(QColor(0x4a, 0x6a, 0x92));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    PaintSkinnedDialog(this, FBackground, 20);
 }
 
 void ShowRelStockWizzard(int AIndex, const QString& APath) {
