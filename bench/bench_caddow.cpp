@@ -28,12 +28,9 @@ std::string codeOf(int i) {
     return b;
 }
 
-class NullSink : public IReplySink {
+// Touches what it is handed, so the work that feeds it is not optimised away.
+class NullSink : public TNullReplySink {
 public:
-    void LoginRefused(uint8_t, std::string_view) override {}
-    void LoginKickedOff() override {}
-    void LoginAccepted(int32_t) override {}
-    void SQLLoginComplete() override {}
     void DeliverReply(int32_t, int32_t, const char* AText, int ALen) override {
         benchmark::DoNotOptimize(AText[ALen]);
     }
@@ -43,17 +40,6 @@ public:
     void DetailChanged(const TstkDetailRec& ARec, uint8_t) override {
         benchmark::DoNotOptimize(ARec.Code.Data[0]);
     }
-    void QuoteArrived(const char*, uint8_t) override {}
-    void IlvoDayArrived(const char*, uint8_t) override {}
-    void BSPChanged(const char*, uint8_t) override {}
-    void PoolQuotesArrived() override {}
-    void CodeListChanged(uint8_t, const TstkCodeNameEx*, int) override {}
-    void PlateMembers(const std::string&, int, const std::vector<std::string>&) override {}
-    void ChartQuotes() override {}
-    void ChartDayBars(TClientFileManater&, const std::string&) override {}
-    void ChartDayDetail(const TDayDetailData&) override {}
-    void ChartKLineData() override {}
-    void Log(std::string_view) override {}
 };
 
 std::vector<uint8_t> packetOf(uint16_t cmd, uint8_t tag, const std::vector<uint8_t>& body) {
