@@ -28,7 +28,8 @@ double FeatureNow() {
     return clock ? clock() : SystemNow();
 }
 
-bool TFeaturePluginBase::SendRequest(int ACmd, const QString& ASQL, bool AOfferCache, const QString& ACacheSQL) {
+bool TFeaturePluginBase::SendRequest(int ACmd, const QString& ASQL, bool AOfferCache,
+                                     const QString& ACacheSQL) {
     if (AOfferCache) {
         QByteArray cached;
         if (LoadLocalData(ACacheSQL.isEmpty() ? ASQL : ACacheSQL, cached))

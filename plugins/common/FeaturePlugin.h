@@ -28,7 +28,8 @@ public:
     // WriteData(ACmd, ...). Then the request goes to the send hook. False when nothing was sent
     // (no hook, not connected, a text the hook refused): nothing else is reported, the next
     // timer pass or user action asks again.
-    bool SendRequest(int ACmd, const QString& ASQL, bool AOfferCache = true, const QString& ACacheSQL = QString());
+    bool SendRequest(int ACmd, const QString& ASQL, bool AOfferCache = true,
+                     const QString& ACacheSQL = QString());
 
     // The usual DoTimer: CallCmd(ACmd, nullptr, 0), then the next run AMinutes from now (also
     // when the command failed, so a failing request does not run on every timer pass).

@@ -83,7 +83,8 @@ protected:
         Plugins = new TPluginList();
         // A first entry that failed to load keeps its place: the plug-in's tag is then 2.
         Plugins->Add(TPluginLib::Unloaded(QStringLiteral("Missing")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("TestFeaturePlugin"), QStringLiteral("TTestFeaturePlugin")));
+        Plugins->Add(
+            TPluginLib::Create(QStringLiteral("TestFeaturePlugin"), QStringLiteral("TTestFeaturePlugin")));
         ASSERT_EQ(Plugins->Count(), 2);
         plugin = Plugins->Items(1)->Plugin();
         ASSERT_NE(plugin, nullptr);
@@ -182,7 +183,7 @@ TEST_F(FeaturePlugin, RepliesStopAtTheFirstBadRecord) {
         {"Ε", {}},
         {"1Ga", {}},
         {"1Г一ГΕ2Г二ГΕ余下", {"1|一", "2|二"}},
-        {"1Г一ГΕ2Г二Ε3Г三ГΕ", {"1|一"}},                  // a record without "ГΕ" ends the list
+        {"1Г一ГΕ2Г二Ε3Г三ГΕ", {"1|一"}},                   // a record without "ГΕ" ends the list
         {"1Г一ГΕ2Г二ГΕbadГ三ГΕ4Г四ГΕ", {"1|一", "2|二"}},  // the parser fails on the third
     };
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ TEST(RequestText, QuotesAreDoubledInsideTheQuotedText) {
         {"'; drop table x --", "'''; drop table x --'"},
         {"浦发''银行", "'浦发''''银行'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(QuotedRequestArg(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedRequestArg(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(RequestText, OnlySixDigitCodesReachARequest) {

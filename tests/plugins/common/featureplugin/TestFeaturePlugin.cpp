@@ -82,12 +82,16 @@ private:
     int Reply(int ACmd, void* AData, int ALen) {
         if (ACmd != C_CMD_LIST && ACmd != C_CMD_LIST_NOCACHE) return 0;
         const QString text = ReplyText(AData, ALen);
-        const bool shown = DeliverRows<TRec>(FWindow ? &FWindow->ds : nullptr, text, [](TRec* ARow, const QString& ARowText) {
-            if (GetDataByIndex(ARowText, 0) == QLatin1String("bad")) throw std::runtime_error("bad row");
-            ARow->ID = GetDataByIndex(ARowText, 0, 0);
-            ARow->Title = GetDataByIndex(ARowText, 1);
-        });
-        journal(QStringLiteral("reply %1 %2").arg(ACmd).arg(shown ? QStringLiteral("shown") : QStringLiteral("dropped")));
+        const bool shown = DeliverRows<TRec>(FWindow ? &FWindow->ds : nullptr, text,
+                                             [](TRec* ARow, const QString& ARowText) {
+                                                 if (GetDataByIndex(ARowText, 0) == QLatin1String("bad"))
+                                                     throw std::runtime_error("bad row");
+                                                 ARow->ID = GetDataByIndex(ARowText, 0, 0);
+                                                 ARow->Title = GetDataByIndex(ARowText, 1);
+                                             });
+        journal(QStringLiteral("reply %1 %2")
+                    .arg(ACmd)
+                    .arg(shown ? QStringLiteral("shown") : QStringLiteral("dropped")));
         return 0;
     }
     QPointer<TTestListWindow> FWindow;
