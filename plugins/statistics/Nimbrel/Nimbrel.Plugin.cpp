@@ -19,7 +19,8 @@ TPluginBase* g_articles = nullptr;
 QString TemplatePath(const QString& APath) {
     if (QDir::isAbsolutePath(APath)) return APath;
     try {
-        return QString::fromStdString(platform::resolvePath(platform::programDir(), APath.toStdString()).string());
+        return QString::fromStdString(
+            platform::resolvePath(platform::programDir(), APath.toStdString()).string());
     } catch (const std::exception&) {
         return QString();
     }
@@ -47,7 +48,8 @@ int TPluginArticles::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
                 return 0;
             case C_CMD_ARTICLE:
             case C_CMD_ARTICLE_SKIN:
-                if (const auto* key = static_cast<const TArticleKey*>(AData)) SendRequest(ACmd, ArticleRequest(*key));
+                if (const auto* key = static_cast<const TArticleKey*>(AData))
+                    SendRequest(ACmd, ArticleRequest(*key));
                 return 0;
             case C_CMD_WELCOME:
             case C_CMD_WELCOME2: {
@@ -55,8 +57,9 @@ int TPluginArticles::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
                 if (!args) return 0;
                 (ACmd == C_CMD_WELCOME ? FCMD10_p1 : FCMD11_p1) = args->Text;
                 (ACmd == C_CMD_WELCOME ? FCMD10_p2 : FCMD11_p2) = args->Caption;
-                SendRequest(ACmd, ACmd == C_CMD_WELCOME ? QStringLiteral("sp_jmw_Welcome 0")
-                                                        : QStringLiteral("sp_jmw_Welcome 1"),
+                SendRequest(ACmd,
+                            ACmd == C_CMD_WELCOME ? QStringLiteral("sp_jmw_Welcome 0")
+                                                  : QStringLiteral("sp_jmw_Welcome 1"),
                             false);
                 return 0;
             }
@@ -74,8 +77,9 @@ int TPluginArticles::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         }
         case C_CMD_ARTICLE_SKIN: {
             const QString reply = ReplyText(AData, ALen);
-            const QString path = SaveWebToFile(QStringLiteral("ZSBG\\"), QStringLiteral("src.dat"),
-                                               nimbrel::ArticlePage(reply, ArticleBackgroundUrl().toString()));
+            const QString path =
+                SaveWebToFile(QStringLiteral("ZSBG\\"), QStringLiteral("src.dat"),
+                              nimbrel::ArticlePage(reply, ArticleBackgroundUrl().toString()));
             if (!path.isEmpty()) ShowWebURL(fmArticleJZForm, path, nimbrel::ArticleTitle(reply));
             return 0;
         }

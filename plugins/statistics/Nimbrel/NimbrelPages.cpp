@@ -41,8 +41,8 @@ void ReplaceAnyCase(QString& s, const QString& before, const QString& after) {
 
 }  // namespace
 
-const char* const C_WelcomeModules[9] = {"JMW_SWZS", "JMW_VARQ", "JMW_ILVOMD", "JMW_CJPC", "JMW_ZBDE",
-                                         "JMW_GGJJ", "JMW_Neskar", "JMW_QSJQ", "JMW_WURRA"};
+const char* const C_WelcomeModules[9] = {"JMW_SWZS", "JMW_VARQ",   "JMW_ILVOMD", "JMW_CJPC", "JMW_ZBDE",
+                                         "JMW_GGJJ", "JMW_Neskar", "JMW_QSJQ",   "JMW_WURRA"};
 
 QString StripMarkers(const QString& AHtml) {
     static const QString marker = QStringLiteral("<FONT id=pelvoAllRights");
@@ -106,20 +106,23 @@ QString ArticlePage(const QString& AReply, const QString& ABackgroundUrl) {
     ReplaceAnyCase(body, QStringLiteral("LINE-HEIGHT: 17pt"), QStringLiteral("LINE-HEIGHT: 23pt"));
 
     const QString inner =
-        QStringLiteral("<table align=\"center\" border=\"0\" width=780 style=\"word-break:break-all;\"><tr><td>"
-                       "<div align=\"center\"><font color=\"#676767\" size=\"2\">") +
+        QStringLiteral(
+            "<table align=\"center\" border=\"0\" width=780 style=\"word-break:break-all;\"><tr><td>"
+            "<div align=\"center\"><font color=\"#676767\" size=\"2\">") +
         factLine + QStringLiteral("</font></div><BR></td></tr><tr><td>") + body +
         QStringLiteral("</td></tr></table></body>");
 
     return QStringLiteral(
                "<STYLE>BODY {SCROLLBAR-FACE-COLOR: #303030;SCROLLBAR-HIGHLIGHT-COLOR: #202020;"
-               "SCROLLBAR-SHADOW-COLOR:  #202020;SCROLLBAR-3DLIGHT-COLOR: #303030;SCROLLBAR-ARROW-COLOR: #FFFFFF;"
-               "SCROLLBAR-TRACK-COLOR: #000000;SCROLLBAR-DARKSHADOW-COLOR: #48486c;SCROLLBAR-BASE-COLOR: #fcfcfc}"
+               "SCROLLBAR-SHADOW-COLOR:  #202020;SCROLLBAR-3DLIGHT-COLOR: #303030;SCROLLBAR-ARROW-COLOR: "
+               "#FFFFFF;"
+               "SCROLLBAR-TRACK-COLOR: #000000;SCROLLBAR-DARKSHADOW-COLOR: #48486c;SCROLLBAR-BASE-COLOR: "
+               "#fcfcfc}"
                "</STYLE>") +
-           QStringLiteral("<body style=\"line-height:23px;\" background=\"") + ABackgroundUrl.toHtmlEscaped() +
-           QStringLiteral("\">") +
-           QString::fromUtf8("<BR><div align=\"center\"><font face=\"黑体\" size=\"+3\" color=\"#CECE00\">") + title +
-           QStringLiteral("</font></div>") + GetNullHtmlBody(inner);
+           QStringLiteral("<body style=\"line-height:23px;\" background=\"") +
+           ABackgroundUrl.toHtmlEscaped() + QStringLiteral("\">") +
+           QString::fromUtf8("<BR><div align=\"center\"><font face=\"黑体\" size=\"+3\" color=\"#CECE00\">") +
+           title + QStringLiteral("</font></div>") + GetNullHtmlBody(inner);
 }
 
 QString FillFrameTemplate(const QString& ATemplate, const QString& AInnerUrl) {
@@ -165,9 +168,11 @@ QString FillWelcome2(const QString& ATemplate, const QString& AReply) {
         double rise = ArticleField(row, 2).toDouble(&ok);
         if (!ok || !std::isfinite(rise)) rise = 0;
         ReplaceAnyCase(s, code + QStringLiteral("_SName"), name);
-        ReplaceAnyCase(s, code + QStringLiteral("_RiseStyle"), rise > 0 ? QStringLiteral("lz") : QStringLiteral("ld"));
+        ReplaceAnyCase(s, code + QStringLiteral("_RiseStyle"),
+                       rise > 0 ? QStringLiteral("lz") : QStringLiteral("ld"));
         ReplaceAnyCase(s, code + QStringLiteral("_Rise"),
-                       QString::fromUtf8("累积") + QString::number(std::fabs(rise) < 0.005 ? 0.0 : rise, 'f', 2) + QLatin1Char('%'));
+                       QString::fromUtf8("累积") +
+                           QString::number(std::fabs(rise) < 0.005 ? 0.0 : rise, 'f', 2) + QLatin1Char('%'));
     }
     for (const char* module : C_WelcomeModules) {
         ReplaceAnyCase(s, QString::fromLatin1(module) + QStringLiteral("_Rise"), QString());
@@ -179,8 +184,9 @@ QString FillWelcome2(const QString& ATemplate, const QString& AReply) {
 
 QString WithCharsetDeclaration(const QString& AHtml) {
     // The file is written as UTF-8 whatever a template declared, so a declaration is made to say so.
-    static const QRegularExpression declared(QStringLiteral("(<meta[^>]*charset\\s*=\\s*[\"']?)([A-Za-z0-9_.:-]+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression declared(
+        QStringLiteral("(<meta[^>]*charset\\s*=\\s*[\"']?)([A-Za-z0-9_.:-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     if (declared.match(AHtml).hasMatch()) {
         QString s = AHtml;
         s.replace(declared, QStringLiteral("\\1utf-8"));

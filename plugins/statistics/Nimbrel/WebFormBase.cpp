@@ -51,7 +51,8 @@ public:
         const QUrl url = info.requestUrl();
         const QString scheme = url.scheme().toLower();
         if (scheme == QLatin1String("file") || scheme == QLatin1String("data")) return;
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && SameSite(url, InfoSiteUrl()))
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+            SameSite(url, InfoSiteUrl()))
             return;
         info.block(true);
     }
@@ -86,7 +87,8 @@ bool MakePrivateFolder(const QString& APath) {
     if (!QDir().mkpath(APath)) return false;
     const QByteArray native = QFile::encodeName(APath);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
     if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) return false;
     return true;
 }
@@ -183,8 +185,9 @@ namespace {
 
 TWebForm* OpenOrRename(TWebForm*& AForm, const QString& ACaption, TWebFormFactory AFactory, bool ATellMain) {
     if (!AForm) {
-        TWebForm* form = AFactory ? AFactory(AForm)
-                                  : CreateMDIChild<TWebForm>(AForm, Global().G_List1, Global().G_List2, ACaption);
+        TWebForm* form = AFactory
+                             ? AFactory(AForm)
+                             : CreateMDIChild<TWebForm>(AForm, Global().G_List1, Global().G_List2, ACaption);
         if (form && AFactory && !ACaption.isEmpty()) form->setWindowTitle(ACaption);
         return form;
     }
@@ -229,7 +232,8 @@ QString SaveWebToFile(const QString& ASkinDir, const QString& ATemplateFile, con
     const QString skin = ExpandSkinDir(ASkinDir);
     std::filesystem::path templatePath;
     try {
-        templatePath = platform::resolvePath(platform::programDir(), ("skins/" + skin + "/" + ATemplateFile).toStdString());
+        templatePath = platform::resolvePath(platform::programDir(),
+                                             ("skins/" + skin + "/" + ATemplateFile).toStdString());
     } catch (const std::exception&) {
         return QString();  // a name that would leave the skins folder
     }

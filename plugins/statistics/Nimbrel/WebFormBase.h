@@ -49,7 +49,8 @@ inline constexpr const char* C_START_PAGE_CAPTION = "预约云端诊股器";
 // Writes the page (markers stripped) as temp.html into the page folder, opens the window in
 // AForm (or renames it when ACaption is not empty and tells the main window WM_UNPIN_QUOTE_APP),
 // browses to the file and shows the window. Nothing is shown when the page cannot be written.
-void ShowWeb(TWebForm*& AForm, const QString& AHtml, const QString& ACaption, TWebFormFactory AFactory = nullptr);
+void ShowWeb(TWebForm*& AForm, const QString& AHtml, const QString& ACaption,
+             TWebFormFactory AFactory = nullptr);
 // Opens or renames the window in AForm and browses to AURL (an address, or a local file path).
 void ShowWebURL(TWebForm*& AForm, const QString& AURL, const QString& ACaption);
 // Writes the page (markers stripped) as InnerFrame.html into the page folder, fills the frame
