@@ -57,8 +57,9 @@ int TPluginFerrul::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
     }
     TfmFerrulList* form = FerrulForms[ACmd];
     const bool strict = C_FerrulKinds[ACmd].StrictDate;
-    DeliverRows<TFerrulRec>(form ? form->ds : nullptr, ReplyText(AData, ALen),
-                            [strict](TFerrulRec* ARow, const QString& AText) { FerrulParseRow(strict, ARow, AText); });
+    DeliverRows<TFerrulRec>(
+        form ? form->ds : nullptr, ReplyText(AData, ALen),
+        [strict](TFerrulRec* ARow, const QString& AText) { FerrulParseRow(strict, ARow, AText); });
     return 0;
 }
 

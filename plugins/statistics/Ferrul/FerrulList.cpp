@@ -91,12 +91,15 @@ TfmFerrulList::TfmFerrulList(int AKind, QWidget* AOwner) : TPluginStockFormBase(
     grdtvgrd1TableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdtvgrd1TableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdtvgrd1TableView1->setShowGrid(false);
-    grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #c0c0c0; }"));
+    grdtvgrd1TableView1->setStyleSheet(
+        QStringLiteral("QTableView::item { border-bottom: 1px solid #c0c0c0; }"));
     grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
     if (k.DateWidth > 0) grdtvgrd1TableView1->setColumnWidth(0, k.DateWidth);
-    if (k.TitleWidth > 0) grdtvgrd1TableView1->setColumnWidth(1, k.TitleWidth);
-    else grdtvgrd1TableView1->setColumnWidth(0, 110);
+    if (k.TitleWidth > 0)
+        grdtvgrd1TableView1->setColumnWidth(1, k.TitleWidth);
+    else
+        grdtvgrd1TableView1->setColumnWidth(0, 110);
     connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
         OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
     });

@@ -9,17 +9,17 @@
 class QTableView;
 
 struct TFerrulRec {
-    int ID = 0;       // the article's number
+    int ID = 0;  // the article's number
     QString Title;
-    double Dt = 0;    // publication date and time (date-time value); 0 when unknown
+    double Dt = 0;  // publication date and time (date-time value); 0 when unknown
 };
 
 struct TFerrulKind {
-    const char* Capton;    // menu caption = window caption
-    const char* FormName;  // the window's name (its saved layout is kept under it)
-    int Tbl;               // the server's article table of its items
-    bool StrictDate;       // a date that does not convert ends the list
-    int Width, Height;     // client area
+    const char* Capton;         // menu caption = window caption
+    const char* FormName;       // the window's name (its saved layout is kept under it)
+    int Tbl;                    // the server's article table of its items
+    bool StrictDate;            // a date that does not convert ends the list
+    int Width, Height;          // client area
     int DateWidth, TitleWidth;  // 0: the grid's own widths
     const char* FontFamily;
     int FontPixels;

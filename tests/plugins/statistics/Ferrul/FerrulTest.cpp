@@ -7,10 +7,10 @@
 #include "TestSupport.h"
 #include "gbkText.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTableView>
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -98,8 +98,9 @@ protected:
     }
     // The articles first (tag 1), then the news lists (tag 2).
     TPluginBase* load(bool withArticles) {
-        Plugins->Add(withArticles ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
-                                  : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
+        Plugins->Add(withArticles
+                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
+                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
         Plugins->Add(TPluginLib::Create(QStringLiteral("Ferrul"), QStringLiteral("TPluginFerrul")));
         TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginFerrul"));
         return entry ? entry->Plugin() : nullptr;
@@ -118,9 +119,10 @@ protected:
     std::vector<TSent> sent;
 };
 
-const QString kThree = QStringLiteral("501Г2026-12-17 09:35:10Г沪指午后翻红ГΕ"
-                                      "502Г2026-12-16 14:05Г两市成交放量ГΕ"
-                                      "503Г2025-01-02 08:00Г港股通名单调整ГΕ");
+const QString kThree = QStringLiteral(
+    "501Г2026-12-17 09:35:10Г沪指午后翻红ГΕ"
+    "502Г2026-12-16 14:05Г两市成交放量ГΕ"
+    "503Г2025-01-02 08:00Г港股通名单调整ГΕ");
 
 }  // namespace
 
@@ -168,8 +170,8 @@ TEST_F(FerrulWindows, RepliesFillTheirWindowAndStrictDatesEndTheList) {
     TPluginFerrul::OpenList(2);
     reply(p, 6, kThree);
     EXPECT_EQ(cells(FerrulForms[6]), (QStringList{QString::fromUtf8("26-12-17 09:35|沪指午后翻红"),
-                                                   QString::fromUtf8("26-12-16 14:05|两市成交放量"),
-                                                   QString::fromUtf8("25-01-02 08:00|港股通名单调整")}));
+                                                  QString::fromUtf8("26-12-16 14:05|两市成交放量"),
+                                                  QString::fromUtf8("25-01-02 08:00|港股通名单调整")}));
     const QString gap = QStringLiteral("1Г2026-12-17 10:00Г甲ГΕ2ГГ乙ГΕ3Г2026-12-17 11:00Г丙ГΕ");
     reply(p, 6, gap);
     EXPECT_EQ(cells(FerrulForms[6]),
@@ -206,7 +208,9 @@ TEST_F(FerrulWindows, DoubleClickOpensTheArticleOfItsTable) {
         view->setCurrentIndex(second);
         emit view->doubleClicked(second);
         // The article plug-in (tag 1) asks for article 502 of the list's table.
-        EXPECT_EQ(sent, (std::vector<TSent>{{1, 8, QString::fromUtf8("sp_JMW_显示文章 %1,502").arg(k == 5 ? 1 : 0)}}))
+        EXPECT_EQ(
+            sent,
+            (std::vector<TSent>{{1, 8, QString::fromUtf8("sp_JMW_显示文章 %1,502").arg(k == 5 ? 1 : 0)}}))
             << k;
     }
 }

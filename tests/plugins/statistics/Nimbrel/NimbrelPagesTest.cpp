@@ -2,8 +2,8 @@
 // from the page rules alone), and the edge cases of marker stripping and the welcome rows.
 #include "NimbrelPages.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace nimbrel;
 
@@ -38,7 +38,8 @@ TEST(NimbrelPages, ArticlePagesMatchTheirGoldenFiles) {
 TEST(NimbrelPages, WelcomePagesMatchTheirGoldenFiles) {
     const QDate day(2026, 12, 7);
     EXPECT_EQ(FillWelcome(skin("Welcome/welcome.htm"), golden("welcome.reply"), day), golden("welcome.htm"));
-    EXPECT_EQ(FillWelcome(skin("Welcome/welcome.htm"), golden("welcome_none.reply"), day), golden("welcome_none.htm"));
+    EXPECT_EQ(FillWelcome(skin("Welcome/welcome.htm"), golden("welcome_none.reply"), day),
+              golden("welcome_none.htm"));
     EXPECT_EQ(FillWelcome2(skin("Welcome/welcome2.htm"), golden("welcome2.reply")), golden("welcome2.htm"));
     EXPECT_EQ(FillFrameTemplate(skin("ZSBG/src.dat"), QStringLiteral("file:///tmp/pages/InnerFrame.html")),
               golden("src_filled.dat"));
@@ -51,11 +52,13 @@ TEST(NimbrelPages, MarkerBlocksAreRemoved) {
     } cases[] = {
         {"a<FONT id=pelvoAllRights x>c</FONT>b<FONT id=pelvoAllRights y>d</FONT>e", "abe"},
         {"<FONT id=pelvoAllRights>k</FONT>1<FONT id=pelvoAllRights>k</FONT>2", "12"},
-        {"keep<font id=pelvoAllRights>lower case stays</font>", "keep<font id=pelvoAllRights>lower case stays</font>"},
+        {"keep<font id=pelvoAllRights>lower case stays</font>",
+         "keep<font id=pelvoAllRights>lower case stays</font>"},
         {"x<FONT id=pelvoAllRights>never closed", "x"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(StripMarkers(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(StripMarkers(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(NimbrelPages, ArticleFieldsIgnoreRowEnds) {
@@ -67,20 +70,19 @@ TEST(NimbrelPages, ArticleFieldsIgnoreRowEnds) {
 }
 
 TEST(NimbrelPages, Welcome2RiseStylesAndLeftovers) {
-    const QString tmpl = QStringLiteral("[JMW_SWZS_SName|JMW_SWZS_RiseStyle|JMW_SWZS_Rise][JMW_GGJJ_RiseStyle]");
+    const QString tmpl =
+        QStringLiteral("[JMW_SWZS_SName|JMW_SWZS_RiseStyle|JMW_SWZS_Rise][JMW_GGJJ_RiseStyle]");
     struct Case {
         const char* rise;
         const char* out;
     } cases[] = {
-        {"-1.5", "[甲|ld|累积-1.50%][Style]"},
-        {"0", "[甲|ld|累积0.00%][Style]"},
-        {"n/a", "[甲|ld|累积0.00%][Style]"},
-        {"2", "[甲|lz|累积2.00%][Style]"},
+        {"-1.5", "[甲|ld|累积-1.50%][Style]"},  {"0", "[甲|ld|累积0.00%][Style]"},
+        {"n/a", "[甲|ld|累积0.00%][Style]"},    {"2", "[甲|lz|累积2.00%][Style]"},
         {"-0.001", "[甲|ld|累积0.00%][Style]"},
     };
     for (const auto& c : cases) {
-        const QString reply = QStringLiteral("JMW_SWZS") + F + QString::fromUtf8("甲") + F +
-                              QString::fromUtf8(c.rise) + F + R;
+        const QString reply =
+            QStringLiteral("JMW_SWZS") + F + QString::fromUtf8("甲") + F + QString::fromUtf8(c.rise) + F + R;
         EXPECT_EQ(FillWelcome2(tmpl, reply), QString::fromUtf8(c.out)) << c.rise;
     }
     // A row without a module code touches no module's placeholders.
@@ -89,8 +91,11 @@ TEST(NimbrelPages, Welcome2RiseStylesAndLeftovers) {
 }
 
 TEST(NimbrelPages, CharsetIsDeclaredAsUtf8) {
-    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<p>x</p>")), QStringLiteral("<meta charset=\"utf-8\"><p>x</p>"));
-    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=gb2312\">")),
+    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<p>x</p>")),
+              QStringLiteral("<meta charset=\"utf-8\"><p>x</p>"));
+    EXPECT_EQ(WithCharsetDeclaration(
+                  QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=gb2312\">")),
               QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"));
-    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<meta charset='GBK'>")), QStringLiteral("<meta charset='utf-8'>"));
+    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<meta charset='GBK'>")),
+              QStringLiteral("<meta charset='utf-8'>"));
 }

@@ -26,10 +26,10 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
-#include <memory>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -95,30 +95,32 @@ public:
         OtherPort = freePort();
         const QString d = Dir.path();
         QDir().mkpath(d + "/tmp");
-        const QString conf = QString(
-                                 "%1worker_processes 1;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
-                                 "events { worker_connections 64; }\n"
-                                 "http {\n  client_body_temp_path %2/tmp/body;\n  proxy_temp_path %2/tmp/proxy;\n"
-                                 "  fastcgi_temp_path %2/tmp/fastcgi;\n  uwsgi_temp_path %2/tmp/uwsgi;\n"
-                                 "  scgi_temp_path %2/tmp/scgi;\n  default_type application/octet-stream;\n"
-                                 "  types { image/jpeg jpg; image/png png; }\n"
-                                 "  server { listen 127.0.0.1:%3; root %5; access_log %2/site.log; }\n"
-                                 "  server { listen 127.0.0.1:%4; root %5; access_log %2/other.log; }\n"
-                                 "}\n")
-                                 .arg(::geteuid() == 0 ? "user root;\n" : "", d, QString::number(SitePort),
-                                      QString::number(OtherPort), root);
+        const QString conf =
+            QString(
+                "%1worker_processes 1;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
+                "events { worker_connections 64; }\n"
+                "http {\n  client_body_temp_path %2/tmp/body;\n  proxy_temp_path %2/tmp/proxy;\n"
+                "  fastcgi_temp_path %2/tmp/fastcgi;\n  uwsgi_temp_path %2/tmp/uwsgi;\n"
+                "  scgi_temp_path %2/tmp/scgi;\n  default_type application/octet-stream;\n"
+                "  types { image/jpeg jpg; image/png png; }\n"
+                "  server { listen 127.0.0.1:%3; root %5; access_log %2/site.log; }\n"
+                "  server { listen 127.0.0.1:%4; root %5; access_log %2/other.log; }\n"
+                "}\n")
+                .arg(::geteuid() == 0 ? "user root;\n" : "", d, QString::number(SitePort),
+                     QString::number(OtherPort), root);
         QFile f(d + "/nginx.conf");
         if (f.open(QIODevice::WriteOnly)) f.write(conf.toUtf8());
         f.close();
         Proc.setProcessChannelMode(QProcess::MergedChannels);
         Proc.start(QStringLiteral("nginx"), {"-p", d, "-c", d + "/nginx.conf", "-g", "daemon off;"});
-        Started = Proc.waitForStarted() && waitUntil(
-                                               [&] {
-                                                   QTcpSocket s;
-                                                   s.connectToHost(QHostAddress::LocalHost, quint16(SitePort));
-                                                   return s.waitForConnected(200);
-                                               },
-                                               10000);
+        Started =
+            Proc.waitForStarted() && waitUntil(
+                                         [&] {
+                                             QTcpSocket s;
+                                             s.connectToHost(QHostAddress::LocalHost, quint16(SitePort));
+                                             return s.waitForConnected(200);
+                                         },
+                                         10000);
     }
     ~TTwoSites() {
         if (Proc.state() != QProcess::NotRunning) {
@@ -163,7 +165,8 @@ TEST_F(WebForms, PagesGoToAPrivateFolderAsUtf8) {
     EXPECT_EQ(modeOf(folder), 0700u);
     ASSERT_TRUE(WritePageFile(folder + "p.html", QString::fromUtf8("<p>浦发</p>")));
     EXPECT_EQ(modeOf(folder + "p.html"), 0600u);
-    EXPECT_EQ(readAll(folder + "p.html"), QByteArray("<meta charset=\"utf-8\"><p>\xE6\xB5\xA6\xE5\x8F\x91</p>"));
+    EXPECT_EQ(readAll(folder + "p.html"),
+              QByteArray("<meta charset=\"utf-8\"><p>\xE6\xB5\xA6\xE5\x8F\x91</p>"));
 
     // A folder that is a link (someone else's trap) is refused: no page is written there.
     ASSERT_TRUE(QDir().mkpath(scratch.path() + "/elsewhere"));
@@ -257,8 +260,9 @@ TEST_F(WebForms, ArticleRendersWithTheSitePictureOnlyAndNoScript) {
     SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(sites.SitePort)));
 
     const QString F(QChar(0x0413)), R(QChar(0x0395));
-    const QString body = QStringLiteral("<p>营收同比增长三成，净息差企稳。</p><script>document.title='js-ran'</script>"
-                                        "<img src=\"http://127.0.0.1:%1/images/evil.png\">")
+    const QString body = QStringLiteral(
+                             "<p>营收同比增长三成，净息差企稳。</p><script>document.title='js-ran'</script>"
+                             "<img src=\"http://127.0.0.1:%1/images/evil.png\">")
                              .arg(sites.OtherPort);
     const QString reply = QString::fromUtf8("浦发银行：季度业绩快评") + F + QString::fromUtf8("李明") + F +
                           QStringLiteral("2026-12-17 09:30") + F + QStringLiteral("600000") + F +
@@ -284,7 +288,8 @@ TEST_F(WebForms, ArticleRendersWithTheSitePictureOnlyAndNoScript) {
             shot = WebForm->grab().toImage();
             for (int y = 0; y < shot.height(); y += 7)
                 for (int x = 0; x < shot.width(); x += 7)
-                    if (qAbs(qBlue(shot.pixel(x, y)) - qBlue(blue)) < 12 && qAbs(qRed(shot.pixel(x, y)) - qRed(blue)) < 12)
+                    if (qAbs(qBlue(shot.pixel(x, y)) - qBlue(blue)) < 12 &&
+                        qAbs(qRed(shot.pixel(x, y)) - qRed(blue)) < 12)
                         return true;
             return false;
         },
