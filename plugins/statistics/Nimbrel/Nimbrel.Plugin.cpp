@@ -100,7 +100,7 @@ void TPluginArticles::ShowWelcome(int ACmd, const QString& AReply) {
         FrameworkLog("TPluginArticles: no welcome template at " + in.fileName().toStdString());
         return;
     }
-    const QString tmpl = QString::fromUtf8(in.readAll());
+    const QString tmpl = TemplateText(in.readAll());
     const QString page = first ? nimbrel::FillWelcome(tmpl, AReply, QDate::currentDate())
                                : nimbrel::FillWelcome2(tmpl, AReply);
     const QString folder = WebPageFolder();

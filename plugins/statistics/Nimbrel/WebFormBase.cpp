@@ -7,6 +7,7 @@
 #include "NimbrelPages.h"
 #include "PluginBase.h"
 #include "ResUtils.h"
+#include "gbkText.h"
 #include "programPath.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -161,6 +163,16 @@ bool WritePageFile(const QString& APath, const QString& AHtml) {
     return file.commit();
 }
 
+QString TemplateText(const QByteArray& ABytes) {
+    QByteArray bytes = ABytes;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return QString::fromStdString(
+        platform::gbkToUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))));
+}
+
 QUrl InfoSiteUrl() {
     if (!g_siteOverride.isEmpty()) return g_siteOverride;
     const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
@@ -240,7 +252,7 @@ QString SaveWebToFile(const QString& ASkinDir, const QString& ATemplateFile, con
     QFile in(QString::fromStdString(templatePath.string()));
     if (!in.open(QIODevice::ReadOnly)) return QString();
     const QString filled =
-        nimbrel::FillFrameTemplate(QString::fromUtf8(in.readAll()), QUrl::fromLocalFile(inner).toString());
+        nimbrel::FillFrameTemplate(TemplateText(in.readAll()), QUrl::fromLocalFile(inner).toString());
     const QString out = folder + skin + QStringLiteral("_temp.html");
     return WritePageFile(out, filled) ? out : QString();
 }

@@ -64,6 +64,8 @@ QString GetNullHtmlBody(const QString& AHtml);
 QString WebPageFolder();
 // Tests point the folder elsewhere; an empty path goes back to the default.
 void SetWebPageFolder(const QString& APath);
+// A template's text: UTF-8 (a byte-order mark dropped), or GBK when the bytes are no UTF-8.
+QString TemplateText(const QByteArray& ABytes);
 // Writes AHtml as UTF-8 with a charset declaration to APath (replaced whole); false on failure.
 bool WritePageFile(const QString& APath, const QString& AHtml);
 

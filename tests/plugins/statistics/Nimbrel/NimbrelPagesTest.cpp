@@ -37,10 +37,12 @@ TEST(NimbrelPages, ArticlePagesMatchTheirGoldenFiles) {
 
 TEST(NimbrelPages, WelcomePagesMatchTheirGoldenFiles) {
     const QDate day(2026, 12, 7);
-    EXPECT_EQ(FillWelcome(skin("Welcome/welcome.htm"), golden("welcome.reply"), day), golden("welcome.htm"));
-    EXPECT_EQ(FillWelcome(skin("Welcome/welcome.htm"), golden("welcome_none.reply"), day),
+    EXPECT_EQ(FillWelcome(skin("Welcome/welcome_src.htm"), golden("welcome.reply"), day),
+              golden("welcome.htm"));
+    EXPECT_EQ(FillWelcome(skin("Welcome/welcome_src.htm"), golden("welcome_none.reply"), day),
               golden("welcome_none.htm"));
-    EXPECT_EQ(FillWelcome2(skin("Welcome/welcome2.htm"), golden("welcome2.reply")), golden("welcome2.htm"));
+    EXPECT_EQ(FillWelcome2(skin("Welcome/welcome2_src.htm"), golden("welcome2.reply")),
+              golden("welcome2.htm"));
     EXPECT_EQ(FillFrameTemplate(skin("ZSBG/src.dat"), QStringLiteral("file:///tmp/pages/InnerFrame.html")),
               golden("src_filled.dat"));
 }

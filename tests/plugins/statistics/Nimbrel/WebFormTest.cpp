@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -223,7 +224,7 @@ TEST_F(WebForms, ArticleCommandsSendTheirRequestText) {
     plugin.CallCmd(C_CMD_ARTICLE, &key, 0);
     key = {5, -3};
     plugin.CallCmd(C_CMD_ARTICLE_SKIN, &key, 0);
-    TWebPageArgs args{QStringLiteral("skins/Welcome/welcome.htm"), QStringLiteral("欢迎")};
+    TWebPageArgs args{QStringLiteral("skins/Welcome/welcome_src.htm"), QStringLiteral("欢迎")};
     plugin.CallCmd(C_CMD_WELCOME, &args, 0);
     plugin.CallCmd(C_CMD_WELCOME2, &args, 0);
     plugin.CallCmd(C_CMD_ARTICLE, nullptr, 0);  // no key: nothing
@@ -298,4 +299,42 @@ TEST_F(WebForms, ArticleRendersWithTheSitePictureOnlyAndNoScript) {
     shot.save("artifacts/nimbrel/article.png");
     EXPECT_NE(WebForm->Browser()->title(), QStringLiteral("js-ran")) << "server HTML runs no script";
     EXPECT_FALSE(sites.OtherLog().contains("evil.png")) << "server HTML reaches no other site";
+}
+
+TEST_F(WebForms, WelcomeRepliesFillTheirTemplatesIntoThePageFolder) {
+    TPluginBase::FSendData = [](QObject*, int, const void*, int, const void*, int) {};
+    TPluginArticles plugin;
+    const QString tmpl =
+        QDir(QStringLiteral("../bin/skins/Welcome")).absoluteFilePath(QStringLiteral("welcome_src.htm"));
+    TWebPageArgs args{tmpl, QStringLiteral("欢迎")};
+    plugin.CallCmd(C_CMD_WELCOME, &args, 0);
+    const std::string reply = platform::utf8ToGbk("祝福语Г冬日安好ГΕ");
+    plugin.WriteData(C_CMD_WELCOME, reply.data(), int(reply.size()));
+    ASSERT_NE(fmWelcomeCmd10, nullptr);
+    EXPECT_EQ(fmWelcomeCmd10->windowTitle(), QStringLiteral("欢迎"));
+    const QString page = WebPageFolder() + "welcome.htm";
+    EXPECT_EQ(fmWelcomeCmd10->Browser()->url(), QUrl::fromLocalFile(page));
+    const QString text = QString::fromUtf8(readAll(page));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>冬日安好</p>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>无</p>")));
+    EXPECT_FALSE(QFile::exists(QFileInfo(tmpl).dir().filePath("welcome.htm")))
+        << "nothing beside the template";
+
+    // A template written in GBK is read as GBK; the page is UTF-8 and says so.
+    const QByteArray gbk =
+        QByteArray::fromStdString(platform::utf8ToGbk("<meta http-equiv=Content-Type content=\"text/html; "
+                                                      "charset=gb2312\"><b>JMW_SWZS_SName</b>JMW_SWZS_Rise"));
+    QFile g(scratch.path() + "/w2.htm");
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(gbk);
+    g.close();
+    TWebPageArgs args2{g.fileName(), QStringLiteral("模块")};
+    plugin.CallCmd(C_CMD_WELCOME2, &args2, 0);
+    const std::string reply2 = platform::utf8ToGbk("JMW_SWZSГ三维战法Г1ГΕ");
+    plugin.WriteData(C_CMD_WELCOME2, reply2.data(), int(reply2.size()));
+    ASSERT_NE(fmWelcome2, nullptr);
+    EXPECT_EQ(
+        QString::fromUtf8(readAll(WebPageFolder() + "welcome2.htm")),
+        QStringLiteral(
+            "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"><b>三维战法</b>累积1.00%"));
 }

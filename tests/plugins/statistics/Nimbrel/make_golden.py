@@ -126,7 +126,7 @@ if __name__ == "__main__":
     for name in ("article", "article_sparse", "article_empty"):
         write(name + ".html", article(CASES[name]))
     day = (2026, 12, 7)
-    write("welcome.htm", welcome(read_skin("Welcome", "welcome.htm"), CASES["welcome"], day))
-    write("welcome_none.htm", welcome(read_skin("Welcome", "welcome.htm"), CASES["welcome_none"], day))
-    write("welcome2.htm", welcome2(read_skin("Welcome", "welcome2.htm"), CASES["welcome2"]))
+    write("welcome.htm", welcome(read_skin("Welcome", "welcome_src.htm"), CASES["welcome"], day))
+    write("welcome_none.htm", welcome(read_skin("Welcome", "welcome_src.htm"), CASES["welcome_none"], day))
+    write("welcome2.htm", welcome2(read_skin("Welcome", "welcome2_src.htm"), CASES["welcome2"]))
     write("src_filled.dat", read_skin("ZSBG", "src.dat").replace("????????", "file:///tmp/pages/InnerFrame.html"))
