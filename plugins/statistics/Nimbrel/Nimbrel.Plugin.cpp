@@ -29,7 +29,10 @@ QString TemplatePath(const QString& APath) {
 }  // namespace
 
 TPluginArticles::TPluginArticles() = default;
-TPluginArticles::~TPluginArticles() = default;
+TPluginArticles::~TPluginArticles() {
+    // The windows' code leaves with this library when the host unloads it: they go first.
+    for (TWebForm** var : {&fmWelcomeCmd10, &fmWelcome2, &fmArticleJZForm, &WebForm, &fmWelcome}) delete *var;
+}
 
 PPluginBase TPluginArticles::Myself() {
     return &g_articles;
