@@ -1,0 +1,71 @@
+#include "FeaturePlugin.h"
+
+#include "Global.h"
+
+#include <QDateTime>
+#include <atomic>
+
+namespace {
+
+std::atomic<TFeatureClock> g_clock{nullptr};
+
+double SystemNow() {
+    // Date-time values count local days from 1899-12-30.
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 days = epoch.date().daysTo(now.date());
+    return static_cast<double>(days) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+}  // namespace
+
+void SetFeatureClock(TFeatureClock AClock) {
+    g_clock.store(AClock);
+}
+
+double FeatureNow() {
+    const TFeatureClock clock = g_clock.load();
+    return clock ? clock() : SystemNow();
+}
+
+bool TFeaturePluginBase::SendRequest(int ACmd, const QString& ASQL, bool AOfferCache,
+                                     const QString& ACacheSQL) {
+    if (AOfferCache) {
+        QByteArray cached;
+        if (LoadLocalData(ACacheSQL.isEmpty() ? ASQL : ACacheSQL, cached))
+            WriteData(ACmd, cached.constData(), static_cast<int>(cached.size()));
+    }
+    TJMWData_V1 request;
+    request.Tag = GetIndex();
+    request.ID = ACmd;
+    request.SQL = ASQL;
+    return DoSendData(this, 1, &request, static_cast<int>(sizeof request), nullptr, 0);
+}
+
+void TFeaturePluginBase::RunTimedCommand(int ACmd, double AMinutes) {
+    CallCmd(ACmd, nullptr, 0);  // a border entry: a failure is logged and answered, never thrown
+    SetNextTimer(FeatureNow() + AMinutes / 1440.0);
+}
+
+QString ReplyText(const void* AData, int ALen, bool AGraveMarksFields) {
+    if (!AData || ALen <= 0) return QString();
+    QString text = ReplyTextToString(static_cast<const char*>(AData), ALen);
+    if (AGraveMarksFields) text.replace(QChar(0x60), QChar(0x0413));
+    return text;
+}
+
+TPluginBase* FindPluginInstance(const QString& AClassName) {
+    if (!Plugins) return nullptr;
+    TPluginLib* entry = Plugins->FindPlugin(AClassName);
+    return entry ? entry->Plugin() : nullptr;
+}
+
+int CallPluginCmd(const QString& AClassName, int ACmd, void* AData, int ALen) {
+    TPluginBase* plugin = FindPluginInstance(AClassName);
+    return plugin ? plugin->CallCmd(ACmd, AData, ALen) : 0;
+}
+
+int WritePluginData(const QString& AClassName, int AID, const char* AData, int ALen) {
+    TPluginBase* plugin = FindPluginInstance(AClassName);
+    return plugin ? plugin->WriteData(AID, AData, ALen) : 0;
+}

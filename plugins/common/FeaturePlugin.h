@@ -1,0 +1,59 @@
+#pragma once
+// The shape every feature plug-in shares. A plug-in asks the server with a stored-procedure
+// request text and shows the rows of the reply in a window's list:
+//
+//   command  -> SendRequest: the cached reply of the text (when there is one) goes through the
+//               plug-in's own WriteData at once, then the request {GetIndex(), command, text}
+//               goes to the send hook;
+//   reply    -> PluginProc(false, command, text): ReplyText, then DeliverRows into the list of
+//               the window that shows that command's rows; a window that is gone drops it.
+//
+// A window therefore normally gets the same rows twice (cache, then server); every delivery
+// replaces the list, so the server's rows are what stays. Everything here runs on the main
+// thread.
+#include "JMWProtocol_V1.h"
+#include "PluginBase.h"
+
+#include <QString>
+
+// The clock of the timer step, as a date-time (days since 1899-12-30, local time). Tests set
+// their own; nullptr goes back to the system clock.
+using TFeatureClock = double (*)();
+void SetFeatureClock(TFeatureClock AClock);
+double FeatureNow();
+
+class TFeaturePluginBase : public TPluginBase {
+public:
+    // With AOfferCache, the cached reply of ACacheSQL (ASQL when empty) is delivered first as
+    // WriteData(ACmd, ...). Then the request goes to the send hook. False when nothing was sent
+    // (no hook, not connected, a text the hook refused): nothing else is reported, the next
+    // timer pass or user action asks again.
+    bool SendRequest(int ACmd, const QString& ASQL, bool AOfferCache = true,
+                     const QString& ACacheSQL = QString());
+
+    // The usual DoTimer: CallCmd(ACmd, nullptr, 0), then the next run AMinutes from now (also
+    // when the command failed, so a failing request does not run on every timer pass).
+    void RunTimedCommand(int ACmd, double AMinutes);
+};
+
+// The reply text at AData (GBK, up to its zero byte and never past ALen bytes) as a string; with
+// AGraveMarksFields every "`" becomes the field end "Г" (replies written with grave accents).
+QString ReplyText(const void* AData, int ALen, bool AGraveMarksFields = false);
+
+// Replaces the rows of ASource by those of AText and tells its grids. ASource is the list of the
+// window that shows this reply; null when that window is closed, and the reply is then dropped
+// (false).
+template <class T>
+bool DeliverRows(TCustomDataSource_JMWV1<T>* ASource, const QString& AText,
+                 const typename TCustomDataSource_JMWV1<T>::TFillDataProc& ARowProc) {
+    if (!ASource) return false;
+    ASource->FillData(AText, ARowProc);
+    ASource->DataChanged();
+    return true;
+}
+
+// Calls into another plug-in by its class name. A class that is not loaded (or has no instance)
+// skips the call, and the answer reads as 0.
+int CallPluginCmd(const QString& AClassName, int ACmd, void* AData, int ALen);
+int WritePluginData(const QString& AClassName, int AID, const char* AData, int ALen);
+TPluginBase* FindPluginInstance(const QString& AClassName);

@@ -1,0 +1,262 @@
+#include "WebFormBase.h"
+
+#include "AppHost.h"
+#include "CustomMessages.h"
+#include "FrameworkLog.h"
+#include "Global.h"
+#include "NimbrelPages.h"
+#include "PluginBase.h"
+#include "ResUtils.h"
+#include "gbkText.h"
+#include "programPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+TWebForm* WebForm = nullptr;
+TWebForm* fmWelcome = nullptr;
+TWebForm* fmWelcome2 = nullptr;
+TWebForm* fmArticleJZForm = nullptr;
+
+namespace {
+
+QString g_pageFolder;
+QUrl g_siteOverride;
+
+constexpr const char* kDefaultSiteUrl = "http://info.velmora.cn/";
+constexpr const char* kDefaultArticleBackground = "images/article_bg.jpg";
+
+bool SameSite(const QUrl& AUrl, const QUrl& ASite) {
+    return AUrl.scheme().compare(ASite.scheme(), Qt::CaseInsensitive) == 0 &&
+           AUrl.host().compare(ASite.host(), Qt::CaseInsensitive) == 0 &&
+           AUrl.port(AUrl.scheme() == QLatin1String("https") ? 443 : 80) ==
+               ASite.port(ASite.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Pages of local files hold server HTML: what they load stays local or on the information site.
+class TLocalPageGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("file") || scheme == QLatin1String("data")) return;
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+            SameSite(url, InfoSiteUrl()))
+            return;
+        info.block(true);
+    }
+};
+
+class TWebPage : public QWebEnginePage {
+public:
+    TWebPage(TWebForm* AForm, QObject* AParent) : QWebEnginePage(AParent), FForm(AForm) {}
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType) override {
+        if (!FForm->AllowsNewWindows()) return nullptr;  // refused
+        auto* view = new QWebEngineView;
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->resize(FForm->size());
+        view->show();
+        return view->page();
+    }
+
+private:
+    TWebForm* FForm;
+};
+
+QString ExpandSkinDir(QString ASkinDir) {
+    ASkinDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (ASkinDir.endsWith(QLatin1Char('/'))) ASkinDir.chop(1);
+    return ASkinDir;
+}
+
+// A private folder: a real folder (no link), ours, readable by us alone.
+bool MakePrivateFolder(const QString& APath) {
+    if (!QDir().mkpath(APath)) return false;
+    const QByteArray native = QFile::encodeName(APath);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+TWebForm::TWebForm(QWidget* AOwner) : TPluginForm(AOwner) {
+    setWindowTitle(QStringLiteral("WebForm"));
+    resize(577, 390);
+    QFont f(QString::fromUtf8("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    wb1 = new QWebEngineView(this);
+    wb1->setPage(new TWebPage(this, wb1));
+    FLocalGuard = new TLocalPageGuard(this);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(3, 3, 3, 3);
+    lay->addWidget(wb1);
+}
+
+TWebForm::~TWebForm() {
+    WebForm = nullptr;
+    // The page goes before the guard it may still consult.
+    delete wb1;
+    wb1 = nullptr;
+}
+
+bool TWebForm::AllowsNewWindows() const {
+    return windowTitle() == QString::fromUtf8(C_START_PAGE_CAPTION);
+}
+
+void TWebForm::Browse(const QUrl& AUrl) {
+    const bool local = AUrl.isLocalFile();
+    QWebEngineSettings* s = wb1->page()->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, !local);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, local);  // the guard limits it
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    wb1->page()->setUrlRequestInterceptor(local ? FLocalGuard : nullptr);
+    wb1->setUrl(AUrl);
+}
+
+QString WebPageFolder() {
+    QString path = g_pageFolder;
+    if (path.isEmpty()) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.isEmpty()) return QString();
+        path = cache + QStringLiteral("/Velmora/pages");
+    }
+    if (!MakePrivateFolder(path)) {
+        FrameworkLog("web pages: no private folder at " + path.toStdString());
+        return QString();
+    }
+    return QDir(path).absolutePath() + QLatin1Char('/');
+}
+
+void SetWebPageFolder(const QString& APath) {
+    g_pageFolder = APath;
+}
+
+bool WritePageFile(const QString& APath, const QString& AHtml) {
+    QSaveFile file(APath);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = nimbrel::WithCharsetDeclaration(AHtml).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString TemplateText(const QByteArray& ABytes) {
+    QByteArray bytes = ABytes;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return QString::fromStdString(
+        platform::gbkToUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))));
+}
+
+QUrl InfoSiteUrl() {
+    if (!g_siteOverride.isEmpty()) return g_siteOverride;
+    const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
+    QString v = ini.value(QStringLiteral("Web/SiteUrl")).toString().trimmed();
+    if (v.isEmpty()) v = QString::fromLatin1(kDefaultSiteUrl);
+    if (!v.endsWith(QLatin1Char('/'))) v += QLatin1Char('/');
+    return QUrl(v);
+}
+
+QUrl ArticleBackgroundUrl() {
+    const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
+    QString v = ini.value(QStringLiteral("Web/ArticleBackground")).toString().trimmed();
+    if (v.isEmpty()) v = QString::fromLatin1(kDefaultArticleBackground);
+    return InfoSiteUrl().resolved(QUrl(v));
+}
+
+void SetInfoSiteUrl(const QUrl& AUrl) {
+    g_siteOverride = AUrl;
+}
+
+namespace {
+
+TWebForm* OpenOrRename(TWebForm*& AForm, const QString& ACaption, TWebFormFactory AFactory, bool ATellMain) {
+    if (!AForm) {
+        TWebForm* form = AFactory
+                             ? AFactory(AForm)
+                             : CreateMDIChild<TWebForm>(AForm, Global().G_List1, Global().G_List2, ACaption);
+        if (form && AFactory && !ACaption.isEmpty()) form->setWindowTitle(ACaption);
+        return form;
+    }
+    if (!ACaption.isEmpty()) {
+        AForm->setWindowTitle(ACaption);
+        for (TWindowList* list : {Global().G_List1, Global().G_List2})
+            if (list) list->SetStrings(list->IndexOfObject(AForm), ACaption);
+    }
+    if (ATellMain) SendMessage(AppMainForm(), WM_UNPIN_QUOTE_APP);
+    return AForm;
+}
+
+void BrowseAndShow(TWebForm* AForm, const QUrl& AUrl) {
+    if (!AForm) return;
+    AForm->Browse(AUrl);
+    AForm->show();
+}
+
+}  // namespace
+
+void ShowWeb(TWebForm*& AForm, const QString& AHtml, const QString& ACaption, TWebFormFactory AFactory) {
+    const QString folder = WebPageFolder();
+    const QString path = folder + QStringLiteral("temp.html");
+    if (folder.isEmpty() || !WritePageFile(path, nimbrel::StripMarkers(AHtml))) {
+        FrameworkLog("web pages: the page could not be written to " + path.toStdString());
+        return;
+    }
+    BrowseAndShow(OpenOrRename(AForm, ACaption, AFactory, true), QUrl::fromLocalFile(path));
+}
+
+void ShowWebURL(TWebForm*& AForm, const QString& AURL, const QString& ACaption) {
+    const QUrl url = AURL.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(AURL) : QUrl(AURL);
+    BrowseAndShow(OpenOrRename(AForm, ACaption, nullptr, false), url);
+}
+
+QString SaveWebToFile(const QString& ASkinDir, const QString& ATemplateFile, const QString& AHtml) {
+    const QString folder = WebPageFolder();
+    if (folder.isEmpty()) return QString();
+    const QString inner = folder + QStringLiteral("InnerFrame.html");
+    if (!WritePageFile(inner, nimbrel::StripMarkers(AHtml))) return QString();
+
+    const QString skin = ExpandSkinDir(ASkinDir);
+    std::filesystem::path templatePath;
+    try {
+        templatePath = platform::resolvePath(platform::programDir(),
+                                             ("skins/" + skin + "/" + ATemplateFile).toStdString());
+    } catch (const std::exception&) {
+        return QString();  // a name that would leave the skins folder
+    }
+    QFile in(QString::fromStdString(templatePath.string()));
+    if (!in.open(QIODevice::ReadOnly)) return QString();
+    const QString filled =
+        nimbrel::FillFrameTemplate(TemplateText(in.readAll()), QUrl::fromLocalFile(inner).toString());
+    const QString out = folder + skin + QStringLiteral("_temp.html");
+    return WritePageFile(out, filled) ? out : QString();
+}
+
+QString GetNullHtmlBody(const QString& AHtml) {
+    return nimbrel::GetNullHtmlBody(AHtml);
+}

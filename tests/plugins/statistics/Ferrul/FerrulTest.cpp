@@ -1,0 +1,228 @@
+// The news lists: request texts byte for byte against the server's table, the row parser, the
+// windows with their columns and sizes, and a double-click reaching the article plug-in.
+#include "Ferrul.Plugin.h"
+
+#include "Global.h"
+#include "JMWData.h"
+#include "TestSupport.h"
+#include "gbkText.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTableView>
+#include <fstream>
+
+namespace {
+
+const QString F(QChar(0x0413)), R(QChar(0x0395));
+
+// The Harrowin资讯 texts of the server's request table, in table order, %d filled with 16.
+std::vector<std::string> tableTexts() {
+    std::ifstream in(PROCEDURE_REQUESTS);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::string text = line.substr(0, line.find('\t'));
+        if (text.find("Harrowin资讯") == std::string::npos) continue;
+        const auto at = text.find("%d");
+        if (at != std::string::npos) text.replace(at, 2, "16");
+        out.push_back(platform::utf8ToGbk(text));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Ferrul, RequestTextsMatchTheServersTable) {
+    const std::vector<std::string> table = tableTexts();
+    ASSERT_EQ(table.size(), size_t(C_FERRUL_KINDS));
+    for (int k = 0; k < C_FERRUL_KINDS; ++k)
+        EXPECT_EQ(platform::utf8ToGbk(FerrulRequest(k, 16).toStdString()), table[size_t(k)]) << k;
+}
+
+TEST(Ferrul, RowsParseLeniently_OrStrictly) {
+    struct Case {
+        const char* row;
+        bool strict;
+        bool raises;
+        int id;
+        const char* date;
+        const char* title;
+    } cases[] = {
+        {"101Г2026-12-17 09:35:10Г沪指震荡ГΕ", false, false, 101, "26-12-17 09:35", "沪指震荡"},
+        {"x9Г2026-01-02Г无编号ГΕ", false, false, 0, "26-01-02 00:00", "无编号"},
+        {"7ГГ空日期ГΕ", false, false, 7, "", "空日期"},
+        {"7ГГ空日期ГΕ", true, true, 0, "", ""},
+        {"8Г2026-13-40Г坏日期ГΕ", true, true, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        TFerrulRec r;
+        bool raised = false;
+        try {
+            FerrulParseRow(c.strict, &r, QString::fromUtf8(c.row));
+        } catch (const std::invalid_argument&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.raises) << c.row;
+        if (raised) continue;
+        EXPECT_EQ(r.ID, c.id) << c.row;
+        EXPECT_EQ(FerrulDateText(r.Dt), QString::fromUtf8(c.date)) << c.row;
+        EXPECT_EQ(r.Title, QString::fromUtf8(c.title)) << c.row;
+    }
+}
+
+namespace {
+
+struct TSent {
+    int Tag, ID;
+    QString SQL;
+    bool operator==(const TSent&) const = default;
+};
+
+class FerrulWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp();
+        Global().G_UserLv = 16;
+        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
+            const auto* r = static_cast<const TJMWData_V1*>(data);
+            sent.push_back({r->Tag, r->ID, r->SQL});
+        };
+        Plugins = new TPluginList();
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        TPluginBase::FSendData = nullptr;
+        Global().G_UserLv = 0;
+    }
+    // The articles first (tag 1), then the news lists (tag 2).
+    TPluginBase* load(bool withArticles) {
+        Plugins->Add(withArticles
+                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
+                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Ferrul"), QStringLiteral("TPluginFerrul")));
+        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginFerrul"));
+        return entry ? entry->Plugin() : nullptr;
+    }
+    void reply(TPluginBase* p, int kind, const QString& text) {
+        const std::string gbk = platform::utf8ToGbk(text.toStdString());
+        p->WriteData(kind, gbk.data(), int(gbk.size()));
+    }
+    static QStringList cells(TfmFerrulList* form) {
+        QStringList out;
+        QAbstractItemModel* m = form->grdtvgrd1TableView1->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
+        return out;
+    }
+    std::vector<TSent> sent;
+};
+
+const QString kThree = QStringLiteral(
+    "501Г2026-12-17 09:35:10Г沪指午后翻红ГΕ"
+    "502Г2026-12-16 14:05Г两市成交放量ГΕ"
+    "503Г2025-01-02 08:00Г港股通名单调整ГΕ");
+
+}  // namespace
+
+TEST_F(FerrulWindows, MenuEntriesOpenTheirWindowAndAskOnce) {
+    TPluginBase* p = load(true);
+    ASSERT_NE(p, nullptr);
+    IPluginCommand* cmds = Supports<IPluginCommand>(p);
+    ASSERT_NE(cmds, nullptr);
+    EXPECT_TRUE(p->GetSupport(pstCommand));
+    EXPECT_FALSE(p->GetSupport(pstThreadExec));
+    EXPECT_EQ(cmds->GetCount(), 8);
+    EXPECT_EQ(cmds->GetCommand(9), nullptr);
+    EXPECT_EQ(cmds->GetCommand(-1), nullptr);
+
+    std::vector<TSent> expected;
+    for (int k = 0; k < C_FERRUL_KINDS; ++k) {
+        PPluginCommand c = cmds->GetCommand(k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Capton, QString::fromUtf8(C_FerrulKinds[k].Capton));
+        EXPECT_EQ(c->ID, 0);
+        c->Call(c->ID, nullptr, 0);
+        c->Call(c->ID, nullptr, 0);  // open already: left as it is, nothing asked again
+        ASSERT_NE(FerrulForms[k], nullptr);
+        EXPECT_EQ(FerrulForms[k]->windowTitle(), c->Capton);
+        expected.push_back({2, k, FerrulRequest(k, 16)});
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(FerrulForms[1]->size(), QSize(698, 383));
+    EXPECT_EQ(FerrulForms[1]->grdtvgrd1TableView1->columnWidth(0), 110);
+    EXPECT_EQ(FerrulForms[6]->font().family(), QString::fromUtf8("宋体"));
+    EXPECT_EQ(FerrulForms[6]->grdtvgrd1TableView1->model()->headerData(0, Qt::Horizontal).toString(),
+              QString::fromUtf8("日期"));
+    EXPECT_EQ(FerrulForms[6]->grdtvgrd1TableView1->model()->headerData(1, Qt::Horizontal).toString(),
+              QString::fromUtf8("标题"));
+    // The plug-in frees its windows with it.
+    delete Plugins;
+    Plugins = nullptr;
+    for (TfmFerrulList* f : FerrulForms) EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(FerrulWindows, RepliesFillTheirWindowAndStrictDatesEndTheList) {
+    TPluginBase* p = load(true);
+    ASSERT_NE(p, nullptr);
+    TPluginFerrul::OpenList(6);
+    TPluginFerrul::OpenList(2);
+    reply(p, 6, kThree);
+    EXPECT_EQ(cells(FerrulForms[6]), (QStringList{QString::fromUtf8("26-12-17 09:35|沪指午后翻红"),
+                                                  QString::fromUtf8("26-12-16 14:05|两市成交放量"),
+                                                  QString::fromUtf8("25-01-02 08:00|港股通名单调整")}));
+    const QString gap = QStringLiteral("1Г2026-12-17 10:00Г甲ГΕ2ГГ乙ГΕ3Г2026-12-17 11:00Г丙ГΕ");
+    reply(p, 6, gap);
+    EXPECT_EQ(cells(FerrulForms[6]),
+              (QStringList{QString::fromUtf8("26-12-17 10:00|甲"), QString::fromUtf8("|乙"),
+                           QString::fromUtf8("26-12-17 11:00|丙")}));
+    reply(p, 2, gap);
+    EXPECT_EQ(cells(FerrulForms[2]), QStringList{QString::fromUtf8("26-12-17 10:00|甲")});
+
+    FerrulForms[6]->resize(520, 200);
+    FerrulForms[6]->show();
+    reply(p, 6, kThree);
+    QDir().mkpath("artifacts/ferrul");
+    FerrulForms[6]->grab().save("artifacts/ferrul/bkfy.png");
+
+    // A reply for a window that was closed goes nowhere; reopening asks again.
+    delete FerrulForms[2];
+    reply(p, 2, kThree);
+    EXPECT_EQ(FerrulForms[2], nullptr);
+    sent.clear();
+    TPluginFerrul::OpenList(2);
+    EXPECT_EQ(sent, (std::vector<TSent>{{2, 2, FerrulRequest(2, 16)}}));
+    EXPECT_TRUE(cells(FerrulForms[2]).isEmpty());
+}
+
+TEST_F(FerrulWindows, DoubleClickOpensTheArticleOfItsTable) {
+    TPluginBase* p = load(true);
+    ASSERT_NE(p, nullptr);
+    for (int k : {5, 3}) {
+        TPluginFerrul::OpenList(k);
+        reply(p, k, kThree);
+        sent.clear();
+        QTableView* view = FerrulForms[k]->grdtvgrd1TableView1;
+        const QModelIndex second = view->model()->index(1, 1);
+        view->setCurrentIndex(second);
+        emit view->doubleClicked(second);
+        // The article plug-in (tag 1) asks for article 502 of the list's table.
+        EXPECT_EQ(
+            sent,
+            (std::vector<TSent>{{1, 8, QString::fromUtf8("sp_JMW_显示文章 %1,502").arg(k == 5 ? 1 : 0)}}))
+            << k;
+    }
+}
+
+TEST_F(FerrulWindows, DoubleClickWithoutTheArticlePluginDoesNothing) {
+    TPluginBase* p = load(false);
+    ASSERT_NE(p, nullptr);
+    TPluginFerrul::OpenList(0);
+    reply(p, 0, kThree);
+    sent.clear();
+    QTableView* view = FerrulForms[0]->grdtvgrd1TableView1;
+    view->setCurrentIndex(view->model()->index(0, 1));
+    emit view->doubleClicked(view->model()->index(0, 1));
+    EXPECT_TRUE(sent.empty());
+}

@@ -1,0 +1,103 @@
+// The page builders: each generated page against its golden file (written by make_golden.py
+// from the page rules alone), and the edge cases of marker stripping and the welcome rows.
+#include "NimbrelPages.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+
+using namespace nimbrel;
+
+namespace {
+
+QString golden(const char* name) {
+    QFile f(QStringLiteral("fixtures/Nimbrel/golden/") + QString::fromLatin1(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(f.readAll());
+}
+
+QString skin(const char* path) {
+    QFile f(QStringLiteral("../bin/skins/") + QString::fromLatin1(path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+    return QString::fromUtf8(f.readAll());
+}
+
+const QString kBackground = QStringLiteral("http://127.0.0.1:8080/images/article_bg.jpg");
+const QString F(QChar(0x0413)), R(QChar(0x0395));
+
+}  // namespace
+
+TEST(NimbrelPages, ArticlePagesMatchTheirGoldenFiles) {
+    for (const char* name : {"article", "article_sparse", "article_empty"}) {
+        const QString reply = golden((std::string(name) + ".reply").c_str());
+        EXPECT_EQ(ArticlePage(reply, kBackground), golden((std::string(name) + ".html").c_str())) << name;
+    }
+    EXPECT_EQ(ArticleTitle(golden("article.reply")), QString::fromUtf8("浦发银行：季度业绩快评"));
+    EXPECT_EQ(ArticleTitle(QString()), QString());
+}
+
+TEST(NimbrelPages, WelcomePagesMatchTheirGoldenFiles) {
+    const QDate day(2026, 12, 7);
+    EXPECT_EQ(FillWelcome(skin("Welcome/welcome_src.htm"), golden("welcome.reply"), day),
+              golden("welcome.htm"));
+    EXPECT_EQ(FillWelcome(skin("Welcome/welcome_src.htm"), golden("welcome_none.reply"), day),
+              golden("welcome_none.htm"));
+    EXPECT_EQ(FillWelcome2(skin("Welcome/welcome2_src.htm"), golden("welcome2.reply")),
+              golden("welcome2.htm"));
+    EXPECT_EQ(FillFrameTemplate(skin("ZSBG/src.dat"), QStringLiteral("file:///tmp/pages/InnerFrame.html")),
+              golden("src_filled.dat"));
+}
+
+TEST(NimbrelPages, MarkerBlocksAreRemoved) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a<FONT id=pelvoAllRights x>c</FONT>b<FONT id=pelvoAllRights y>d</FONT>e", "abe"},
+        {"<FONT id=pelvoAllRights>k</FONT>1<FONT id=pelvoAllRights>k</FONT>2", "12"},
+        {"keep<font id=pelvoAllRights>lower case stays</font>",
+         "keep<font id=pelvoAllRights>lower case stays</font>"},
+        {"x<FONT id=pelvoAllRights>never closed", "x"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StripMarkers(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(NimbrelPages, ArticleFieldsIgnoreRowEnds) {
+    const QString text = QStringLiteral(" a ") + F + QStringLiteral("b") + F + R + QStringLiteral("c") + F;
+    EXPECT_EQ(ArticleField(text, 0), QStringLiteral("a"));
+    EXPECT_EQ(ArticleField(text, 1), QStringLiteral("b"));
+    EXPECT_EQ(ArticleField(text, 2), R + QStringLiteral("c"));
+    EXPECT_EQ(ArticleField(text, 3), QString()) << "no field end after it";
+}
+
+TEST(NimbrelPages, Welcome2RiseStylesAndLeftovers) {
+    const QString tmpl =
+        QStringLiteral("[JMW_SWZS_SName|JMW_SWZS_RiseStyle|JMW_SWZS_Rise][JMW_GGJJ_RiseStyle]");
+    struct Case {
+        const char* rise;
+        const char* out;
+    } cases[] = {
+        {"-1.5", "[甲|ld|累积-1.50%][Style]"},  {"0", "[甲|ld|累积0.00%][Style]"},
+        {"n/a", "[甲|ld|累积0.00%][Style]"},    {"2", "[甲|lz|累积2.00%][Style]"},
+        {"-0.001", "[甲|ld|累积0.00%][Style]"},
+    };
+    for (const auto& c : cases) {
+        const QString reply =
+            QStringLiteral("JMW_SWZS") + F + QString::fromUtf8("甲") + F + QString::fromUtf8(c.rise) + F + R;
+        EXPECT_EQ(FillWelcome2(tmpl, reply), QString::fromUtf8(c.out)) << c.rise;
+    }
+    // A row without a module code touches no module's placeholders.
+    const QString blank = F + QString::fromUtf8("乙") + F + QStringLiteral("1") + F + R;
+    EXPECT_EQ(FillWelcome2(QStringLiteral("JMW_SWZS_SName"), blank), QString());
+}
+
+TEST(NimbrelPages, CharsetIsDeclaredAsUtf8) {
+    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<p>x</p>")),
+              QStringLiteral("<meta charset=\"utf-8\"><p>x</p>"));
+    EXPECT_EQ(WithCharsetDeclaration(
+                  QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=gb2312\">")),
+              QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"));
+    EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<meta charset='GBK'>")),
+              QStringLiteral("<meta charset='utf-8'>"));
+}

@@ -1,0 +1,340 @@
+// The web-page windows: the private page folder and its files, window reuse and captions, the
+// send side of the article commands, and one real render offscreen through Qt WebEngine of an
+// article page whose background picture comes from a local nginx standing in for the site
+// while its script and its picture from another site must not run or load.
+#include "Nimbrel.Plugin.h"
+#include "NimbrelPages.h"
+#include "WebFormBase.h"
+
+#include "AppHost.h"
+#include "CustomMessages.h"
+#include "Global.h"
+#include "JMWData.h"
+#include "gbkText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <memory>
+
+namespace {
+
+QApplication* app() {
+    static int argc = 1;
+    static char name[] = "test_nimbrel";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        // Chromium refuses to run as root inside its sandbox; no GPU offscreen.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return new QApplication(argc, argv);
+    }();
+    return a;
+}
+
+template <class F>
+bool waitUntil(F cond, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+int freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Counts the messages the main window receives.
+class TMainProbe : public QWidget {
+public:
+    int Unpins = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == MessageEventType(WM_UNPIN_QUOTE_APP)) ++Unpins;
+        return QWidget::event(e);
+    }
+};
+
+// nginx in the foreground on two loopback ports: the information site and another site, each
+// with its own access log.
+class TTwoSites {
+public:
+    explicit TTwoSites(const QString& root) {
+        SitePort = freePort();
+        OtherPort = freePort();
+        const QString d = Dir.path();
+        QDir().mkpath(d + "/tmp");
+        const QString conf =
+            QString(
+                "%1worker_processes 1;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
+                "events { worker_connections 64; }\n"
+                "http {\n  client_body_temp_path %2/tmp/body;\n  proxy_temp_path %2/tmp/proxy;\n"
+                "  fastcgi_temp_path %2/tmp/fastcgi;\n  uwsgi_temp_path %2/tmp/uwsgi;\n"
+                "  scgi_temp_path %2/tmp/scgi;\n  default_type application/octet-stream;\n"
+                "  types { image/jpeg jpg; image/png png; }\n"
+                "  server { listen 127.0.0.1:%3; root %5; access_log %2/site.log; }\n"
+                "  server { listen 127.0.0.1:%4; root %5; access_log %2/other.log; }\n"
+                "}\n")
+                .arg(::geteuid() == 0 ? "user root;\n" : "", d, QString::number(SitePort),
+                     QString::number(OtherPort), root);
+        QFile f(d + "/nginx.conf");
+        if (f.open(QIODevice::WriteOnly)) f.write(conf.toUtf8());
+        f.close();
+        Proc.setProcessChannelMode(QProcess::MergedChannels);
+        Proc.start(QStringLiteral("nginx"), {"-p", d, "-c", d + "/nginx.conf", "-g", "daemon off;"});
+        Started =
+            Proc.waitForStarted() && waitUntil(
+                                         [&] {
+                                             QTcpSocket s;
+                                             s.connectToHost(QHostAddress::LocalHost, quint16(SitePort));
+                                             return s.waitForConnected(200);
+                                         },
+                                         10000);
+    }
+    ~TTwoSites() {
+        if (Proc.state() != QProcess::NotRunning) {
+            ::kill(pid_t(Proc.processId()), SIGTERM);
+            if (!Proc.waitForFinished(5000)) Proc.kill();
+        }
+    }
+    QByteArray SiteLog() const { return readAll(Dir.path() + "/site.log"); }
+    QByteArray OtherLog() const { return readAll(Dir.path() + "/other.log"); }
+
+    QTemporaryDir Dir;
+    QProcess Proc;
+    int SitePort = 0, OtherPort = 0;
+    bool Started = false;
+};
+
+class WebForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ASSERT_TRUE(scratch.isValid());
+        SetWebPageFolder(scratch.path() + "/pages");
+        main = std::make_unique<TMainProbe>();
+        SetAppMainForm(main.get());
+    }
+    void TearDown() override {
+        for (TWebForm** var : {&WebForm, &fmWelcome2, &fmArticleJZForm, &fmWelcomeCmd10}) delete *var;
+        SetAppMainForm(nullptr);
+        SetWebPageFolder(QString());
+        SetInfoSiteUrl(QUrl());
+        TPluginBase::FSendData = nullptr;
+    }
+    QTemporaryDir scratch;
+    std::unique_ptr<TMainProbe> main;
+};
+
+}  // namespace
+
+TEST_F(WebForms, PagesGoToAPrivateFolderAsUtf8) {
+    const QString folder = WebPageFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    ASSERT_TRUE(WritePageFile(folder + "p.html", QString::fromUtf8("<p>浦发</p>")));
+    EXPECT_EQ(modeOf(folder + "p.html"), 0600u);
+    EXPECT_EQ(readAll(folder + "p.html"),
+              QByteArray("<meta charset=\"utf-8\"><p>\xE6\xB5\xA6\xE5\x8F\x91</p>"));
+
+    // A folder that is a link (someone else's trap) is refused: no page is written there.
+    ASSERT_TRUE(QDir().mkpath(scratch.path() + "/elsewhere"));
+    ASSERT_TRUE(QFile::link(scratch.path() + "/elsewhere", scratch.path() + "/linked"));
+    SetWebPageFolder(scratch.path() + "/linked");
+    EXPECT_TRUE(WebPageFolder().isEmpty());
+}
+
+TEST_F(WebForms, ExistingWindowIsReusedAndRenamed) {
+    ShowWeb(WebForm, QStringLiteral("<p>one</p>"), QStringLiteral("第一篇"));
+    ASSERT_NE(WebForm, nullptr);
+    TWebForm* first = WebForm;
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("第一篇"));
+    EXPECT_EQ(main->Unpins, 0) << "a new window tells the main window nothing";
+    EXPECT_FALSE(first->Browser()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    EXPECT_TRUE(first->Browser()->url().isLocalFile());
+
+    ShowWeb(WebForm, QStringLiteral("<p>two</p>"), QString());
+    EXPECT_EQ(WebForm, first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("第一篇")) << "an empty caption keeps the old one";
+    EXPECT_EQ(main->Unpins, 1);
+    EXPECT_TRUE(readAll(WebPageFolder() + "temp.html").endsWith("<p>two</p>"));
+
+    ShowWebURL(WebForm, QStringLiteral("http://127.0.0.1:9/"), QString());
+    EXPECT_EQ(main->Unpins, 1) << "ShowWebURL tells the main window nothing";
+    EXPECT_TRUE(first->Browser()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
+        << "the site's own pages keep their scripts";
+
+    // Closing any web window clears WebForm: the next article opens a second window.
+    ShowWebURL(fmArticleJZForm, QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("报告"));
+    delete fmArticleJZForm;
+    EXPECT_EQ(fmArticleJZForm, nullptr);
+    EXPECT_EQ(WebForm, nullptr);
+    ShowWeb(WebForm, QStringLiteral("<p>three</p>"), QStringLiteral("第二篇"));
+    EXPECT_NE(WebForm, first);
+    delete first;
+}
+
+TEST_F(WebForms, OnlyTheStartPageMayOpenWindows) {
+    ShowWebURL(WebForm, QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("文章"));
+    EXPECT_FALSE(WebForm->AllowsNewWindows());
+    ShowWebURL(WebForm, QStringLiteral("http://127.0.0.1:9/"), QString::fromUtf8(C_START_PAGE_CAPTION));
+    EXPECT_TRUE(WebForm->AllowsNewWindows());
+}
+
+TEST_F(WebForms, ArticleCommandsSendTheirRequestText) {
+    std::vector<std::pair<int, QString>> sent;
+    TPluginBase::FSendData = [&](QObject*, int, const void* data, int, const void*, int) {
+        const auto* r = static_cast<const TJMWData_V1*>(data);
+        sent.emplace_back(r->ID, r->SQL);
+    };
+    TPluginArticles plugin;
+    TArticleKey key{2, 7701};
+    plugin.CallCmd(C_CMD_ARTICLE, &key, 0);
+    key = {5, -3};
+    plugin.CallCmd(C_CMD_ARTICLE_SKIN, &key, 0);
+    TWebPageArgs args{QStringLiteral("skins/Welcome/welcome_src.htm"), QStringLiteral("欢迎")};
+    plugin.CallCmd(C_CMD_WELCOME, &args, 0);
+    plugin.CallCmd(C_CMD_WELCOME2, &args, 0);
+    plugin.CallCmd(C_CMD_ARTICLE, nullptr, 0);  // no key: nothing
+    plugin.CallCmd(3, &key, 0);                 // not a command
+    const std::vector<std::pair<int, QString>> expected = {
+        {8, QString::fromUtf8("sp_JMW_显示文章 2,7701")},
+        {9, QString::fromUtf8("sp_JMW_显示文章 5,-3")},
+        {10, QStringLiteral("sp_jmw_Welcome 0")},
+        {11, QStringLiteral("sp_jmw_Welcome 1")},
+    };
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(WebForms, WelcomeWithoutTemplateShowsNothing) {
+    TPluginArticles plugin;
+    TWebPageArgs args{scratch.path() + "/missing.htm", QStringLiteral("欢迎")};
+    TPluginBase::FSendData = [](QObject*, int, const void*, int, const void*, int) {};
+    plugin.CallCmd(C_CMD_WELCOME2, &args, 0);
+    const std::string reply = platform::utf8ToGbk("JMW_SWZSГ甲Г1ГΕ");
+    plugin.WriteData(C_CMD_WELCOME2, reply.data(), int(reply.size()));
+    EXPECT_EQ(fmWelcome2, nullptr);
+}
+
+TEST_F(WebForms, ArticleRendersWithTheSitePictureOnlyAndNoScript) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath("images"));
+    QImage bg(64, 64, QImage::Format_RGB32);
+    bg.fill(QColor(0x20, 0x30, 0x90));
+    ASSERT_TRUE(bg.save(root.path() + "/images/article_bg.jpg", "JPG"));
+    ASSERT_TRUE(bg.save(root.path() + "/images/evil.png", "PNG"));
+    TTwoSites sites(root.path());
+    ASSERT_TRUE(sites.Started) << sites.Proc.readAll().toStdString();
+    SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(sites.SitePort)));
+
+    const QString F(QChar(0x0413)), R(QChar(0x0395));
+    const QString body = QStringLiteral(
+                             "<p>营收同比增长三成，净息差企稳。</p><script>document.title='js-ran'</script>"
+                             "<img src=\"http://127.0.0.1:%1/images/evil.png\">")
+                             .arg(sites.OtherPort);
+    const QString reply = QString::fromUtf8("浦发银行：季度业绩快评") + F + QString::fromUtf8("李明") + F +
+                          QStringLiteral("2026-12-17 09:30") + F + QStringLiteral("600000") + F +
+                          QString::fromUtf8("证券时报") + F + F + body + F + R;
+    const std::string gbk = platform::utf8ToGbk(reply.toStdString());
+
+    TPluginArticles plugin;
+    plugin.WriteData(C_CMD_ARTICLE, gbk.data(), int(gbk.size()));
+    ASSERT_NE(WebForm, nullptr);
+    EXPECT_EQ(WebForm->windowTitle(), QString::fromUtf8("浦发银行：季度业绩快评"));
+    bool loaded = false;
+    QObject::connect(WebForm->Browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    WebForm->resize(900, 520);
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    ASSERT_TRUE(waitUntil([&] { return sites.SiteLog().contains("GET /images/article_bg.jpg"); }, 10000))
+        << "the background picture comes from the information site";
+
+    // Let the picture paint, then keep what the window shows.
+    QImage shot;
+    const QRgb blue = qRgb(0x20, 0x30, 0x90);
+    waitUntil(
+        [&] {
+            shot = WebForm->grab().toImage();
+            for (int y = 0; y < shot.height(); y += 7)
+                for (int x = 0; x < shot.width(); x += 7)
+                    if (qAbs(qBlue(shot.pixel(x, y)) - qBlue(blue)) < 12 &&
+                        qAbs(qRed(shot.pixel(x, y)) - qRed(blue)) < 12)
+                        return true;
+            return false;
+        },
+        10000);
+    QDir().mkpath("artifacts/nimbrel");
+    shot.save("artifacts/nimbrel/article.png");
+    EXPECT_NE(WebForm->Browser()->title(), QStringLiteral("js-ran")) << "server HTML runs no script";
+    EXPECT_FALSE(sites.OtherLog().contains("evil.png")) << "server HTML reaches no other site";
+}
+
+TEST_F(WebForms, WelcomeRepliesFillTheirTemplatesIntoThePageFolder) {
+    TPluginBase::FSendData = [](QObject*, int, const void*, int, const void*, int) {};
+    TPluginArticles plugin;
+    const QString tmpl =
+        QDir(QStringLiteral("../bin/skins/Welcome")).absoluteFilePath(QStringLiteral("welcome_src.htm"));
+    TWebPageArgs args{tmpl, QStringLiteral("欢迎")};
+    plugin.CallCmd(C_CMD_WELCOME, &args, 0);
+    const std::string reply = platform::utf8ToGbk("祝福语Г冬日安好ГΕ");
+    plugin.WriteData(C_CMD_WELCOME, reply.data(), int(reply.size()));
+    ASSERT_NE(fmWelcomeCmd10, nullptr);
+    EXPECT_EQ(fmWelcomeCmd10->windowTitle(), QStringLiteral("欢迎"));
+    const QString page = WebPageFolder() + "welcome.htm";
+    EXPECT_EQ(fmWelcomeCmd10->Browser()->url(), QUrl::fromLocalFile(page));
+    const QString text = QString::fromUtf8(readAll(page));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>冬日安好</p>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>无</p>")));
+    EXPECT_FALSE(QFile::exists(QFileInfo(tmpl).dir().filePath("welcome.htm")))
+        << "nothing beside the template";
+
+    // A template written in GBK is read as GBK; the page is UTF-8 and says so.
+    const QByteArray gbk =
+        QByteArray::fromStdString(platform::utf8ToGbk("<meta http-equiv=Content-Type content=\"text/html; "
+                                                      "charset=gb2312\"><b>JMW_SWZS_SName</b>JMW_SWZS_Rise"));
+    QFile g(scratch.path() + "/w2.htm");
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(gbk);
+    g.close();
+    TWebPageArgs args2{g.fileName(), QStringLiteral("模块")};
+    plugin.CallCmd(C_CMD_WELCOME2, &args2, 0);
+    const std::string reply2 = platform::utf8ToGbk("JMW_SWZSГ三维战法Г1ГΕ");
+    plugin.WriteData(C_CMD_WELCOME2, reply2.data(), int(reply2.size()));
+    ASSERT_NE(fmWelcome2, nullptr);
+    EXPECT_EQ(
+        QString::fromUtf8(readAll(WebPageFolder() + "welcome2.htm")),
+        QStringLiteral(
+            "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"><b>三维战法</b>累积1.00%"));
+}
