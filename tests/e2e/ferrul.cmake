@@ -6,8 +6,7 @@ if(VELMORA_WITH_QT AND TARGET Ferrul AND TARGET Caddow AND TARGET Brasko AND TAR
   find_package(SQLite3 REQUIRED)
   velmora_add_gtest(test_e2e_ferrul
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ferrul/ferrulE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/core/framework/framework/SanitizerOptions.cpp
-    LIBS Ferrul Tessel quoteserverprocess SQLite::SQLite3 Qt6::Network)
+    LIBS Ferrul Tessel quoteserverprocess testsupportqt SQLite::SQLite3 Qt6::Network)
   target_include_directories(test_e2e_ferrul PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/framework/datamodule)
   target_compile_definitions(test_e2e_ferrul PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
                              SAMPLE_GEN_EXE="$<TARGET_FILE:sample-gen>")
