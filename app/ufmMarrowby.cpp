@@ -24,12 +24,14 @@
 #include <unistd.h>
 
 #include "AppHost.h"
+#include "ArticleCommands.h"
 #include "ChartWindowStart.h"
 #include "ConfigPaths.h"
 #include "CustomMessages.h"
 #include "DockPanelDefine.h"
 #include "FrameworkLog.h"
 #include "Global.h"
+#include "IniFiles.h"
 #include "LocalMessage.h"
 #include "MainLayout.h"
 #include "PendingUpdate.h"
@@ -508,7 +510,35 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     if (!FFirstShow) return;
     FFirstShow = false;
     ShowStockInSearchBar("600000", 1);
+    OpenStartPage();
     OpenHomeWindow();
+}
+
+void TfmMarrowby::OpenStartPage() {
+    TPluginLib* lib = Plugins ? Plugins->FindPlugin(QString::fromLatin1(C_ARTICLES_CLASS)) : nullptr;
+    TPluginBase* articles = lib ? lib->Plugin() : nullptr;
+    // The embedded browser runs only where the program allowed its web windows (as root only with
+    // the sandbox flag; the GL context shared before the application existed).
+    if (!articles || !WebWindowsRegistered()) return;
+    // [Web] StartUrl of Config/Marrowby.ini; unset, the information site's own page. Only web
+    // addresses are taken: the page may open windows, so it must not be a local file.
+    QString address;
+    try {
+        const TMemIniFile ini(configpaths::ProgramFolder() / "Config" / "Marrowby.ini");
+        address = QString::fromStdString(ini.ReadString("Web", "StartUrl", "")).trimmed();
+    } catch (const std::exception&) {
+        // A missing or unreadable settings file leaves the site's page.
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!address.isEmpty() && (!url.isValid() || url.host().isEmpty() ||
+                               (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))) {
+        FrameworkLog("start page: [Web] StartUrl is not a web address, the site's page is shown: " +
+                     address.toStdString());
+        address.clear();
+    }
+    TWebPageArgs args{address, QString::fromUtf8(C_START_PAGE_CAPTION)};
+    articles->CallCmd(C_CMD_WEB_URL, &args, 0);
 }
 
 bool TfmMarrowby::event(QEvent* e) {

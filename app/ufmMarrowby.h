@@ -103,6 +103,8 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The information site's start page in the web-page window of the article plug-in.
+    void OpenStartPage();
 
 private:
     void BuildTopStrip();

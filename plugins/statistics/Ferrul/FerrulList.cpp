@@ -1,6 +1,6 @@
 #include "FerrulList.h"
 
-#include "Nimbrel.Commands.h"
+#include "ArticleCommands.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
 

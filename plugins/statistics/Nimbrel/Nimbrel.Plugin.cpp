@@ -47,7 +47,8 @@ int TPluginArticles::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         switch (ACmd) {
             case C_CMD_WEB_URL:
                 if (const auto* args = static_cast<const TWebPageArgs*>(AData))
-                    ShowWebURL(WebForm, args->Text, args->Caption);
+                    ShowWebURL(WebForm, args->Text.isEmpty() ? InfoSiteUrl().toString() : args->Text,
+                               args->Caption);
                 return 0;
             case C_CMD_ARTICLE:
             case C_CMD_ARTICLE_SKIN:

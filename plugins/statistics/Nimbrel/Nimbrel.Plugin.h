@@ -1,7 +1,7 @@
 #pragma once
 // TPluginArticles: turns article and welcome replies into pages shown in the web-page windows.
+#include "ArticleCommands.h"
 #include "FeaturePlugin.h"
-#include "Nimbrel.Commands.h"
 
 class TWebForm;
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QUrl>
+#include "ArticleCommands.h"
 
 class QWebEngineView;
 class QWebEngineUrlRequestInterceptor;
@@ -42,9 +43,6 @@ extern TWebForm* WebForm;          // articles and the shared web pages
 extern TWebForm* fmWelcome;        // kept for callers; nothing opens it
 extern TWebForm* fmWelcome2;       // the second welcome page
 extern TWebForm* fmArticleJZForm;  // the skinned article
-
-// The caption of the start page, the one page that may open new windows.
-inline constexpr const char* C_START_PAGE_CAPTION = "预约云端诊股器";
 
 // Writes the page (markers stripped) as temp.html into the page folder, opens the window in
 // AForm (or renames it when ACaption is not empty and tells the main window WM_UNPIN_QUOTE_APP),
