@@ -146,8 +146,8 @@ TEST(DamagedStoreFiles, DamagedExRightsJournalIsSetAsideAndStartsEmpty) {
         TStoreHeaderFile j(file, kBatch);
         j.RemapFile();
         ASSERT_NE(j.GetHead(), nullptr);
-        EXPECT_EQ(j.GetHead()->Count, 17u);
-        EXPECT_EQ(j.GetHead()->Date, 20240105u);
+        EXPECT_EQ(+j.GetHead()->Count, 17u);
+        EXPECT_EQ(+j.GetHead()->Date, 20240105u);
         EXPECT_NE(j.GetRecords(1), nullptr);
         EXPECT_TRUE(log.damaged().empty());
     }
@@ -163,9 +163,9 @@ TEST(DamagedStoreFiles, DamagedExRightsJournalIsSetAsideAndStartsEmpty) {
         j.RemapFile();
         // An empty journal: the next request asks for every ex-rights event again.
         ASSERT_NE(j.GetHead(), nullptr);
-        EXPECT_EQ(j.GetHead()->Count, 0u);
-        EXPECT_EQ(j.GetHead()->Date, 0u);
-        EXPECT_EQ(j.GetHead()->Len, 0u);
+        EXPECT_EQ(+j.GetHead()->Count, 0u);
+        EXPECT_EQ(+j.GetHead()->Date, 0u);
+        EXPECT_EQ(+j.GetHead()->Len, 0u);
         EXPECT_EQ(j.GetRecords(0), nullptr);
         EXPECT_EQ(fs::file_size(file), 149u);
         ASSERT_EQ(log.damaged().size(), 1u);
