@@ -19,6 +19,14 @@ QApplication& app() {
     return *instance;
 }
 
+QApplication& webEngineApp() {
+    if (!QCoreApplication::instance()) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+    return app();
+}
+
 bool waitUntil(const std::function<bool()>& cond, int ms) {
     app();
     if (cond()) return true;

@@ -10,6 +10,10 @@ namespace testsupport {
 // The program's one offscreen QApplication, made on first use and kept for the whole process
 // (Qt allows one per process; widget tests make it before their first widget).
 QApplication& app();
+// The same application for a program that shows Qt WebEngine pages: the browser's flags (no
+// sandbox, which Chromium refuses as root; no GPU offscreen) and the shared GL context must be
+// set before the application exists, so such a program calls this first.
+QApplication& webEngineApp();
 
 // Runs the event loop until cond() holds or ms pass; answers cond() at the end. It wakes as
 // soon as an event arrives (and every 2 ms, for a condition another thread makes true), and

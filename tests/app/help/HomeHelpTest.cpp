@@ -23,30 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include "qtTestApp.h"
+
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "test_help";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return a;
+    return &testsupport::webEngineApp();
 }
-
-template <class F>
-bool waitUntil(F cond, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // The token computed apart from the code under test: MD5 of the prefix and the day, lower-case hex.
 QString token(const char* day) {

@@ -15,11 +15,7 @@
 namespace {
 
 QApplication* app() {
-    // Chromium refuses to run as root inside its sandbox; no GPU offscreen. Both are read when
-    // the application object is made.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return &testsupport::app();
+    return &testsupport::webEngineApp();
 }
 
 using testsupport::waitUntil;

@@ -27,36 +27,19 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
+#include "qtTestApp.h"
 
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "test_nimbrel";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        // Chromium refuses to run as root inside its sandbox; no GPU offscreen.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return a;
+    return &testsupport::webEngineApp();
 }
-
-template <class F>
-bool waitUntil(F cond, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 int freePort() {
     QTcpServer s;
