@@ -119,8 +119,9 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     for (const auto& p : tap->Packets())
         if (p.Connection == 2 && p.Cmd == TCmdID::LoginFree) loginOnSecond = true;
     EXPECT_TRUE(loginOnSecond);
-    // And keeps it alive: the passes resumed.
-    ASSERT_TRUE(waitFor([&] { return !keepAlives(2).empty(); }, 22000)) << program->StdErr();
+    // And keeps it alive: the passes resumed. The first keep-alive on the new connection comes
+    // more than 10 s after its login, on a pass (10 s apart, later on a loaded machine).
+    ASSERT_TRUE(waitFor([&] { return !keepAlives(2).empty(); }, 45000)) << program->StdErr();
 
     // SIGTERM closes it the normal way.
     const int status = program->Stop(10000);
