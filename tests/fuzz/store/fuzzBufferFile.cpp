@@ -10,22 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzzScratchFile.h"
 #include "stkRealtimeFiles.h"
 
 namespace {
 
 const std::string& path() {
-    // Allocated once and never freed, so the exit handler can still use it.
-    static const std::string& p = *new std::string(
-        (std::filesystem::temp_directory_path() / ("fuzz-bufferfile-" + std::to_string(::getpid()) + ".dat"))
-            .string());
-    static const bool cleanup = (std::atexit([] {
-                                     std::filesystem::remove(p);
-                                     std::filesystem::remove(p + ".bad");
-                                 }),
-                                 true);
-    (void)cleanup;
-    return p;
+    return fuzzScratchFile("fuzz-bufferfile-");
 }
 
 template <class F>

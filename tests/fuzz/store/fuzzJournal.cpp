@@ -8,22 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "fuzzScratchFile.h"
 #include "stkStockStores.h"
 
 namespace {
 
 const std::string& path() {
-    // Allocated once and never freed, so the exit handler can still use it.
-    static const std::string& p = *new std::string(
-        (std::filesystem::temp_directory_path() / ("fuzz-journal-" + std::to_string(::getpid()) + ".dat"))
-            .string());
-    static const bool cleanup = (std::atexit([] {
-                                     std::filesystem::remove(p);
-                                     std::filesystem::remove(p + ".bad");
-                                 }),
-                                 true);
-    (void)cleanup;
-    return p;
+    return fuzzScratchFile("fuzz-journal-");
 }
 
 constexpr uint32_t kBatch = sizeof(TstkCQRec2_Data);
