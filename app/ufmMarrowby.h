@@ -42,7 +42,7 @@ public:
     // timer thread and the chart window.
     void InitEnvironment();
     // Builds scheme Index of Config/layout.xml (faults are reported; start-up goes on without
-    // the part concerned).
+    // the site, menu or window they concern).
     void LoadLayoutConfig(int Index);
     // The sizes of Config/layoutConfig.xml onto the layout, then the corrections by docking code.
     void ApplyLayoutConfig(int Index);

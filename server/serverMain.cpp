@@ -87,11 +87,11 @@ void poolLog(TIOCPLogKind kind, const std::string& text) {
 }
 
 // --add-user: 0 added or already there, 1 the database failed.
-int addUser(const std::string& dbPath, const std::string& spec) {
-    const size_t colon = spec.find(':');
-    const std::string id = spec.substr(0, colon);
+int addUser(const std::string& dbPath, const std::string& account) {
+    const size_t colon = account.find(':');
+    const std::string id = account.substr(0, colon);
     long long level = 16;
-    if (id.empty() || (colon != std::string::npos && !number(spec.c_str() + colon + 1, 0, 65535, level))) {
+    if (id.empty() || (colon != std::string::npos && !number(account.c_str() + colon + 1, 0, 65535, level))) {
         usage();
         return 2;
     }

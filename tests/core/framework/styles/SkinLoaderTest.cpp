@@ -91,7 +91,7 @@ TEST_F(SkinLoaderTest, QtColoursBecomeColourValuesOfTheFileAndBack) {
         {QColor(0xFE, 0x81, 0x79), 0x7981FE},
         {QColor(0x12, 0x34, 0x56, 0x80), 0x563412},  // no alpha in the file
         {QColor(QStringLiteral("gold")), 0x00D7FF},
-        {QColor::fromHsv(120, 255, 255), 0x00FF00},  // other specs convert to RGB first
+        {QColor::fromHsv(120, 255, 255), 0x00FF00},  // HSV and the other colour models convert to RGB first
         {QColor(), 0x1FFFFFFF},                      // no colour
     };
     for (const Case& c : cases) {
