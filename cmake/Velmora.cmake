@@ -43,13 +43,20 @@ function(velmora_add_existing_subdirs)
   velmora_add_subdirs(${ARGN})
 endfunction()
 
-# velmora_add_all_subdirs(): adds every immediate sub-folder in name order (a folder of
-# plug-ins, one library each). A sub-folder without a CMakeLists.txt is a configure error.
+# velmora_add_all_subdirs([FIRST <dir>...]): adds every immediate sub-folder in name order (a folder
+# of plug-ins, one library each); the FIRST folders, when present, go before the others because
+# the rest link what they build. A sub-folder without a CMakeLists.txt is a configure error.
 function(velmora_add_all_subdirs)
+  cmake_parse_arguments(arg "" "" "FIRST" ${ARGN})
+  foreach(dir IN LISTS arg_FIRST)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      velmora_add_subdirs(${dir})
+    endif()
+  endforeach()
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(dir IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND NOT dir MATCHES "^\\.")
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND NOT dir MATCHES "^\\." AND NOT dir IN_LIST arg_FIRST)
       velmora_add_subdirs(${dir})
     endif()
   endforeach()
