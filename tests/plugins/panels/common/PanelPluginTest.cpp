@@ -24,6 +24,9 @@ struct TSent {
     QString SQL;
     bool operator==(const TSent&) const = default;
 };
+void PrintTo(const TSent& s, std::ostream* os) {
+    *os << "{" << s.Tag << ", " << s.ID << ", " << s.SQL.toStdString() << "}";
+}
 
 std::vector<TSent>& sent() {
     static std::vector<TSent> v;

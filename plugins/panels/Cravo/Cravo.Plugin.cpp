@@ -1,0 +1,4 @@
+// libCravo.so: the news column of its descriptor.
+#include "NewsColumnMembers.h"
+
+NEWS_COLUMN_PLUGIN(TPluginCravo, C_NewsCravo)

@@ -1,0 +1,4 @@
+// libOmbrel.so: the news column of its descriptor.
+#include "NewsColumnMembers.h"
+
+NEWS_COLUMN_PLUGIN(TPluginOmbrel, C_NewsOmbrel)
