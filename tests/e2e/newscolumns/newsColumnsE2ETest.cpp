@@ -1,0 +1,173 @@
+// The news columns end to end: quote-server over a sample database, the data module logging in
+// with the real protocol libraries, the main window built from the shipped layout (which docks
+// the important-index column), a timer pass asking every news column that the layout hosts, and
+// the panes showing the server's rows, compared with the sample database; a picture of the main
+// window under artifacts/newscolumns/.
+#include "DataModuleTestSupport.h"
+
+#include "ConfigPaths.h"
+#include "DockPanelDefine.h"
+#include "NewsColumnMembers.h"
+#include "QolmUtils.h"
+#include "sampleServer.h"
+#include "ufmMarrowby.h"
+
+#include <QImage>
+#include <QTabBar>
+
+#include <sqlite3.h>
+
+#include <set>
+
+using namespace dmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The stored fields of one reply (JSON arrays), in row order.
+std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const char* AName, const char* AArgs,
+                                                 int AFields) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, AName, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, AArgs, -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string json = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::vector<std::string> row;
+        sqlite3_stmt* f = nullptr;
+        sqlite3_prepare_v2(db, "SELECT json_extract(?1, '$[' || ?2 || ']')", -1, &f, nullptr);
+        for (int i = 0; i < AFields; ++i) {
+            sqlite3_reset(f);
+            sqlite3_bind_text(f, 1, json.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(f, 2, i);
+            sqlite3_step(f);
+            const auto* t = sqlite3_column_text(f, 0);
+            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        sqlite3_finalize(f);
+        out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QStringList paneCells(TPluginForm* AForm) {
+    QStringList out;
+    auto* w = dynamic_cast<TNewsWindowParts*>(AForm);
+    if (!w) return out;
+    for (int r = 0; r < w->ds->GetRecordCount(); ++r) {
+        QStringList row;
+        for (size_t c = 0; c < w->Window().Cells.size(); ++c)
+            row << w->ds->DoGetValue(r, int(c) + 1).toString();
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+class NewsColumnsE2E : public DataModuleTest {
+protected:
+    void SetUp() override {
+        testsupport::webEngineApp();  // the article plug-in the layout loads shows Qt WebEngine pages
+        DataModuleTest::SetUp();
+        testsupport::TSampleOptions o;
+        o.freeLoginLevel = 16;  // the machine's account is let in at the level every login gets
+        Server = std::make_unique<testsupport::TSampleServer>("velmora-e2e-news-", o);
+        Server->start();
+        configpaths::SetProgramFolder(Dir);
+        const fs::path bin = VELMORA_BIN_DIR;
+        fs::create_directories(Dir / "Config");
+        for (const char* f : {"layout.xml", "layoutConfig.xml", "styles.xml"})
+            fs::copy_file(bin / "Config" / f, Dir / "Config" / f, fs::copy_options::overwrite_existing);
+        Global().G_UserID = QStringLiteral("Mac_0011AABBCCDD");
+        Global().G_UserPswd = QStringLiteral("pw");
+        Window = std::make_unique<TfmMarrowby>();
+        Dm = std::make_unique<TdmMain>(Dir, nullptr);
+        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        Dm->LoadSkin();
+    }
+    void TearDown() override {
+        Window.reset();
+        Dm.reset();
+        configpaths::SetProgramFolder({});
+        if (Server) EXPECT_EQ(Server->stop(), "");
+        DataModuleTest::TearDown();
+    }
+    std::unique_ptr<testsupport::TSampleServer> Server;
+    std::unique_ptr<TfmMarrowby> Window;
+};
+
+}  // namespace
+
+TEST_F(NewsColumnsE2E, TheShippedLayoutShowsTheIndexColumnFilledFromTheServer) {
+    Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
+    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 15000)) << AppLog();
+    EXPECT_EQ(Global().G_UserLv.load(), 16);
+
+    Window->LoadLayoutConfig(0);
+    Window->resize(1280, 800);
+    Window->ApplyLayoutConfig(0);
+    ASSERT_NE(Plugins, nullptr);
+    // The columns the layout hosts, as a timer pass reaches them.
+    std::vector<TNewsColumnPlugin*> hosted;
+    for (int i = 0; i < Plugins->Count(); ++i)
+        if (auto* p =
+                dynamic_cast<TNewsColumnPlugin*>(Plugins->Items(i) ? Plugins->Items(i)->Plugin() : nullptr))
+            hosted.push_back(p);
+    ASSERT_FALSE(hosted.empty()) << "libPomret.so by the layout's name";
+    TNewsColumnPlugin* pomret = nullptr;
+    for (TNewsColumnPlugin* p : hosted) {
+        // Each library holds its own copy of the descriptors: compared by name.
+        if (std::string(p->Column().ClassName) == C_NewsPomret.ClassName) pomret = p;
+        ASSERT_NE(p->GridFormWindow(), nullptr) << p->Column().ClassName << ": docked by the layout";
+        if (p->GetSupport(pstThreadExec) && p->NextTimer() <= QolmNow()) p->DoTimer(nullptr);
+    }
+    ASSERT_NE(pomret, nullptr);
+
+    // The pane shows the sample's three headlines, grave accents and all read as fields.
+    const auto stored = storedRows(Server->db(), "重要指数", "0,*", 7);
+    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_TRUE(waitUntil([&] { return paneCells(pomret->GridFormWindow()).size() == 3; }, 15000))
+        << AppLog();
+    QStringList want;
+    for (const auto& row : stored) want << QString::fromStdString(row[4] + "|" + row[5] + "|" + row[6]);
+    EXPECT_EQ(paneCells(pomret->GridFormWindow()), want);
+    // The first headline is the highlighted one the sample marks (user group 1, flag on).
+    auto* pane = dynamic_cast<TNewsWindowParts*>(pomret->GridFormWindow());
+    EXPECT_EQ(pane->CellStyle(1, 0), StyleRepository().Find(QString::fromUtf8("Table默认利空")));
+
+    // The page that holds the column, and a picture of the whole window.
+    auto* tabs = Window->findChild<QTabBar*>(QStringLiteral("tabCtrl1"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    Window->show();
+    ASSERT_TRUE(waitUntil([&] { return pomret->GridFormWindow()->isVisible(); }, 5000));
+    fs::create_directories("artifacts/newscolumns");
+    const QImage shot = Window->grab().toImage();
+    EXPECT_TRUE(shot.save("artifacts/newscolumns/mainwindow.png", "PNG"));
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+
+    // A double-click on the pane brings the list from the server, docked as the last page of the
+    // panel, which comes to the front.
+    auto* grid = dynamic_cast<TPanelGridForm*>(pomret->GridFormWindow());
+    emit grid->cvCards->doubleClicked(grid->cvCards->model()->index(0, 0));
+    const auto list = storedRows(Server->db(), "重要指数", "2,*", 5);
+    ASSERT_EQ(list.size(), 10u);
+    ASSERT_TRUE(waitUntil([&] { return paneCells(pomret->TableFormWindow()).size() == 10; }, 15000))
+        << AppLog();
+    EXPECT_EQ(paneCells(pomret->TableFormWindow())[0].section(QLatin1Char('|'), 1),
+              QString::fromStdString(list[0][4]));
+    ASSERT_TRUE(waitUntil([&] { return pomret->TableFormWindow()->isVisible(); }, 5000));
+    EXPECT_FALSE(pomret->GridFormWindow()->isVisible());
+    // The list fills its page once the layout has settled.
+    EXPECT_TRUE(waitUntil([&] { return pomret->TableFormWindow()->width() > 600; }, 5000))
+        << pomret->TableFormWindow()->width();
+    EXPECT_TRUE(Window->grab().save("artifacts/newscolumns/mainwindow-list.png", "PNG"));
+}
