@@ -7,10 +7,12 @@
 #include "Global.h"
 #include "JMWData.h"
 #include "TestSupport.h"
+#include "WebFormBase.h"
 #include "gbkText.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
@@ -359,4 +361,28 @@ TEST_F(NewsPanels, AnnouncementListStylesByKindAndSortsByTheFieldBehindAnEmptyCe
     EXPECT_EQ(proxy->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
     shoot(site, QStringLiteral("tavin_list"), QSize(480, 180));
+}
+
+TEST_F(NewsPanels, MorningMeetingPagesGoThroughTheWebPageWindows) {
+    const std::filesystem::path pages = scratch.path() / "pages";
+    SetWebPageFolder(QString::fromStdString(pages.string()));
+    TNewsColumnPlugin* p = load(C_NewsSabrel);
+    ASSERT_NE(p, nullptr);
+    int id = 7304;
+    p->CallCmd(2, &id, 1);
+    EXPECT_EQ(sent, (std::vector<TSent>{{2, 2, u("sp_JMW_机构晨会 2, 16,7304")}}));
+    auto webForms = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets()) n += dynamic_cast<TWebForm*>(w) != nullptr;
+        return n;
+    };
+    const int before = webForms();
+    reply(p, 2, "<html><body><h3>晨会纪要</h3><p>市场情绪回暖</p></body></html>ГΕ");
+    EXPECT_EQ(webForms(), before + 1);
+    QFile page(QString::fromStdString((pages / "temp.html").string()));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(u("<h3>晨会纪要</h3><p>市场情绪回暖</p>"))) << html.toStdString();
+    EXPECT_EQ(p->DetailFormWindow(), nullptr) << "no item window of its own";
+    SetWebPageFolder(QString());
 }
