@@ -31,12 +31,15 @@ QString codeArg(const void* AData) {
 
 QString stockName(int AMarket, const QString& ACode) {
     TGlobalState& g = Global();
-    TClientFileManater* store = AMarket == 1 ? g.G_FileManager_SH : AMarket == 2 ? g.G_FileManager_SZ : nullptr;
+    TClientFileManater* store = AMarket == 1   ? g.G_FileManager_SH
+                                : AMarket == 2 ? g.G_FileManager_SZ
+                                               : nullptr;
     if (!store || !store->CodeName() || ACode.isEmpty()) return QString();
     TBufferFile_CodeNameEx& names = *store->CodeName();
     TstkCodeNameEx rec;
     TReadLock<TBufferFile_CodeNameEx> lock(names);
-    if (!names.ReadRecordBufferByCode(platform::utf8ToGbk(ACode.toStdString()), &rec, sizeof rec)) return QString();
+    if (!names.ReadRecordBufferByCode(platform::utf8ToGbk(ACode.toStdString()), &rec, sizeof rec))
+        return QString();
     return QString::fromStdString(platform::gbkToUtf8(rec.Name.ToString())).trimmed();
 }
 
@@ -131,7 +134,8 @@ void TPluginVosk::Send(bool, int ACmd, const char* AData, int) {
             break;
         }
         case C_CMD_DIAG_PICKED:
-            if (const std::optional<QString> text = VoskPickedRequest(codeArg(AData))) SendRequest(ACmd, *text);
+            if (const std::optional<QString> text = VoskPickedRequest(codeArg(AData)))
+                SendRequest(ACmd, *text);
             break;
         case C_CMD_DIAG_STATUS:
             SendRequest(ACmd, VoskStatusRequest());

@@ -76,7 +76,9 @@ std::vector<TVoskPoolRow> VoskParsePool(const QString& AText) {
 QString VoskPoolDateText(int ADate) {
     const QDate d(ADate / 10000, ADate / 100 % 100, ADate % 100);
     if (ADate <= 0 || !d.isValid()) return QString();
-    return QStringLiteral("%1-%2").arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
 QString VoskRiseText(double ARise) {
@@ -116,7 +118,7 @@ QString VoskCompareLine(const TVoskScore& S) {
 }
 
 std::optional<std::filesystem::path> TVoskHistory::FileOf(const std::filesystem::path& AProgramDir,
-                                                           const QString& AUserId) {
+                                                          const QString& AUserId) {
     const std::string id = gbk(AUserId);
     if (!IsPlainFolderName(id)) return std::nullopt;
     try {

@@ -19,8 +19,10 @@ struct TColumnDef {
     Qt::Alignment Align;
 };
 constexpr TColumnDef kColumns[TfmVoskGrid::colCount] = {
-    {"代码", 62, Qt::AlignLeft | Qt::AlignVCenter},   {"名称", 66, Qt::AlignLeft | Qt::AlignVCenter},
-    {"入选日期", 70, Qt::AlignCenter},                {"累积涨幅", 62, Qt::AlignRight | Qt::AlignVCenter},
+    {"代码", 62, Qt::AlignLeft | Qt::AlignVCenter},
+    {"名称", 66, Qt::AlignLeft | Qt::AlignVCenter},
+    {"入选日期", 70, Qt::AlignCenter},
+    {"累积涨幅", 62, Qt::AlignRight | Qt::AlignVCenter},
     {"诊股票池", 70, Qt::AlignCenter},
 };
 

@@ -35,7 +35,8 @@ void sendPacket(const char* AWhat, Build&& ABuild) {
     std::array<uint8_t, 512> buff{};
     try {
         const uint32_t len = ABuild(std::span<uint8_t>(buff));
-        if (!SendData(buff.data(), len)) FrameworkLog(std::string("diagnosis: ") + AWhat + " not sent: no connection");
+        if (!SendData(buff.data(), len))
+            FrameworkLog(std::string("diagnosis: ") + AWhat + " not sent: no connection");
     } catch (const std::exception& e) {
         FrameworkLog(std::string("diagnosis: ") + AWhat + " not built: " + e.what());
     }
@@ -56,11 +57,13 @@ QLabel* label(QWidget* AParent, const char* AName, const QColor& AColor, int APi
 
 const char* const kNotice[] = {
     "诊股器使用风险揭示：",
-    "本公司承诺提供专业服务，不承诺投资者获取投资收益，也不与投资者约定分享投资收益或分担投资损失。市场有风险，投资需谨慎。",
+    "本公司承诺提供专业服务，不承诺投资者获取投资收益，也不与投资者约定分享投资收益或分担投资损失。市场有风险"
+    "，投资需谨慎。",
     "",
     "诊股器使用口诀：",
     "1、大盘弱势，需严控仓位，谨慎操作。           2、分值连续多日高于90分股票，不宜盲目追高。",
-    "3、分值连续多日低于50分股票，不宜盲目割肉。   4、龙虎池和潜力池股票，应结合量能关系综合评估，谨慎操作。 ",
+    "3、分值连续多日低于50分股票，不宜盲目割肉。   "
+    "4、龙虎池和潜力池股票，应结合量能关系综合评估，谨慎操作。 ",
 };
 
 }  // namespace
@@ -179,7 +182,8 @@ void TfmVoskList::Diagnose() {
     Market = uint8_t(VoskMarketOf(code));
     Code = code;
     const std::string gbk = code.toStdString();
-    sendPacket("quote", [&](std::span<uint8_t> b) { return TjmwPackFromClient::SingleHQ(b, Market, gbk, kOptions); });
+    sendPacket("quote",
+               [&](std::span<uint8_t> b) { return TjmwPackFromClient::SingleHQ(b, Market, gbk, kOptions); });
 
     QByteArray arg = VoskCommandCode(code);
     CallPluginCmd(QStringLiteral("TPluginBrindle"), 2, arg.data(), Market);

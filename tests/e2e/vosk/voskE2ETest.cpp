@@ -5,6 +5,7 @@
 // has load the stock, draws a score on exactly the stock's score days.
 //
 // The store's headers use the word Qt defines as a keyword macro: they come first.
+#include "stkDayFiles.h"
 #include "stkFiles.h"
 
 #include "DataModuleTestSupport.h"
@@ -64,29 +65,35 @@ std::vector<std::vector<std::string>> query(sqlite3* db, const std::string& sql)
 // itself), with its diagnosis row.
 void addStock600000(sqlite3* db) {
     const auto diag = [&](const std::string& code) {
-        return query(db, "SELECT count(*) FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" + code +
-                             "'''")[0][0] != "0";
+        return query(db, "SELECT count(*) FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" +
+                             code + "'''")[0][0] != "0";
     };
-    if (!query(db, "SELECT 1 FROM stocks WHERE market = 1 AND code = '600000'").empty() && diag("600000")) return;
-    const auto src = query(db,
-                           "SELECT code FROM stocks s WHERE market = 1 AND is_index = 0 AND code <> '600000' AND "
-                           "EXISTS (SELECT 1 FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''' || "
-                           "s.code || '''') ORDER BY code LIMIT 1");
+    if (!query(db, "SELECT 1 FROM stocks WHERE market = 1 AND code = '600000'").empty() && diag("600000"))
+        return;
+    const auto src =
+        query(db,
+              "SELECT code FROM stocks s WHERE market = 1 AND is_index = 0 AND code <> '600000' AND "
+              "EXISTS (SELECT 1 FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''' || "
+              "s.code || '''') ORDER BY code LIMIT 1");
     if (src.empty()) throw std::runtime_error("the sample diagnosed no Shanghai stock");
     const std::string from = src[0][0];
-    for (const char* table : {"stocks", "quotes", "day_bars", "minutes", "bs_points", "score_days", "ilvo_days"})
+    for (const char* table :
+         {"stocks", "quotes", "day_bars", "minutes", "bs_points", "score_days", "ilvo_days"})
         exec(db, std::string("DELETE FROM ") + table + " WHERE market = 1 AND code = '600000'");
     exec(db, "DELETE FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''600000'''");
     auto copy = [&](const std::string& table, const std::string& columns) {
-        exec(db, "INSERT INTO " + table + "(market, code, " + columns + ") SELECT market, '600000', " + columns +
-                     " FROM " + table + " WHERE market = 1 AND code = '" + from + "'");
+        exec(db, "INSERT INTO " + table + "(market, code, " + columns + ") SELECT market, '600000', " +
+                     columns + " FROM " + table + " WHERE market = 1 AND code = '" + from + "'");
     };
     exec(db,
-         "INSERT INTO stocks(market, code, name, simp_code, is_index, seq) SELECT market, '600000', '浦发银行', "
-         "'PFYH', 0, (SELECT min(seq) FROM stocks WHERE market = 1) - 1 FROM stocks WHERE market = 1 AND code = '" +
+         "INSERT INTO stocks(market, code, name, simp_code, is_index, seq) SELECT market, '600000', "
+         "'浦发银行', "
+         "'PFYH', 0, (SELECT min(seq) FROM stocks WHERE market = 1) - 1 FROM stocks WHERE market = 1 AND "
+         "code = '" +
              from + "'");
     copy("quotes",
-         "yclose, open, high, low, close, volume, amount, b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, b5vol, "
+         "yclose, open, high, low, close, volume, amount, b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, "
+         "b5vol, "
          "s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, inner_vol, outer_vol");
     copy("day_bars", "date, open, high, low, close, volume, amount");
     copy("minutes", "hour_minute, open, high, low, close, volume, amount");
@@ -94,7 +101,8 @@ void addStock600000(sqlite3* db) {
     copy("score_days", "date, score, train");
     copy("ilvo_days", "date, big_buy, big_sell, buys, sells");
     exec(db,
-         "INSERT INTO sp_reply_rows(name, args, row_no, fields) SELECT name, '11,*,''600000''', row_no, fields FROM "
+         "INSERT INTO sp_reply_rows(name, args, row_no, fields) SELECT name, '11,*,''600000''', row_no, "
+         "fields FROM "
          "sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" +
              from + "'''");
 }
@@ -195,25 +203,46 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
         << Server->log();
     // The code tables the login brings give the names.
     TClientFileManater* sh = Global().G_FileManager_SH;
-    ASSERT_TRUE(waitUntil([&] {
-        TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
-        return sh->CodeName()->IndexOf("600000") >= 0;
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
+            return sh->CodeName()->IndexOf("600000") >= 0;
+        },
+        10000));
 
     // The panel, the diagnosis window and the status line come together.
     ASSERT_NE(vosk->GetGridForm(), nullptr);
     TfmVoskGrid* grid = vosk->GridForm();
     ASSERT_NE(fmVoskList, nullptr);
-    const auto status = rows("SELECT json_extract(fields,'$[0]') FROM sp_reply_rows WHERE name = 'Free' AND args = '5'");
+    const auto status =
+        rows("SELECT json_extract(fields,'$[0]') FROM sp_reply_rows WHERE name = 'Free' AND args = '5'");
     ASSERT_EQ(status.size(), 1u);
     ASSERT_TRUE(waitUntil([&] { return Global().sstbrMain == u(status[0][0]); }, 10000))
         << Global().sstbrMain.toStdString();
+
+    // The diagnosis window asked for the Shanghai index's quote and day bars when it opened: the
+    // index's day file fills with the server's bars.
+    const auto indexDays =
+        rows("SELECT count(*), max(date) FROM day_bars WHERE market = 1 AND code = '000001'");
+    ASSERT_NE(indexDays[0][0], "0");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            TstkDataHeaderFull head{};
+            try {
+                return sh->Day()->ReadFile("000001", head) && std::to_string(head.Count) == indexDays[0][0] &&
+                       std::to_string(head.Date) == indexDays[0][1];
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        10000));
 
     // The pool, as the database holds it.
     const auto pool = rows(
         "SELECT json_extract(fields,'$[0]'), json_extract(fields,'$[1]'), json_extract(fields,'$[2]'), "
         "json_extract(fields,'$[3]'), json_extract(fields,'$[4]'), s.name FROM sp_reply_rows r "
-        "LEFT JOIN stocks s ON s.market = json_extract(fields,'$[1]') AND s.code = json_extract(fields,'$[0]') "
+        "LEFT JOIN stocks s ON s.market = json_extract(fields,'$[1]') AND s.code = "
+        "json_extract(fields,'$[0]') "
         "WHERE r.name = 'Free' AND r.args = '1' ORDER BY row_no");
     ASSERT_FALSE(pool.empty());
     vosk->DoTimer(nullptr);
@@ -224,8 +253,10 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
         const int row = int(i);
         EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colCode), u(r[0])) << i;
         EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colName), u(r[5])) << i;
-        EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colDate), u(r[2].substr(4, 2) + "-" + r[2].substr(6, 2))) << i;
-        EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colRise), QString::number(std::stod(r[4]), 'f', 1) + "%") << i;
+        EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colDate), u(r[2].substr(4, 2) + "-" + r[2].substr(6, 2)))
+            << i;
+        EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colRise), QString::number(std::stod(r[4]), 'f', 1) + "%")
+            << i;
         EXPECT_EQ(grid->CellText(row, TfmVoskGrid::colPool), u(r[3])) << i;
     }
     grid->resize(498, 300);
@@ -241,7 +272,8 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
     // Diagnosis of SH600000: the sample's score row.
     const auto diag = rows(
         "SELECT json_extract(fields,'$[0]'), json_extract(fields,'$[1]'), json_extract(fields,'$[2]'), "
-        "json_extract(fields,'$[3]'), json_extract(fields,'$[4]') FROM sp_reply_rows WHERE name = '诊股器' AND "
+        "json_extract(fields,'$[3]'), json_extract(fields,'$[4]') FROM sp_reply_rows WHERE name = '诊股器' "
+        "AND "
         "args = '11,*,''600000'''");
     ASSERT_EQ(diag.size(), 1u);
     TVoskScore want;
@@ -273,13 +305,20 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
         scores[uint32_t(std::stoul(r[0]))] = std::stof(r[1]);
     ASSERT_FALSE(scores.empty());
     TstkKLinePainter* chart = fmKLine->pPaint;
-    ASSERT_TRUE(waitUntil([&] {
-        return fmKLine->Code() == "600000" && chart->GetDataSource()->GetDayRecordCount() == int(days.size());
-    }, 10000)) << fmKLine->Code();
-    ASSERT_TRUE(waitUntil([&] {
-        std::vector<TstkScoreDayRec> recs;
-        return chart->GetStore() && chart->GetStore()->ReadScores("600000", recs) && recs.size() == scores.size();
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fmKLine->Code() == "600000" &&
+                   chart->GetDataSource()->GetDayRecordCount() == int(days.size());
+        },
+        10000))
+        << fmKLine->Code();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::vector<TstkScoreDayRec> recs;
+            return chart->GetStore() && chart->GetStore()->ReadScores("600000", recs) &&
+                   recs.size() == scores.size();
+        },
+        10000));
     chart->SetViewType(1, 202);
     chart->CalcViewData();
     auto* band = dynamic_cast<TstkScoreHis*>(chart->GetViews(1));

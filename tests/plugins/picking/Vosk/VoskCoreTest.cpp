@@ -2,8 +2,8 @@
 // to put into a request, the pool and score replies, their display formats and the history file.
 #include "VoskCore.h"
 
-#include "testDir.h"
 #include "gbkText.h"
+#include "testDir.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -67,9 +67,9 @@ TEST(VoskRequests, TextsAreTheServersTableByteForByte) {
 }
 
 TEST(VoskRequests, OnlySixDigitCodesReachARequest) {
-    const char* refused[] = {"",          "   ",          "60000",        "6000001",       "60000A",
-                             "600000'--", "'600000'",     "600000,1",     "６００００００", "600 000",
-                             "SH600000",  "600000\n1",   "0x6000"};
+    const char* refused[] = {"",          "   ",       "60000",    "6000001",        "60000A",
+                             "600000'--", "'600000'",  "600000,1", "６００００００", "600 000",
+                             "SH600000",  "600000\n1", "0x6000"};
     for (const char* code : refused) {
         EXPECT_FALSE(VoskScoreRequest(QString::fromUtf8(code)).has_value()) << code;
         EXPECT_FALSE(VoskPickedRequest(QString::fromUtf8(code)).has_value()) << code;
@@ -80,7 +80,8 @@ TEST(VoskRequests, MarketFollowsTheFirstDigit) {
     const std::pair<const char*, int> cases[] = {
         {"600000", 1}, {"688001", 1}, {"000001", 2}, {"300750", 2}, {"900901", 2}, {"", 2},
     };
-    for (const auto& [code, market] : cases) EXPECT_EQ(VoskMarketOf(QString::fromLatin1(code)), market) << code;
+    for (const auto& [code, market] : cases)
+        EXPECT_EQ(VoskMarketOf(QString::fromLatin1(code)), market) << code;
 }
 
 TEST(VoskPool, RecordsInReplyOrder) {
@@ -121,8 +122,8 @@ TEST(VoskPool, RecordsInReplyOrder) {
 
 TEST(VoskPool, DateAndRiseTexts) {
     const std::pair<int, const char*> dates[] = {
-        {20261215, "12-15"}, {20260102, "01-02"}, {20240229, "02-29"}, {20230229, ""}, {0, ""}, {-20261215, ""},
-        {20261301, ""},
+        {20261215, "12-15"}, {20260102, "01-02"}, {20240229, "02-29"}, {20230229, ""}, {0, ""},
+        {-20261215, ""},     {20261301, ""},
     };
     for (const auto& [d, text] : dates) EXPECT_EQ(VoskPoolDateText(d), QString::fromLatin1(text)) << d;
     const std::pair<double, const char*> rises[] = {
@@ -198,6 +199,7 @@ TEST(VoskHistoryFile, AFileThatCannotBeWrittenIsReportedAndKept) {
     // The user folder is a plain file: nothing can be created below it.
     const fs::path blocker = dir.path() / "UserData";
     { std::ofstream(blocker) << "keep"; }
-    EXPECT_FALSE(TVoskHistory::Append(blocker / "u" / "voskHistory.ini", {20261217, 1, 1, QStringLiteral("SH600000")}));
+    EXPECT_FALSE(TVoskHistory::Append(blocker / "u" / "voskHistory.ini",
+                                      {20261217, 1, 1, QStringLiteral("SH600000")}));
     EXPECT_EQ(readAll(blocker), "keep");
 }

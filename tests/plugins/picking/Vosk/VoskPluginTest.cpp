@@ -101,8 +101,9 @@ protected:
     // The picker's place first (tag 1): a pool holder, or a library that is not there; the
     // diagnoser second (tag 2).
     TPluginBase* load(bool withHolder) {
-        Plugins->Add(withHolder ? TPluginLib::Create(QStringLiteral("VoskPoolHolder"), QStringLiteral("TPluginDrune"))
-                                : TPluginLib::Unloaded(QStringLiteral("VoskPoolHolder")));
+        Plugins->Add(
+            withHolder ? TPluginLib::Create(QStringLiteral("VoskPoolHolder"), QStringLiteral("TPluginDrune"))
+                       : TPluginLib::Unloaded(QStringLiteral("VoskPoolHolder")));
         Plugins->Add(TPluginLib::Create(QStringLiteral("Vosk"), QStringLiteral("TPluginVosk")));
         TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginVosk"));
         return entry ? entry->Plugin() : nullptr;
@@ -145,8 +146,8 @@ TEST_F(VoskPlugin, ThePanelOpensTheDiagnosisWindowAndAsksForTheStatusLine) {
     TPluginBase* p = load(false);
     ASSERT_NE(p, nullptr);
     const std::pair<TPluginsSupportType, bool> support[] = {
-        {pstGrid, true}, {pstThreadExec, true}, {pstTable, false}, {pstList, false}, {pstDetail, false},
-        {pstCommand, false},
+        {pstGrid, true},  {pstThreadExec, true}, {pstTable, false},
+        {pstList, false}, {pstDetail, false},    {pstCommand, false},
     };
     for (const auto& [type, want] : support) EXPECT_EQ(p->GetSupport(type), want) << int(type);
     EXPECT_EQ(fmVoskList, nullptr);
@@ -199,7 +200,8 @@ TEST_F(VoskPlugin, PoolRepliesFillThePanelInReplyOrder) {
         {"300750", "", "11-30", "0.0%", "稳健池"},
     };
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < TfmVoskGrid::colCount; ++c) EXPECT_EQ(grid->CellText(r, c), u(want[r][c])) << r << "," << c;
+        for (int c = 0; c < TfmVoskGrid::colCount; ++c)
+            EXPECT_EQ(grid->CellText(r, c), u(want[r][c])) << r << "," << c;
     QTableView* view = grid->cxGrid1TableView1;
     EXPECT_FALSE(view->showGrid());
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -239,11 +241,12 @@ TEST_F(VoskPlugin, OnlySixDigitCodesAreSent) {
     EXPECT_TRUE(sent.empty());
     call(p, 3, "600000");
     call(p, 113, "000002");
-    EXPECT_EQ(sent, (std::vector<TSent>{{2, 3, scoreText("600000")},
-                                        {2, 113, u("sp_JMW_选股器 9,16,'000002'")}}));
+    EXPECT_EQ(sent,
+              (std::vector<TSent>{{2, 3, scoreText("600000")}, {2, 113, u("sp_JMW_选股器 9,16,'000002'")}}));
     // Codes are read up to their zero byte and never past ten bytes.
     sent.clear();
-    const char longCode[16] = {'6', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    const char longCode[16] = {'6', '0', '0', '0', '0', '0', '0', '0',
+                               '0', '0', '0', '0', '0', '0', '0', '0'};
     p->CallCmd(3, const_cast<char*>(longCode), 0);
     EXPECT_TRUE(sent.empty());
 }
@@ -317,7 +320,8 @@ TEST_F(VoskPlugin, AStockInAPickerPoolGetsThePoolsRemark) {
     sent.clear();
     w->edt1->setText(QStringLiteral("600000"));
     w->btn1->click();
-    EXPECT_EQ(sent, (std::vector<TSent>{{2, 3, scoreText("600000")}, {2, 113, u("sp_JMW_选股器 9,16,'600000'")}}));
+    EXPECT_EQ(sent,
+              (std::vector<TSent>{{2, 3, scoreText("600000")}, {2, 113, u("sp_JMW_选股器 9,16,'600000'")}}));
     reply(p, 3, "85.5Г120Г80.25Г150Г3000ГΕ");
     EXPECT_NE(w->lblRslt->text(), u("您的股票已入选龙虎池"));
     reply(p, 113, "已入选龙虎池ГΕ");
