@@ -248,6 +248,7 @@ public:
     void InitMaxMinValue() override { TstkScoreHisSeries::Range(FMinValue, FMaxValue); }
     void DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                       int ColWidth) override;
+    const TstkScoreHisSeries& Series() const { return FSeries; }
 
 protected:
     void Compute(std::span<const TstkDayRec> ABars) override;

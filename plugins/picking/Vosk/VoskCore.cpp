@@ -1,0 +1,168 @@
+#include "VoskCore.h"
+
+#include "IniFiles.h"
+#include "JMWProtocol_V1.h"
+#include "RequestText.h"
+#include "gbkText.h"
+#include "programPath.h"
+#include "stkDayFiles.h"
+
+#include <QDate>
+#include <cmath>
+#include <exception>
+#include <system_error>
+
+namespace {
+
+const QChar kField(0x0413);
+const QChar kRecord(0x0395);
+const QString kRecordEnd = QString(kField) + kRecord;
+constexpr const char* kSection = "Vosk";
+
+// The first record of a reply (up to its "Ε"), or the whole text when none ends.
+QString firstRecord(const QString& AText) {
+    const qsizetype end = AText.indexOf(kRecord);
+    return end < 0 ? AText : AText.left(end + 1);
+}
+
+std::string gbk(const QString& AText) {
+    return platform::utf8ToGbk(AText.toStdString());
+}
+
+}  // namespace
+
+QString VoskPoolRequest() {
+    return QStringLiteral("sp_jmw_Free 1");
+}
+
+QString VoskStatusRequest() {
+    return QStringLiteral("sp_jmw_Free 5");
+}
+
+std::optional<QString> VoskScoreRequest(const QString& ACode) {
+    const std::optional<QString> code = StockCodeRequestArg(ACode);
+    if (!code) return std::nullopt;
+    // The server's table keeps the trailing blank of this text: it is part of the cached name.
+    return QString::fromUtf8("sp_jmw_诊股器 11,16,%1 ").arg(*code);
+}
+
+std::optional<QString> VoskPickedRequest(const QString& ACode) {
+    const std::optional<QString> code = StockCodeRequestArg(ACode);
+    if (!code) return std::nullopt;
+    return QString::fromUtf8("sp_JMW_选股器 9,16,%1").arg(*code);
+}
+
+int VoskMarketOf(const QString& ACode) {
+    return ACode.startsWith(QLatin1Char('6')) ? 1 : 2;
+}
+
+std::vector<TVoskPoolRow> VoskParsePool(const QString& AText) {
+    std::vector<TVoskPoolRow> rows;
+    qsizetype start = 0;
+    for (qsizetype pos = AText.indexOf(kRecordEnd); pos >= 0; pos = AText.indexOf(kRecordEnd, start)) {
+        const QString rec = AText.mid(start, pos + 2 - start);
+        TVoskPoolRow r;
+        r.Code = GetDataByIndex(rec, 0);
+        r.Market = GetDataByIndex(rec, 1, 0);
+        r.Date = GetDataByIndex(rec, 2, 0);
+        r.Pool = GetDataByIndex(rec, 3);
+        r.Rise = GetDataByIndex(rec, 4, 0.0);
+        rows.push_back(r);
+        start = pos + 2;
+    }
+    return rows;
+}
+
+QString VoskPoolDateText(int ADate) {
+    const QDate d(ADate / 10000, ADate / 100 % 100, ADate % 100);
+    if (ADate <= 0 || !d.isValid()) return QString();
+    return QStringLiteral("%1-%2")
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString VoskRiseText(double ARise) {
+    if (!std::isfinite(ARise)) return QString();
+    return QString::number(ARise, 'f', 1) + QLatin1Char('%');
+}
+
+std::optional<TVoskScore> VoskParseScore(const QString& AText) {
+    if (!AText.contains(kField)) return std::nullopt;
+    const QString rec = firstRecord(AText);
+    TVoskScore s;
+    s.Score = GetDataByIndex(rec, 0, 0.0);
+    s.Rank = GetDataByIndex(rec, 1, 0);
+    s.PrevScore = GetDataByIndex(rec, 2, 0.0);
+    s.PrevRank = GetDataByIndex(rec, 3, 0);
+    s.Total = GetDataByIndex(rec, 4, 0);
+    return s;
+}
+
+std::optional<QString> VoskFirstField(const QString& AText) {
+    if (!AText.contains(kField)) return std::nullopt;
+    return GetDataByIndex(firstRecord(AText), 0);
+}
+
+QString VoskScoreText(double AScore) {
+    return QString::number(AScore, 'f', 2);
+}
+
+QString VoskCompareLine(const TVoskScore& S) {
+    const QString up = QString::fromUtf8("上升"), down = QString::fromUtf8("下降");
+    return QString::fromUtf8("击败%1只股票，较昨日%2%3分，%4%5名。")
+        .arg(qint64(S.Total) - S.Rank)
+        .arg(S.Score > S.PrevScore ? up : down)
+        .arg(VoskScoreText(std::fabs(S.Score - S.PrevScore)))
+        .arg(S.Rank < S.PrevRank ? up : down)
+        .arg(std::llabs(qint64(S.Rank) - S.PrevRank));
+}
+
+std::optional<std::filesystem::path> TVoskHistory::FileOf(const std::filesystem::path& AProgramDir,
+                                                          const QString& AUserId) {
+    const std::string id = gbk(AUserId);
+    if (!IsPlainFolderName(id)) return std::nullopt;
+    try {
+        return platform::resolvePath(AProgramDir, "UserData/" + id + "/voskHistory.ini");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool TVoskHistory::Append(const std::filesystem::path& AFile, const TVoskHistoryEntry& E) {
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(AFile.parent_path(), ec);
+        TMemIniFile ini(AFile);
+        const int n = ini.ReadInteger(kSection, "Count", 0) + 1;
+        const std::string i = std::to_string(n);
+        ini.WriteInteger(kSection, "Count", n);
+        ini.WriteInteger(kSection, "Date" + i, E.Date);
+        ini.WriteInteger(kSection, "Time" + i, E.Time);
+        ini.WriteString(kSection, "Score" + i, QString::number(E.Score, 'g', 15).toStdString());
+        ini.WriteString(kSection, "Code" + i, gbk(E.Code));
+        ini.UpdateFile();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<TVoskHistoryEntry> TVoskHistory::Read(const std::filesystem::path& AFile) {
+    std::vector<TVoskHistoryEntry> out;
+    try {
+        const TMemIniFile ini(AFile);
+        const int n = ini.ReadInteger(kSection, "Count", 0);
+        for (int k = 1; k <= n; ++k) {
+            const std::string i = std::to_string(k);
+            TVoskHistoryEntry e;
+            e.Date = ini.ReadInteger(kSection, "Date" + i, 0);
+            e.Time = ini.ReadInteger(kSection, "Time" + i, 0);
+            e.Score = QString::fromStdString(ini.ReadString(kSection, "Score" + i, "0")).toDouble();
+            e.Code = QString::fromStdString(platform::gbkToUtf8(ini.ReadString(kSection, "Code" + i, "")));
+            out.push_back(e);
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
