@@ -1,7 +1,7 @@
 #include "Gorra.Plugin.h"
 
-#include "GridBandedTableView.h"
 #include "Global.h"
+#include "GridBandedTableView.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ int TPluginGorra::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
 }
 
 void TPluginGorra::StyleChanged() {
-    for (TfmGorraTable* form : {static_cast<TfmGorraTable*>(fmGorraGNG), static_cast<TfmGorraTable*>(fmGorraAHDB)}) {
+    for (TfmGorraTable* form :
+         {static_cast<TfmGorraTable*>(fmGorraGNG), static_cast<TfmGorraTable*>(fmGorraAHDB)}) {
         if (!form) continue;
         InitStyles(form);
         InitStyles(form->cxGrid1BandedTableView1, false);

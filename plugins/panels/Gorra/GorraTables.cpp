@@ -96,7 +96,8 @@ QVariant TfmGorraTable::TCustDataSource::data(const QModelIndex& index, int role
     return TCustomDataSource_JMWV1<TGorraRec>::data(index, role);
 }
 
-void TfmGorraTable::TCustDataSource::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+void TfmGorraTable::TCustDataSource::multiData(const QModelIndex& index,
+                                               QModelRoleDataSpan roleDataSpan) const {
     TCustomDataSource_JMWV1<TGorraRec>::multiData(index, roleDataSpan);
     if (!IsNumberCell(index)) return;
     for (QModelRoleData& d : roleDataSpan)
@@ -109,8 +110,10 @@ TfmGorraTable::TfmGorraTable(bool AWithPremium, QWidget* AOwner)
     resize(AWithPremium ? 778 : 657, 326);
 
     ds = new TCustDataSource(this);
-    const char* captions[] = {"代码", "名称", "最新", "涨幅", "代码", "名称", "最新", "涨幅",
-                              AWithPremium ? "对比" : "当日涨幅对比", "溢价率"};
+    const char* captions[] = {"代码",  "名称", "最新",
+                              "涨幅",  "代码", "名称",
+                              "最新",  "涨幅", AWithPremium ? "对比" : "当日涨幅对比",
+                              "溢价率"};
     const int columns = AWithPremium ? 10 : 9;
     for (int i = 0; i < columns; ++i) ds->AddColumn(i + 1, QString::fromUtf8(captions[i]));
     DataSource = ds;

@@ -19,7 +19,9 @@ public:
     static PPluginBase Myself();
     static QString Version() { return QStringLiteral("1.1"); }
 
-    bool GetSupport(TPluginsSupportType AType) override { return AType == pstTable || AType == pstThreadExec; }
+    bool GetSupport(TPluginsSupportType AType) override {
+        return AType == pstTable || AType == pstThreadExec;
+    }
     IPluginTable* GetTableForm() override;
     int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override;
     void StyleChanged() override;

@@ -83,9 +83,8 @@ TfmNGZDGrid::TfmNGZDGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     cxGrid1TableView1->verticalHeader()->hide();
     cxGrid1TableView1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1TableView1->setColumnHidden(1, true);
-    connect(cxGrid1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        PlayVideo(TTableViewHelper(cxGrid1TableView1).GetRecordIndex());
-    });
+    connect(cxGrid1TableView1, &QTableView::doubleClicked, this,
+            [this](const QModelIndex&) { PlayVideo(TTableViewHelper(cxGrid1TableView1).GetRecordIndex()); });
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

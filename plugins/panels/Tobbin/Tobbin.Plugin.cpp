@@ -51,7 +51,8 @@ int TPluginTobbin::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         DeliverRows<TTobbinRec>(pane ? pane->ds : nullptr, text, TobbinParseRow);
         return 0;
     }
-    if (!fmTobbinListForm) CreateMDIChild<TfmTobbinListForm>(fmTobbinListForm, Global().G_List1, Global().G_List2);
+    if (!fmTobbinListForm)
+        CreateMDIChild<TfmTobbinListForm>(fmTobbinListForm, Global().G_List1, Global().G_List2);
     DeliverRows<TTobbinRec>(fmTobbinListForm->Lists[size_t(tab)], text, TobbinParseRow);
     return 0;
 }

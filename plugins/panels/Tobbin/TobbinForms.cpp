@@ -74,7 +74,8 @@ QVariant TTobbinDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
 }
 
 QVariant TTobbinDataSource::data(const QModelIndex& index, int role) const {
-    if (role == Qt::TextAlignmentRole && !FPane && IsCellIndex(index) && ColumnTag(index.column()) >= tagTobbinDays)
+    if (role == Qt::TextAlignmentRole && !FPane && IsCellIndex(index) &&
+        ColumnTag(index.column()) >= tagTobbinDays)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return TCustomDataSource_JMWV1<TTobbinRec>::data(index, role);
 }

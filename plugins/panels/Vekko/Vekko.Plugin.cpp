@@ -53,7 +53,8 @@ int TPluginVekko::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
             break;
         case C_VEKKO_CMD_TABLE:
             CreateTableForm(fmVekkoTable, true);
-            DeliverRows<TVekkoTableRec>(fmVekkoTable->dsVekkoTable, ReplyText(AData, ALen), VekkoParseTableRow);
+            DeliverRows<TVekkoTableRec>(fmVekkoTable->dsVekkoTable, ReplyText(AData, ALen),
+                                        VekkoParseTableRow);
             fmVekkoTable->Show();
             break;
         case C_VEKKO_CMD_DETAIL:

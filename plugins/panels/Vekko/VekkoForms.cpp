@@ -57,7 +57,8 @@ void VekkoParseDetailRow(TVekkoDetailRec* ARow, const QString& ARowText) {
     ARow->Title = GetDataByIndex(ARowText, 0);
     ARow->Source = GetDataByIndex(ARowText, 1);
     QDateTime dt;
-    ARow->CDate = TryReplyTextToDateTime(GetDataByIndex(ARowText, 2), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->CDate =
+        TryReplyTextToDateTime(GetDataByIndex(ARowText, 2), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
     ARow->Info = GetDataByIndex(ARowText, 3);
     ARow->Plate1 = GetDataByIndex(ARowText, 4);
     ARow->Plate2 = GetDataByIndex(ARowText, 5);

@@ -6,6 +6,7 @@
 #include "DataModuleTestSupport.h"
 
 #include "Gorra.Plugin.h"
+#include "GridBandedTableView.h"
 #include "GridCardView.h"
 #include "Jaspe.Plugin.h"
 #include "Tobbin.Plugin.h"
@@ -33,8 +34,8 @@ std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std:
     std::vector<std::vector<std::string>> out;
     if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
+                       -1, &st, nullptr);
     sqlite3_bind_text(st, 1, AName.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, AArgs.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -57,7 +58,8 @@ QString layoutLibrary(const QString& AClass) {
     const QRegularExpression element(QStringLiteral("<(lib|menu)\\b[^>]*\\bname=\"%1\"[^>]*>").arg(AClass));
     const QRegularExpressionMatch m = element.match(text);
     if (!m.hasMatch()) return {};
-    const QRegularExpressionMatch p = QRegularExpression(QStringLiteral("\\bplugin=\"([^\"]+)\"")).match(m.captured(0));
+    const QRegularExpressionMatch p =
+        QRegularExpression(QStringLiteral("\\bplugin=\"([^\"]+)\"")).match(m.captured(0));
     return p.hasMatch() ? p.captured(1) : QString();
 }
 
@@ -69,7 +71,8 @@ std::vector<int> layoutMenuIds(const QString& AClass) {
     const QString text = QString::fromUtf8(f.readAll());
     const QRegularExpression element(QStringLiteral("<menu\\b[^>]*\\bname=\"%1\"[^>]*>").arg(AClass));
     for (auto it = element.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("\\bid=\"(\\d+)\"")).match(it.next().captured(0));
+        const QRegularExpressionMatch id =
+            QRegularExpression(QStringLiteral("\\bid=\"(\\d+)\"")).match(it.next().captured(0));
         if (id.hasMatch()) ids.push_back(id.captured(1).toInt());
     }
     return ids;
@@ -92,7 +95,8 @@ void picture(QWidget* w, const char* name, QSize size) {
     w->show();
     QCoreApplication::processEvents();
     fs::create_directories("artifacts/tickerpanels");
-    EXPECT_TRUE(w->grab().save(QStringLiteral("artifacts/tickerpanels/%1.png").arg(QString::fromLatin1(name))));
+    EXPECT_TRUE(
+        w->grab().save(QStringLiteral("artifacts/tickerpanels/%1.png").arg(QString::fromLatin1(name))));
 }
 
 class TickerPanelsE2E : public DataModuleTest {
@@ -129,6 +133,7 @@ protected:
         Global().G_Version = QStringLiteral("3.0.1");
         Dm = std::make_unique<TdmMain>(Dir, nullptr);
         ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        Dm->LoadSkin();  // the shipped look, for the pictures
         Plugins = new TPluginList();
     }
     void TearDown() override {
@@ -178,7 +183,8 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
     ASSERT_FALSE(experts.empty());
     QAbstractItemModel* m = table->grdtvgrd1TableView1->model();
     ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(experts.size()); }, 10000))
-        << m->rowCount() << " of " << experts.size() << "\n" << Server->log() << AppLog();
+        << m->rowCount() << " of " << experts.size() << "\n"
+        << Server->log() << AppLog();
     EXPECT_EQ(column(m, 1), fieldColumn(experts, 3));
     for (int r = 0; r < m->rowCount(); ++r) EXPECT_FALSE(m->index(r, 0).data().toString().isEmpty()) << r;
     picture(table, "experts", QSize(300, 230));
@@ -204,7 +210,8 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
     ASSERT_FALSE(ticker.empty());
     auto first = [&](int group) {
         for (const auto& r : ticker)
-            if (r.size() > 5 && r[2] == std::to_string(group) && r[3] == "1") return QString::fromStdString(r[5]);
+            if (r.size() > 5 && r[2] == std::to_string(group) && r[3] == "1")
+                return QString::fromStdString(r[5]);
         return QString();
     };
     ASSERT_TRUE(waitUntil([&] { return !pane->grdcv1->CellText(0, 0).isEmpty(); }, 10000))
@@ -216,8 +223,9 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
 
     vekko->CallCmd(C_VEKKO_CMD_TABLE, nullptr, 0);
     const auto headlines = storedRows(*Db, "今日头条", "15,*");
-    ASSERT_TRUE(waitUntil([&] { return fmVekkoTable && fmVekkoTable->dsVekkoTable->GetRecordCount() == int(headlines.size()); },
-                          10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return fmVekkoTable && fmVekkoTable->dsVekkoTable->GetRecordCount() == int(headlines.size()); },
+        10000));
     QAbstractItemModel* m = fmVekkoTable->grdtvgrd1TableView1->model();
     EXPECT_EQ(column(m, 1), fieldColumn(headlines, 3));
     picture(fmVekkoTable, "headlines", QSize(420, 200));
@@ -242,12 +250,15 @@ TEST_F(TickerPanelsE2E, AnomaliesPaneAndTabsShowTheSamplesLists) {
     ASSERT_NE(pane, nullptr);
     tobbin->DoTimer(nullptr);
     const auto runs = storedRows(*Db, "强弱异常", "1,8");
-    ASSERT_TRUE(waitUntil([&] { return pane->ds->GetRecordCount() == int(runs.size()) && !runs.empty(); }, 10000))
-        << pane->ds->GetRecordCount() << " of " << runs.size() << "\n" << Server->log();
+    ASSERT_TRUE(
+        waitUntil([&] { return pane->ds->GetRecordCount() == int(runs.size()) && !runs.empty(); }, 10000))
+        << pane->ds->GetRecordCount() << " of " << runs.size() << "\n"
+        << Server->log();
     QStringList codes;
     for (int r = 0; r < pane->ds->GetRecordCount(); ++r) codes << pane->grdcvgrd1CardView1->CellText(r, 0);
     EXPECT_EQ(codes, fieldColumn(runs, 1));
-    EXPECT_EQ(pane->grdcvgrd1CardView1->CellText(0, 2), QString::fromStdString(runs[0][3]) + QString::fromUtf8("连涨"));
+    EXPECT_EQ(pane->grdcvgrd1CardView1->CellText(0, 2),
+              QString::fromStdString(runs[0][3]) + QString::fromUtf8("连涨"));
     picture(pane, "anomalies_pane", QSize(200, 240));
 
     // The pane's double-click opens the window with the first tab; every tab then shows its list.
@@ -282,17 +293,20 @@ TEST_F(TickerPanelsE2E, OverseasMenuEntriesOpenTablesOfTheSamplesRows) {
         TfmGorraTable* form;
         const char* args;
         const char* picture;
-    } tables[] = {{fmGorraGNG, "0,*", "overseas_gng"}, {fmGorraAHDB, "1,*", "overseas_ahdb"}};
+        QSize size;
+    } tables[] = {{fmGorraGNG, "0,*", "overseas_gng", QSize(657, 326)},
+                  {fmGorraAHDB, "1,*", "overseas_ahdb", QSize(778, 326)}};
     for (const auto& t : tables) {
         const auto rows = storedRows(*Db, "外围行情", t.args);
         ASSERT_FALSE(rows.empty());
         ASSERT_NE(t.form, nullptr);
         TfmGorraTable* f = t.form;
         ASSERT_TRUE(waitUntil([&] { return f->ds->GetRecordCount() == int(rows.size()); }, 10000))
-            << t.args << "\n" << Server->log();
+            << t.args << "\n"
+            << Server->log();
         QAbstractItemModel* m = f->cxGrid1BandedTableView1->model();
         EXPECT_EQ(column(m, 0), fieldColumn(rows, 0));
         EXPECT_EQ(column(m, 5), fieldColumn(rows, 5));
-        picture(f, t.picture, f->size());
+        picture(f, t.picture, t.size);
     }
 }

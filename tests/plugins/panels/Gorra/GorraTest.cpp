@@ -8,9 +8,9 @@
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "procedureRequestTable.h"
 #include "skinLoader.h"
 #include "testDir.h"
-#include "procedureRequestTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -36,8 +36,8 @@ std::string gbk(const QString& AText) {
 }  // namespace
 
 TEST(Gorra, RequestTextsMatchTheServersTable) {
-    EXPECT_EQ(tableTexts("外围行情"),
-              (std::vector<std::string>{gbk(GorraRequest(C_GORRA_CMD_GNG)), gbk(GorraRequest(C_GORRA_CMD_AHDB))}));
+    EXPECT_EQ(tableTexts("外围行情"), (std::vector<std::string>{gbk(GorraRequest(C_GORRA_CMD_GNG)),
+                                                                gbk(GorraRequest(C_GORRA_CMD_AHDB))}));
     // The level stays the literal 16 whatever the user's level.
     Global().G_UserLv = 3;
     EXPECT_EQ(GorraRequest(C_GORRA_CMD_AHDB), QString::fromUtf8("sp_JMW_外围行情 1,16"));
@@ -52,10 +52,12 @@ TEST(Gorra, RowsParseTrimmedWithNumbersDefaultingToZero) {
         const char* row;
         TGorraRec want;
     } cases[] = {
-        {true, " 00700 Г 腾讯 Г412.800Г1.25Г600000Г浦发银行Г8.12Г-0.49Г1.05Г12.34ГΕ",
+        {true,
+         " 00700 Г 腾讯 Г412.800Г1.25Г600000Г浦发银行Г8.12Г-0.49Г1.05Г12.34ГΕ",
          {"00700", "腾讯", 412.8, 1.25, "600000", "浦发银行", 8.12, -0.49, 1.05, 12.34}},
         // The concept table reads nine fields: a tenth is ignored.
-        {false, "BABAГ阿里巴巴Г88.120Г-2.10Г000001Г平安银行Г10.00Г0.30Г-2.40Г99.99ГΕ",
+        {false,
+         "BABAГ阿里巴巴Г88.120Г-2.10Г000001Г平安银行Г10.00Г0.30Г-2.40Г99.99ГΕ",
          {"BABA", "阿里巴巴", 88.12, -2.1, "000001", "平安银行", 10.0, 0.3, -2.4, 0}},
         // Empty and broken numbers read 0; missing fields read empty.
         {true, "HKГГxГГ600001ГГ--ГΕ", {"HK", "", 0, 0, "600001", "", 0, 0, 0, 0}},
@@ -83,9 +85,9 @@ TEST(Gorra, CellTextsAndTheValueEachColumnIsColouredBy) {
         const char* text;
         double styleValue;
     } cases[] = {
-        {TfmGorraTable::tagHCode, "00700", 0},   {TfmGorraTable::tagHName, "腾讯", 0},
+        {TfmGorraTable::tagHCode, "00700", 0},    {TfmGorraTable::tagHName, "腾讯", 0},
         {TfmGorraTable::tagHPrice, "412.800", 0}, {TfmGorraTable::tagHRise, "0.00", 0},
-        {TfmGorraTable::tagCode, "600000", 0},   {TfmGorraTable::tagName, "浦发银行", 0},
+        {TfmGorraTable::tagCode, "600000", 0},    {TfmGorraTable::tagName, "浦发银行", 0},
         {TfmGorraTable::tagPrice, "8.13", -0.49}, {TfmGorraTable::tagRise, "-0.49", -0.49},
         {TfmGorraTable::tagV1, "1.05", 1.05},     {TfmGorraTable::tagV2, "12.35", 12.345},
     };
@@ -219,9 +221,8 @@ TEST_F(GorraWindows, RepliesFillTheirTableWithNumbersStyledByTheirRise) {
     TPluginGorra::OpenTable(1);
     reply(C_GORRA_CMD_AHDB, kAH);
     ASSERT_EQ(fmGorraAHDB->ds->GetRecordCount(), 2);
-    EXPECT_EQ(row(fmGorraAHDB, 1),
-              (QStringList{"02318", "中国平安", "45.100", "-1.20", "601318", "中国平安", "50.30", "2.10", "1.22",
-                           "-3.50"}));
+    EXPECT_EQ(row(fmGorraAHDB, 1), (QStringList{"02318", "中国平安", "45.100", "-1.20", "601318", "中国平安",
+                                                "50.30", "2.10", "1.22", "-3.50"}));
     EXPECT_EQ(fmGorraAHDB->ds->data(fmGorraAHDB->ds->index(0, 2), Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_FALSE(fmGorraAHDB->ds->data(fmGorraAHDB->ds->index(0, 1), Qt::TextAlignmentRole).isValid());

@@ -8,9 +8,9 @@
 #include "TestSupport.h"
 #include "VideoPlayerPlugin.h"
 #include "gbkText.h"
+#include "procedureRequestTable.h"
 #include "skinLoader.h"
 #include "testDir.h"
-#include "procedureRequestTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -181,7 +181,8 @@ protected:
     }
     static QStringList lines(QTableView* view, int column) {
         QStringList out;
-        for (int r = 0; r < view->model()->rowCount(); ++r) out << view->model()->index(r, column).data().toString();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            out << view->model()->index(r, column).data().toString();
         return out;
     }
     TPluginBase* jaspe = nullptr;
@@ -194,7 +195,8 @@ protected:
 TEST_F(JaspeWindows, ExpertTableRefreshesOnTheTimerAndOpensArticles) {
     EXPECT_TRUE(jaspe->GetSupport(pstTable));
     EXPECT_TRUE(jaspe->GetSupport(pstThreadExec));
-    for (TPluginsSupportType t : {pstGrid, pstList, pstDetail, pstCommand}) EXPECT_FALSE(jaspe->GetSupport(t));
+    for (TPluginsSupportType t : {pstGrid, pstList, pstDetail, pstCommand})
+        EXPECT_FALSE(jaspe->GetSupport(t));
     EXPECT_EQ(jaspe->ClassType()->Version(), QStringLiteral("1.1"));
     EXPECT_EQ(jaspe->GetGridForm(), nullptr);
     IPluginTable* form = jaspe->GetTableForm();
@@ -286,5 +288,6 @@ TEST_F(JaspeWindows, VideoListShowsEachReplyAndPlaysWebAddressesOnly) {
     ngzd->CallCmd(C_NGZD_CMD_BASIC2, code, 0);
     ngzd->CallCmd(C_NGZD_CMD_DIAG, bad, 0);
     ngzd->CallCmd(C_NGZD_CMD_BASIC3, nullptr, 0);
-    EXPECT_EQ(sent, (std::vector<TSent>{{4, C_NGZD_CMD_BASIC2, QString::fromUtf8("sp_JMW_基本数据 2,'600000'")}}));
+    EXPECT_EQ(sent,
+              (std::vector<TSent>{{4, C_NGZD_CMD_BASIC2, QString::fromUtf8("sp_JMW_基本数据 2,'600000'")}}));
 }

@@ -7,9 +7,9 @@
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "procedureRequestTable.h"
 #include "skinLoader.h"
 #include "testDir.h"
-#include "procedureRequestTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -39,10 +39,14 @@ TEST(Tobbin, TabsMapToTheirCommandsListsAndRequestTexts) {
         bool days;
         bool absolute;
     } want[C_TOBBIN_TABS] = {
-        {"今新高", 1, "sp_JMW_强弱异常 1,1", false, false}, {"将新高", 2, "sp_JMW_强弱异常 1,2", false, false},
-        {"今新低", 3, "sp_JMW_强弱异常 1,4", false, false}, {"将新低", 4, "sp_JMW_强弱异常 1,5", false, false},
-        {"连阳股", 5, "sp_JMW_强弱异常 1,7", true, false},  {"连阴股", 7, "sp_JMW_强弱异常 1,9", true, true},
-        {"连涨股", 6, "sp_JMW_强弱异常 1,8", true, false},  {"连跌股", 8, "sp_JMW_强弱异常 1,10", true, true},
+        {"今新高", 1, "sp_JMW_强弱异常 1,1", false, false},
+        {"将新高", 2, "sp_JMW_强弱异常 1,2", false, false},
+        {"今新低", 3, "sp_JMW_强弱异常 1,4", false, false},
+        {"将新低", 4, "sp_JMW_强弱异常 1,5", false, false},
+        {"连阳股", 5, "sp_JMW_强弱异常 1,7", true, false},
+        {"连阴股", 7, "sp_JMW_强弱异常 1,9", true, true},
+        {"连涨股", 6, "sp_JMW_强弱异常 1,8", true, false},
+        {"连跌股", 8, "sp_JMW_强弱异常 1,10", true, true},
     };
     for (int i = 0; i < C_TOBBIN_TABS; ++i) {
         const TTobbinTab& t = C_TobbinTabs[size_t(i)];
@@ -157,7 +161,8 @@ const char* kFalling = "10Г000002Г万科AГ-3Г8.01Г-1.20ГΕ";
 TEST_F(TobbinWindows, PaneShowsACardPerStockAndItsTimerAsksEveryTwoMinutes) {
     EXPECT_TRUE(plugin->GetSupport(pstGrid));
     EXPECT_TRUE(plugin->GetSupport(pstThreadExec));
-    for (TPluginsSupportType t : {pstTable, pstList, pstDetail, pstCommand}) EXPECT_FALSE(plugin->GetSupport(t));
+    for (TPluginsSupportType t : {pstTable, pstList, pstDetail, pstCommand})
+        EXPECT_FALSE(plugin->GetSupport(t));
     // A pane reply before the pane exists is dropped.
     reply(0, kRuns);
     TfmTobbin* p = pane();

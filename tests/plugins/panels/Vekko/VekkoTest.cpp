@@ -9,9 +9,9 @@
 #include "MemDataSet.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "procedureRequestTable.h"
 #include "skinLoader.h"
 #include "testDir.h"
-#include "procedureRequestTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -22,7 +22,7 @@ namespace {
 
 TVekkoTickerRow headline(int more, int no, int cnt) {
     const QString t = QStringLiteral("%1-%2").arg(more).arg(no);
-    return {9000 + more * 10 + no, 0, more, no, cnt, t + QStringLiteral("a"), t + QStringLiteral("b"),
+    return {9000 + more * 10 + no,  0, more, no, cnt, t + QStringLiteral("a"), t + QStringLiteral("b"),
             t + QStringLiteral("c")};
 }
 
@@ -132,7 +132,8 @@ TEST(Vekko, RowsParseWithDefaults) {
     EXPECT_EQ(t.Title, QString::fromUtf8("乙"));
 
     TVekkoDetailRec d;
-    VekkoParseDetailRow(&d, QString::fromUtf8("标题Г来源Г2026-12-17 09:30Г摘要Г利多Г利空Г9004Г600000,000001ГΕ"));
+    VekkoParseDetailRow(&d,
+                        QString::fromUtf8("标题Г来源Г2026-12-17 09:30Г摘要Г利多Г利空Г9004Г600000,000001ГΕ"));
     EXPECT_EQ(d.Title, QString::fromUtf8("标题"));
     EXPECT_EQ(d.Source, QString::fromUtf8("来源"));
     EXPECT_NEAR(d.CDate, 46373 + 9.5 / 24, 1e-6);
@@ -270,8 +271,9 @@ TEST_F(VekkoWindows, PaneOpensTheTableAndTheTableTheDetailWhoseButtonOpensTheArt
     emit p->grdcv1->doubleClicked(p->grdcv1->model()->index(1, 0));
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 1, QString::fromUtf8("sp_JMW_今日头条 15,16")}}));
     // Grave accents in the table's reply are ordinary characters.
-    reply(1, "9001Г2Г30001Г甲`涨Г9501Г1ГΕ9002Г2Г30002Г乙Г9502Г1ГΕ9003Г2Г30003Г丙Г9503Г2ГΕ"
-             "9004Г2Г30004Г丁Г9504Г0ГΕ9005Г2Г30005Г戊Г9505Г0ГΕ");
+    reply(1,
+          "9001Г2Г30001Г甲`涨Г9501Г1ГΕ9002Г2Г30002Г乙Г9502Г1ГΕ9003Г2Г30003Г丙Г9503Г2ГΕ"
+          "9004Г2Г30004Г丁Г9504Г0ГΕ9005Г2Г30005Г戊Г9505Г0ГΕ");
     ASSERT_NE(fmVekkoTable, nullptr);
     QTableView* t = fmVekkoTable->grdtvgrd1TableView1;
     ASSERT_EQ(t->model()->rowCount(), 5);
@@ -307,17 +309,20 @@ TEST_F(VekkoWindows, PaneOpensTheTableAndTheTableTheDetailWhoseButtonOpensTheArt
     t->setCurrentIndex(third);
     emit t->doubleClicked(third);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 2, QString::fromUtf8("sp_JMW_今日头条 16,16,9004")}}));
-    reply(2, "丁公司签下大单Г证券时报Г2026-12-17 09:30Г公司公告签订重大合同，金额占去年营收的三成。Г"
-             "利好板块：电力设备Г利空板块：无Г30004Г600000,000001ГΕ");
+    reply(2,
+          "丁公司签下大单Г证券时报Г2026-12-17 09:30Г公司公告签订重大合同，金额占去年营收的三成。Г"
+          "利好板块：电力设备Г利空板块：无Г30004Г600000,000001ГΕ");
     ASSERT_NE(fmVekkoDetail, nullptr);
     EXPECT_EQ(fmVekkoDetail->windowTitle(), QString::fromUtf8("详细资料"));
     QAbstractItemModel* rows = fmVekkoDetail->grdcvgrd1CardView1->model();
     QStringList shown;
     for (int r = 0; r < rows->rowCount(); ++r)
-        shown << rows->headerData(r, Qt::Vertical).toString() + QLatin1Char('=') + rows->index(r, 0).data().toString();
-    EXPECT_EQ(shown, (QStringList{"标题=丁公司签下大单", "来源=证券时报", "日期=2026-12-17 09:30",
-                                  "摘要=公司公告签订重大合同，金额占去年营收的三成。", "利多=利好板块：电力设备",
-                                  "利空=利空板块：无", "个股=600000,000001", "原文="}));
+        shown << rows->headerData(r, Qt::Vertical).toString() + QLatin1Char('=') +
+                     rows->index(r, 0).data().toString();
+    EXPECT_EQ(shown,
+              (QStringList{"标题=丁公司签下大单", "来源=证券时报", "日期=2026-12-17 09:30",
+                           "摘要=公司公告签订重大合同，金额占去年营收的三成。", "利多=利好板块：电力设备",
+                           "利空=利空板块：无", "个股=600000,000001", "原文="}));
     ASSERT_NE(fmVekkoDetail->ArticleButton, nullptr);
     EXPECT_EQ(fmVekkoDetail->grdcvgrd1CardView1->itemDelegateForRow(TfmVekkoDetail::C_ArticleRow),
               fmVekkoDetail->ArticleButton);
