@@ -43,15 +43,17 @@ void TPluginJaspe::DoTimer(QObject*) {
     RunTimedCommand(0, 1);
 }
 
-int TPluginJaspe::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd != 0) return 0;
-    if (AIsSend) {
-        SendRequest(0, JaspeRequest(Global().G_UserLv.load()), true, JaspeCacheText());
-        return 0;
-    }
+bool TPluginJaspe::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) {
+    if (ACmd != 0) return false;
+    ARequest.SQL = JaspeRequest(Global().G_UserLv.load());
+    ARequest.CacheSQL = JaspeCacheText();
+    return true;
+}
+
+void TPluginJaspe::PanelReply(int ACmd, const QString& AText) {
+    if (ACmd != 0) return;
     TfmJaspeTable* table = Table();
-    DeliverRows<TJaspeRec>(table ? table->ds : nullptr, ReplyText(AData, ALen), JaspeParseRow);
-    return 0;
+    DeliverRows<TJaspeRec>(table ? table->ds : nullptr, AText, JaspeParseRow);
 }
 
 void TPluginJaspe::StyleChanged() {
@@ -77,9 +79,12 @@ TfmNGZDGrid* TPluginNGZD::Pane() const {
     return dynamic_cast<TfmNGZDGrid*>(FGridForm);
 }
 
+void TPluginNGZD::CreateGridForm() {
+    CreateForm<TfmNGZDGrid>(FGridForm);
+}
+
 IPluginGrid* TPluginNGZD::GetGridForm() {
-    if (!FGridForm) CreateForm<TfmNGZDGrid>(FGridForm);
-    IPluginGrid* result = TPluginBase::GetGridForm();
+    IPluginGrid* result = TPanelPluginBase::GetGridForm();
     if (TfmNGZDGrid* pane = Pane()) {
         InitStyles(pane);
         InitStyles(pane->cxGrid1TableView1, false);
@@ -87,27 +92,28 @@ IPluginGrid* TPluginNGZD::GetGridForm() {
     return result;
 }
 
-void TPluginNGZD::DoTimer(QObject*) {
-    RunTimedCommand(C_NGZD_CMD_VIDEOS, 2);
-}
-
 int TPluginNGZD::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd == C_NGZD_CMD_VIDEOS) {
-        if (AIsSend) {
-            // The request goes out first; the cached list then shows until the server answers.
-            SendRequest(ACmd, NGZDRequest(), false);
-            QByteArray cached;
-            if (LoadLocalData(NGZDRequest(), cached)) WriteData(ACmd, cached.constData(), int(cached.size()));
-        } else if (TfmNGZDGrid* pane = Pane()) {
-            pane->Fill(ReplyText(AData, ALen));
-        }
+    if (AIsSend && ACmd == C_NGZD_CMD_VIDEOS) {
+        // The request goes out first; the cached list then shows until the server answers.
+        SendRequest(ACmd, NGZDRequest(), false);
+        QByteArray cached;
+        if (LoadLocalData(NGZDRequest(), cached)) WriteData(ACmd, cached.constData(), int(cached.size()));
         return 0;
     }
-    if (AIsSend) {
-        // Requests about one stock: nothing shows their replies.
-        if (std::optional<QString> sql = NGZDStockRequest(ACmd, CodeAt(AData))) SendRequest(ACmd, *sql);
-    }
-    return 0;
+    return TPanelPluginBase::PluginProc(AIsSend, ACmd, AData, ALen);
+}
+
+bool TPluginNGZD::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) {
+    // Requests about one stock: nothing shows their replies.
+    std::optional<QString> sql = NGZDStockRequest(ACmd, CodeAt(AData));
+    if (!sql) return false;
+    ARequest.SQL = *sql;
+    return true;
+}
+
+void TPluginNGZD::PanelReply(int ACmd, const QString& AText) {
+    if (ACmd != C_NGZD_CMD_VIDEOS) return;
+    if (TfmNGZDGrid* pane = Pane()) pane->Fill(AText);
 }
 
 void TPluginNGZD::StyleChanged() {

@@ -10,8 +10,9 @@
 // zero-terminated 8-bit text) ask about one stock and use no reply.
 #include "JaspeTable.h"
 #include "NGZDGrid.h"
+#include "PanelPlugin.h"
 
-class TPluginJaspe : public TFeaturePluginBase {
+class TPluginJaspe : public TPanelPluginBase {
     PLUGIN_CLASS(TPluginJaspe)
 public:
     TPluginJaspe();
@@ -23,25 +24,34 @@ public:
         return AType == pstTable || AType == pstThreadExec;
     }
     IPluginTable* GetTableForm() override;
-    int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override;
     void StyleChanged() override;
     void DoTimer(QObject* Sender) override;
 
     TfmJaspeTable* Table() const;
+
+protected:
+    bool PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) override;
+    void PanelReply(int ACmd, const QString& AText) override;
+    bool ReplacesGraveAccents(int) const override { return false; }
 };
 
-class TPluginNGZD : public TFeaturePluginBase {
+class TPluginNGZD : public TPanelPluginBase {
     PLUGIN_CLASS(TPluginNGZD)
 public:
     TPluginNGZD();
     ~TPluginNGZD() override;
     static PPluginBase Myself();
 
-    bool GetSupport(TPluginsSupportType AType) override { return AType == pstGrid || AType == pstThreadExec; }
     IPluginGrid* GetGridForm() override;
     int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override;
     void StyleChanged() override;
-    void DoTimer(QObject* Sender) override;
 
     TfmNGZDGrid* Pane() const;
+
+protected:
+    void CreateGridForm() override;
+    int RefreshCommand() const override { return C_NGZD_CMD_VIDEOS; }
+    bool PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) override;
+    void PanelReply(int ACmd, const QString& AText) override;
+    bool ReplacesGraveAccents(int) const override { return false; }
 };

@@ -29,32 +29,27 @@ TfmTobbin* TPluginTobbin::Pane() const {
     return dynamic_cast<TfmTobbin*>(FGridForm);
 }
 
-IPluginGrid* TPluginTobbin::GetGridForm() {
-    if (!FGridForm) CreateForm<TfmTobbin>(FGridForm);
-    return TPluginBase::GetGridForm();
+void TPluginTobbin::CreateGridForm() {
+    CreateForm<TfmTobbin>(FGridForm);
 }
 
-void TPluginTobbin::DoTimer(QObject*) {
-    RunTimedCommand(C_TOBBIN_CMD_PANE, 2);
+bool TPluginTobbin::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) {
+    // Every list is offered from the cache of its own request text.
+    ARequest.SQL = TobbinRequest(ACmd);
+    return !ARequest.SQL.isEmpty();
 }
 
-int TPluginTobbin::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    const int tab = TobbinTabOfCommand(ACmd);
-    if (ACmd != C_TOBBIN_CMD_PANE && tab < 0) return 0;
-    if (AIsSend) {
-        SendRequest(ACmd, TobbinRequest(ACmd));
-        return 0;
-    }
-    const QString text = ReplyText(AData, ALen);
+void TPluginTobbin::PanelReply(int ACmd, const QString& AText) {
     if (ACmd == C_TOBBIN_CMD_PANE) {
         TfmTobbin* pane = Pane();
-        DeliverRows<TTobbinRec>(pane ? pane->ds : nullptr, text, TobbinParseRow);
-        return 0;
+        DeliverRows<TTobbinRec>(pane ? pane->ds : nullptr, AText, TobbinParseRow);
+        return;
     }
+    const int tab = TobbinTabOfCommand(ACmd);
+    if (tab < 0) return;
     if (!fmTobbinListForm)
         CreateMDIChild<TfmTobbinListForm>(fmTobbinListForm, Global().G_List1, Global().G_List2);
-    DeliverRows<TTobbinRec>(fmTobbinListForm->Lists[size_t(tab)], text, TobbinParseRow);
-    return 0;
+    DeliverRows<TTobbinRec>(fmTobbinListForm->Lists[size_t(tab)], AText, TobbinParseRow);
 }
 
 void TPluginTobbin::StyleChanged() {

@@ -5,7 +5,6 @@
 #include "MemDataSet.h"
 
 #include <QTableView>
-#include <cstring>
 
 namespace {
 
@@ -25,48 +24,39 @@ PPluginBase TPluginVekko::Myself() {
     return &g_vekko;
 }
 
-IPluginGrid* TPluginVekko::GetGridForm() {
-    if (!FGridForm) fmGrdVekko = CreateForm<TfmGrdVekko>(FGridForm);
-    return TPluginBase::GetGridForm();
+void TPluginVekko::CreateGridForm() {
+    fmGrdVekko = CreateForm<TfmGrdVekko>(FGridForm);
 }
 
-void TPluginVekko::DoTimer(QObject*) {
-    RunTimedCommand(C_VEKKO_CMD_TICKER, 2);
+bool TPluginVekko::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) {
+    int id = 0;
+    // Without an item there is no detail to ask for.
+    if (ACmd == C_VEKKO_CMD_DETAIL && !PanelItemID(AData, id)) return false;
+    const int level = Global().G_UserLv.load();
+    ARequest.SQL = VekkoRequest(ACmd, level, id);
+    ARequest.CacheSQL = VekkoCacheText(ACmd, level, id);
+    return !ARequest.SQL.isEmpty();
 }
 
-int TPluginVekko::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd != C_VEKKO_CMD_TICKER && ACmd != C_VEKKO_CMD_TABLE && ACmd != C_VEKKO_CMD_DETAIL) return 0;
-    if (AIsSend) {
-        int id = 0;
-        if (ACmd == C_VEKKO_CMD_DETAIL) {
-            // The ID is the Integer at AData whatever ALen says; without one there is no detail.
-            if (!AData) return 0;
-            std::memcpy(&id, AData, sizeof id);
-        }
-        const int level = Global().G_UserLv.load();
-        SendRequest(ACmd, VekkoRequest(ACmd, level, id), true, VekkoCacheText(ACmd, level, id));
-        return 0;
-    }
+void TPluginVekko::PanelReply(int ACmd, const QString& AText) {
     switch (ACmd) {
         case C_VEKKO_CMD_TICKER:
-            TickerStep(ReplyText(AData, ALen, true));
+            TickerStep(AText);
             break;
         case C_VEKKO_CMD_TABLE:
             CreateTableForm(fmVekkoTable, true);
-            DeliverRows<TVekkoTableRec>(fmVekkoTable->dsVekkoTable, ReplyText(AData, ALen),
-                                        VekkoParseTableRow);
+            DeliverRows<TVekkoTableRec>(fmVekkoTable->dsVekkoTable, AText, VekkoParseTableRow);
             fmVekkoTable->Show();
             break;
         case C_VEKKO_CMD_DETAIL:
             CreateDetailForm(fmVekkoDetail, true);
-            fmVekkoDetail->ds->FillData(ReplyText(AData, ALen), VekkoParseDetailRow);
+            fmVekkoDetail->ds->FillData(AText, VekkoParseDetailRow);
             fmVekkoDetail->DataChanged();
             fmVekkoDetail->Show();
             break;
         default:
             break;
     }
-    return 0;
 }
 
 void TPluginVekko::TickerStep(const QString& AText) {
@@ -90,6 +80,8 @@ void TPluginVekko::StyleChanged() {
         InitStyles(fmVekkoTable);
         InitStyles(fmVekkoTable->grdtvgrd1TableView1, true);
     }
+    // The detail's card is a table of its rows (so that the source row can take its button).
+    if (fmVekkoDetail) InitStyles(fmVekkoDetail->grdcvgrd1CardView1, false);
 }
 
 REGISTER_PLUGIN(TPluginVekko)
