@@ -1,0 +1,312 @@
+// The expert table, the video list, the headline ticker, the anomalies panel and the overseas
+// tables end to end: quote-server over a sample database, the data module logging in with the
+// real protocol libraries, each plug-in loaded from the library the default layout names for
+// it (the video list, which no layout names, from the expert table's library), and its windows
+// showing the sample's rows as the database holds them.
+#include "DataModuleTestSupport.h"
+
+#include "Gorra.Plugin.h"
+#include "GridBandedTableView.h"
+#include "GridCardView.h"
+#include "Jaspe.Plugin.h"
+#include "Tobbin.Plugin.h"
+#include "Vekko.Plugin.h"
+#include "quoteServerProcess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTableView>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+using namespace dmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample's stored rows of one procedure call, each a list of its fields, in row order.
+std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std::string& AName,
+                                                 const std::string& AArgs) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> out;
+    if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, AName.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, AArgs.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::vector<std::string> row;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray(t ? t : "[]")).array())
+            row.push_back(v.toString().toStdString());
+        out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// The library the default layout names for a plug-in class (a panel's or a menu's entry).
+QString layoutLibrary(const QString& AClass) {
+    QFile f(QStringLiteral(DEFAULT_LAYOUT));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const QRegularExpression element(QStringLiteral("<(lib|menu)\\b[^>]*\\bname=\"%1\"[^>]*>").arg(AClass));
+    const QRegularExpressionMatch m = element.match(text);
+    if (!m.hasMatch()) return {};
+    const QRegularExpressionMatch p =
+        QRegularExpression(QStringLiteral("\\bplugin=\"([^\"]+)\"")).match(m.captured(0));
+    return p.hasMatch() ? p.captured(1) : QString();
+}
+
+// The menu entries of a plug-in class in the default layout: their command IDs.
+std::vector<int> layoutMenuIds(const QString& AClass) {
+    QFile f(QStringLiteral(DEFAULT_LAYOUT));
+    std::vector<int> ids;
+    if (!f.open(QIODevice::ReadOnly)) return ids;
+    const QString text = QString::fromUtf8(f.readAll());
+    const QRegularExpression element(QStringLiteral("<menu\\b[^>]*\\bname=\"%1\"[^>]*>").arg(AClass));
+    for (auto it = element.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch id =
+            QRegularExpression(QStringLiteral("\\bid=\"(\\d+)\"")).match(it.next().captured(0));
+        if (id.hasMatch()) ids.push_back(id.captured(1).toInt());
+    }
+    return ids;
+}
+
+QStringList column(QAbstractItemModel* m, int c) {
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+    return out;
+}
+
+QStringList fieldColumn(const std::vector<std::vector<std::string>>& rows, size_t f) {
+    QStringList out;
+    for (const auto& r : rows) out << (f < r.size() ? QString::fromStdString(r[f]).trimmed() : QString());
+    return out;
+}
+
+void picture(QWidget* w, const char* name, QSize size) {
+    w->resize(size);
+    w->show();
+    QCoreApplication::processEvents();
+    fs::create_directories("artifacts/tickerpanels");
+    EXPECT_TRUE(
+        w->grab().save(QStringLiteral("artifacts/tickerpanels/%1.png").arg(QString::fromLatin1(name))));
+}
+
+class TickerPanelsE2E : public DataModuleTest {
+protected:
+    static void SetUpTestSuite() {
+        testApp();
+        char tmpl[] = "/tmp/velmora-e2e-tickerpanels-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Suite = new fs::path(tmpl);
+        Db = new fs::path(*Suite / "quotes.db");
+        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
+                                "' --stocks 40 --days 120 --user demo:demo:8 > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        quoteserver::QuoteServerProcess::Options o;
+        o.exe = QUOTE_SERVER_EXE;
+        o.db = Db->string();
+        Server = new quoteserver::QuoteServerProcess(o);
+        Server->start();
+    }
+    static void TearDownTestSuite() {
+        const int status = Server->stop(5000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
+        delete Server;
+        delete Db;
+        std::error_code ec;
+        fs::remove_all(*Suite, ec);
+        delete Suite;
+    }
+
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        Global().G_UserID = QStringLiteral("demo");
+        Global().G_UserPswd = QStringLiteral("demo");
+        Global().G_Version = QStringLiteral("3.0.1");
+        Dm = std::make_unique<TdmMain>(Dir, nullptr);
+        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        Dm->LoadSkin();  // the shipped look, for the pictures
+        Plugins = new TPluginList();
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        Dm.reset();
+        DataModuleTest::TearDown();
+    }
+    // Loads a class from the library the default layout names for it.
+    TPluginBase* load(const QString& AClass, QString ALib = QString()) {
+        if (ALib.isEmpty()) ALib = layoutLibrary(AClass);
+        EXPECT_FALSE(ALib.isEmpty()) << AClass.toStdString() << " is not in the default layout";
+        Plugins->Add(TPluginLib::Create(ALib, AClass));
+        TPluginLib* entry = Plugins->FindPlugin(AClass);
+        return entry ? entry->Plugin() : nullptr;
+    }
+    void login() {
+        Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
+        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
+            << Server->log();
+    }
+
+    static fs::path* Suite;
+    static fs::path* Db;
+    static quoteserver::QuoteServerProcess* Server;
+};
+fs::path* TickerPanelsE2E::Suite = nullptr;
+fs::path* TickerPanelsE2E::Db = nullptr;
+quoteserver::QuoteServerProcess* TickerPanelsE2E::Server = nullptr;
+
+}  // namespace
+
+TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
+    TPluginBase* jaspe = load(QStringLiteral("TPluginJaspe"));
+    ASSERT_NE(jaspe, nullptr);
+    TPluginBase* ngzd = load(QStringLiteral("TPluginNGZD"), layoutLibrary(QStringLiteral("TPluginJaspe")));
+    ASSERT_NE(ngzd, nullptr);
+    login();
+    auto* table = dynamic_cast<TfmJaspeTable*>(jaspe->GetTableForm());
+    auto* videos = dynamic_cast<TfmNGZDGrid*>(ngzd->GetGridForm());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(videos, nullptr);
+    jaspe->DoTimer(nullptr);
+    ngzd->DoTimer(nullptr);
+
+    const auto experts = storedRows(*Db, "专家团", "0,*");
+    ASSERT_FALSE(experts.empty());
+    QAbstractItemModel* m = table->grdtvgrd1TableView1->model();
+    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(experts.size()); }, 10000))
+        << m->rowCount() << " of " << experts.size() << "\n"
+        << Server->log() << AppLog();
+    EXPECT_EQ(column(m, 1), fieldColumn(experts, 3));
+    for (int r = 0; r < m->rowCount(); ++r) EXPECT_FALSE(m->index(r, 0).data().toString().isEmpty()) << r;
+    picture(table, "experts", QSize(300, 230));
+
+    const auto sample = storedRows(*Db, "Harrowin视频", "5");
+    ASSERT_FALSE(sample.empty());
+    QAbstractItemModel* v = videos->cxGrid1TableView1->model();
+    ASSERT_TRUE(waitUntil([&] { return v->rowCount() == int(sample.size()); }, 10000)) << v->rowCount();
+    EXPECT_EQ(column(v, 0), fieldColumn(sample, 0));
+    EXPECT_EQ(column(v, 1), fieldColumn(sample, 1));
+    picture(videos, "videos", QSize(300, 200));
+}
+
+TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
+    TPluginBase* vekko = load(QStringLiteral("TPluginVekko"));
+    ASSERT_NE(vekko, nullptr);
+    login();
+    auto* pane = dynamic_cast<TfmGrdVekko*>(vekko->GetGridForm());
+    ASSERT_NE(pane, nullptr);
+    vekko->DoTimer(nullptr);
+    // The sample's headlines: the first of each group on its card.
+    const auto ticker = storedRows(*Db, "今日头条", "12,*");
+    ASSERT_FALSE(ticker.empty());
+    auto first = [&](int group) {
+        for (const auto& r : ticker)
+            if (r.size() > 5 && r[2] == std::to_string(group) && r[3] == "1")
+                return QString::fromStdString(r[5]);
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !pane->grdcv1->CellText(0, 0).isEmpty(); }, 10000))
+        << Server->log() << AppLog();
+    EXPECT_EQ(pane->grdcv1->CellText(0, 0), first(1));
+    EXPECT_EQ(pane->grdcv1->CellText(1, 0), first(2));
+    EXPECT_EQ(pane->grdcv1->CellText(2, 0), first(0));
+    picture(pane, "ticker", QSize(320, 200));
+
+    vekko->CallCmd(C_VEKKO_CMD_TABLE, nullptr, 0);
+    const auto headlines = storedRows(*Db, "今日头条", "15,*");
+    ASSERT_TRUE(waitUntil(
+        [&] { return fmVekkoTable && fmVekkoTable->dsVekkoTable->GetRecordCount() == int(headlines.size()); },
+        10000));
+    QAbstractItemModel* m = fmVekkoTable->grdtvgrd1TableView1->model();
+    EXPECT_EQ(column(m, 1), fieldColumn(headlines, 3));
+    picture(fmVekkoTable, "headlines", QSize(420, 200));
+
+    const QModelIndex row = m->index(4, 1);
+    fmVekkoTable->grdtvgrd1TableView1->setCurrentIndex(row);
+    emit fmVekkoTable->grdtvgrd1TableView1->doubleClicked(row);
+    const auto detail = storedRows(*Db, "今日头条", "16,*," + headlines[4][0]);
+    ASSERT_FALSE(detail.empty());
+    ASSERT_TRUE(waitUntil([&] { return fmVekkoDetail && fmVekkoDetail->ds->GetRecordCount() == 1; }, 10000));
+    QAbstractItemModel* card = fmVekkoDetail->grdcvgrd1CardView1->model();
+    EXPECT_EQ(card->index(0, 0).data().toString(), QString::fromStdString(detail[0][0]));
+    EXPECT_EQ(card->index(6, 0).data().toString(), QString::fromStdString(detail[0][7]));
+    picture(fmVekkoDetail, "headline_detail", QSize(360, 260));
+}
+
+TEST_F(TickerPanelsE2E, AnomaliesPaneAndTabsShowTheSamplesLists) {
+    TPluginBase* tobbin = load(QStringLiteral("TPluginTobbin"));
+    ASSERT_NE(tobbin, nullptr);
+    login();
+    auto* pane = dynamic_cast<TfmTobbin*>(tobbin->GetGridForm());
+    ASSERT_NE(pane, nullptr);
+    tobbin->DoTimer(nullptr);
+    const auto runs = storedRows(*Db, "强弱异常", "1,8");
+    ASSERT_TRUE(
+        waitUntil([&] { return pane->ds->GetRecordCount() == int(runs.size()) && !runs.empty(); }, 10000))
+        << pane->ds->GetRecordCount() << " of " << runs.size() << "\n"
+        << Server->log();
+    QStringList codes;
+    for (int r = 0; r < pane->ds->GetRecordCount(); ++r) codes << pane->grdcvgrd1CardView1->CellText(r, 0);
+    EXPECT_EQ(codes, fieldColumn(runs, 1));
+    EXPECT_EQ(pane->grdcvgrd1CardView1->CellText(0, 2),
+              QString::fromStdString(runs[0][3]) + QString::fromUtf8("连涨"));
+    picture(pane, "anomalies_pane", QSize(200, 240));
+
+    // The pane's double-click opens the window with the first tab; every tab then shows its list.
+    emit pane->grdcvgrd1CardView1->doubleClicked(pane->grdcvgrd1CardView1->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return fmTobbinListForm != nullptr; }, 10000));
+    for (int tab = 0; tab < C_TOBBIN_TABS; ++tab) {
+        const auto rows = storedRows(*Db, "强弱异常", "1," + std::to_string(C_TobbinTabs[size_t(tab)].List));
+        fmTobbinListForm->Tabs->setCurrentIndex(tab);
+        QAbstractItemModel* m = fmTobbinListForm->Views[size_t(tab)]->model();
+        ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(rows.size()); }, 10000)) << tab;
+        EXPECT_EQ(column(m, 0), fieldColumn(rows, 1)) << tab;
+    }
+    fmTobbinListForm->Tabs->setCurrentIndex(6);
+    picture(fmTobbinListForm, "anomalies_list", QSize(520, 360));
+}
+
+TEST_F(TickerPanelsE2E, OverseasMenuEntriesOpenTablesOfTheSamplesRows) {
+    TPluginBase* gorra = load(QStringLiteral("TPluginGorra"));
+    ASSERT_NE(gorra, nullptr);
+    login();
+    IPluginCommand* cmds = Supports<IPluginCommand>(gorra);
+    ASSERT_NE(cmds, nullptr);
+    const std::vector<int> ids = layoutMenuIds(QStringLiteral("TPluginGorra"));
+    EXPECT_EQ(ids, (std::vector<int>{0, 1}));
+    for (int id : ids) {
+        ASSERT_LE(id, cmds->GetCount());
+        PPluginCommand c = cmds->GetCommand(id);
+        ASSERT_NE(c, nullptr);
+        c->Call(c->ID, nullptr, 0);
+    }
+    const struct {
+        TfmGorraTable* form;
+        const char* args;
+        const char* picture;
+        QSize size;
+    } tables[] = {{fmGorraGNG, "0,*", "overseas_gng", QSize(657, 326)},
+                  {fmGorraAHDB, "1,*", "overseas_ahdb", QSize(778, 326)}};
+    for (const auto& t : tables) {
+        const auto rows = storedRows(*Db, "外围行情", t.args);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_NE(t.form, nullptr);
+        TfmGorraTable* f = t.form;
+        ASSERT_TRUE(waitUntil([&] { return f->ds->GetRecordCount() == int(rows.size()); }, 10000))
+            << t.args << "\n"
+            << Server->log();
+        QAbstractItemModel* m = f->cxGrid1BandedTableView1->model();
+        EXPECT_EQ(column(m, 0), fieldColumn(rows, 0));
+        EXPECT_EQ(column(m, 5), fieldColumn(rows, 5));
+        picture(f, t.picture, t.size);
+    }
+}

@@ -1,0 +1,293 @@
+// The expert table and the video list: request texts byte for byte against the server's table,
+// the time cell, the video list parser and the addresses it plays, and both windows filled from
+// replies, with their double-clicks reaching the article plug-in and the video player.
+#include "Jaspe.Plugin.h"
+
+#include "Global.h"
+#include "JMWData.h"
+#include "TestSupport.h"
+#include "VideoPlayerPlugin.h"
+#include "gbkText.h"
+#include "procedureRequestTable.h"
+#include "skinLoader.h"
+#include "testDir.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGroupBox>
+#include <QTableView>
+
+namespace {
+
+// The texts of the server's request table holding AName, in GBK, %d filled with 16 and %s with
+// the quoted code 600000.
+std::vector<std::string> tableTexts(const std::string& AName) {
+    std::vector<std::string> out;
+    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
+        if (c.text.find(AName) == std::string::npos) continue;
+        std::string t = c.text;
+        for (size_t at; (at = t.find("%d")) != std::string::npos;) t.replace(at, 2, "16");
+        for (size_t at; (at = t.find("%s")) != std::string::npos;) t.replace(at, 2, "'600000'");
+        out.push_back(platform::utf8ToGbk(t));
+    }
+    return out;
+}
+
+std::string gbk(const QString& AText) {
+    return platform::utf8ToGbk(AText.toStdString());
+}
+
+}  // namespace
+
+TEST(Jaspe, RequestTextsMatchTheServersTable) {
+    EXPECT_EQ(tableTexts("专家团"), (std::vector<std::string>{gbk(JaspeCacheText()), gbk(JaspeRequest(16))}));
+    EXPECT_EQ(JaspeRequest(3), QString::fromUtf8("sp_JMW_专家团 0,3"));
+    EXPECT_EQ(JaspeCacheText(), QString::fromUtf8("sp_JMW_专家团 0,16"));
+    EXPECT_EQ(tableTexts("Harrowin视频"), std::vector<std::string>{gbk(NGZDRequest())});
+    // The stock requests of the video plug-in: the table holds the diagnoser's text twice (with
+    // and without a trailing blank); this one is sent without.
+    const std::vector<std::string> diag = tableTexts("诊股器 11");
+    ASSERT_EQ(diag.size(), 2u);
+    EXPECT_EQ(diag[1], gbk(*NGZDStockRequest(C_NGZD_CMD_DIAG, "600000")));
+    const std::vector<std::string> basic = tableTexts("基本数据 ");
+    const std::vector<std::string> sentBasic = {gbk(*NGZDStockRequest(C_NGZD_CMD_BASIC2, "600000")),
+                                                gbk(*NGZDStockRequest(C_NGZD_CMD_BASIC4, "600000")),
+                                                gbk(*NGZDStockRequest(C_NGZD_CMD_BASIC3, "600000"))};
+    for (const std::string& s : sentBasic)
+        EXPECT_NE(std::find(basic.begin(), basic.end(), s), basic.end()) << s;
+    // A code that is not six digits sends nothing.
+    for (const char* code : {"", "60000", "6000001", "60000'", "abcdef"})
+        EXPECT_FALSE(NGZDStockRequest(C_NGZD_CMD_BASIC2, QString::fromUtf8(code))) << code;
+    EXPECT_FALSE(NGZDStockRequest(3, "600000"));
+}
+
+TEST(Jaspe, TimeCellShowsTodaysTimeOrTheDay) {
+    const double now = 46373 + 15.0 / 24;  // 2026-12-17 15:00
+    TJaspeRec r;
+    const struct {
+        const char* reply;
+        const char* shown;
+    } cases[] = {
+        {"1Г2026-12-17 09:35:10Г摘要Г标题ГΕ", "09:35"},
+        {"1Г2026-12-16 23:59Г摘要Г标题ГΕ", "12-16"},
+        {"1Г2025-01-02 08:00Г摘要Г标题ГΕ", "01-02"},
+        {"1ГГ摘要Г标题ГΕ", ""},
+        {"1Г不是日期Г摘要Г标题ГΕ", ""},
+    };
+    for (const auto& c : cases) {
+        JaspeParseRow(&r, QString::fromUtf8(c.reply));
+        EXPECT_EQ(JaspeDateText(r.AppendDate, now), QString::fromUtf8(c.shown)) << c.reply;
+    }
+    JaspeParseRow(&r, QString::fromUtf8("321Г2026-12-17 09:35Г摘要Г标题ГΕ"));
+    EXPECT_EQ(r.ID, 321);
+    EXPECT_EQ(r.Summary, QString::fromUtf8("摘要"));
+    EXPECT_EQ(r.Title, QString::fromUtf8("标题"));
+}
+
+TEST(Jaspe, VideoListTakesEveryEndedRowInOrder) {
+    const QString F(QChar(0x0413)), R(QChar(0x0395));
+    const struct {
+        QString reply;
+        std::vector<std::pair<QString, QString>> videos;
+    } cases[] = {
+        {"早盘Гhttp://v/1.flvГΕ午间Гhttp://v/2.flvГΕ收评Гhttp://v/3.flvГΕ",
+         {{"早盘", "http://v/1.flv"}, {"午间", "http://v/2.flv"}, {"收评", "http://v/3.flv"}}},
+        {"", {}},
+        {"没有行尾Гhttp://v/1.flv", {}},
+        {"只有标题ГΕГΕ末行Гhttp://v/9.flvГΕ尾巴", {{"只有标题", ""}, {"", ""}, {"末行", "http://v/9.flv"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<QString, QString>> got;
+        for (const TNGZDVideo& v : NGZDParseList(c.reply)) got.emplace_back(v.Title, v.Address);
+        EXPECT_EQ(got, c.videos) << c.reply.toStdString();
+    }
+}
+
+TEST(Jaspe, OnlyWebAddressesArePlayed) {
+    const struct {
+        const char* address;
+        const char* played;  // nullptr: not played
+    } cases[] = {
+        {"http://video.example.com/20261217/01.flv", "http://video.example.com/20261217/01.flv"},
+        {" HTTPS://video.example.com/a.mp4 ", "https://video.example.com/a.mp4"},
+        {"http://video.example.com/课程.flv", "http://video.example.com/%E8%AF%BE%E7%A8%8B.flv"},
+        {"file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"ftp://video.example.com/a.flv", nullptr},
+        {"C:\\videos\\a.exe", nullptr},
+        {"http://", nullptr},
+        {"/relative/a.flv", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QByteArray> got = NGZDPlayableAddress(QString::fromUtf8(c.address));
+        if (!c.played) {
+            EXPECT_FALSE(got) << c.address;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.address;
+        EXPECT_EQ(got->toStdString(), c.played) << c.address;
+    }
+}
+
+namespace {
+
+struct TSent {
+    int Tag, ID;
+    QString SQL;
+    bool operator==(const TSent&) const = default;
+};
+
+class JaspeWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp();
+        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
+        static const bool skinned = [] {
+            const testsupport::TempDir dir("velmora-jaspe-skin-");
+            LoadSkin(dir.path(), SkinController(), StyleRepository());
+            return true;
+        }();
+        (void)skinned;
+        Global().G_UserLv = 16;
+        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
+            const auto* r = static_cast<const TJMWData_V1*>(data);
+            sent.push_back({r->Tag, r->ID, r->SQL});
+        };
+        Plugins = new TPluginList();
+        // Tags: articles 1, player 2, expert table 3, videos 4.
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles")));
+        Plugins->Add(TPluginLib::Create(QStringLiteral("JaspeVideoPlayer"), QStringLiteral("TPluginVosk")));
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Jaspe"), QStringLiteral("TPluginJaspe")));
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Jaspe"), QStringLiteral("TPluginNGZD")));
+        jaspe = find("TPluginJaspe");
+        ngzd = find("TPluginNGZD");
+        ASSERT_NE(jaspe, nullptr);
+        ASSERT_NE(ngzd, nullptr);
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        TPluginBase::FSendData = nullptr;
+        Global().G_UserLv = 0;
+    }
+    static TPluginBase* find(const char* name) {
+        TPluginLib* entry = Plugins->FindPlugin(QString::fromLatin1(name));
+        return entry ? entry->Plugin() : nullptr;
+    }
+    static void reply(TPluginBase* p, int cmd, const char* utf8) {
+        const std::string text = platform::utf8ToGbk(utf8);
+        p->WriteData(cmd, text.data(), int(text.size()));
+    }
+    static QStringList lines(QTableView* view, int column) {
+        QStringList out;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            out << view->model()->index(r, column).data().toString();
+        return out;
+    }
+    TPluginBase* jaspe = nullptr;
+    TPluginBase* ngzd = nullptr;
+    std::vector<TSent> sent;
+};
+
+}  // namespace
+
+TEST_F(JaspeWindows, ExpertTableRefreshesOnTheTimerAndOpensArticles) {
+    EXPECT_TRUE(jaspe->GetSupport(pstTable));
+    EXPECT_TRUE(jaspe->GetSupport(pstThreadExec));
+    for (TPluginsSupportType t : {pstGrid, pstList, pstDetail, pstCommand})
+        EXPECT_FALSE(jaspe->GetSupport(t));
+    EXPECT_EQ(jaspe->ClassType()->Version(), QStringLiteral("1.1"));
+    EXPECT_EQ(jaspe->GetGridForm(), nullptr);
+    IPluginTable* form = jaspe->GetTableForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(jaspe->GetTableForm(), form);
+    auto* table = dynamic_cast<TfmJaspeTable*>(form);
+    ASSERT_NE(table, nullptr);
+
+    static double now = 46373.5;
+    SetFeatureClock([] { return now; });
+    jaspe->DoTimer(nullptr);
+    SetFeatureClock(nullptr);
+    EXPECT_EQ(sent, (std::vector<TSent>{{3, 0, QString::fromUtf8("sp_JMW_专家团 0,16")}}));
+    EXPECT_DOUBLE_EQ(jaspe->NextTimer(), now + 1.0 / 1440);
+
+    // Grave accents are ordinary characters in this reply.
+    reply(jaspe, 0, "7001Г2020-03-04 10:00Г摘要Г老周：`指数`震荡ГΕ7002Г不是日期Г摘要Г李明：轮动加快ГΕ");
+    QTableView* view = table->grdtvgrd1TableView1;
+    EXPECT_EQ(lines(view, 0), (QStringList{"03-04", ""}));
+    EXPECT_EQ(lines(view, 1), (QStringList{"老周：`指数`震荡", "李明：轮动加快"}));
+    EXPECT_EQ(view->columnWidth(0), 54);
+    table->resize(300, 120);
+    table->show();
+    QDir().mkpath("artifacts/jaspe");
+    EXPECT_TRUE(table->grab().save("artifacts/jaspe/experts.png"));
+
+    sent.clear();
+    const QModelIndex second = view->model()->index(1, 1);
+    view->setCurrentIndex(second);
+    emit view->doubleClicked(second);
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 8, QString::fromUtf8("sp_JMW_显示文章 6,7002")}}));
+}
+
+TEST_F(JaspeWindows, VideoListShowsEachReplyAndPlaysWebAddressesOnly) {
+    auto* pane = dynamic_cast<TfmNGZDGrid*>(ngzd->GetGridForm());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->cxgrpbx1->title(), QString::fromUtf8("Quelmar软件实战视频"));
+    EXPECT_TRUE(ngzd->GetSupport(pstGrid));
+    EXPECT_TRUE(ngzd->GetSupport(pstThreadExec));
+    EXPECT_FALSE(ngzd->GetSupport(pstTable));
+
+    static double now = 46373.5;
+    SetFeatureClock([] { return now; });
+    ngzd->DoTimer(nullptr);
+    SetFeatureClock(nullptr);
+    EXPECT_EQ(sent, (std::vector<TSent>{{4, 1, QString::fromUtf8("sp_JMW_Harrowin视频 5")}}));
+    EXPECT_DOUBLE_EQ(ngzd->NextTimer(), now + 2.0 / 1440);
+
+    reply(ngzd, 1,
+          "早盘直播：沪指高开Гhttp://video.example.com/1.flvГΕ午间点评Гfile:///etc/passwdГΕ"
+          "收评：量能放大Гhttps://video.example.com/3.mp4ГΕ");
+    QTableView* view = pane->cxGrid1TableView1;
+    EXPECT_EQ(lines(view, 0), (QStringList{"早盘直播：沪指高开", "午间点评", "收评：量能放大"}));
+    EXPECT_TRUE(view->isColumnHidden(1));
+    pane->resize(320, 140);
+    pane->show();
+    QDir().mkpath("artifacts/jaspe");
+    EXPECT_TRUE(pane->grab().save("artifacts/jaspe/videos.png"));
+
+    TPluginBase* player = find("TPluginVosk");
+    ASSERT_NE(player, nullptr);
+    auto last = [&] {
+        std::string s;
+        player->CallCmd(C_CMD_PLAYER_LAST, &s, 0);
+        return s;
+    };
+    auto doubleClick = [&](int row) {
+        const QModelIndex i = view->model()->index(row, 0);
+        view->setCurrentIndex(i);
+        emit view->doubleClicked(i);
+    };
+    doubleClick(2);
+    EXPECT_EQ(last(), "https://video.example.com/3.mp4");
+    doubleClick(1);  // not a web address: nothing is played
+    EXPECT_EQ(last(), "https://video.example.com/3.mp4");
+    doubleClick(0);
+    EXPECT_EQ(last(), "http://video.example.com/1.flv");
+
+    // A second reply replaces the lines; one without a row end empties the list.
+    reply(ngzd, 1, "名家讲堂Гhttp://video.example.com/4.flvГΕ");
+    EXPECT_EQ(lines(view, 0), QStringList{"名家讲堂"});
+    reply(ngzd, 1, "坏的回复Гhttp://video.example.com/5.flv");
+    EXPECT_TRUE(lines(view, 0).isEmpty());
+
+    // The stock requests take a code from AData and use no reply.
+    sent.clear();
+    char code[] = "600000";
+    char bad[] = "60'000";
+    ngzd->CallCmd(C_NGZD_CMD_BASIC2, code, 0);
+    ngzd->CallCmd(C_NGZD_CMD_DIAG, bad, 0);
+    ngzd->CallCmd(C_NGZD_CMD_BASIC3, nullptr, 0);
+    EXPECT_EQ(sent,
+              (std::vector<TSent>{{4, C_NGZD_CMD_BASIC2, QString::fromUtf8("sp_JMW_基本数据 2,'600000'")}}));
+}

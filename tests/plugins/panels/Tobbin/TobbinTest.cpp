@@ -1,0 +1,240 @@
+// The anomalies panel: request texts byte for byte against the server's table, the map from
+// tabs to commands and lists, the row parser, the pane's cards and the list window's tabs.
+#include "Tobbin.Plugin.h"
+
+#include "Global.h"
+#include "GridCardView.h"
+#include "JMWData.h"
+#include "TestSupport.h"
+#include "gbkText.h"
+#include "procedureRequestTable.h"
+#include "skinLoader.h"
+#include "testDir.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTabBar>
+#include <QTableView>
+
+namespace {
+
+std::vector<std::string> tableTexts(const std::string& AName) {
+    std::vector<std::string> out;
+    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS))
+        if (c.text.find(AName) != std::string::npos) out.push_back(platform::utf8ToGbk(c.text));
+    return out;
+}
+
+std::string gbk(const QString& AText) {
+    return platform::utf8ToGbk(AText.toStdString());
+}
+
+}  // namespace
+
+TEST(Tobbin, TabsMapToTheirCommandsListsAndRequestTexts) {
+    const struct {
+        const char* caption;
+        int command;
+        const char* request;
+        bool days;
+        bool absolute;
+    } want[C_TOBBIN_TABS] = {
+        {"今新高", 1, "sp_JMW_强弱异常 1,1", false, false},
+        {"将新高", 2, "sp_JMW_强弱异常 1,2", false, false},
+        {"今新低", 3, "sp_JMW_强弱异常 1,4", false, false},
+        {"将新低", 4, "sp_JMW_强弱异常 1,5", false, false},
+        {"连阳股", 5, "sp_JMW_强弱异常 1,7", true, false},
+        {"连阴股", 7, "sp_JMW_强弱异常 1,9", true, true},
+        {"连涨股", 6, "sp_JMW_强弱异常 1,8", true, false},
+        {"连跌股", 8, "sp_JMW_强弱异常 1,10", true, true},
+    };
+    for (int i = 0; i < C_TOBBIN_TABS; ++i) {
+        const TTobbinTab& t = C_TobbinTabs[size_t(i)];
+        EXPECT_STREQ(t.Caption, want[i].caption) << i;
+        EXPECT_EQ(t.Command, want[i].command) << i;
+        EXPECT_EQ(TobbinTabOfCommand(t.Command), i) << i;
+        EXPECT_EQ(TobbinRequest(t.Command), QString::fromUtf8(want[i].request)) << i;
+        EXPECT_EQ(t.ShowDays, want[i].days) << i;
+        EXPECT_EQ(t.AbsoluteDays, want[i].absolute) << i;
+    }
+    EXPECT_EQ(TobbinRequest(C_TOBBIN_CMD_PANE), QString::fromUtf8("sp_JMW_强弱异常 1,8"));
+    EXPECT_EQ(TobbinTabOfCommand(C_TOBBIN_CMD_PANE), -1);
+    for (int cmd : {-1, 9, 10, 100}) {
+        EXPECT_EQ(TobbinTabOfCommand(cmd), -1) << cmd;
+        EXPECT_TRUE(TobbinRequest(cmd).isEmpty()) << cmd;
+    }
+}
+
+TEST(Tobbin, RequestTextsMatchTheServersTable) {
+    // Commands 0..8 in order; 0 and 6 send the same text.
+    std::vector<std::string> sentTexts;
+    for (int cmd = 0; cmd <= 8; ++cmd)
+        if (cmd != 6) sentTexts.push_back(gbk(TobbinRequest(cmd)));
+    EXPECT_EQ(tableTexts("强弱异常"), sentTexts);
+}
+
+TEST(Tobbin, RowsParseWithDefaults) {
+    struct Case {
+        const char* row;
+        int type;
+        const char* code;
+        const char* name;
+        int days;
+        double price, rise;
+    } cases[] = {
+        {"8Г600519Г贵州茅台Г4Г1680.50Г2.35ГΕ", 8, "600519", "贵州茅台", 4, 1680.5, 2.35},
+        {"10Г000002Г万科A Г-3Г8.01Г-1.20ГΕ", 10, "000002", "万科A", -3, 8.01, -1.2},
+        {"Г000001ГГГГГΕ", 0, "000001", "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TTobbinRec r;
+        TobbinParseRow(&r, QString::fromUtf8(c.row));
+        EXPECT_EQ(r.TypeID, c.type) << c.row;
+        EXPECT_EQ(r.Code, QString::fromUtf8(c.code)) << c.row;
+        EXPECT_EQ(r.Name, QString::fromUtf8(c.name)) << c.row;
+        EXPECT_EQ(r.Days, c.days) << c.row;
+        EXPECT_DOUBLE_EQ(r.LastPrice, c.price) << c.row;
+        EXPECT_DOUBLE_EQ(r.RiseRange, c.rise) << c.row;
+    }
+}
+
+namespace {
+
+struct TSent {
+    int Tag, ID;
+    QString SQL;
+    bool operator==(const TSent&) const = default;
+};
+
+class TobbinWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp();
+        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
+        static const bool skinned = [] {
+            const testsupport::TempDir dir("velmora-tobbin-skin-");
+            LoadSkin(dir.path(), SkinController(), StyleRepository());
+            return true;
+        }();
+        (void)skinned;
+        Global().G_UserLv = 16;
+        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
+            const auto* r = static_cast<const TJMWData_V1*>(data);
+            sent.push_back({r->Tag, r->ID, r->SQL});
+        };
+        Plugins = new TPluginList();
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Tobbin"), QStringLiteral("TPluginTobbin")));
+        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginTobbin"));
+        plugin = entry ? entry->Plugin() : nullptr;
+        ASSERT_NE(plugin, nullptr);
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        TPluginBase::FSendData = nullptr;
+        Global().G_UserLv = 0;
+    }
+    void reply(int cmd, const char* utf8) {
+        const std::string text = platform::utf8ToGbk(utf8);
+        plugin->WriteData(cmd, text.data(), int(text.size()));
+    }
+    static QStringList rows(QTableView* view) {
+        QStringList out;
+        QAbstractItemModel* m = view->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    TfmTobbin* pane() { return dynamic_cast<TfmTobbin*>(static_cast<IPluginForm*>(plugin->GetGridForm())); }
+    TPluginBase* plugin = nullptr;
+    std::vector<TSent> sent;
+};
+
+const char* kRuns = "8Г600519Г贵州茅台Г4Г1680.50Г2.35ГΕ8Г000858Г五粮液Г3Г150.20Г1.10ГΕ";
+const char* kFalling = "10Г000002Г万科AГ-3Г8.01Г-1.20ГΕ";
+
+}  // namespace
+
+TEST_F(TobbinWindows, PaneShowsACardPerStockAndItsTimerAsksEveryTwoMinutes) {
+    EXPECT_TRUE(plugin->GetSupport(pstGrid));
+    EXPECT_TRUE(plugin->GetSupport(pstThreadExec));
+    for (TPluginsSupportType t : {pstTable, pstList, pstDetail, pstCommand})
+        EXPECT_FALSE(plugin->GetSupport(t));
+    // A pane reply before the pane exists is dropped.
+    reply(0, kRuns);
+    TfmTobbin* p = pane();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ds->GetRecordCount(), 0);
+    EXPECT_EQ(dynamic_cast<TfmTobbin*>(static_cast<IPluginForm*>(plugin->GetGridForm())), p);  // made once
+
+    static double now = 46000.5;
+    SetFeatureClock([] { return now; });
+    plugin->DoTimer(nullptr);
+    SetFeatureClock(nullptr);
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 0, QString::fromUtf8("sp_JMW_强弱异常 1,8")}}));
+    EXPECT_DOUBLE_EQ(plugin->NextTimer(), now + 2.0 / 1440);
+
+    reply(0, kRuns);
+    ASSERT_EQ(p->ds->GetRecordCount(), 2);
+    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(0, 0), QString::fromUtf8("600519"));
+    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(0, 1), QString::fromUtf8("贵州茅台"));
+    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(0, 2), QString::fromUtf8("4连涨"));
+    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(1, 2), QString::fromUtf8("3连涨"));
+    p->resize(220, 200);
+    p->show();
+    QDir().mkpath("artifacts/tobbin");
+    EXPECT_TRUE(p->grab().save("artifacts/tobbin/pane.png"));
+}
+
+TEST_F(TobbinWindows, PaneDoubleClickOpensTheListWindowAndTabsAskForTheirLists) {
+    TfmTobbin* p = pane();
+    reply(0, kRuns);
+    sent.clear();
+    emit p->grdcvgrd1CardView1->doubleClicked(p->grdcvgrd1CardView1->model()->index(0, 0));
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 1, QString::fromUtf8("sp_JMW_强弱异常 1,1")}}));
+    EXPECT_EQ(fmTobbinListForm, nullptr);  // the reply makes the window
+    reply(1, kRuns);
+    ASSERT_NE(fmTobbinListForm, nullptr);
+    EXPECT_EQ(fmTobbinListForm->windowTitle(), QString::fromUtf8("强弱异动"));
+    EXPECT_EQ(fmTobbinListForm->Tabs->count(), C_TOBBIN_TABS);
+    EXPECT_EQ(fmTobbinListForm->Tabs->currentIndex(), 0);
+    EXPECT_EQ(rows(fmTobbinListForm->Views[0]),
+              (QStringList{"600519|贵州茅台|1680.50|2.35", "000858|五粮液|150.20|1.10"}));
+    EXPECT_EQ(sent.size(), 1u);  // making the window asked for nothing more
+
+    // Each tab asks with its command; the reply fills that tab alone.
+    sent.clear();
+    fmTobbinListForm->Tabs->setCurrentIndex(5);  // 连阴股
+    fmTobbinListForm->Tabs->setCurrentIndex(6);  // 连涨股
+    fmTobbinListForm->Tabs->setCurrentIndex(7);  // 连跌股
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 7, QString::fromUtf8("sp_JMW_强弱异常 1,9")},
+                                        {1, 6, QString::fromUtf8("sp_JMW_强弱异常 1,8")},
+                                        {1, 8, QString::fromUtf8("sp_JMW_强弱异常 1,10")}}));
+    reply(8, kFalling);
+    reply(6, kRuns);
+    EXPECT_EQ(rows(fmTobbinListForm->Views[7]), QStringList{"000002|万科A|3|8.01|-1.20"});
+    EXPECT_EQ(rows(fmTobbinListForm->Views[6]),
+              (QStringList{"600519|贵州茅台|4|1680.50|2.35", "000858|五粮液|3|150.20|1.10"}));
+    EXPECT_TRUE(rows(fmTobbinListForm->Views[5]).isEmpty());
+    EXPECT_EQ(fmTobbinListForm->Views[7]->model()->headerData(2, Qt::Horizontal).toString(),
+              QString::fromUtf8("天数"));
+    EXPECT_EQ(fmTobbinListForm->Views[0]->model()->headerData(2, Qt::Horizontal).toString(),
+              QString::fromUtf8("现价"));
+    // The pane keeps its own rows: command 6 asks with the pane's text but fills the tab.
+    EXPECT_EQ(p->ds->GetRecordCount(), 2);
+
+    // A double-click on the pane while the window is open refills the first tab.
+    reply(1, kFalling);
+    sent.clear();
+    emit p->grdcvgrd1CardView1->doubleClicked(p->grdcvgrd1CardView1->model()->index(0, 0));
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 1, QString::fromUtf8("sp_JMW_强弱异常 1,1")}}));
+    reply(1, kRuns);
+    EXPECT_EQ(fmTobbinListForm->Lists[0]->GetRecordCount(), 2);
+
+    fmTobbinListForm->show();
+    QDir().mkpath("artifacts/tobbin");
+    EXPECT_TRUE(fmTobbinListForm->grab().save("artifacts/tobbin/list.png"));
+}

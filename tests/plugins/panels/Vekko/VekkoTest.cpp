@@ -1,0 +1,343 @@
+// The headline ticker: the cards' cursor rule, the table's group cells, request texts byte for
+// byte against the server's table, and the pane, table and detail windows filled from replies.
+#include "Vekko.Plugin.h"
+
+#include "EditRepository.h"
+#include "Global.h"
+#include "GridCardView.h"
+#include "JMWData.h"
+#include "MemDataSet.h"
+#include "TestSupport.h"
+#include "gbkText.h"
+#include "procedureRequestTable.h"
+#include "skinLoader.h"
+#include "testDir.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+
+TVekkoTickerRow headline(int more, int no, int cnt) {
+    const QString t = QStringLiteral("%1-%2").arg(more).arg(no);
+    return {9000 + more * 10 + no,  0, more, no, cnt, t + QStringLiteral("a"), t + QStringLiteral("b"),
+            t + QStringLiteral("c")};
+}
+
+// The numbers of the headlines a card shows over ASteps ticker steps ("-" for a blank card),
+// and the cursor after the last step.
+std::string walk(const std::vector<TVekkoTickerRow>& rows, int group, int& cursor, int steps) {
+    std::string out;
+    for (int i = 0; i < steps; ++i) {
+        const TVekkoCard c = VekkoTickerStep(rows, group, cursor);
+        if (!out.empty()) out += ',';
+        out += c.Found ? c.Lines[0].section(QLatin1Char('-'), 1).chopped(1).toStdString() : "-";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(VekkoTicker, CursorWalksTheGroupAndWrapsByItsCount) {
+    std::vector<TVekkoTickerRow> rows = {headline(1, 1, 3), headline(1, 2, 3), headline(1, 3, 3),
+                                         headline(0, 1, 1), headline(2, 2, 2), headline(2, 1, 2)};
+    const struct {
+        const char* what;
+        int group, start, steps;
+        const char* shown;
+        int cursorAfter;
+    } cases[] = {
+        {"three headlines", 1, 1, 5, "1,2,3,1,2", 3},
+        {"one headline stays", 0, 1, 3, "1,1,1", 1},
+        {"reply order does not matter", 2, 1, 3, "1,2,1", 2},
+        {"a cursor past the group starts again", 2, 5, 2, "1,2", 1},
+        {"no headline in the group", 3, 2, 2, "-,-", 1},
+    };
+    for (const auto& c : cases) {
+        int cursor = c.start;
+        EXPECT_EQ(walk(rows, c.group, cursor, c.steps), c.shown) << c.what;
+        EXPECT_EQ(cursor, c.cursorAfter) << c.what;
+    }
+    // A card shows the three lines of its own headline.
+    int cursor = 2;
+    const TVekkoCard card = VekkoTickerStep(rows, 1, cursor);
+    EXPECT_EQ(card.Lines[0], QStringLiteral("1-2a"));
+    EXPECT_EQ(card.Lines[1], QStringLiteral("1-2b"));
+    EXPECT_EQ(card.Lines[2], QStringLiteral("1-2c"));
+    // The count comes from the row shown: a group that grew walks on.
+    rows[2].Cnt = 4;
+    rows.push_back(headline(1, 4, 4));
+    cursor = 3;
+    EXPECT_EQ(walk(rows, 1, cursor, 2), "3,4");
+}
+
+TEST(VekkoTicker, GroupTextsAndMergedRuns) {
+    EXPECT_EQ(VekkoMoreText(0), QString::fromUtf8("看空"));
+    EXPECT_EQ(VekkoMoreText(1), QString::fromUtf8("看多"));
+    EXPECT_EQ(VekkoMoreText(2), QString::fromUtf8("看平"));
+    EXPECT_EQ(VekkoMoreText(3), QString());
+    EXPECT_EQ(VekkoMoreText(-1), QString());
+    using Runs = std::vector<std::pair<int, int>>;
+    const struct {
+        std::vector<int> more;
+        Runs runs;
+    } cases[] = {
+        {{}, {}},
+        {{1}, {}},
+        {{1, 0, 2}, {}},
+        {{1, 1}, {{0, 2}}},
+        {{1, 1, 0, 2, 2, 2, 1}, {{0, 2}, {3, 3}}},
+        {{0, 1, 1, 1}, {{1, 3}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VekkoMergeRuns(c.more), c.runs) << c.more.size();
+}
+
+TEST(Vekko, RequestTextsMatchTheServersTable) {
+    std::vector<std::string> table;
+    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
+        if (c.text.find("今日头条") == std::string::npos) continue;
+        std::string t = c.text;
+        // The detail's ID is 9004 here.
+        for (const char* v : {"16", "9004"})
+            if (const auto at = t.find("%d"); at != std::string::npos) t.replace(at, 2, v);
+        table.push_back(platform::utf8ToGbk(t));
+    }
+    auto g = [](const QString& s) { return platform::utf8ToGbk(s.toStdString()); };
+    EXPECT_EQ(table, (std::vector<std::string>{g(VekkoCacheText(0, 16)), g(VekkoRequest(0, 16)),
+                                               g(VekkoCacheText(1, 16)), g(VekkoRequest(1, 16)),
+                                               g(VekkoRequest(2, 16, 9004))}));
+    // Another level: the texts sent carry it, the ticker and table still look up the level-16
+    // cache, the detail its own text.
+    EXPECT_EQ(VekkoRequest(0, 3), QString::fromUtf8("sp_JMW_今日头条 12,3"));
+    EXPECT_EQ(VekkoCacheText(0, 3), QString::fromUtf8("sp_JMW_今日头条 12,16"));
+    EXPECT_EQ(VekkoCacheText(1, 3), QString::fromUtf8("sp_JMW_今日头条 15,16"));
+    EXPECT_EQ(VekkoCacheText(2, 3, 7), QString::fromUtf8("sp_JMW_今日头条 16,3,7"));
+    EXPECT_TRUE(VekkoRequest(3, 16).isEmpty());
+}
+
+TEST(Vekko, RowsParseWithDefaults) {
+    TVekkoTableRec t;
+    VekkoParseTableRow(&t, QString::fromUtf8("9004Г2Г30012Г标题甲Г9504Г1ГΕ"));
+    EXPECT_EQ(t.ID, 9004);
+    EXPECT_EQ(t.TableID, 2);
+    EXPECT_EQ(t.ArtID, 30012);
+    EXPECT_EQ(t.Title, QString::fromUtf8("标题甲"));
+    EXPECT_EQ(t.ImportID, 9504);
+    EXPECT_EQ(t.More, 1);
+    VekkoParseTableRow(&t, QString::fromUtf8("xГГГ乙ГΕ"));
+    EXPECT_EQ(t.ID, 0);
+    EXPECT_EQ(t.More, 0);
+    EXPECT_EQ(t.Title, QString::fromUtf8("乙"));
+
+    TVekkoDetailRec d;
+    VekkoParseDetailRow(&d,
+                        QString::fromUtf8("标题Г来源Г2026-12-17 09:30Г摘要Г利多Г利空Г9004Г600000,000001ГΕ"));
+    EXPECT_EQ(d.Title, QString::fromUtf8("标题"));
+    EXPECT_EQ(d.Source, QString::fromUtf8("来源"));
+    EXPECT_NEAR(d.CDate, 46373 + 9.5 / 24, 1e-6);
+    EXPECT_EQ(d.Info, QString::fromUtf8("摘要"));
+    EXPECT_EQ(d.Plate1, QString::fromUtf8("利多"));
+    EXPECT_EQ(d.Plate2, QString::fromUtf8("利空"));
+    EXPECT_EQ(d.ID, 9004);
+    EXPECT_EQ(d.StockList, QString::fromUtf8("600000,000001"));
+    VekkoParseDetailRow(&d, QString::fromUtf8("标题Г来源Г昨天Г摘要ГΕ"));
+    EXPECT_EQ(d.CDate, 0);
+    EXPECT_EQ(d.ID, 0);
+}
+
+namespace {
+
+struct TSent {
+    int Tag, ID;
+    QString SQL;
+    bool operator==(const TSent&) const = default;
+};
+
+class VekkoWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp();
+        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
+        static const bool skinned = [] {
+            const testsupport::TempDir dir("velmora-vekko-skin-");
+            LoadSkin(dir.path(), SkinController(), StyleRepository());
+            return true;
+        }();
+        (void)skinned;
+        Global().G_UserLv = 16;
+        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
+            const auto* r = static_cast<const TJMWData_V1*>(data);
+            sent.push_back({r->Tag, r->ID, r->SQL});
+        };
+        Plugins = new TPluginList();
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles")));
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Vekko"), QStringLiteral("TPluginVekko")));
+        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginVekko"));
+        plugin = entry ? entry->Plugin() : nullptr;
+        ASSERT_NE(plugin, nullptr);
+        vekko = dynamic_cast<TPluginVekko*>(plugin);
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        TPluginBase::FSendData = nullptr;
+        Global().G_UserLv = 0;
+    }
+    void reply(int cmd, const std::string& utf8) {
+        const std::string text = platform::utf8ToGbk(utf8);
+        plugin->WriteData(cmd, text.data(), int(text.size()));
+    }
+    TfmGrdVekko* pane() { return dynamic_cast<TfmGrdVekko*>(plugin->GetGridForm()); }
+    static QString card(TfmGrdVekko* p, int c) {
+        return p->grdcv1->CellText(c, 0) + QLatin1Char('/') + p->grdcv1->CellText(c, 1) + QLatin1Char('/') +
+               p->grdcv1->CellText(c, 2);
+    }
+    TPluginBase* plugin = nullptr;
+    TPluginVekko* vekko = nullptr;
+    std::vector<TSent> sent;
+};
+
+// The ticker reply, written with grave accents: two bullish, one neutral, three bearish.
+std::string tickerReply() {
+    std::string out;
+    auto row = [&](int id, int more, int no, int cnt, const std::string& t) {
+        out += std::to_string(id) + "`" + std::to_string(id + 500) + "`" + std::to_string(more) + "`" +
+               std::to_string(no) + "`" + std::to_string(cnt) + "`" + t + "一`" + t + "二`" + t + "三`Ε";
+    };
+    row(1, 1, 1, 2, "多甲");
+    row(2, 1, 2, 2, "多乙");
+    row(3, 2, 1, 1, "平甲");
+    row(4, 0, 1, 3, "空甲");
+    row(5, 0, 2, 3, "空乙");
+    row(6, 0, 3, 3, "空丙");
+    return out;
+}
+
+}  // namespace
+
+TEST_F(VekkoWindows, EachTickerReplyMovesEveryCardOn) {
+    EXPECT_TRUE(plugin->GetSupport(pstGrid));
+    EXPECT_TRUE(plugin->GetSupport(pstThreadExec));
+    EXPECT_FALSE(plugin->GetSupport(pstTable));
+    EXPECT_EQ(vekko->MID1, 1);
+    EXPECT_EQ(vekko->MID2, 1);
+    EXPECT_EQ(vekko->MID3, 1);
+    // Before the pane exists a ticker reply changes nothing.
+    reply(0, tickerReply());
+    EXPECT_EQ(vekko->MID1, 1);
+
+    TfmGrdVekko* p = pane();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->grdcv1->model()->rowCount(), 3);
+    static double now = 46000.25;
+    SetFeatureClock([] { return now; });
+    plugin->DoTimer(nullptr);
+    SetFeatureClock(nullptr);
+    EXPECT_EQ(sent, (std::vector<TSent>{{2, 0, QString::fromUtf8("sp_JMW_今日头条 12,16")}}));
+    EXPECT_DOUBLE_EQ(plugin->NextTimer(), now + 2.0 / 1440);
+
+    const QStringList want[] = {
+        {"多甲一/多甲二/多甲三", "平甲一/平甲二/平甲三", "空甲一/空甲二/空甲三"},
+        {"多乙一/多乙二/多乙三", "平甲一/平甲二/平甲三", "空乙一/空乙二/空乙三"},
+        {"多甲一/多甲二/多甲三", "平甲一/平甲二/平甲三", "空丙一/空丙二/空丙三"},
+        {"多乙一/多乙二/多乙三", "平甲一/平甲二/平甲三", "空甲一/空甲二/空甲三"},
+    };
+    for (const QStringList& w : want) {
+        reply(0, tickerReply());
+        EXPECT_EQ((QStringList{card(p, 0), card(p, 1), card(p, 2)}), w);
+    }
+    EXPECT_EQ(p->md1->RecordCount(), 6);
+    // Card colours: bullish, the grey text style, bearish.
+    TGridStyle* s = nullptr;
+    p->GetStyle(p->grdcv1, 1, 0, s);
+    EXPECT_EQ(s, p->Styles[stDefText][sttGood]);
+    p->GetStyle(p->grdcv1, 1, 1, s);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Name, QString::fromUtf8("灰Song"));
+    p->GetStyle(p->grdcv1, 1, 2, s);
+    EXPECT_EQ(s, p->Styles[stDefText][sttBad]);
+
+    p->resize(300, 200);
+    p->show();
+    QDir().mkpath("artifacts/vekko");
+    EXPECT_TRUE(p->grab().save("artifacts/vekko/ticker.png"));
+}
+
+TEST_F(VekkoWindows, PaneOpensTheTableAndTheTableTheDetailWhoseButtonOpensTheArticle) {
+    TfmGrdVekko* p = pane();
+    sent.clear();
+    emit p->grdcv1->doubleClicked(p->grdcv1->model()->index(1, 0));
+    EXPECT_EQ(sent, (std::vector<TSent>{{2, 1, QString::fromUtf8("sp_JMW_今日头条 15,16")}}));
+    // Grave accents in the table's reply are ordinary characters.
+    reply(1,
+          "9001Г2Г30001Г甲`涨Г9501Г1ГΕ9002Г2Г30002Г乙Г9502Г1ГΕ9003Г2Г30003Г丙Г9503Г2ГΕ"
+          "9004Г2Г30004Г丁Г9504Г0ГΕ9005Г2Г30005Г戊Г9505Г0ГΕ");
+    ASSERT_NE(fmVekkoTable, nullptr);
+    QTableView* t = fmVekkoTable->grdtvgrd1TableView1;
+    ASSERT_EQ(t->model()->rowCount(), 5);
+    EXPECT_EQ(t->model()->index(0, 1).data().toString(), QString::fromUtf8("甲`涨"));
+    EXPECT_EQ(t->model()->index(2, 0).data().toString(), QString::fromUtf8("看平"));
+    EXPECT_EQ(t->model()->index(3, 0).data().toString(), QString::fromUtf8("看空"));
+    // Neighbouring rows of one group share one group cell.
+    EXPECT_EQ(t->rowSpan(0, 0), 2);
+    EXPECT_EQ(t->rowSpan(2, 0), 1);
+    EXPECT_EQ(t->rowSpan(3, 0), 2);
+    EXPECT_EQ(t->rowSpan(0, 1), 1);
+    TGridStyle* s = nullptr;
+    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagMore, 2, s);
+    EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttNormal]);
+    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagMore, 0, s);
+    EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttGood]);
+    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagMore, 4, s);
+    EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttBad]);
+    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagTitle, 4, s);
+    EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttNormal]);
+    // A second reply replaces the rows and their merged cells.
+    reply(1, "9001Г2Г30001Г甲Г9501Г1ГΕ9003Г2Г30003Г丙Г9503Г2ГΕ9004Г2Г30004Г丁Г9504Г2ГΕ");
+    EXPECT_EQ(t->model()->rowCount(), 3);
+    EXPECT_EQ(t->rowSpan(0, 0), 1);
+    EXPECT_EQ(t->rowSpan(1, 0), 2);
+    fmVekkoTable->resize(400, 160);
+    fmVekkoTable->show();
+    QDir().mkpath("artifacts/vekko");
+    EXPECT_TRUE(fmVekkoTable->grab().save("artifacts/vekko/table.png"));
+
+    sent.clear();
+    const QModelIndex third = t->model()->index(2, 1);
+    t->setCurrentIndex(third);
+    emit t->doubleClicked(third);
+    EXPECT_EQ(sent, (std::vector<TSent>{{2, 2, QString::fromUtf8("sp_JMW_今日头条 16,16,9004")}}));
+    reply(2,
+          "丁公司签下大单Г证券时报Г2026-12-17 09:30Г公司公告签订重大合同，金额占去年营收的三成。Г"
+          "利好板块：电力设备Г利空板块：无Г30004Г600000,000001ГΕ");
+    ASSERT_NE(fmVekkoDetail, nullptr);
+    EXPECT_EQ(fmVekkoDetail->windowTitle(), QString::fromUtf8("详细资料"));
+    QAbstractItemModel* rows = fmVekkoDetail->grdcvgrd1CardView1->model();
+    QStringList shown;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        shown << rows->headerData(r, Qt::Vertical).toString() + QLatin1Char('=') +
+                     rows->index(r, 0).data().toString();
+    EXPECT_EQ(shown,
+              (QStringList{"标题=丁公司签下大单", "来源=证券时报", "日期=2026-12-17 09:30",
+                           "摘要=公司公告签订重大合同，金额占去年营收的三成。", "利多=利好板块：电力设备",
+                           "利空=利空板块：无", "个股=600000,000001", "原文="}));
+    ASSERT_NE(fmVekkoDetail->ArticleButton, nullptr);
+    EXPECT_EQ(fmVekkoDetail->grdcvgrd1CardView1->itemDelegateForRow(TfmVekkoDetail::C_ArticleRow),
+              fmVekkoDetail->ArticleButton);
+    EXPECT_EQ(fmVekkoDetail->ArticleButton->Item().Name, QString::fromLatin1(kEllipsisButtonItem));
+    fmVekkoDetail->resize(360, 260);
+    fmVekkoDetail->show();
+    EXPECT_TRUE(fmVekkoDetail->grab().save("artifacts/vekko/detail.png"));
+
+    // "原文": the article {1, ID} through the article plug-in (tag 1).
+    sent.clear();
+    emit fmVekkoDetail->ArticleButton->ButtonClick(rows->index(TfmVekkoDetail::C_ArticleRow, 0), 0);
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 8, QString::fromUtf8("sp_JMW_显示文章 1,30004")}}));
+
+    // A detail command without its ID sends nothing.
+    sent.clear();
+    EXPECT_EQ(plugin->CallCmd(2, nullptr, 0), 0);
+    EXPECT_TRUE(sent.empty());
+}
