@@ -34,8 +34,9 @@ std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText) {
     while (pos >= 0) {
         const QString record = AText.mid(start, pos + 2 - start);
         if (Global().G_Log)
-            Global().G_Log->AddLog(QStringLiteral("iSt=%1 iPos=%2 stmp=%3").arg(start + 1).arg(pos + 1).arg(record),
-                                   true, true, true);
+            Global().G_Log->AddLog(
+                QStringLiteral("iSt=%1 iPos=%2 stmp=%3").arg(start + 1).arg(pos + 1).arg(record), true, true,
+                true);
         TMibbetPoolRow row;
         row.Code = GetDataByIndex(record, 0);
         row.Market = GetDataByIndex(record, 1, 0);
@@ -83,7 +84,8 @@ TfmMibbetGrid::TfmMibbetGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     cxGrid1TableView1 = new QTableWidget(0, colCount, this);
     cxGrid1TableView1->setObjectName(QStringLiteral("cxGrid1TableView1"));
     cxGrid1TableView1->setHorizontalHeaderLabels({QString::fromUtf8("代码"), QString::fromUtf8("名称"),
-                                                  QString::fromUtf8("累积涨幅"), QString::fromUtf8("发出B点")});
+                                                  QString::fromUtf8("累积涨幅"),
+                                                  QString::fromUtf8("发出B点")});
     cxGrid1TableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1TableView1->setColumnWidth(colRise, 72);
     cxGrid1TableView1->setColumnWidth(colBPoint, 112);

@@ -22,7 +22,8 @@ TMibbetPie::~TMibbetPie() = default;
 
 double TMibbetPie::Total() const {
     double total = 0;
-    for (int r = 0; r < FData->RecordCount(); ++r) total += qMax(0.0, FData->FieldValue(r, QStringLiteral("V")).toDouble());
+    for (int r = 0; r < FData->RecordCount(); ++r)
+        total += qMax(0.0, FData->FieldValue(r, QStringLiteral("V")).toDouble());
     return total;
 }
 
@@ -155,7 +156,8 @@ void TfmMibbetKZB::BuildPositionTable() {
     const char* const groups[] = {"重仓", "半仓", "轻仓"};
     const char* const ranges[][3] = {
         {"80%-100%", "70%-80%", "60%-70%"}, {"40%-60%", "30%-40%", "20%-30%"}, {"10%-20%", "0%-10%", "空仓"}};
-    const char* const advice[] = {"加大攻击仓位，持仓待涨。", "逐步提高仓位，循序渐进。", "严格控制仓位，等待机会。"};
+    const char* const advice[] = {"加大攻击仓位，持仓待涨。", "逐步提高仓位，循序渐进。",
+                                  "严格控制仓位，等待机会。"};
     for (int g = 0; g < 3; ++g) {
         add(groups[g], 2 + g * 3, 0);
         for (int r = 0; r < 3; ++r) add(ranges[g][r], 2 + g * 3 + r, 1);

@@ -91,8 +91,9 @@ QTableView* TfmMibbetList::MakeGrid(const char* AName, TcustDataSource* ASource,
     view->setColumnWidth(1, 80);
     view->setColumnWidth(2, ADateWidth);
     view->horizontalHeader()->setStretchLastSection(true);
-    connect(view, &QTableView::doubleClicked, this,
-            [this, view](const QModelIndex&) { ShowInSearchBar(view, TTableViewHelper(view).GetRecordIndex()); });
+    connect(view, &QTableView::doubleClicked, this, [this, view](const QModelIndex&) {
+        ShowInSearchBar(view, TTableViewHelper(view).GetRecordIndex());
+    });
     return view;
 }
 

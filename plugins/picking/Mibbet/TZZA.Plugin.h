@@ -14,7 +14,9 @@ public:
     ~TPluginTZZA() override;
     static PPluginBase Myself();
 
-    bool GetSupport(TPluginsSupportType AType) override { return AType == pstTable || AType == pstThreadExec; }
+    bool GetSupport(TPluginsSupportType AType) override {
+        return AType == pstTable || AType == pstThreadExec;
+    }
     IPluginTable* GetTableForm() override;
     int PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) override;
     void DoTimer(QObject* Sender) override;

@@ -68,7 +68,8 @@ TEST(Mibbet, RequestTextsStandInTheServersTableWithTheirColumns) {
 TEST(Mibbet, StartUpPoolPacketIsTheDruneRequestWithNothingKnown) {
     uint8_t mine[256] = {}, plain[256] = {};
     const uint32_t n = MibbetPoolPacket(mine, sizeof mine);
-    const uint32_t m = TjmwPackFromClient::Drune(std::span<uint8_t>(plain, sizeof plain), 0, 0, TjmwPackageOptions{3});
+    const uint32_t m =
+        TjmwPackFromClient::Drune(std::span<uint8_t>(plain, sizeof plain), 0, 0, TjmwPackageOptions{3});
     ASSERT_GT(n, 0u);
     ASSERT_EQ(n, m);
     EXPECT_EQ(std::memcmp(mine, plain, n), 0);
@@ -105,12 +106,14 @@ TEST(Mibbet, DisplayFormatsOfRiseAndBuyPointDay) {
     const struct {
         double rise;
         const char* text;
-    } rises[] = {{12.34, "12.3%"}, {0, "0.0%"}, {-3.26, "-3.3%"}, {150, "150.0%"}, {0.06, "0.1%"}, {99.99, "100.0%"}};
+    } rises[] = {{12.34, "12.3%"}, {0, "0.0%"},    {-3.26, "-3.3%"},
+                 {150, "150.0%"},  {0.06, "0.1%"}, {99.99, "100.0%"}};
     for (const auto& c : rises) EXPECT_EQ(MibbetRiseText(c.rise), QString::fromLatin1(c.text)) << c.rise;
     const struct {
         int day;
         const char* text;
-    } days[] = {{20261217, "12-17"}, {20260105, "01-05"}, {0, ""}, {-20261217, ""}, {20261340, ""}, {1217, ""}};
+    } days[] = {{20261217, "12-17"}, {20260105, "01-05"}, {0, ""},
+                {-20261217, ""},     {20261340, ""},      {1217, ""}};
     for (const auto& c : days) EXPECT_EQ(MibbetBPointText(c.day), QString::fromLatin1(c.text)) << c.day;
     // Without a local code table there is no name; another market never has one.
     EXPECT_EQ(MibbetStockName(QStringLiteral("600000"), 1), QString());
@@ -268,8 +271,9 @@ TEST_F(MibbetWindows, PanelHasItsColumnsAndAskingForItOpensTheToolWindowOnce) {
     EXPECT_EQ(grid->grpbx1->text(), QString::fromUtf8("Tovrin炒股器"));
     EXPECT_EQ(grid->grpbx1->height(), 21);
     QTableWidget* view = grid->cxGrid1TableView1;
-    EXPECT_EQ(headers(view->model()), (QStringList{QString::fromUtf8("代码"), QString::fromUtf8("名称"),
-                                                   QString::fromUtf8("累积涨幅"), QString::fromUtf8("发出B点")}));
+    EXPECT_EQ(headers(view->model()),
+              (QStringList{QString::fromUtf8("代码"), QString::fromUtf8("名称"),
+                           QString::fromUtf8("累积涨幅"), QString::fromUtf8("发出B点")}));
     EXPECT_EQ(view->columnWidth(2), 72);
     EXPECT_EQ(view->columnWidth(3), 112);
     EXPECT_EQ(view->geometry().top(), 21 + 25);
@@ -321,8 +325,9 @@ TEST_F(MibbetWindows, TitleTableAsksEveryMinuteAndShowsTitlesInReplyOrder) {
     EXPECT_EQ(sent, (std::vector<TSent>{{1, C_CMD_TITLES, TZZATitlesRequest()}}));
     EXPECT_DOUBLE_EQ(p->NextTimer(), g_now + 1.0 / 1440);
     reply(p, C_CMD_TITLES, three);
-    EXPECT_EQ(cells(form->grdtvgrd1TableView1->model()),
-              (QStringList{QString::fromUtf8("第一篇"), QString::fromUtf8("第二篇"), QString::fromUtf8("第三篇")}));
+    EXPECT_EQ(
+        cells(form->grdtvgrd1TableView1->model()),
+        (QStringList{QString::fromUtf8("第一篇"), QString::fromUtf8("第二篇"), QString::fromUtf8("第三篇")}));
     EXPECT_EQ(form->ds->GetRecords(2).ID, 0);
     EXPECT_TRUE(form->grdtvgrd1TableView1->horizontalHeader()->isHidden());
     EXPECT_EQ(form->ds->ColumnTag(0), TfmTZZATable::tagTitle);
@@ -375,8 +380,8 @@ TEST_F(MibbetWindows, PoolWindowShowsBothListsAndHandsAStockToTheSearchBar) {
     EXPECT_EQ(form.font().family(), QString::fromUtf8("宋体"));
     EXPECT_EQ(form.lbl1->text(), QString::fromUtf8("买点提示股票池"));
     EXPECT_EQ(form.lbl2->text(), QString::fromUtf8("卖点提示股票池"));
-    const QStringList captions{QString::fromUtf8("代码"), QString::fromUtf8("名称"), QString::fromUtf8("时间"),
-                               QString::fromUtf8("价格")};
+    const QStringList captions{QString::fromUtf8("代码"), QString::fromUtf8("名称"),
+                               QString::fromUtf8("时间"), QString::fromUtf8("价格")};
     EXPECT_EQ(headers(form.grd1TableView1->model()), captions);
     EXPECT_EQ(headers(form.grd2TableView1->model()), captions);
     EXPECT_EQ(form.grd1TableView1->columnWidth(2), 81);
@@ -454,8 +459,8 @@ TEST_F(MibbetWindows, PositionControllerShowsTheAdviceAndSplitOfADay) {
     EXPECT_EQ(form.redt1->geometry(), QRect(22, 414, 497, 96));
     EXPECT_TRUE(form.pnl1->isHidden());
     EXPECT_EQ(headers(form.grd1TableView1->model()),
-              (QStringList{QString::fromUtf8("日期"), QString::fromUtf8("大盘走势"), QString::fromUtf8("仓位比例"),
-                           QString::fromUtf8("Ilvo资金(亿）")}));
+              (QStringList{QString::fromUtf8("日期"), QString::fromUtf8("大盘走势"),
+                           QString::fromUtf8("仓位比例"), QString::fromUtf8("Ilvo资金(亿）")}));
     const int widths[] = {87, 146, 130, 103};
     for (int c = 0; c < 4; ++c) EXPECT_EQ(form.grd1TableView1->columnWidth(c), widths[c]) << c;
 
@@ -477,9 +482,11 @@ TEST_F(MibbetWindows, PositionControllerShowsTheAdviceAndSplitOfADay) {
     EXPECT_EQ(form.redt1->toPlainText(), QString::fromUtf8("严格控制仓位，等待机会。"));
     ASSERT_EQ(form.dxMemData1->RecordCount(), 2);
     EXPECT_DOUBLE_EQ(form.dxMemData1->FieldValue(0, QStringLiteral("V")).toDouble(), 15.0);
-    EXPECT_EQ(form.dxMemData1->FieldValue(0, QStringLiteral("Cap")).toString(), QString::fromUtf8("持有股票"));
+    EXPECT_EQ(form.dxMemData1->FieldValue(0, QStringLiteral("Cap")).toString(),
+              QString::fromUtf8("持有股票"));
     EXPECT_DOUBLE_EQ(form.dxMemData1->FieldValue(1, QStringLiteral("V")).toDouble(), 85.0);
-    EXPECT_EQ(form.dxMemData1->FieldValue(1, QStringLiteral("Cap")).toString(), QString::fromUtf8("持有资金"));
+    EXPECT_EQ(form.dxMemData1->FieldValue(1, QStringLiteral("Cap")).toString(),
+              QString::fromUtf8("持有资金"));
     EXPECT_EQ(form.cxGrid1->SliceCaption(0), QString::fromUtf8("持有股票: 15.0%"));
     EXPECT_EQ(form.cxGrid1->SliceCaption(1), QString::fromUtf8("持有资金: 85.0%"));
     EXPECT_EQ(form.cxGrid1->SliceCaption(2), QString());
