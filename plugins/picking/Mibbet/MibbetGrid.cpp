@@ -2,6 +2,7 @@
 
 #include "Global.h"
 #include "LogUtils.h"
+#include "MibbetPool.h"
 #include "QolmUtils.h"
 #include "gbkText.h"
 #include "stkFiles.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const QString kPair = QString(QChar(0x0413)) + QChar(0x0395);
-
 QTableWidgetItem* cell(const QString& AText, Qt::Alignment AAlign) {
     auto* item = new QTableWidgetItem(AText);
     item->setTextAlignment(AAlign | Qt::AlignVCenter);
@@ -28,23 +27,16 @@ QTableWidgetItem* cell(const QString& AText, Qt::Alignment AAlign) {
 }  // namespace
 
 std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText) {
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(AText.utf16()), size_t(AText.size()));
     std::vector<TMibbetPoolRow> rows;
-    qsizetype start = 0;
-    qsizetype pos = AText.indexOf(kPair);
-    while (pos >= 0) {
-        const QString record = AText.mid(start, pos + 2 - start);
+    for (const TMibbetPoolRecord& r : MibbetPoolRecords(text)) {
         if (Global().G_Log)
-            Global().G_Log->AddLog(
-                QStringLiteral("iSt=%1 iPos=%2 stmp=%3").arg(start + 1).arg(pos + 1).arg(record), true, true,
-                true);
-        TMibbetPoolRow row;
-        row.Code = GetDataByIndex(record, 0);
-        row.Market = GetDataByIndex(record, 1, 0);
-        row.BDate = GetDataByIndex(record, 2, 0);
-        row.Rise = GetDataByIndex(record, 3, 0.0);
-        rows.push_back(row);
-        start = pos + 2;
-        pos = AText.indexOf(kPair, start);
+            Global().G_Log->AddLog(QStringLiteral("iSt=%1 iPos=%2 stmp=%3")
+                                       .arg(r.Start + 1)
+                                       .arg(r.Pos + 1)
+                                       .arg(QString::fromUtf16(r.Text.data(), qsizetype(r.Text.size()))),
+                                   true, true, true);
+        rows.push_back({QString::fromStdU16String(r.Code), r.Market, r.BDate, r.Rise});
     }
     return rows;
 }

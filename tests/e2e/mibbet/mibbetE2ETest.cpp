@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The fields of the sample's rows of one procedure answer, in row order.
-std::vector<std::vector<std::string>> storedRows(sqlite3* db, const std::string& name, const std::string& args,
-                                                 int fields) {
+std::vector<std::vector<std::string>> storedRows(sqlite3* db, const std::string& name,
+                                                 const std::string& args, int fields) {
     std::vector<std::vector<std::string>> out;
     std::string sql = "SELECT ";
     for (int i = 0; i < fields; ++i)

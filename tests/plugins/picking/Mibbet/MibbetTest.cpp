@@ -6,6 +6,7 @@
 #include "MibbetKZB.h"
 #include "MibbetList.h"
 #include "MibbetList2.h"
+#include "MibbetPool.h"
 #include "TZZA.Plugin.h"
 
 #include "Global.h"
@@ -97,6 +98,15 @@ TEST(Mibbet, PoolRecordsMapToTheirFields) {
         EXPECT_EQ(rows[i].BDate, want[i].day) << i;
         EXPECT_DOUBLE_EQ(rows[i].Rise, want[i].rise) << i;
     }
+    // Where each record lies (the log notes these): from the end of the one before to its pair.
+    const std::u16string raw = text.toStdU16String();
+    const auto records = MibbetPoolRecords(raw);
+    ASSERT_EQ(records.size(), 3u);
+    const size_t first = QString::fromUtf8("600000Г1Г20261215Г12.34Г").size() - 1;
+    EXPECT_EQ(records[0].Start, 0u);
+    EXPECT_EQ(records[0].Pos, first);
+    EXPECT_EQ(records[1].Start, first + 2);
+    EXPECT_EQ(records[2].Text, std::u16string_view(u"300001\u04139\u0413x\u0413y\u0413\u0395"));
     EXPECT_TRUE(MibbetParsePool(QString()).empty());
     EXPECT_TRUE(MibbetParsePool(QString::fromUtf8("Ε")).empty());
     EXPECT_TRUE(MibbetParsePool(QString::fromUtf8("600000Г1Г")).empty());
