@@ -5,7 +5,10 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 void TZZAParseRow(TTZZARec* ARow, const QString& ARowText) {
@@ -49,7 +52,12 @@ TfmTZZATable::TfmTZZATable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
     grdtvgrd1TableView1->setShowGrid(false);
-    grdtvgrd1TableView1->setMouseTracking(true);  // cell hints
+    grdtvgrd1TableView1->viewport()->installEventFilter(this);  // cell hints
+    // The selection shows only while the list has the focus.
+    QPalette pal = grdtvgrd1TableView1->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Base));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::Text));
+    grdtvgrd1TableView1->setPalette(pal);
     connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
         OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
     });
@@ -73,6 +81,30 @@ bool TfmTZZATable::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle) {
 
 void TfmTZZATable::DoChangeScrollBarSize() {
     ChangeScrollBarSize(grdtvgrd1TableView1, 7);
+}
+
+QString TfmTZZATable::CellHint(const QModelIndex& AIndex) const {
+    if (!AIndex.isValid()) return QString();
+    const QString text = AIndex.data().toString();
+    const QRect cell = grdtvgrd1TableView1->visualRect(AIndex);
+    // The item's own margins take a few pixels of the cell.
+    const int room =
+        cell.width() - 2 * (grdtvgrd1TableView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    return grdtvgrd1TableView1->fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+bool TfmTZZATable::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::ToolTip && grdtvgrd1TableView1 &&
+        AWatched == grdtvgrd1TableView1->viewport()) {
+        auto* help = static_cast<QHelpEvent*>(AEvent);
+        const QString hint = CellHint(grdtvgrd1TableView1->indexAt(help->pos()));
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, grdtvgrd1TableView1->viewport());
+        return true;
+    }
+    return TPluginStockFormBase::eventFilter(AWatched, AEvent);
 }
 
 void TfmTZZATable::OpenArticle(int ARecordIndex) {

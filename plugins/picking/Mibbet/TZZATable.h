@@ -37,4 +37,10 @@ public:
     void DoChangeScrollBarSize() override;
     // The article of record ARecordIndex in the article plug-in; nothing when it is not loaded.
     void OpenArticle(int ARecordIndex);
+    // The hint of the cell at AIndex (a view index): its whole text when the column cuts it off,
+    // else nothing.
+    QString CellHint(const QModelIndex& AIndex) const;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 };

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string text = DecodeReplyText(reinterpret_cast<const char*>(data), size);
     const std::u16string_view view(text);
     size_t pairs = 0;
-    for (size_t p = view.find(C_ROW_TAIL); p != std::u16string_view::npos; p = view.find(C_ROW_TAIL, p + 2)) ++pairs;
+    for (size_t p = view.find(C_ROW_TAIL); p != std::u16string_view::npos; p = view.find(C_ROW_TAIL, p + 2))
+        ++pairs;
     const auto records = MibbetPoolRecords(view);
     if (records.size() != pairs) std::abort();
     size_t next = 0;

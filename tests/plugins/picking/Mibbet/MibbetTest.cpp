@@ -347,6 +347,18 @@ TEST_F(MibbetWindows, TitleTableAsksEveryMinuteAndShowsTitlesInReplyOrder) {
     form->resize(300, 230);
     form->show();
     EXPECT_TRUE(form->grab().save(shotDir() + QStringLiteral("/tzza_table.png")));
+
+    // A title the column cuts off has its whole text as a hint; a short one has none.
+    const QString longTitle = QString::fromUtf8("两市成交放量，券商板块午后集体拉升，沪指收复三千点整数关口");
+    reply(p, C_CMD_TITLES, QStringLiteral("1Г%1ГΕ2Г短标题ГΕ").arg(longTitle));
+    QAbstractItemModel* m = form->grdtvgrd1TableView1->model();
+    EXPECT_EQ(form->CellHint(m->index(0, 0)), longTitle);
+    EXPECT_EQ(form->CellHint(m->index(1, 0)), QString());
+    EXPECT_EQ(form->CellHint(QModelIndex()), QString());
+    // The selection is not shown while the list has no focus.
+    const QPalette pal = form->grdtvgrd1TableView1->palette();
+    EXPECT_EQ(pal.color(QPalette::Inactive, QPalette::Highlight),
+              pal.color(QPalette::Active, QPalette::Base));
 }
 
 TEST_F(MibbetWindows, TitleDoubleClickOpensTheArticleOfTableTwo) {
