@@ -1,0 +1,21 @@
+#pragma once
+// The records of the trading tool's pool reply, without Qt (the fuzzing build reads them too).
+// A record runs from the end of the one before to its field end followed by its record end
+// ("ГΕ"); whatever follows the last such pair is not a record.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TMibbetPoolRecord {
+    size_t Start = 0;  // first character of the record in the reply
+    size_t Pos = 0;    // its closing "ГΕ"
+    std::u16string_view Text;
+    std::u16string Code;  // field 0
+    int Market = 0;       // field 1: 1 Shanghai, 2 Shenzhen
+    int BDate = 0;        // field 2: the buy-point day, yyyymmdd
+    double Rise = 0;      // field 3: per cent since that day
+};
+
+// Fields that are missing or not numbers read as 0 (an empty code).
+std::vector<TMibbetPoolRecord> MibbetPoolRecords(std::u16string_view AText);
