@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,9 +211,15 @@ BENCHMARK(BM_Sort_QStandardItemModel)->Unit(benchmark::kMillisecond);
 // ---- repaint ---------------------------------------------------------------------------------
 // Our repaints are timed in turns with the reference's, one of each per iteration (the order
 // alternating), so that both see the same load: the benchmark's time is ours, "reference ms" the
-// reference's median and "ratio" the median of ours over the reference's, pair by pair. (The CPU
-// column covers both repaints of an iteration.) BM_Repaint_QStandardItemModel times the reference
-// alone, as before.
+// reference's median and "ratio" the median of ours over the reference's, pair by pair; "cpu ratio"
+// is the same for the painting thread's own CPU time. (The CPU column covers both repaints of an
+// iteration.) BM_Repaint_QStandardItemModel times the reference alone, as before.
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // A table view of a pinned size, painted into an image of its own.
 class TPaintedView {
@@ -227,12 +234,17 @@ public:
         // Glyph and layout caches are filled before the timing starts.
         for (int i = 0; i < 3; ++i) Render();
     }
-    // Seconds one repaint took.
-    double Render() {
+    struct TTimes {
+        double Wall;  // seconds
+        double Cpu;   // seconds of this thread: no waiting for Qt's fill threads nor for the scheduler
+    };
+    TTimes Render() {
+        const double cpu = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         FView.render(&FImage);
         benchmark::DoNotOptimize(FImage.constBits());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                threadCpuSeconds() - cpu};
     }
     int RowsShown() const { return FView.rowAt(FView.viewport()->height() - 1) - FView.rowAt(0) + 1; }
 
@@ -269,10 +281,10 @@ double median(std::vector<double> v) {
 void paintBesideReference(benchmark::State& state, QTableView& view) {
     TPaintedView& reference = *referenceGrid().painted;
     TPaintedView ours(view);
-    std::vector<double> referenceTimes, ratios;
+    std::vector<double> referenceTimes, ratios, cpuRatios;
     bool oursFirst = false;
     for (auto _ : state) {
-        double mine = 0, theirs = 0;
+        TPaintedView::TTimes mine{}, theirs{};
         if (oursFirst) {
             mine = ours.Render();
             theirs = reference.Render();
@@ -281,12 +293,14 @@ void paintBesideReference(benchmark::State& state, QTableView& view) {
             mine = ours.Render();
         }
         oursFirst = !oursFirst;
-        state.SetIterationTime(mine);
-        referenceTimes.push_back(theirs);
-        ratios.push_back(mine / theirs);
+        state.SetIterationTime(mine.Wall);
+        referenceTimes.push_back(theirs.Wall);
+        ratios.push_back(mine.Wall / theirs.Wall);
+        if (theirs.Cpu > 0) cpuRatios.push_back(mine.Cpu / theirs.Cpu);
     }
     state.counters["reference ms"] = median(referenceTimes) * 1e3;
     state.counters["ratio"] = median(ratios);
+    state.counters["cpu ratio"] = median(cpuRatios);
     state.counters["rows shown"] = ours.RowsShown();
 }
 
