@@ -1,6 +1,12 @@
 // The grid data source beside QStandardItemModel holding the same 5,000 x 20 cells, in the
 // same run: filling the model, sorting it by a numeric column (ours through the grid's sorting
 // proxy, the reference with its own sort) and repainting a 1,600 x 1,000 table view over it.
+//
+// A repaint takes a few milliseconds, most of it Qt's text drawing, so a change in the machine's
+// load between two benchmarks moves their ratio more than any difference between the models. The
+// repaints therefore run beside the reference's in the same iterations (see below), as repeated
+// passes shuffled among each other (random interleaving is on unless the command line says
+// otherwise), and report the median pass.
 #include <benchmark/benchmark.h>
 
 #include "cxGridExt.h"
@@ -12,9 +18,14 @@
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStringList>
 #include <QTableView>
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +38,10 @@ constexpr int kColumns = 20;
 constexpr int kNumbers = kColumns - 2;
 constexpr int kSortColumn = 4;     // a price column
 constexpr int kShuffleColumn = 2;  // random numbers: sorting by it scrambles the row order
+constexpr int kRepaintPasses = 9;
+// Both views get the same cell size, so that they show the same cells whatever the style's defaults.
+constexpr int kColumnWidth = 100;
+constexpr int kRowHeight = 30;
 
 struct TBenchRow {
     char Code[7];
@@ -55,12 +70,18 @@ const std::vector<TBenchRow>& benchRows() {
     return rows;
 }
 
+// Column captions of both models: a header of CJK captions costs its own text shaping.
+QStringList benchCaptions() {
+    QStringList captions{QStringLiteral("代码"), QStringLiteral("名称")};
+    for (int c = 0; c < kNumbers; ++c) captions << QStringLiteral("数值%1").arg(c + 1);
+    return captions;
+}
+
 class TBenchSource : public TCustomDynAryDataSource<TBenchRow> {
 public:
     TBenchSource() {
-        AddColumn(1, QStringLiteral("代码"));
-        AddColumn(2, QStringLiteral("名称"));
-        for (int c = 0; c < kNumbers; ++c) AddColumn(3 + c, QStringLiteral("数值%1").arg(c + 1));
+        const QStringList captions = benchCaptions();
+        for (int c = 0; c < kColumns; ++c) AddColumn(1 + c, captions[c]);
     }
     void Fill(const std::vector<TBenchRow>& rows) {
         SetCount(static_cast<int>(rows.size()));
@@ -79,6 +100,7 @@ public:
 void fillStandard(QStandardItemModel& model, const std::vector<TBenchRow>& rows) {
     model.setColumnCount(kColumns);
     model.setRowCount(static_cast<int>(rows.size()));
+    model.setHorizontalHeaderLabels(benchCaptions());
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const TBenchRow& r = rows[static_cast<size_t>(i)];
         auto* code = new QStandardItem;
@@ -187,25 +209,111 @@ void BM_Sort_QStandardItemModel(benchmark::State& state) {
 BENCHMARK(BM_Sort_QStandardItemModel)->Unit(benchmark::kMillisecond);
 
 // ---- repaint ---------------------------------------------------------------------------------
+// Our repaints are timed in turns with the reference's, one of each per iteration (the order
+// alternating), so that both see the same load: the benchmark's time is ours, "reference ms" the
+// reference's median and "ratio" the median of ours over the reference's, pair by pair; "cpu ratio"
+// is the same for the painting thread's own CPU time. (The CPU column covers both repaints of an
+// iteration.) BM_Repaint_QStandardItemModel times the reference alone, as before.
 
-void paintView(benchmark::State& state, QTableView& view) {
-    view.resize(1600, 1000);
-    view.show();
-    QApplication::processEvents();
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        view.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A table view of a pinned size, painted into an image of its own.
+class TPaintedView {
+public:
+    explicit TPaintedView(QTableView& view) : FView(view) {
+        view.horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+        view.verticalHeader()->setDefaultSectionSize(kRowHeight);
+        view.resize(1600, 1000);
+        view.show();
+        QApplication::processEvents();
+        FImage = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+        // Glyph and layout caches are filled before the timing starts.
+        for (int i = 0; i < 3; ++i) Render();
     }
-    state.counters["rows shown"] = view.rowAt(view.viewport()->height() - 1) - view.rowAt(0) + 1;
+    struct TTimes {
+        double Wall;  // seconds
+        double Cpu;   // seconds of this thread: no waiting for Qt's fill threads nor for the scheduler
+    };
+    TTimes Render() {
+        const double cpu = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        FView.render(&FImage);
+        benchmark::DoNotOptimize(FImage.constBits());
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                threadCpuSeconds() - cpu};
+    }
+    int RowsShown() const { return FView.rowAt(FView.viewport()->height() - 1) - FView.rowAt(0) + 1; }
+
+private:
+    QTableView& FView;
+    QImage FImage;
+};
+
+// The reference grid, made once: filling and freeing 100,000 items takes longer than a pass.
+struct TReferenceGrid {
+    QStandardItemModel model;
+    QTableView view;
+    std::unique_ptr<TPaintedView> painted;
+    TReferenceGrid() {
+        fillStandard(model, benchRows());
+        model.sort(kSortColumn);
+        view.setModel(&model);
+        painted = std::make_unique<TPaintedView>(view);
+    }
+};
+
+TReferenceGrid& referenceGrid() {
+    static auto* grid = new TReferenceGrid;  // left to the end of the process, like the application
+    return *grid;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+void paintBesideReference(benchmark::State& state, QTableView& view) {
+    TPaintedView& reference = *referenceGrid().painted;
+    TPaintedView ours(view);
+    std::vector<double> referenceTimes, ratios, cpuRatios;
+    bool oursFirst = false;
+    for (auto _ : state) {
+        TPaintedView::TTimes mine{}, theirs{};
+        if (oursFirst) {
+            mine = ours.Render();
+            theirs = reference.Render();
+        } else {
+            theirs = reference.Render();
+            mine = ours.Render();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(mine.Wall);
+        referenceTimes.push_back(theirs.Wall);
+        ratios.push_back(mine.Wall / theirs.Wall);
+        if (theirs.Cpu > 0) cpuRatios.push_back(mine.Cpu / theirs.Cpu);
+    }
+    state.counters["reference ms"] = median(referenceTimes) * 1e3;
+    state.counters["ratio"] = median(ratios);
+    state.counters["cpu ratio"] = median(cpuRatios);
+    state.counters["rows shown"] = ours.RowsShown();
 }
 
 void BM_Repaint_DataSource(benchmark::State& state) {
     TBenchGrid grid;
     grid.helper.SortProxy()->sort(kSortColumn);
-    paintView(state, grid.view);
+    paintBesideReference(state, grid.view);
 }
-BENCHMARK(BM_Repaint_DataSource)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_DataSource)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(kRepaintPasses)
+    ->ReportAggregatesOnly(true);
 
 // With per-cell styles chosen by the window (a rise/fall colour per row).
 void BM_Repaint_DataSourceStyled(benchmark::State& state) {
@@ -220,26 +328,39 @@ void BM_Repaint_DataSourceStyled(benchmark::State& state) {
         out = benchRows()[static_cast<size_t>(record)].Numbers[1] >= 0 ? &rise : &fall;
         return true;
     });
-    paintView(state, grid.view);
+    paintBesideReference(state, grid.view);
 }
-BENCHMARK(BM_Repaint_DataSourceStyled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_DataSourceStyled)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(kRepaintPasses)
+    ->ReportAggregatesOnly(true);
 
 void BM_Repaint_QStandardItemModel(benchmark::State& state) {
-    QStandardItemModel model;
-    fillStandard(model, benchRows());
-    model.sort(kSortColumn);
-    QTableView view;
-    view.setModel(&model);
-    paintView(state, view);
+    TPaintedView& reference = *referenceGrid().painted;
+    for (auto _ : state) reference.Render();
+    state.counters["rows shown"] = reference.RowsShown();
 }
-BENCHMARK(BM_Repaint_QStandardItemModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_QStandardItemModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepaintPasses)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Passes of different benchmarks take turns, so that a change of load hits all of them alike;
+    // a later --benchmark_enable_random_interleaving=false on the command line still wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + std::min<std::ptrdiff_t>(1, argc), interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    argc = count;
+    argv = args.data();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
