@@ -32,20 +32,47 @@ std::optional<QString> DruneRequestText(int ACmd, const char* AData) {
     const char* plain = nullptr;
     const char* withCode = nullptr;
     switch (ACmd) {
-        case 0: plain = "sp_jmw_Free 2"; break;
-        case 1: plain = "sp_JMW_选股器 0,16"; break;
-        case 109: withCode = "sp_JMW_选股器 6,16,"; break;
-        case 110: plain = "sp_JMW_选股器 7"; break;
-        case 111: withCode = "sp_jmw_选股器_专属报告 1,"; break;
-        case 112: withCode = "sp_jmw_诊股器 11,16,"; break;
-        case 113: withCode = "sp_JMW_选股器 9,16,"; break;
-        case 114: plain = "sp_JMW_选股器 11"; break;
-        case 115: plain = "sp_JMW_选股器 12"; break;
-        case 500: plain = "sp_JMW_基本数据 1"; break;
-        case 501: withCode = "sp_JMW_基本数据 2,"; break;
-        case 502: withCode = "sp_JMW_基本数据 4,"; break;
-        case 504: withCode = "sp_JMW_基本数据 3,"; break;
-        default: return std::nullopt;
+        case 0:
+            plain = "sp_jmw_Free 2";
+            break;
+        case 1:
+            plain = "sp_JMW_选股器 0,16";
+            break;
+        case 109:
+            withCode = "sp_JMW_选股器 6,16,";
+            break;
+        case 110:
+            plain = "sp_JMW_选股器 7";
+            break;
+        case 111:
+            withCode = "sp_jmw_选股器_专属报告 1,";
+            break;
+        case 112:
+            withCode = "sp_jmw_诊股器 11,16,";
+            break;
+        case 113:
+            withCode = "sp_JMW_选股器 9,16,";
+            break;
+        case 114:
+            plain = "sp_JMW_选股器 11";
+            break;
+        case 115:
+            plain = "sp_JMW_选股器 12";
+            break;
+        case 500:
+            plain = "sp_JMW_基本数据 1";
+            break;
+        case 501:
+            withCode = "sp_JMW_基本数据 2,";
+            break;
+        case 502:
+            withCode = "sp_JMW_基本数据 4,";
+            break;
+        case 504:
+            withCode = "sp_JMW_基本数据 3,";
+            break;
+        default:
+            return std::nullopt;
     }
     if (plain) return QString::fromUtf8(plain);
     const std::optional<QString> code = StockCodeRequestArg(QString::fromLatin1(CodeArg(AData).c_str()));
@@ -74,7 +101,8 @@ TfmDruneGrid* TPluginDrune::Panel() const {
 
 IDruneStore* TPluginDrune::Store() {
     if (FStoreOverride) return FStoreOverride;
-    if (!FStore) FStore = std::make_unique<TDruneStoreReader>(Global().G_FileManager_SH, Global().G_FileManager_SZ);
+    if (!FStore)
+        FStore = std::make_unique<TDruneStoreReader>(Global().G_FileManager_SH, Global().G_FileManager_SZ);
     return FStore.get();
 }
 

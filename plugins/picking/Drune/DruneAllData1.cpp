@@ -24,21 +24,30 @@ TfmDruneAllData1::TfmDruneAllData1(QWidget* AOwner) : TPluginStockFormBase(AOwne
                 const uint32_t d = DateTimeToIntDate(r.Date);
                 return d ? QString::asprintf("%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100) : QString();
             }
-            case 2: return QString::fromLatin1(r.Code.ToString().c_str());
-            case 3: return QString::fromStdString(platform::gbkToUtf8(r.Name));
-            case 4: return Number(r.Score);
-            case 5: return Number(r.IncSco);
-            case 6: return Number(r.Uplimit);
-            case 7: return Number(r.DownLimit);
-            case 8: return ReplyString(r.Remark);
-            default: return {};
+            case 2:
+                return QString::fromLatin1(r.Code.ToString().c_str());
+            case 3:
+                return QString::fromStdString(platform::gbkToUtf8(r.Name));
+            case 4:
+                return Number(r.Score);
+            case 5:
+                return Number(r.IncSco);
+            case 6:
+                return Number(r.Uplimit);
+            case 7:
+                return Number(r.DownLimit);
+            case 8:
+                return ReplyString(r.Remark);
+            default:
+                return {};
         }
     });
     const char* captions[] = {"日期", "代码", "名称", "分值", "增减", "止盈", "止损", "结论"};
     for (int i = 0; i < 8; ++i) ds->AddColumn(i + 1, QString::fromUtf8(captions[i]));
     DataSource = ds;
-    cxGrid1TableView1 = DruneMakeGrid(this, "cxGrid1TableView1", ds,
-                                      [this](QObject* s, int c, int r, TGridStyle*& st) { return GetStyle(s, c, r, st); });
+    cxGrid1TableView1 =
+        DruneMakeGrid(this, "cxGrid1TableView1", ds,
+                      [this](QObject* s, int c, int r, TGridStyle*& st) { return GetStyle(s, c, r, st); });
     cxGrid1TableView1->setColumnWidth(0, 90);
     cxGrid1TableView1->setColumnWidth(2, 74);
     cxGrid1TableView1->setColumnWidth(7, 238);
@@ -61,8 +70,9 @@ TfmDruneAllData1::~TfmDruneAllData1() {
 }
 
 void TfmDruneAllData1::Fill(const QString& AReply, IDruneStore* AStore) {
-    DeliverRows<TDruneYXBRec>(ds, AReply,
-                              [AStore](TDruneYXBRec* r, const QString& row) { DruneParseE(AStore, r, ReplyView(row)); });
+    DeliverRows<TDruneYXBRec>(ds, AReply, [AStore](TDruneYXBRec* r, const QString& row) {
+        DruneParseE(AStore, r, ReplyView(row));
+    });
 }
 
 bool TfmDruneAllData1::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle) {
@@ -72,8 +82,7 @@ bool TfmDruneAllData1::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle
         TGridStyle& own = ColIndex == 6 ? FUpStyle : FDownStyle;
         own.Color = base ? base->Color : QColor();
         AStyle = &own;
-    }
-    else if (ColIndex >= 4 && ColIndex <= 5)
+    } else if (ColIndex >= 4 && ColIndex <= 5)
         AStyle = Styles[stDefNum][sttNormal];
     else
         AStyle = Styles[stDefText][sttNormal];

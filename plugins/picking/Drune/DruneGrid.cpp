@@ -34,9 +34,9 @@ TfmDruneGrid::TfmDruneGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     cxgrpbx1->setAlignment(Qt::AlignCenter);
     cxGrid1TableView1 = new QTableWidget(0, 5, this);
     cxGrid1TableView1->setObjectName(QStringLiteral("cxGrid1TableView1"));
-    cxGrid1TableView1->setHorizontalHeaderLabels({QString::fromUtf8("代码"), QString::fromUtf8("名称"),
-                                                  QString::fromUtf8("入选日期"), QString::fromUtf8("累积涨幅"),
-                                                  QString::fromUtf8("选股票池")});
+    cxGrid1TableView1->setHorizontalHeaderLabels(
+        {QString::fromUtf8("代码"), QString::fromUtf8("名称"), QString::fromUtf8("入选日期"),
+         QString::fromUtf8("累积涨幅"), QString::fromUtf8("选股票池")});
     const int widths[] = {56, 62, 62, 58, 62};
     for (int c = 0; c < 5; ++c) cxGrid1TableView1->setColumnWidth(c, widths[c]);
     cxGrid1TableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -53,7 +53,8 @@ TfmDruneGrid::~TfmDruneGrid() = default;
 void TfmDruneGrid::resizeEvent(QResizeEvent* e) {
     TPluginStockFormBase::resizeEvent(e);
     cxgrpbx1->setGeometry(0, 0, width(), kCaptionHeight);
-    cxGrid1TableView1->setGeometry(0, kCaptionHeight + 25, width(), std::max(0, height() - kCaptionHeight - 25));
+    cxGrid1TableView1->setGeometry(0, kCaptionHeight + 25, width(),
+                                   std::max(0, height() - kCaptionHeight - 25));
 }
 
 void TfmDruneGrid::paintEvent(QPaintEvent* e) {

@@ -45,27 +45,48 @@ QString SortTextItems(int32_t AMask) {
 
 QVariant ListValue(const TDruneListRec& r, int ARecordIndex, int ATag) {
     switch (ATag) {
-        case TfmDruneList::tagPos: return ARecordIndex + 1;
-        case TfmDruneList::tagDate: return MonthDay(r.TDate);
-        case TfmDruneList::tagCode: return QString::fromLatin1(std::string(DruneText(r.Code)).c_str());
-        case TfmDruneList::tagName: return FromGbk(DruneText(r.Name));
-        case TfmDruneList::tagSortText: return SortTextItems(r.SortText);
-        case 6: return r.Sort1;
-        case 7: return r.Sort2;
-        case 8: return r.Sort3;
-        case 9: return r.Sort4;
-        case 10: return r.Sort5;
-        case TfmDruneList::tagLastPrice: return Number(r.LastPrice);
-        case TfmDruneList::tagLJRise: return Number(r.LJRise);
-        case TfmDruneList::tagYLW: return Number(r.YLW);
-        case TfmDruneList::tagZCW: return Number(r.ZCW);
-        case TfmDruneList::tagSort6: return r.Sort6;
-        case TfmDruneList::tagZLCB: return Number(r.ZLCB);
-        case TfmDruneList::tagAdd: return QString::fromUtf8("加入");
-        case TfmDruneList::tagDiag: return QString::fromUtf8("诊断");
-        case TfmDruneList::tagChart: return QString::fromUtf8("炒股");
-        case TfmDruneList::tagRemove: return QString::fromUtf8("删除");
-        default: return {};
+        case TfmDruneList::tagPos:
+            return ARecordIndex + 1;
+        case TfmDruneList::tagDate:
+            return MonthDay(r.TDate);
+        case TfmDruneList::tagCode:
+            return QString::fromLatin1(std::string(DruneText(r.Code)).c_str());
+        case TfmDruneList::tagName:
+            return FromGbk(DruneText(r.Name));
+        case TfmDruneList::tagSortText:
+            return SortTextItems(r.SortText);
+        case 6:
+            return r.Sort1;
+        case 7:
+            return r.Sort2;
+        case 8:
+            return r.Sort3;
+        case 9:
+            return r.Sort4;
+        case 10:
+            return r.Sort5;
+        case TfmDruneList::tagLastPrice:
+            return Number(r.LastPrice);
+        case TfmDruneList::tagLJRise:
+            return Number(r.LJRise);
+        case TfmDruneList::tagYLW:
+            return Number(r.YLW);
+        case TfmDruneList::tagZCW:
+            return Number(r.ZCW);
+        case TfmDruneList::tagSort6:
+            return r.Sort6;
+        case TfmDruneList::tagZLCB:
+            return Number(r.ZLCB);
+        case TfmDruneList::tagAdd:
+            return QString::fromUtf8("加入");
+        case TfmDruneList::tagDiag:
+            return QString::fromUtf8("诊断");
+        case TfmDruneList::tagChart:
+            return QString::fromUtf8("炒股");
+        case TfmDruneList::tagRemove:
+            return QString::fromUtf8("删除");
+        default:
+            return {};
     }
 }
 
@@ -77,18 +98,20 @@ struct TCol {
 
 // The take-profit level (YLW) shows under 止盈位 and the stop-loss level (ZCW) under 止损位, as
 // the three-pool window shows them.
-const TCol kPickedCols[] = {{TfmDruneList::tagPos, "序号", 38},   {TfmDruneList::tagCode, "代码", 56},
-                            {TfmDruneList::tagName, "名称", 62},  {TfmDruneList::tagLastPrice, "入选价", 56},
-                            {TfmDruneList::tagZCW, "止损位", 56}, {TfmDruneList::tagYLW, "止盈位", 56},
-                            {TfmDruneList::tagAdd, "加入自选", 56}, {TfmDruneList::tagZLCB, "主力成本", 62}};
-const TCol kSelectCols[] = {{TfmDruneList::tagPos, "序号", 47},   {TfmDruneList::tagCode, "代码", 56},
-                            {TfmDruneList::tagName, "名称", 62},  {TfmDruneList::tagLastPrice, "入选价", 56},
-                            {TfmDruneList::tagZCW, "止损位", 56}, {TfmDruneList::tagYLW, "止盈位", 56},
-                            {TfmDruneList::tagZLCB, "主力成本", 62}};
-const TCol kMyCols[] = {{TfmDruneList::tagPos, "序号", 41},     {TfmDruneList::tagDate, "入选日", 78},
-                        {TfmDruneList::tagCode, "代码", 56},    {TfmDruneList::tagName, "名称", 62},
-                        {TfmDruneList::tagDiag, "诊断", 35},    {TfmDruneList::tagChart, "炒股", 45},
-                        {TfmDruneList::tagRemove, "移除", 37},  {TfmDruneList::tagSortText, "入选条件", 150}};
+const TCol kPickedCols[] = {
+    {TfmDruneList::tagPos, "序号", 38},     {TfmDruneList::tagCode, "代码", 56},
+    {TfmDruneList::tagName, "名称", 62},    {TfmDruneList::tagLastPrice, "入选价", 56},
+    {TfmDruneList::tagZCW, "止损位", 56},   {TfmDruneList::tagYLW, "止盈位", 56},
+    {TfmDruneList::tagAdd, "加入自选", 56}, {TfmDruneList::tagZLCB, "主力成本", 62}};
+const TCol kSelectCols[] = {
+    {TfmDruneList::tagPos, "序号", 47},     {TfmDruneList::tagCode, "代码", 56},
+    {TfmDruneList::tagName, "名称", 62},    {TfmDruneList::tagLastPrice, "入选价", 56},
+    {TfmDruneList::tagZCW, "止损位", 56},   {TfmDruneList::tagYLW, "止盈位", 56},
+    {TfmDruneList::tagZLCB, "主力成本", 62}};
+const TCol kMyCols[] = {{TfmDruneList::tagPos, "序号", 41},    {TfmDruneList::tagDate, "入选日", 78},
+                        {TfmDruneList::tagCode, "代码", 56},   {TfmDruneList::tagName, "名称", 62},
+                        {TfmDruneList::tagDiag, "诊断", 35},   {TfmDruneList::tagChart, "炒股", 45},
+                        {TfmDruneList::tagRemove, "移除", 37}, {TfmDruneList::tagSortText, "入选条件", 150}};
 const TCol kUpCols[] = {{TfmDruneList::tagPos, "序号", 38},
                         {TfmDruneList::tagCode, "代码", 56},
                         {TfmDruneList::tagName, "名称", 62},
@@ -225,7 +248,8 @@ TfmDruneList::TfmDruneList(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     auto* mine = new QWidget;
     auto* l2 = new QVBoxLayout(mine);
     l2->setContentsMargins(0, 0, 0, 0);
-    l2->addWidget(Level(myCaption, "cxGridLevel1", QString::fromUtf8("我的票池 (双击删除）"), cxGridTableView1), 1);
+    l2->addWidget(
+        Level(myCaption, "cxGridLevel1", QString::fromUtf8("我的票池 (双击删除）"), cxGridTableView1), 1);
     auto* bottom2 = new QHBoxLayout;
     bottom2->setContentsMargins(0, 0, 0, 0);
     bottom2->addWidget(Level(lh2Caption, "grdLv_LHB2", QString::fromUtf8("龙虎榜"), grdTv_LHB2));
@@ -285,7 +309,8 @@ TfmDruneList::~TfmDruneList() {
 }
 
 std::vector<TDruneTableView*> TfmDruneList::Views() const {
-    return {grd1TableView1, grdTvIsSelected, grdTv_LHB, grdTv_Remove, cxGridTableView1, grdTv_LHB2, grdTv_Remove2};
+    return {grd1TableView1,   grdTvIsSelected, grdTv_LHB,    grdTv_Remove,
+            cxGridTableView1, grdTv_LHB2,      grdTv_Remove2};
 }
 
 void TfmDruneList::paintEvent(QPaintEvent*) {
@@ -318,7 +343,8 @@ void TfmDruneList::LoadMyPool() {
                                                : "kept as " + got.SetAside.string()));
         // Names come from the store when the window is made.
         TDruneStoreReader store(Global().G_FileManager_SH, Global().G_FileManager_SZ);
-        for (TDruneListRec& r : got.Rows) DruneSetText(r.Name, DruneNameOf(&store, r.Market, DruneText(r.Code)));
+        for (TDruneListRec& r : got.Rows)
+            DruneSetText(r.Name, DruneNameOf(&store, r.Market, DruneText(r.Code)));
         DS2->Assign(got.Rows);
     }
     DS2->DataChanged();
@@ -362,7 +388,8 @@ void TfmDruneList::ApplyCriteria() {
         return i < 0 || i >= DS1->GetRecordCount() || DrunePickerMainPasses(DS1->GetRecords(i), checks);
     });
     DruneSetRowFilter(grdTvIsSelected, [this, checks](int i) {
-        return i < 0 || i >= DS_Select->GetRecordCount() || DrunePickerSelectPasses(DS_Select->GetRecords(i), checks);
+        return i < 0 || i >= DS_Select->GetRecordCount() ||
+               DrunePickerSelectPasses(DS_Select->GetRecords(i), checks);
     });
 }
 

@@ -77,7 +77,8 @@ public:
                     *grdTv_Remove = nullptr, *cxGridTableView1 = nullptr, *grdTv_LHB2 = nullptr,
                     *grdTv_Remove2 = nullptr;
     QLabel *grd1Level1 = nullptr, *cxGridLevel4 = nullptr, *lbl1 = nullptr;
-    QCheckBox *chk1 = nullptr, *chk2 = nullptr, *chk3 = nullptr, *chk4 = nullptr, *chk5 = nullptr, *chk6 = nullptr;
+    QCheckBox *chk1 = nullptr, *chk2 = nullptr, *chk3 = nullptr, *chk4 = nullptr, *chk5 = nullptr,
+              *chk6 = nullptr;
     QPushButton *btn1 = nullptr, *btn2 = nullptr, *btn3 = nullptr;
     QProgressBar* prgbr1 = nullptr;
 

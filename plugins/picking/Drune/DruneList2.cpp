@@ -24,24 +24,42 @@ QString Number(float AValue) {
 
 QVariant Value(const TDruneList2Rec& r, int ARecordIndex, int ATag) {
     switch (ATag) {
-        case tagPos: return ARecordIndex + 1;
-        case 1: return QString::fromLatin1(r.Code.ToString().c_str());
-        case 2: return QString::fromStdString(platform::gbkToUtf8(r.Name.ToString()));
-        case 3: return int(r.Market);
-        case 4: return int(r.TDate);
-        case 5: return Number(r.LastPrice);
-        case 6: return Number(r.LJRise);
-        case 7: return Number(r.ZLW);
-        case 8: return Number(r.ZSW);
-        case 9: return Number(r.ZLCB);
-        case 11: return r.Sort1;
-        case 12: return r.Sort2;
-        case 13: return r.Sort3;
-        case 14: return r.Sort4;
-        case 15: return r.Sort5;
-        case 16: return r.Sort6;
-        case 17: return QString::fromLatin1(std::string(DruneText(r.Time)).c_str());
-        default: return {};
+        case tagPos:
+            return ARecordIndex + 1;
+        case 1:
+            return QString::fromLatin1(r.Code.ToString().c_str());
+        case 2:
+            return QString::fromStdString(platform::gbkToUtf8(r.Name.ToString()));
+        case 3:
+            return int(r.Market);
+        case 4:
+            return int(r.TDate);
+        case 5:
+            return Number(r.LastPrice);
+        case 6:
+            return Number(r.LJRise);
+        case 7:
+            return Number(r.ZLW);
+        case 8:
+            return Number(r.ZSW);
+        case 9:
+            return Number(r.ZLCB);
+        case 11:
+            return r.Sort1;
+        case 12:
+            return r.Sort2;
+        case 13:
+            return r.Sort3;
+        case 14:
+            return r.Sort4;
+        case 15:
+            return r.Sort5;
+        case 16:
+            return r.Sort6;
+        case 17:
+            return QString::fromLatin1(std::string(DruneText(r.Time)).c_str());
+        default:
+            return {};
     }
 }
 
@@ -92,13 +110,15 @@ TfmDruneList2::TfmDruneList2(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
 
     Hint(this, QString::fromUtf8("选股器使用风险提示："), 8, 4);
     Hint(this,
-         QString::fromUtf8("本公司承诺提供专业服务，不承诺投资者获取投资收益，也不与投资者约定分享投资收益或分担投资损失。"
-                           "市场有风险，投资需谨慎。"),
+         QString::fromUtf8(
+             "本公司承诺提供专业服务，不承诺投资者获取投资收益，也不与投资者约定分享投资收益或分担投资损失。"
+             "市场有风险，投资需谨慎。"),
          8, 20);
     Hint(this, QString::fromUtf8("1、\t趋势为先，严控仓位。（详见炒股器仓位控制表）"), 8, 36);
     Hint(this, QString::fromUtf8("2、\t盘中低吸，无需追高。（指票池个股高开5%后，应谨慎追高）"), 8, 52);
     Hint(this, QString::fromUtf8("2、\t盘中低吸，无需追高。（指票池个股高开5%后，应谨慎追高）"), 480, 36);
-    Hint(this, QString::fromUtf8("4、\t止盈止损，严格执行。（股市第一生存法则，正负5%设立止盈止损位）"), 480, 52);
+    Hint(this, QString::fromUtf8("4、\t止盈止损，严格执行。（股市第一生存法则，正负5%设立止盈止损位）"), 480,
+         52);
     Hint(this, QString::fromUtf8("5、\t分散投资，平均获利。（在票池中选2至3只股票分别投资）"), 480, 4);
 
     auto style = [this](QObject* s, int c, int r, TGridStyle*& st) { return GetStyle(s, c, r, st); };
@@ -109,20 +129,22 @@ TfmDruneList2::TfmDruneList2(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
 
         auto* logo = new QToolButton(panel);
         logo->setObjectName(QStringLiteral("imgLogo%1").arg(p + 1));
-        const QString file = QString::fromStdString(
-            platform::resolvePath(platform::programDir(), kLogoFiles[p]).string());
+        const QString file =
+            QString::fromStdString(platform::resolvePath(platform::programDir(), kLogoFiles[p]).string());
         QPixmap picture(file);
         if (!picture.isNull()) {
             logo->setIcon(picture);
             logo->setIconSize(QSize(168, 28));
         } else {
             logo->setText(QString::fromUtf8(kPoolNames[p]));
-            logo->setStyleSheet(QStringLiteral("color: #FFD700; font-weight: bold; border: 1px solid #806000;"));
+            logo->setStyleSheet(
+                QStringLiteral("color: #FFD700; font-weight: bold; border: 1px solid #806000;"));
         }
         logo->setAutoRaise(true);
         logo->setGeometry(8, 6, 170, 30);
         // Pool 5 is none: the window stays as it is (the plug-in's hand-over of an empty pool).
-        connect(logo, &QToolButton::clicked, this, [] { CallPluginCmd(QStringLiteral("TPluginDrune"), 104, nullptr, 5); });
+        connect(logo, &QToolButton::clicked, this,
+                [] { CallPluginCmd(QStringLiteral("TPluginDrune"), 104, nullptr, 5); });
         Logos[size_t(p)] = logo;
 
         auto* bar = new QProgressBar(panel);

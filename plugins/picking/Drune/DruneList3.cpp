@@ -30,23 +30,36 @@ TfmDruneList3::TfmDruneList3(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     });
     ds_SY = new TDruneSource<TDruneSYRec>(this, [](const TDruneSYRec& r, int, int tag) -> QVariant {
         switch (tag) {
-            case 1: return QString::fromLatin1(r.Code.ToString().c_str());
-            case 2: return FromGbk(r.Name.ToString());
-            case 3: return double(r.D3);
-            case 4: return double(r.D5);
-            case 5: return DateText(r.Date);
-            default: return {};
+            case 1:
+                return QString::fromLatin1(r.Code.ToString().c_str());
+            case 2:
+                return FromGbk(r.Name.ToString());
+            case 3:
+                return double(r.D3);
+            case 4:
+                return double(r.D5);
+            case 5:
+                return DateText(r.Date);
+            default:
+                return {};
         }
     });
     ds_YXB = new TDruneSource<TDruneYXBRec>(this, [](const TDruneYXBRec& r, int, int tag) -> QVariant {
         switch (tag) {
-            case 1: return DateText(r.Date);
-            case 2: return QString::fromLatin1(r.Code.ToString().c_str());
-            case 3: return FromGbk(r.Name);
-            case 4: return ReplyString(r.ScoreText);
-            case 5: return ReplyString(r.LimitText);
-            case 6: return ReplyString(r.Remark);
-            default: return {};
+            case 1:
+                return DateText(r.Date);
+            case 2:
+                return QString::fromLatin1(r.Code.ToString().c_str());
+            case 3:
+                return FromGbk(r.Name);
+            case 4:
+                return ReplyString(r.ScoreText);
+            case 5:
+                return ReplyString(r.LimitText);
+            case 6:
+                return ReplyString(r.Remark);
+            default:
+                return {};
         }
     });
     TPluginBase::InitStyles(this);
@@ -60,7 +73,8 @@ void TfmDruneList3::FillReports(const QString& AReply) {
 }
 
 void TfmDruneList3::FillIndexFilter(const QString& AReply, IDruneStore* AStore) {
-    ds_SY->FillData(AReply, [AStore](TDruneSYRec* r, const QString& row) { DruneParseC(AStore, r, ReplyView(row)); });
+    ds_SY->FillData(AReply,
+                    [AStore](TDruneSYRec* r, const QString& row) { DruneParseC(AStore, r, ReplyView(row)); });
     std::vector<TDruneSYRec> rows = ds_SY->Rows();
     if (DruneIndexFilter(rows, AStore)) ds_SY->Assign(rows);
     ds_SY->DataChanged();

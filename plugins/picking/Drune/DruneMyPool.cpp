@@ -52,7 +52,8 @@ TDruneMyPoolLoad DruneLoadMyPool(const std::filesystem::path& AFile, IDruneStore
         if (ini.ValueExists(kSection, "Count")) {
             count = ini.ReadInteger(kSection, "Count", -1);
             if (count < 0 || count > C_DRUNE_MYPOOL_MAX) {
-                Note(out.Problem, "Count \"" + ini.ReadString(kSection, "Count", "") + "\" is no entry count");
+                Note(out.Problem,
+                     "Count \"" + ini.ReadString(kSection, "Count", "") + "\" is no entry count");
                 count = 0;
             }
         }

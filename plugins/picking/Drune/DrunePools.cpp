@@ -41,8 +41,9 @@ void DruneRecompute(TDrunePools& APools, IDruneStore* AStore, const std::atomic<
             r.NowRise = float((close - yclose) * 100 / yclose);
         }
         if (!pool.empty())
-            std::stable_sort(pool.begin(), pool.end(),
-                             [](const TDrunePoolRec& a, const TDrunePoolRec& b) { return a.LJRise > b.LJRise; });
+            std::stable_sort(pool.begin(), pool.end(), [](const TDrunePoolRec& a, const TDrunePoolRec& b) {
+                return a.LJRise > b.LJRise;
+            });
         if (closing()) return;
         if (AChanged) AChanged(i);
     }
@@ -97,8 +98,9 @@ bool DruneHandOverPicker(const TDrunePools& APools, int AIndex, const TDrunePick
         r.Sort4 = Bit(p.Sort, 3);
         r.Sort5 = Bit(p.Sort, 4);
         r.Sort6 = Bit(p.Sort, 5);
-        const bool matches = (AChecks.Chk2 && r.Sort2) || (AChecks.Chk4 && r.Sort4) || (AChecks.Chk5 && r.Sort5) ||
-                             (AChecks.Chk6 && r.Sort6) || (AChecks.Chk1 && r.Sort1) || (AChecks.Chk3 && r.Sort3);
+        const bool matches = (AChecks.Chk2 && r.Sort2) || (AChecks.Chk4 && r.Sort4) ||
+                             (AChecks.Chk5 && r.Sort5) || (AChecks.Chk6 && r.Sort6) ||
+                             (AChecks.Chk1 && r.Sort1) || (AChecks.Chk3 && r.Sort3);
         if (!matches) continue;
         r.SortText = DruneSortText(r, true);
         DruneSetText(r.Name, DruneNameOf(AStore, r.Market, DruneText(r.Code)));

@@ -80,4 +80,5 @@ bool DruneThreePoolPasses(const TDruneList2Rec& ARec, int ASortMask);
 // pick date is overwritten. Answers whether DS2 changed (and so is to be saved); AAdded tells a
 // new row, which may also go to the leaders or isolation list.
 bool DruneAddToMyPool(std::vector<TDruneListRec>& ADS2, std::vector<TDruneListRec>& ALHB2,
-                      std::vector<TDruneListRec>& ARemove2, const TDruneListRec& ARec, bool* AAdded = nullptr);
+                      std::vector<TDruneListRec>& ARemove2, const TDruneListRec& ARec,
+                      bool* AAdded = nullptr);

@@ -57,8 +57,8 @@ TDateTime DruneIntToDate(int ADate) {
 }
 
 int32_t DruneSortText(const TDruneListRec& ARec, bool AWithSort6) {
-    return int32_t(ARec.Sort1) * 1 + int32_t(ARec.Sort2) * 2 + int32_t(ARec.Sort3) * 4 + int32_t(ARec.Sort4) * 8 +
-           int32_t(ARec.Sort5) * 16 + (AWithSort6 ? int32_t(ARec.Sort6) * 32 : 0);
+    return int32_t(ARec.Sort1) * 1 + int32_t(ARec.Sort2) * 2 + int32_t(ARec.Sort3) * 4 +
+           int32_t(ARec.Sort4) * 8 + int32_t(ARec.Sort5) * 16 + (AWithSort6 ? int32_t(ARec.Sort6) * 32 : 0);
 }
 
 namespace {

@@ -97,7 +97,8 @@ inline void DruneSetRowFilter(QTableView* AView, std::function<bool(int ARecordI
 
 // A grid over ASource in the house's shape: no editing, whole rows, no row header.
 template <class F>
-TDruneTableView* DruneMakeGrid(QWidget* AParent, const char* AName, TCustomDataSourceBase* ASource, F AGetStyle) {
+TDruneTableView* DruneMakeGrid(QWidget* AParent, const char* AName, TCustomDataSourceBase* ASource,
+                               F AGetStyle) {
     auto* v = new TDruneTableView(AParent);
     v->setObjectName(QString::fromLatin1(AName));
     TTableViewHelper helper(v);

@@ -25,7 +25,8 @@ public:
         FQuotes[{AMarket, ACode}] = q;
     }
     void RemoveQuote(uint8_t AMarket, const std::string& ACode) { FQuotes.erase({AMarket, ACode}); }
-    void SetDayCloses(uint8_t AMarket, const std::string& ACode, const std::vector<std::pair<uint32_t, float>>& ABars) {
+    void SetDayCloses(uint8_t AMarket, const std::string& ACode,
+                      const std::vector<std::pair<uint32_t, float>>& ABars) {
         std::vector<TstkDayRec> bars;
         for (const auto& [d, c] : ABars) bars.push_back(TstkDayRec::Create(d, c, c, c, c, 100, 1000));
         FDays[{AMarket, ACode}] = bars;
@@ -60,5 +61,5 @@ private:
 };
 
 // GBK spellings of the sample names the tests use.
-inline const std::string kGbkPufa = "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0";  // 浦发银行
+inline const std::string kGbkPufa = "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0";    // 浦发银行
 inline const std::string kGbkPingan = "\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0";  // 平安银行

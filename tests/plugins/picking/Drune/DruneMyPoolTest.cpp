@@ -47,7 +47,8 @@ fs::path PoolFile(const testsupport::TempDir& ADir) {
 }  // namespace
 
 TEST(DruneMyPool, WritesTheKeysOfEachEntryAndTheCountLast) {
-    const std::string text = DruneMyPoolText({Entry("600000", 1, 20261215, 10.5f, 1 | 8), Entry("000001", 2, 20261201, 12.25f, 16)});
+    const std::string text = DruneMyPoolText(
+        {Entry("600000", 1, 20261215, 10.5f, 1 | 8), Entry("000001", 2, 20261201, 12.25f, 16)});
     EXPECT_EQ(text,
               "[Data]\r\n"
               "Stock0=SH600000\r\nLastDate0=20261215\r\nLastPrice0=10.5\r\n"
@@ -62,7 +63,8 @@ TEST(DruneMyPool, RoundTripKeepsEntriesAndNamesThemFromTheStore) {
     testsupport::TempDir dir("drune-");
     TFakeDruneStore store;
     store.SetName(1, "600000", kGbkPufa);
-    const std::vector<TDruneListRec> rows = {Entry("600000", 1, 20261215, 10.5f, 1 | 8), Entry("000001", 2, 20261201, 3.1f, 31)};
+    const std::vector<TDruneListRec> rows = {Entry("600000", 1, 20261215, 10.5f, 1 | 8),
+                                             Entry("000001", 2, 20261201, 3.1f, 31)};
     DruneSaveMyPool(PoolFile(dir), rows);
     const TDruneMyPoolLoad got = DruneLoadMyPool(PoolFile(dir), &store);
     EXPECT_TRUE(got.Problem.empty()) << got.Problem;
@@ -90,7 +92,8 @@ TEST(DruneMyPool, MissingFileOrCountZeroIsAnEmptyPool_OtherMarketTextsAreShenzhe
     EXPECT_TRUE(zero.Rows.empty());
     EXPECT_TRUE(zero.Problem.empty());
 
-    WriteAll(PoolFile(dir), "[Data]\nCount=2\nStock0=sh600000\nStock1=XX000001\nSort6_1=1\nLastPrice1=oops\n");
+    WriteAll(PoolFile(dir),
+             "[Data]\nCount=2\nStock0=sh600000\nStock1=XX000001\nSort6_1=1\nLastPrice1=oops\n");
     auto got = DruneLoadMyPool(PoolFile(dir), nullptr);
     EXPECT_TRUE(got.Problem.empty()) << got.Problem;
     ASSERT_EQ(got.Rows.size(), 2u);
@@ -116,7 +119,8 @@ TEST(DruneMyPool, DamagedFileIsReportedAndSetAsideWithItsSoundEntriesRead) {
         {"[Data]\r\nCount=abc\r\nStock0=SH600000\r\n", 0, "Count"},
         {"[Data]\r\nCount=-1\r\n", 0, "Count"},
         {"[Data]\r\nCount=99999999\r\n", 0, "Count"},
-        {"[Data]\r\nCount=3\r\nStock0=SH600000\r\nStock1=SH60000'; drop\r\nStock2=SZ000001\r\n", 2, "entry 1"},
+        {"[Data]\r\nCount=3\r\nStock0=SH600000\r\nStock1=SH60000'; drop\r\nStock2=SZ000001\r\n", 2,
+         "entry 1"},
         {"[Data]\r\nCount=2\r\nStock0=SH600000\r\n", 1, "entry 1"},
     };
     for (const Case& c : cases) {

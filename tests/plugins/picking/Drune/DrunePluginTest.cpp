@@ -70,7 +70,8 @@ QStringList VisibleCodes(QTableView* AView) {
     return out;
 }
 
-TDrunePoolRec PoolRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise, int APoolNo, int ASort) {
+TDrunePoolRec PoolRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise, int APoolNo,
+                      int ASort) {
     TDrunePoolRec r{};
     r.Code.Assign(ACode);
     r.Market = AMarket;
@@ -140,7 +141,9 @@ double FixedNow() {
 
 TEST(DruneRequests, TextsMatchTheServersTableByteForByte) {
     const std::vector<std::string> table = TableTexts();
-    auto inTable = [&](const std::string& text) { return std::find(table.begin(), table.end(), text) != table.end(); };
+    auto inTable = [&](const std::string& text) {
+        return std::find(table.begin(), table.end(), text) != table.end();
+    };
     struct Case {
         int cmd;
         const char* tableText;
@@ -173,8 +176,7 @@ TEST(DruneRequests, TextsMatchTheServersTableByteForByte) {
         EXPECT_FALSE(DruneRequestText(113, bad)) << bad;
     EXPECT_FALSE(DruneRequestText(113, nullptr));
     EXPECT_EQ(DruneRequestText(113, " 600000 ")->toStdString(), "sp_JMW_选股器 9,16,'600000'");
-    for (int cmd : {100, 101, 106, 503, 2})
-        EXPECT_FALSE(DruneRequestText(cmd, "600000")) << cmd;
+    for (int cmd : {100, 101, 106, 503, 2}) EXPECT_FALSE(DruneRequestText(cmd, "600000")) << cmd;
 }
 
 class DrunePlugin : public ::testing::Test {
@@ -335,8 +337,8 @@ TEST_F(DrunePlugin, ThreePoolHandOverFillsNineListsAndFiltersEachPoolOnItsOwn) {
     Store.SetName(1, "600000", kGbkPufa);
     Store.SetName(2, "000001", kGbkPingan);
     panel->Pools.Captions[2] = u"周一";
-    panel->Pools.DS[2] = {PoolRow("600000", 1, 10.2f, 6, 5, 8),    PoolRow("000001", 2, 12.5f, 5, 5, 16),
-                          PoolRow("600036", 1, 30.1f, -7, 3, 2),   PoolRow("000002", 2, 8.8f, 1, 7, 32),
+    panel->Pools.DS[2] = {PoolRow("600000", 1, 10.2f, 6, 5, 8), PoolRow("000001", 2, 12.5f, 5, 5, 16),
+                          PoolRow("600036", 1, 30.1f, -7, 3, 2), PoolRow("000002", 2, 8.8f, 1, 7, 32),
                           PoolRow("600519", 1, 1500.5f, 2, 6, 0)};
     EXPECT_EQ(P->CallCmd(104, nullptr, 2), 0);
     ASSERT_NE(fmDruneList2, nullptr);
@@ -348,8 +350,9 @@ TEST_F(DrunePlugin, ThreePoolHandOverFillsNineListsAndFiltersEachPoolOnItsOwn) {
     EXPECT_EQ(VisibleCodes(w->Views[0][1]), (QStringList{"600000"}));
     EXPECT_EQ(VisibleCodes(w->Views[0][2]), (QStringList{"600036"}));
     EXPECT_EQ(VisibleCodes(w->Views[2][0]), (QStringList{"600000", "000001", "000002", "600519"}));
-    EXPECT_EQ(Headers(w->Views[0][0]->model()),
-              QString::fromUtf8("序号|代码|名称|入选价|止损位|止盈位|主力成本|入选时间").split(QLatin1Char('|')));
+    EXPECT_EQ(
+        Headers(w->Views[0][0]->model()),
+        QString::fromUtf8("序号|代码|名称|入选价|止损位|止盈位|主力成本|入选时间").split(QLatin1Char('|')));
     EXPECT_EQ(Cells(w->Views[0][0]->model()).first(),
               QString::fromUtf8("1|600000|浦发银行|10.20|9.18|11.22|9.69|10:05"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !w->ProgressRunning(); }));
@@ -403,12 +406,14 @@ TEST_F(DrunePlugin, PickerHandOverShowsLevelsUnderTheirNames_CriteriaCombineWith
     P->CallCmd(105, nullptr, 0);
     EXPECT_EQ(w->grd1Level1->text(), QString::fromUtf8("今日入选票池"));
     EXPECT_EQ(w->cxGridLevel4->text(), QString::fromUtf8("今日精选票池"));
-    EXPECT_EQ(Headers(w->grd1TableView1->model()),
-              QString::fromUtf8("序号|代码|名称|入选价|止损位|止盈位|加入自选|主力成本").split(QLatin1Char('|')));
+    EXPECT_EQ(
+        Headers(w->grd1TableView1->model()),
+        QString::fromUtf8("序号|代码|名称|入选价|止损位|止盈位|加入自选|主力成本").split(QLatin1Char('|')));
     // 止损位 shows the stop-loss level (9.00 of 10), 止盈位 the take-profit level (11.00).
     EXPECT_EQ(Cells(w->grd1TableView1->model()).first(),
               QString::fromUtf8("1|600000|浦发银行|10.00|9.00|11.00|加入|9.50"));
-    EXPECT_EQ(Cells(w->grdTvIsSelected->model()), QStringList{QString::fromUtf8("1|000001||12.00|10.80|13.20|11.40")});
+    EXPECT_EQ(Cells(w->grdTvIsSelected->model()),
+              QStringList{QString::fromUtf8("1|000001||12.00|10.80|13.20|11.40")});
     EXPECT_EQ(VisibleCodes(w->grdTv_LHB), QStringList{"600000"});
     EXPECT_EQ(VisibleCodes(w->grdTv_Remove), QStringList{"600036"});
 
@@ -551,7 +556,8 @@ TEST_F(DrunePlugin, LandingListsAndTrackingTableFillFromTheirReplies) {
     EXPECT_EQ(Headers(fmDruneAllData1->cxGrid1TableView1->model()),
               QString::fromUtf8("日期|代码|名称|分值|增减|止盈|止损|结论").split(QLatin1Char('|')));
     EXPECT_EQ(Cells(fmDruneAllData1->cxGrid1TableView1->model()),
-              (QStringList{QString::fromUtf8("2026-12-17|600000|浦发银行|71.50|-2.25|11.76|9.77|强势持有，关注量能"),
-                           QString::fromUtf8("2026-12-17|000001||40.00|1.00|5.00|4.00|走势偏弱")}));
+              (QStringList{
+                  QString::fromUtf8("2026-12-17|600000|浦发银行|71.50|-2.25|11.76|9.77|强势持有，关注量能"),
+                  QString::fromUtf8("2026-12-17|000001||40.00|1.00|5.00|4.00|走势偏弱")}));
     Shot(fmDruneAllData1, "tracking.png");
 }
