@@ -45,7 +45,8 @@ std::vector<uint8_t> packetOf(uint16_t cmd, uint8_t tag, const std::vector<uint8
 class PickerSink : public TNullReplySink {
 public:
     enum class Mode { DecodeOnly, OncePerReply, EveryQuote };
-    PickerSink(Mode AMode, TDrunePools* APools, IDruneStore* AStore) : FMode(AMode), FPools(APools), FStore(AStore) {}
+    PickerSink(Mode AMode, TDrunePools* APools, IDruneStore* AStore)
+        : FMode(AMode), FPools(APools), FStore(AStore) {}
     void DetailChanged(const TstkDetailRec& ARec, uint8_t) override {
         benchmark::DoNotOptimize(ARec.Code.Data[0]);
         if (FMode == Mode::EveryQuote)
@@ -68,8 +69,8 @@ private:
 struct Store {
     Store() : dir(fs::temp_directory_path() / ("velmora-bench-drune-" + std::to_string(::getpid()))) {
         fs::remove_all(dir);
-        sh = std::make_unique<TClientFileManater>(MARKET_SH,
-                                                  TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
+        sh = std::make_unique<TClientFileManater>(
+            MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
         TNullReplySink sink;
         TReplyStores stores{sh.get(), nullptr, nullptr, nullptr, nullptr};
         std::vector<uint8_t> body(11 + kStocks * sizeof(TstkCodeNameEx));
