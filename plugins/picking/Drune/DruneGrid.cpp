@@ -20,7 +20,7 @@ QString FromGbk(const std::string& AGbk) {
 
 QTableWidgetItem* Cell(const QString& AText, Qt::Alignment AAlign) {
     auto* item = new QTableWidgetItem(AText);
-    item->setTextAlignment(int(AAlign | Qt::AlignVCenter));
+    item->setTextAlignment(AAlign | Qt::AlignVCenter);
     return item;
 }
 

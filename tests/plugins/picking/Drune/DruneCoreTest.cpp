@@ -150,26 +150,26 @@ TEST(DruneRecords, LayoutsReadTheirFieldsAndNameFromTheRowsMarket) {
         EXPECT_EQ(DruneText(a.Code), c.code);
         EXPECT_EQ(a.Market, c.market);
         EXPECT_EQ(std::string(DruneText(a.Name)), c.name) << c.code << " " << int(c.market);
-        EXPECT_EQ(DateTimeToIntDate(a.TDate), 20261215u);
-        EXPECT_FLOAT_EQ(a.LastPrice, 10.5f);
+        EXPECT_EQ(DateTimeToIntDate(+a.TDate), 20261215u);
+        EXPECT_FLOAT_EQ(+a.LastPrice, 10.5f);
         // 19 = bits 0, 1 and 4.
         EXPECT_TRUE(a.Sort1 && a.Sort2 && !a.Sort3 && !a.Sort4 && a.Sort5);
-        EXPECT_EQ(a.SortText, 19);
+        EXPECT_EQ(+a.SortText, 19);
     }
 
     TDruneZSBGRec b;
     DruneParseB(&b, Row(u"2|4711| 深度研究：一季报点评 "));
-    EXPECT_EQ(b.Tbl1, 2);
-    EXPECT_EQ(b.ID1, 4711);
+    EXPECT_EQ(+b.Tbl1, 2);
+    EXPECT_EQ(+b.ID1, 4711);
     EXPECT_EQ(b.Title1, u"深度研究：一季报点评");
 
     TDruneSYRec c{};
     DruneParseC(&store, &c, Row(u"000001|2|3.25|-1.5|20261210"));
     EXPECT_EQ(c.Code.View(), "000001");
     EXPECT_EQ(c.Name.ToString(), kGbkPingan);
-    EXPECT_FLOAT_EQ(c.D3, 3.25f);
-    EXPECT_FLOAT_EQ(c.D5, -1.5f);
-    EXPECT_EQ(DateTimeToIntDate(c.Date), 20261210u);
+    EXPECT_FLOAT_EQ(+c.D3, 3.25f);
+    EXPECT_FLOAT_EQ(+c.D5, -1.5f);
+    EXPECT_EQ(DateTimeToIntDate(+c.Date), 20261210u);
 
     TDruneYXBRec d;
     DruneParseD(&store, &d, Row(u"600000||20261217|71.5|-2.25|11.76|9.77|强势持有，关注量能"));
@@ -183,15 +183,15 @@ TEST(DruneRecords, LayoutsReadTheirFieldsAndNameFromTheRowsMarket) {
     DruneParseE(&store, &e, Row(u"000001|2|20261217|40|1|5|4|走势偏弱，注意止损"));
     EXPECT_EQ(e.Mkt, 2);
     EXPECT_EQ(e.Name, kGbkPingan);
-    EXPECT_FLOAT_EQ(e.Uplimit, 5);
-    EXPECT_FLOAT_EQ(e.DownLimit, 4);
+    EXPECT_FLOAT_EQ(+e.Uplimit, 5);
+    EXPECT_FLOAT_EQ(+e.DownLimit, 4);
     EXPECT_TRUE(e.ScoreText.empty());
 
     TDrunePanelRow panel;
     DruneParsePanelRow(&store, &panel, Row(u"000001|3|20261203|热点|12.34"));
     EXPECT_EQ(panel.Code, u"000001");
     EXPECT_TRUE(panel.Name.empty()) << "market 3 has no code table";
-    EXPECT_EQ(DruneMonthDay(panel.Date), "12-03");
+    EXPECT_EQ(DruneMonthDay(+panel.Date), "12-03");
     EXPECT_EQ(panel.PoolText, u"热点");
     EXPECT_DOUBLE_EQ(panel.Rise, 12.34);
 }
@@ -233,17 +233,17 @@ TEST(DrunePools, RecomputeSetsGainsFromQuotesAndSortsEachPool) {
     const auto& p = pools.DS[2];
     ASSERT_EQ(p.size(), 6u);
     EXPECT_EQ(p[0].Code.View(), "600000");
-    EXPECT_FLOAT_EQ(p[0].LJRise, 10);
-    EXPECT_FLOAT_EQ(p[0].NowRise, 10);
+    EXPECT_FLOAT_EQ(+p[0].LJRise, 10);
+    EXPECT_FLOAT_EQ(+p[0].NowRise, 10);
     EXPECT_EQ(p[5].Code.View(), "000001");
-    EXPECT_FLOAT_EQ(p[5].LJRise, -10);
-    EXPECT_FLOAT_EQ(p[5].NowRise, -10);
+    EXPECT_FLOAT_EQ(+p[5].LJRise, -10);
+    EXPECT_FLOAT_EQ(+p[5].NowRise, -10);
     for (size_t i = 1; i < 5; ++i) {
-        EXPECT_FLOAT_EQ(p[i].LJRise, 0) << p[i].Code.View();
+        EXPECT_FLOAT_EQ(+p[i].LJRise, 0) << p[i].Code.View();
         if (p[i].Code.View() == "000002")
-            EXPECT_FLOAT_EQ(p[i].NowRise, 20) << "a pick price of 0 gives no gain, today's change stays";
+            EXPECT_FLOAT_EQ(+p[i].NowRise, 20) << "a pick price of 0 gives no gain, today's change stays";
         else
-            EXPECT_FLOAT_EQ(p[i].NowRise, 0) << p[i].Code.View();
+            EXPECT_FLOAT_EQ(+p[i].NowRise, 0) << p[i].Code.View();
     }
 
     std::atomic<bool> term{true};
@@ -281,7 +281,7 @@ TEST(DrunePools, RecheckSortsThePickedPoolByThePreviousClose) {
     }
     EXPECT_EQ(Codes(lists.DS_LH), lh);
     EXPECT_EQ(Codes(lists.DS_Remove), remove);
-    EXPECT_FLOAT_EQ(lists.DS_LH[0].LJRise, 5);
+    EXPECT_FLOAT_EQ(+lists.DS_LH[0].LJRise, 5);
     EXPECT_EQ(lists.DS1.size(), 9u) << "the picked pool itself is not changed";
 }
 
@@ -310,8 +310,8 @@ TEST(DrunePools, ThreePoolHandOverCopiesByPoolBitsAndGain) {
     const TDruneList2Rec& r = lists[0][0][0];
     EXPECT_EQ(r.Name.ToString(), kGbkPufa);
     EXPECT_EQ(std::string(DruneText(r.Time)), "14:35");
-    EXPECT_FLOAT_EQ(r.ZLW, 11.2f);
-    EXPECT_FLOAT_EQ(r.ZSW, 9.3f);
+    EXPECT_FLOAT_EQ(+r.ZLW, 11.2f);
+    EXPECT_FLOAT_EQ(+r.ZSW, 9.3f);
     EXPECT_TRUE(r.Sort4);
 
     // An empty pool, or one that does not exist, leaves the lists as they were.
@@ -354,11 +354,11 @@ TEST(DrunePools, PickerHandOverKeepsRowsOfTickedCriteria) {
     TDrunePickerLists lists;
     DruneHandOverPicker(pools, 1, {.Chk6 = true}, &store, lists);
     const TDruneListRec& r = lists.DS1.at(0);
-    EXPECT_EQ(r.SortText, 33);
+    EXPECT_EQ(+r.SortText, 33);
     EXPECT_TRUE(r.Sort6);
-    EXPECT_FLOAT_EQ(r.YLW, 11.5f) << "take-profit level";
-    EXPECT_FLOAT_EQ(r.ZCW, 9.2f) << "stop-loss level";
-    EXPECT_EQ(DateTimeToIntDate(r.TDate), 20261214u) << "the pool's pick date";
+    EXPECT_FLOAT_EQ(+r.YLW, 11.5f) << "take-profit level";
+    EXPECT_FLOAT_EQ(+r.ZCW, 9.2f) << "stop-loss level";
+    EXPECT_EQ(DateTimeToIntDate(+r.TDate), 20261214u) << "the pool's pick date";
 
     lists.DS1.push_back({});
     EXPECT_FALSE(DruneHandOverPicker(pools, 5, {.Chk1 = true}, &store, lists));
@@ -394,11 +394,11 @@ TEST(DrunePools, IndexFilterKeepsRowsBeatingTheIndexAndPutsItFirst) {
     EXPECT_EQ(got[0].Code.View(), "000001");
     EXPECT_EQ(got[0].Mkt, 1);
     EXPECT_EQ(got[0].Name.ToString(), "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD");
-    EXPECT_EQ(DateTimeToIntDate(got[0].Date), 20261204u);
-    EXPECT_FLOAT_EQ(got[0].D5, 5.0f);
-    EXPECT_FLOAT_EQ(got[0].D3, float(100.0 / 104));
-    EXPECT_FLOAT_EQ(got[1].D5, 12.0f);
-    EXPECT_FLOAT_EQ(got[2].D5, 6.5f) << "5.0 equals the index's gain and is not greater";
+    EXPECT_EQ(DateTimeToIntDate(+got[0].Date), 20261204u);
+    EXPECT_FLOAT_EQ(+got[0].D5, 5.0f);
+    EXPECT_FLOAT_EQ(+got[0].D3, float(100.0 / 104));
+    EXPECT_FLOAT_EQ(+got[1].D5, 12.0f);
+    EXPECT_FLOAT_EQ(+got[2].D5, 6.5f) << "5.0 equals the index's gain and is not greater";
 
     store.SetDayCloses(1, "000001", {bars.begin(), bars.begin() + 6});
     std::vector<TDruneSYRec> shortFile = rows();
@@ -435,10 +435,10 @@ TEST(DruneMyPoolAdd, SameStockAddsOnce_AnotherDateReplaces_GainsAboveFivePercent
     EXPECT_TRUE(lhb2.empty() && remove2.empty()) << "5 % exactly is neither";
     EXPECT_FALSE(DruneAddToMyPool(ds2, lhb2, remove2, ListRow("600000", 1, 11, 9, 20261201), &added));
     EXPECT_FALSE(added);
-    EXPECT_FLOAT_EQ(ds2[0].LastPrice, 10) << "the same pick date changes nothing";
+    EXPECT_FLOAT_EQ(+ds2[0].LastPrice, 10) << "the same pick date changes nothing";
     EXPECT_TRUE(DruneAddToMyPool(ds2, lhb2, remove2, ListRow("600000", 1, 11, 9, 20261202), &added));
     EXPECT_FALSE(added);
-    EXPECT_FLOAT_EQ(ds2[0].LastPrice, 11) << "another pick date replaces the entry";
+    EXPECT_FLOAT_EQ(+ds2[0].LastPrice, 11) << "another pick date replaces the entry";
     EXPECT_TRUE(lhb2.empty()) << "a replaced entry joins no list";
     EXPECT_TRUE(DruneAddToMyPool(ds2, lhb2, remove2, ListRow("600000", 2, 10, 5.01f, 20261201)));
     EXPECT_TRUE(DruneAddToMyPool(ds2, lhb2, remove2, ListRow("600001", 1, 10, -5.01f, 20261201)));

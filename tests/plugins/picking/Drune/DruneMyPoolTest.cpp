@@ -72,9 +72,9 @@ TEST(DruneMyPool, RoundTripKeepsEntriesAndNamesThemFromTheStore) {
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(DruneText(got.Rows[i].Code), DruneText(rows[i].Code));
         EXPECT_EQ(got.Rows[i].Market, rows[i].Market);
-        EXPECT_EQ(got.Rows[i].TDate, rows[i].TDate);
-        EXPECT_EQ(got.Rows[i].LastPrice, rows[i].LastPrice);
-        EXPECT_EQ(got.Rows[i].SortText, rows[i].SortText);
+        EXPECT_EQ(+got.Rows[i].TDate, +rows[i].TDate);
+        EXPECT_EQ(+got.Rows[i].LastPrice, +rows[i].LastPrice);
+        EXPECT_EQ(+got.Rows[i].SortText, +rows[i].SortText);
     }
     EXPECT_EQ(std::string(DruneText(got.Rows[0].Name)), kGbkPufa);
     EXPECT_TRUE(std::string(DruneText(got.Rows[1].Name)).empty());
@@ -100,8 +100,8 @@ TEST(DruneMyPool, MissingFileOrCountZeroIsAnEmptyPool_OtherMarketTextsAreShenzhe
     EXPECT_EQ(got.Rows[0].Market, 2) << "only \"SH\" is Shanghai";
     EXPECT_EQ(got.Rows[1].Market, 2);
     EXPECT_TRUE(got.Rows[1].Sort6);
-    EXPECT_EQ(got.Rows[1].LastPrice, 0.0f);
-    EXPECT_EQ(got.Rows[1].TDate, 0.0);
+    EXPECT_EQ(+got.Rows[1].LastPrice, 0.0f);
+    EXPECT_EQ(+got.Rows[1].TDate, 0.0);
 
     // Sort6 is read but never written: after a save and a reload it is gone.
     DruneSaveMyPool(PoolFile(dir), got.Rows);

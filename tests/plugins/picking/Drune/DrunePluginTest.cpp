@@ -319,7 +319,7 @@ TEST_F(DrunePlugin, QuoteBroadcastsOfOneReplyRecomputeThePoolsOnce_OnlyWhenLogge
         P->WriteData(TPluginDrune::C_CMD_DETAIL_CHANGED, reinterpret_cast<const char*>(&quote), 1);
     testsupport::settle();
     EXPECT_EQ(P->RecomputeRuns(), 0) << "not logged on";
-    EXPECT_FLOAT_EQ(panel->Pools.DS[1][0].LJRise, 0);
+    EXPECT_FLOAT_EQ(+panel->Pools.DS[1][0].LJRise, 0);
 
     Global().G_SocketState = TSocketState::ssLogon;
     for (int i = 0; i < 200; ++i)
@@ -328,8 +328,8 @@ TEST_F(DrunePlugin, QuoteBroadcastsOfOneReplyRecomputeThePoolsOnce_OnlyWhenLogge
     ASSERT_TRUE(testsupport::waitUntil([&] { return !P->RecomputePending(); }));
     EXPECT_EQ(P->RecomputeRuns(), 1);
     EXPECT_EQ(panel->Pools.DS[1][0].Code.View(), "600036");
-    EXPECT_FLOAT_EQ(panel->Pools.DS[1][0].LJRise, 20);
-    EXPECT_FLOAT_EQ(panel->Pools.DS[1][1].LJRise, 5);
+    EXPECT_FLOAT_EQ(+panel->Pools.DS[1][0].LJRise, 20);
+    EXPECT_FLOAT_EQ(+panel->Pools.DS[1][1].LJRise, 5);
 }
 
 TEST_F(DrunePlugin, ThreePoolHandOverFillsNineListsAndFiltersEachPoolOnItsOwn) {
