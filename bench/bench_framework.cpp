@@ -253,21 +253,47 @@ private:
     QImage FImage;
 };
 
-// The reference grid, made once: filling and freeing 100,000 items takes longer than a pass.
+// The rise/fall colours of the styled grid; the styled reference shows the same ones through the
+// default delegate's background and foreground roles, so both draw the same picture.
+const QColor kRiseBack(0x30, 0, 0), kRiseText(0xFF, 0x54, 0x54);
+const QColor kFallBack(0, 0x28, 0x28), kFallText(0, 0xFF, 0xFF);
+bool benchRowRises(const TBenchRow& r) {
+    return r.Numbers[1] >= 0;
+}
+
+void colourStandard(QStandardItemModel& model, const std::vector<TBenchRow>& rows) {
+    const QBrush riseBack(kRiseBack), riseText(kRiseText), fallBack(kFallBack), fallText(kFallText);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const bool rises = benchRowRises(rows[static_cast<size_t>(i)]);
+        for (int c = 0; c < kColumns; ++c) {
+            QStandardItem* item = model.item(i, c);
+            item->setData(rises ? riseBack : fallBack, Qt::BackgroundRole);
+            item->setData(rises ? riseText : fallText, Qt::ForegroundRole);
+        }
+    }
+}
+
+// The reference grids, made once: filling and freeing 100,000 items takes longer than a pass.
 struct TReferenceGrid {
     QStandardItemModel model;
     QTableView view;
     std::unique_ptr<TPaintedView> painted;
-    TReferenceGrid() {
+    explicit TReferenceGrid(bool AStyled) {
         fillStandard(model, benchRows());
+        if (AStyled) colourStandard(model, benchRows());
         model.sort(kSortColumn);
         view.setModel(&model);
         painted = std::make_unique<TPaintedView>(view);
     }
 };
 
+// Left to the end of the process, like the application.
 TReferenceGrid& referenceGrid() {
-    static auto* grid = new TReferenceGrid;  // left to the end of the process, like the application
+    static auto* grid = new TReferenceGrid(false);
+    return *grid;
+}
+TReferenceGrid& styledReferenceGrid() {
+    static auto* grid = new TReferenceGrid(true);
     return *grid;
 }
 
@@ -278,8 +304,8 @@ double median(std::vector<double> v) {
     return *mid;
 }
 
-void paintBesideReference(benchmark::State& state, QTableView& view) {
-    TPaintedView& reference = *referenceGrid().painted;
+void paintBesideReference(benchmark::State& state, QTableView& view, TReferenceGrid& AReference) {
+    TPaintedView& reference = *AReference.painted;
     TPaintedView ours(view);
     std::vector<double> referenceTimes, ratios, cpuRatios;
     bool oursFirst = false;
@@ -307,7 +333,7 @@ void paintBesideReference(benchmark::State& state, QTableView& view) {
 void BM_Repaint_DataSource(benchmark::State& state) {
     TBenchGrid grid;
     grid.helper.SortProxy()->sort(kSortColumn);
-    paintBesideReference(state, grid.view);
+    paintBesideReference(state, grid.view, referenceGrid());
 }
 BENCHMARK(BM_Repaint_DataSource)
     ->Unit(benchmark::kMillisecond)
@@ -320,15 +346,17 @@ void BM_Repaint_DataSourceStyled(benchmark::State& state) {
     TBenchGrid grid;
     grid.helper.SortProxy()->sort(kSortColumn);
     TGridStyle rise, fall;
-    rise.Color = QColor(0x30, 0, 0);
-    rise.TextColor = QColor(0xFF, 0x54, 0x54);
-    fall.Color = QColor(0, 0x28, 0x28);
-    fall.TextColor = QColor(0, 0xFF, 0xFF);
+    rise.Color = kRiseBack;
+    rise.TextColor = kRiseText;
+    fall.Color = kFallBack;
+    fall.TextColor = kFallText;
     grid.helper.SetGetStyle([&](QObject*, int, int record, TGridStyle*& out) {
-        out = benchRows()[static_cast<size_t>(record)].Numbers[1] >= 0 ? &rise : &fall;
+        out = benchRowRises(benchRows()[static_cast<size_t>(record)]) ? &rise : &fall;
         return true;
     });
-    paintBesideReference(state, grid.view);
+    // Beside the reference showing the same colours: an uncoloured reference skips the cell
+    // fills, which are most of what styling costs either way.
+    paintBesideReference(state, grid.view, styledReferenceGrid());
 }
 BENCHMARK(BM_Repaint_DataSourceStyled)
     ->Unit(benchmark::kMillisecond)
