@@ -119,7 +119,8 @@ QVariant TColumnDataSource::Value(int ARecord, int AIndex) const {
 
 void TColumnDataSource::Fill(const QString& AText) {
     const TGridColumns columns = FColumns;
-    FillData(AText, [columns](TGridRow* ARow, const QString& ARowText) { ParseGridRow(columns, ARow, ARowText); });
+    FillData(AText,
+             [columns](TGridRow* ARow, const QString& ARowText) { ParseGridRow(columns, ARow, ARowText); });
     DataChanged();
 }
 
@@ -132,8 +133,9 @@ QVariant TColumnDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
 QVariant TColumnDataSource::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) {
         const TGridColumn* c = ColumnOfTag(ColumnTag(index.column()));
-        return c && IsNumberColumn(*c) && IsCellIndex(index) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                                             : QVariant();
+        return c && IsNumberColumn(*c) && IsCellIndex(index)
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant();
     }
     return TCustomDataSource_JMWV1<TGridRow>::data(index, role);
 }

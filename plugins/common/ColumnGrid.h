@@ -16,15 +16,15 @@ class QTableView;
 enum class TFieldType : uint8_t { Text, Integer, Double, Date };
 
 enum class TCellFormat : uint8_t {
-    AsIs,             // the text as read, an integer as a plain number
-    NumberOrEmpty,    // a plain number, empty when 0
-    Fixed2,           // "0.00"
-    Fixed2OrEmpty,    // "0.00", empty when 0
-    Fixed4,           // "0.0000"
-    DateYYYYMMDD,     // "yyyy-mm-dd", empty for no date
-    DateYYMMDD,       // "yy-mm-dd", empty for no date
-    DateMMDD,         // "mm-dd", empty for no date
-    ReportTitle,      // "mm月dd日 hh:nn资金监测", empty for no date
+    AsIs,           // the text as read, an integer as a plain number
+    NumberOrEmpty,  // a plain number, empty when 0
+    Fixed2,         // "0.00"
+    Fixed2OrEmpty,  // "0.00", empty when 0
+    Fixed4,         // "0.0000"
+    DateYYYYMMDD,   // "yyyy-mm-dd", empty for no date
+    DateYYMMDD,     // "yy-mm-dd", empty for no date
+    DateMMDD,       // "mm-dd", empty for no date
+    ReportTitle,    // "mm月dd日 hh:nn资金监测", empty for no date
 };
 
 struct TGridColumn {

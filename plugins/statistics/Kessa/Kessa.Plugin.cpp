@@ -25,7 +25,7 @@ void OpenGridOf(int AWindow, std::integer_sequence<int, N...>) {
 template <int N>
 void OpenWeb() {
     CreateMDIChild<TfmKessaWebOf<N>>(KessaWebForms[N], Global().G_List1, Global().G_List2,
-                                      QString::fromUtf8(C_KessaWebs[N].Caption));
+                                     QString::fromUtf8(C_KessaWebs[N].Caption));
 }
 template <int... N>
 void OpenWebOf(int AWindow, std::integer_sequence<int, N...>) {
@@ -111,14 +111,16 @@ int TPluginKessa::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
     if (AIsSend) {
         const std::optional<QString> text = KessaRequest(ACmd, Global().G_UserLv.load(), ArgOf(AData, ALen));
         if (!text) {
-            FrameworkLog("TPluginKessa: request " + std::to_string(ACmd) + " not sent: not a stock code or a date");
+            FrameworkLog("TPluginKessa: request " + std::to_string(ACmd) +
+                         " not sent: not a stock code or a date");
             return 0;
         }
         SendRequest(ACmd, *text);
         return 0;
     }
     if (ACmd == kkPolicy) {
-        WritePluginData(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, static_cast<const char*>(AData), ALen);
+        WritePluginData(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, static_cast<const char*>(AData),
+                        ALen);
         return 0;
     }
     for (TfmKessaGrid* form : KessaGridForms)

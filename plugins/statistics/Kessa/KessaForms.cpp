@@ -106,8 +106,7 @@ void TfmKessaGrid::BuildPanel() {
         row->addWidget(edtDate1);
         row->addWidget(rb2);
         row->addWidget(edt1);
-        if (k.DateFocusOnPick)
-            connect(rb1, &QRadioButton::clicked, this, [this] { edtDate1->setFocus(); });
+        if (k.DateFocusOnPick) connect(rb1, &QRadioButton::clicked, this, [this] { edtDate1->setFocus(); });
         connect(rb2, &QRadioButton::clicked, this, [this] { edt1->setFocus(); });
     }
     row->addWidget(btn1);
@@ -146,8 +145,8 @@ void TfmKessaGrid::OpenReport(int ARecordIndex) {
     TColumnDataSource* source = SourceOfKind(kkFundReports);
     if (!source || ARecordIndex < 0 || ARecordIndex >= source->GetRecordCount()) return;
     const QString caption = GridCellText(source->Columns()[1], source->Value(ARecordIndex, 1));
-    const QString url =
-        KessaReportUrl(Global().G_UserLv.load(), source->Value(ARecordIndex, 0).toInt(), QDate::currentDate());
+    const QString url = KessaReportUrl(Global().G_UserLv.load(), source->Value(ARecordIndex, 0).toInt(),
+                                       QDate::currentDate());
     ShowWebURL(WebForm, url, caption);
 }
 

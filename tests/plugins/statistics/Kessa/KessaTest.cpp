@@ -140,15 +140,15 @@ TEST(KessaRequests, ArgumentsThatCannotBeSentSendNothing_OthersFallBackToTheList
         const char* want;  // nullptr: nothing is sent
     };
     const Case cases[] = {
-        {6, codeArg("60000"), nullptr},                       // five digits
-        {6, codeArg("6000001"), nullptr},                     // seven
-        {6, codeArg("60'000"), nullptr},                      // a quote never reaches the text
-        {6, codeArg("600000' OR '1'='1"), nullptr},           //
-        {6, codeArg("６０００００"), nullptr},                // full-width digits
-        {6, codeArg("   "), "sp_jmw_百宝箱 15,16"},            // an empty edit asks for the list
-        {6, dateArg(0), nullptr},                             // no date
+        {6, codeArg("60000"), nullptr},              // five digits
+        {6, codeArg("6000001"), nullptr},            // seven
+        {6, codeArg("60'000"), nullptr},             // a quote never reaches the text
+        {6, codeArg("600000' OR '1'='1"), nullptr},  //
+        {6, codeArg("６０００００"), nullptr},       // full-width digits
+        {6, codeArg("   "), "sp_jmw_百宝箱 15,16"},  // an empty edit asks for the list
+        {6, dateArg(0), nullptr},                    // no date
         {6, dateArg(std::numeric_limits<double>::quiet_NaN()), nullptr},
-        {1, codeArg("600000"), "sp_jmw_大事早知 9,16"},        // the calendar reads no argument
+        {1, codeArg("600000"), "sp_jmw_大事早知 9,16"},            // the calendar reads no argument
         {2, dateArg(dayValue(2012, 3, 5)), "sp_jmw_百宝箱 2,16"},  // no date query of holders
         {11, dateArg(dayValue(2012, 3, 5)), "sp_jmw_百宝箱 3,16"},
         {8, codeArg("600000"), "sp_jmw_百宝箱 11,16"},
@@ -178,8 +178,8 @@ TEST(KessaRequests, CallArgumentsAreReadByTheirLength) {
         int len;
         TKessaArg::TWhat what;
     } cases[] = {
-        {nullptr, 0, TKessaArg::Plain}, {empty, 0, TKessaArg::Plain},  {code, 0, TKessaArg::ByCode},
-        {&day, 1, TKessaArg::ByDate},   {code, 7, TKessaArg::Plain},   {nullptr, 1, TKessaArg::Plain},
+        {nullptr, 0, TKessaArg::Plain}, {empty, 0, TKessaArg::Plain}, {code, 0, TKessaArg::ByCode},
+        {&day, 1, TKessaArg::ByDate},   {code, 7, TKessaArg::Plain},  {nullptr, 1, TKessaArg::Plain},
     };
     for (const Case& c : cases) EXPECT_EQ(TPluginKessa::ArgOf(c.data, c.len).What, c.what) << c.len;
     EXPECT_EQ(TPluginKessa::ArgOf(code, 0).Code, QStringLiteral("600000"));
@@ -221,13 +221,15 @@ TEST(KessaColumns, EachWindowShowsItsFieldsInItsFormats) {
          "日期|代码|名称|成交价|成交量(万股)|金额(万元)|买方营业部|卖方营业部|收盘价|折溢价(%)",
          "2026-12-17|600000|浦发银行|9.50|120.00|1140.46|甲营业部|乙营业部|9.88|-3.80"},
         // A block trade without a date shows an empty cell, not the day count's origin.
-        {kgBlockTrades, 0, "Г600000Г浦发银行Гx9Г1Г2Г甲Г乙Г3Г4ГΕ", nullptr, "|600000|浦发银行|0.00|1.00|2.00|甲|乙|3.00|4.00"},
+        {kgBlockTrades, 0, "Г600000Г浦发银行Гx9Г1Г2Г甲Г乙Г3Г4ГΕ", nullptr,
+         "|600000|浦发银行|0.00|1.00|2.00|甲|乙|3.00|4.00"},
         {kgEvents, 0, " 600000 Г浦发银行Г召开股东大会Г1Г2026-12-17 09:30ГΕ", "代码|名称|事件|日期",
          "600000|浦发银行|召开股东大会|26-12-17"},
         {kgInsiders, 0, "600000Г浦发银行Г李明Г董事Г-12.345Г9.5Г88Г2026-01-02Г二级市场买卖ГΕ",
          "代码|名称|高管名称|职务|变动(万股)|均价(元)|现持(万股)|日期|变动原因",
          "600000|浦发银行|李明|董事|-12.35|9.50|88.00|26-01-02|二级市场买卖"},
-        {kgInsiders, 0, "600000Г浦发银行Г李明Г董事Г1Г2Г3ГГ赠与ГΕ", nullptr, "600000|浦发银行|李明|董事|1.00|2.00|3.00||赠与"},
+        {kgInsiders, 0, "600000Г浦发银行Г李明Г董事Г1Г2Г3ГГ赠与ГΕ", nullptr,
+         "600000|浦发银行|李明|董事|1.00|2.00|3.00||赠与"},
         // Field 5 of an H-share row is nobody's column: text there leaves no trace; the date is field 6.
         {kgHShares, 0, "600000Г浦发银行Г摩根大通Г-250.5Г9.1Г2026-11-11Г2026-12-17ГΕ",
          "代码|名称|大行名称|增减(万股)|均价|日期", "600000|浦发银行|摩根大通|-250.50|9.10|26-12-17"},
@@ -237,14 +239,16 @@ TEST(KessaColumns, EachWindowShowsItsFieldsInItsFormats) {
         {kgHolders, 1, "2025-12-17Г600000Г浦发银行Г2026-12-17Г1000Г12.5Г十二个月内不转让ГΕ",
          "承诺日|代码|名称|解禁日|解禁数量(万股)|解禁比例(%)|承诺事项",
          "25-12-17|600000|浦发银行|26-12-17|1000.00|12.50|十二个月内不转让"},
-        {kgDaily, 0, "7Г2026-07-03Г1234.5Г-3.2Г45Г6Г38000Г12Г3Г7.1234ГΕ", "日期|新高数|新低数|涨停数|跌停数|汇率",
-         "07-03|45|6|12|3|7.1234"},
+        {kgDaily, 0, "7Г2026-07-03Г1234.5Г-3.2Г45Г6Г38000Г12Г3Г7.1234ГΕ",
+         "日期|新高数|新低数|涨停数|跌停数|汇率", "07-03|45|6|12|3|7.1234"},
         {kgDaily, 0, "7ГxГ1Г2ГaГbГ3Г4Г5Г6ГΕ", nullptr, "|0|0|4|5|6.0000"},
-        {kgWeekly, 0, "202651Г10Г0Г3Г1Г150000ГΕ", "周数|新高数|新低数|涨停数|跌停数|开户数", "202651|10|0|3|1|150000"},
+        {kgWeekly, 0, "202651Г10Г0Г3Г1Г150000ГΕ", "周数|新高数|新低数|涨停数|跌停数|开户数",
+         "202651|10|0|3|1|150000"},
         // Months: 新高 shows 0, every later column shows nothing for 0.
         {kgMonthly, 0, "2026-12Г0Г0Г0Г0Г0Г0Г0Г0ГΕ", "月份|新高|新低数|涨停数|跌停数|开户数|CPI|PPI|信贷数据",
          "2026-12|0|||||||"},
-        {kgMonthly, 0, "2026-11Г5Г6Г7Г8Г900000Г2.1Г-1.456Г8800ГΕ", nullptr, "2026-11|5|6|7|8|900000|2.10|-1.46|8800"},
+        {kgMonthly, 0, "2026-11Г5Г6Г7Г8Г900000Г2.1Г-1.456Г8800ГΕ", nullptr,
+         "2026-11|5|6|7|8|900000|2.10|-1.46|8800"},
         {kgCalendar, 0, "央行公布LPRГ1Г2026-12-20ГΕ", "事件|日期", "央行公布LPR|26-12-20"},
         {kgFundReports, 0, "3001Г2026-12-17 15:05ГΕ", "标题", "12月17日 15:05资金监测"},
         {kgFundReports, 0, "3002ГГΕ", nullptr, ""},
@@ -277,7 +281,8 @@ TEST(KessaColumns, NumbersStandRightAndEachTagTakesItsColumnsStyle) {
         ASSERT_EQ(ds.columnCount(), int(strlen(c.styles))) << c.window;
         for (int col = 0; col < ds.columnCount(); ++col) {
             const QVariant a = ds.data(ds.index(0, col), Qt::TextAlignmentRole);
-            EXPECT_EQ(a.isValid() && (a.toInt() & Qt::AlignRight), c.rightAligned[col] == 'r') << c.window << ":" << col;
+            EXPECT_EQ(a.isValid() && (a.toInt() & Qt::AlignRight), c.rightAligned[col] == 'r')
+                << c.window << ":" << col;
             const TGridColumn* column = ds.ColumnOfTag(ds.ColumnTag(col));
             ASSERT_NE(column, nullptr);
             EXPECT_EQ(ds.ColumnTag(col), col + 1);
@@ -303,12 +308,14 @@ TEST(KessaPages, AddressesOnAFixedDay) {
         "",
         "",
     };
-    for (int w = 0; w < C_KESSA_WEBS; ++w) EXPECT_EQ(KessaPageUrl(C_KessaWebs[w], day), QString::fromUtf8(want[w])) << w;
+    for (int w = 0; w < C_KESSA_WEBS; ++w)
+        EXPECT_EQ(KessaPageUrl(C_KessaWebs[w], day), QString::fromUtf8(want[w])) << w;
     EXPECT_EQ(KessaReportUrl(16, 3001, day),
               "http://127.0.0.1:8080/zjl/sczjl.aspx?pwd=" + token + "&a=16&b=3001&css=jmw2010");
     // A site below a folder keeps it; the token changes with the day.
     SetInfoSiteUrl(QUrl(QStringLiteral("https://info.example/sub/")));
-    EXPECT_EQ(KessaPageUrl(C_KessaWebs[kwbFutures], day), QStringLiteral("https://info.example/sub/IF/?css=jmw2010"));
+    EXPECT_EQ(KessaPageUrl(C_KessaWebs[kwbFutures], day),
+              QStringLiteral("https://info.example/sub/IF/?css=jmw2010"));
     EXPECT_NE(DailyWebToken(day.addDays(1)), token);
     SetInfoSiteUrl(QUrl());
 }
@@ -485,11 +492,13 @@ TEST_F(KessaWindows, RepliesFillTheirGridsInWhateverOrderTheyArrive) {
     ASSERT_NE(holders, nullptr);
     // The lower grid's reply first.
     reply(p, 11, QString::fromUtf8("2025-12-17Г600000Г浦发银行Г2026-12-17Г1000Г12.5Г不转让ГΕ"));
-    reply(p, 2, QString::fromUtf8("2026-12-20Г2026-12-17Г600000Г浦发银行Г某基金Г9.5Г100Г1.2Г5.5Г增持ГΕ"
-                                  "Г2026-12-16Г000001Г平安银行Г某社保Г11Г20Г0.5Г3Г减持ГΕ"));
-    EXPECT_EQ(rows(holders->Grid(0)),
-              (QStringList{QString::fromUtf8("26-12-20|26-12-17|600000|浦发银行|某基金|9.50|100.00|1.20|5.50|增持"),
-                           QString::fromUtf8("|26-12-16|000001|平安银行|某社保|11.00|20.00|0.50|3.00|减持")}));
+    reply(p, 2,
+          QString::fromUtf8("2026-12-20Г2026-12-17Г600000Г浦发银行Г某基金Г9.5Г100Г1.2Г5.5Г增持ГΕ"
+                            "Г2026-12-16Г000001Г平安银行Г某社保Г11Г20Г0.5Г3Г减持ГΕ"));
+    EXPECT_EQ(
+        rows(holders->Grid(0)),
+        (QStringList{QString::fromUtf8("26-12-20|26-12-17|600000|浦发银行|某基金|9.50|100.00|1.20|5.50|增持"),
+                     QString::fromUtf8("|26-12-16|000001|平安银行|某社保|11.00|20.00|0.50|3.00|减持")}));
     EXPECT_EQ(rows(holders->Grid(1)),
               QStringList{QString::fromUtf8("25-12-17|600000|浦发银行|26-12-17|1000.00|12.50|不转让")});
     // A reply without a complete row empties its grid only.
@@ -524,9 +533,9 @@ TEST_F(KessaWindows, QueryPanelsAskByDateOrCode) {
     w->btn1->click();
     w->edt1->clear();  // an empty code asks for the list
     w->btn1->click();
-    EXPECT_EQ(sent, (std::vector<TSent>{req(6, "sp_jmw_百宝箱 16,16,'2012-03-05'"),
-                                        req(6, "sp_jmw_百宝箱 15,16,'600036'"),
-                                        req(6, "sp_jmw_百宝箱 15,16,'000001'"), req(6, "sp_jmw_百宝箱 15,16")}));
+    EXPECT_EQ(sent, (std::vector<TSent>{
+                        req(6, "sp_jmw_百宝箱 16,16,'2012-03-05'"), req(6, "sp_jmw_百宝箱 15,16,'600036'"),
+                        req(6, "sp_jmw_百宝箱 15,16,'000001'"), req(6, "sp_jmw_百宝箱 15,16")}));
 
     // With the date query chosen, a code from the key wizard stays in the edit and the day is asked.
     TPluginKessa::RunEntry(6);
@@ -588,9 +597,11 @@ TEST_F(KessaWindows, GridWindowPicture) {
     TPluginKessa::RunEntry(2);
     TfmKessaGrid* w = KessaGridForms[kgBlockTrades];
     w->cxgrpbx1->show();
-    reply(p, 6, QString::fromUtf8("2026-12-17Г600000Г浦发银行Г9.5Г120Г1140Г中信证券上海分公司Г机构专用Г9.88Г-3.85ГΕ"
-                                  "2026-12-16Г000001Г平安银行Г11.2Г300.5Г3365.6Г机构专用Г华泰证券深圳益田路Г11.02Г1.63ГΕ"
-                                  "Г300750Г宁德时代Г180Г20Г3600Г国泰君安总部Г机构专用Г182.5Г-1.37ГΕ"));
+    reply(p, 6,
+          QString::fromUtf8(
+              "2026-12-17Г600000Г浦发银行Г9.5Г120Г1140Г中信证券上海分公司Г机构专用Г9.88Г-3.85ГΕ"
+              "2026-12-16Г000001Г平安银行Г11.2Г300.5Г3365.6Г机构专用Г华泰证券深圳益田路Г11.02Г1.63ГΕ"
+              "Г300750Г宁德时代Г180Г20Г3600Г国泰君安总部Г机构专用Г182.5Г-1.37ГΕ"));
     w->show();
     testsupport::settle();
     QDir().mkpath("artifacts/kessa");
@@ -604,11 +615,12 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(QDir(root.path()).mkpath("IF"));
     ASSERT_TRUE(QDir(root.path()).mkpath("dxf"));
-    ASSERT_TRUE(testpeers::writeText(
-        root.path() + "/IF/index.html",
-        QString::fromUtf8("<html><head><meta charset='utf-8'></head><body style='background:#102040;color:#f0f0f0'><h1>期指数据</h1>"
-                          "<p>IF2612 升水 12.4 点</p></body></html>")
-            .toUtf8()));
+    ASSERT_TRUE(
+        testpeers::writeText(root.path() + "/IF/index.html",
+                             QString::fromUtf8("<html><head><meta charset='utf-8'></head><body "
+                                               "style='background:#102040;color:#f0f0f0'><h1>期指数据</h1>"
+                                               "<p>IF2612 升水 12.4 点</p></body></html>")
+                                 .toUtf8()));
     ASSERT_TRUE(testpeers::writeText(root.path() + "/dxf/dp.aspx", "<html><body>dxf</body></html>"));
     testpeers::PeerProcess nginx;
     ASSERT_TRUE(testpeers::startNginx(nginx, root.path())) << nginx.error().toStdString();
@@ -643,8 +655,9 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
     TPluginKessa::RunEntry(3);
     EXPECT_EQ(KessaWebForms[kwbLockUps], dxf);
     const QByteArray line = "GET /dxf/dp.aspx?css=jmw2010&pwd=" + GetWebKey().toLatin1() + " ";
-    EXPECT_TRUE(waitUntil([&] { return testpeers::readText(nginx.dir() + "/access.log").toUtf8().count(line) >= 1; }))
-        << testpeers::readText(nginx.dir() + "/access.log").toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return testpeers::readText(nginx.dir() + "/access.log").toUtf8().count(line) >= 1;
+    })) << testpeers::readText(nginx.dir() + "/access.log").toStdString();
     EXPECT_EQ(dynamic_cast<IPluginKeyWizzard*>(KessaWebForms[kwbLockUps])->HandleKeyWizzard(), 0);
     TPluginKessa::RunEntry(10);
     EXPECT_EQ(dynamic_cast<IPluginKeyWizzard*>(KessaWebForms[kwbFinance])->HandleKeyWizzard(), 2);
