@@ -19,6 +19,13 @@ double ReadDate(const QString& AText) {
     return ToDateTimeValue(dt);
 }
 
+// AValue with ADigits decimals; a value that rounds to zero shows no minus sign.
+QString Fixed(double AValue, int ADigits) {
+    QString s = QString::number(AValue, 'f', ADigits);
+    if (s.startsWith(QLatin1Char('-')) && s.count(QLatin1Char('0')) == s.size() - 2) s.remove(0, 1);
+    return s;
+}
+
 QString DateText(double AValue, const QString& AFormat) {
     const QDateTime dt = GridDateTime(AValue);
     return dt.isValid() ? dt.toString(AFormat) : QString();
@@ -64,11 +71,11 @@ QString GridCellText(const TGridColumn& AColumn, const QVariant& AValue) {
         case TCellFormat::NumberOrEmpty:
             return AValue.toDouble() == 0 ? QString() : AValue.toString();
         case TCellFormat::Fixed2:
-            return QString::number(AValue.toDouble(), 'f', 2);
+            return Fixed(AValue.toDouble(), 2);
         case TCellFormat::Fixed2OrEmpty:
-            return AValue.toDouble() == 0 ? QString() : QString::number(AValue.toDouble(), 'f', 2);
+            return AValue.toDouble() == 0 ? QString() : Fixed(AValue.toDouble(), 2);
         case TCellFormat::Fixed4:
-            return QString::number(AValue.toDouble(), 'f', 4);
+            return Fixed(AValue.toDouble(), 4);
         case TCellFormat::DateYYYYMMDD:
             return DateText(AValue.toDouble(), QStringLiteral("yyyy-MM-dd"));
         case TCellFormat::DateYYMMDD:

@@ -36,12 +36,13 @@ void exec(sqlite3* db, const std::string& sql) {
 QString storedReply(sqlite3* db, const std::string& name, const std::string& args) {
     QString out;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
+                       -1, &st, nullptr);
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, args.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::string> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     for (const std::string& fields : rows) {
         sqlite3_prepare_v2(db, "SELECT value FROM json_each(?1) ORDER BY key", -1, &st, nullptr);
@@ -100,9 +101,11 @@ protected:
         exec(db,
              "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
              "('百宝箱', '16,*,''2012-03-05''', 1, "
-             "'[\"2012-03-05\",\"600000\",\"浦发银行\",\"9.5\",\"120\",\"1140\",\"O''Neil证券\",\"机构专用\",\"9.88\",\"-3.85\"]'),"
+             "'[\"2012-03-05\",\"600000\",\"浦发银行\",\"9.5\",\"120\",\"1140\",\"O''Neil证券\",\"机构专用\","
+             "\"9.88\",\"-3.85\"]'),"
              "('百宝箱', '16,*,''2012-03-05''', 2, "
-             "'[\"\",\"000001\",\"平安银行\",\"11.2\",\"300.5\",\"3365.6\",\"机构专用\",\"华泰证券\",\"11.02\",\"1.63\"]')");
+             "'[\"\",\"000001\",\"平安银行\",\"11.2\",\"300.5\",\"3365.6\",\"机构专用\",\"华泰证券\",\"11."
+             "02\",\"1.63\"]')");
         Trades = new QString(storedReply(db, "百宝箱", "15,*"));
         TradesByDay = new QString(storedReply(db, "百宝箱", "16,*,'2012-03-05'"));
         Holders = new QString(storedReply(db, "百宝箱", "2,*"));
@@ -146,9 +149,10 @@ protected:
     ::testing::AssertionResult shows(QTableView* view, const QStringList& want) {
         if (want.isEmpty()) return ::testing::AssertionFailure() << "the sample has no rows here";
         if (waitUntil([&] { return cells(view) == want; }, 10000)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << cells(view).join(QLatin1Char('/')).toStdString() << "\n  want "
-                                             << want.join(QLatin1Char('/')).toStdString() << "\n"
-                                             << Server->log() << AppLog();
+        return ::testing::AssertionFailure()
+               << cells(view).join(QLatin1Char('/')).toStdString() << "\n  want "
+               << want.join(QLatin1Char('/')).toStdString() << "\n"
+               << Server->log() << AppLog();
     }
 
     static fs::path* Suite;
@@ -183,7 +187,8 @@ TEST_F(KessaE2E, WindowsShowTheServersRows) {
     trades->btn1->click();
     const QStringList byDay = expectedCells(tradeColumns, *TradesByDay);
     ASSERT_EQ(byDay.size(), 2);
-    EXPECT_EQ(byDay[0], QString::fromUtf8("2012-03-05|600000|浦发银行|9.50|120.00|1140.00|O'Neil证券|机构专用|9.88|-3.85"));
+    EXPECT_EQ(byDay[0], QString::fromUtf8(
+                            "2012-03-05|600000|浦发银行|9.50|120.00|1140.00|O'Neil证券|机构专用|9.88|-3.85"));
     EXPECT_TRUE(byDay[1].startsWith(QStringLiteral("|000001|"))) << "no date: an empty cell";
     EXPECT_TRUE(shows(trades->Grid(0), byDay));
     trades->cxgrpbx1->show();
@@ -198,7 +203,8 @@ TEST_F(KessaE2E, WindowsShowTheServersRows) {
     trades->rb2->setChecked(true);
     trades->edt1->setText(code);
     trades->btn1->click();
-    ASSERT_TRUE(waitUntil([&] { return !cells(trades->Grid(0)).isEmpty() && cells(trades->Grid(0)) != byDay; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !cells(trades->Grid(0)).isEmpty() && cells(trades->Grid(0)) != byDay; }, 10000));
     EXPECT_TRUE(shows(trades->Grid(0), [&] {
         QStringList want;
         for (const QString& row : expectedCells(tradeColumns, *Trades))
