@@ -52,7 +52,7 @@ TPluginKessa::~TPluginKessa() {
     SetKessaAsk(nullptr);
     // The windows' code leaves with this library.
     for (TfmKessaGrid*& form : KessaGridForms) delete form;
-    for (TWebForm*& form : KessaWebForms) delete form;
+    for (TfmKessaWeb*& form : KessaWebForms) delete form;
 }
 
 PPluginBase TPluginKessa::Myself() {
@@ -87,7 +87,7 @@ void TPluginKessa::RunEntry(int AEntry) {
     switch (e.What) {
         case TKessaEntry::Web: {
             OpenWebOf(e.Window, std::make_integer_sequence<int, C_KESSA_WEBS>());
-            TWebForm* form = KessaWebForms[e.Window];
+            TfmKessaWeb* form = KessaWebForms[e.Window];
             // Each choice browses again, with the token of the day it is chosen on.
             const QString url = KessaPageUrl(C_KessaWebs[e.Window], QDate::currentDate());
             if (form && !url.isEmpty()) form->Browse(QUrl(url));

@@ -15,9 +15,12 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 TfmKessaGrid* KessaGridForms[C_KESSA_GRIDS] = {};
-TWebForm* KessaWebForms[C_KESSA_WEBS] = {};
+TfmKessaWeb* KessaWebForms[C_KESSA_WEBS] = {};
 
 namespace {
 
@@ -179,8 +182,23 @@ QPoint TfmKessaGrid::GetPos() {
     return edt1->mapToGlobal(QPoint(0, edt1->height() + 5));
 }
 
-TfmKessaWeb::TfmKessaWeb(int AWindow, QWidget* AOwner) : TWebForm(AOwner), FWindow(AWindow) {
+TfmKessaWeb::TfmKessaWeb(int AWindow, QWidget* AOwner) : TPluginForm(AOwner), FWindow(AWindow) {
     setObjectName(QString::fromLatin1(C_KessaWebs[AWindow].FormName));
     setWindowTitle(QString::fromUtf8(C_KessaWebs[AWindow].Caption));
     resize(472, 243);
+    wb1 = new QWebEngineView(this);
+    wb1->setObjectName(QStringLiteral("wb1"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(wb1);
+}
+
+TfmKessaWeb::~TfmKessaWeb() {
+    delete wb1;
+    wb1 = nullptr;
+}
+
+void TfmKessaWeb::Browse(const QUrl& AUrl) {
+    wb1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    wb1->setUrl(AUrl);
 }

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QWebEngineView;
 
 // How a window asks the plug-in: CallCmd(kind, AData, ALen) with a code as zero-terminated 8-bit
 // text and ALen 0, or a date-time value and ALen 1. Set by the plug-in while it is loaded.
@@ -59,15 +60,23 @@ public:
     explicit TfmKessaGridOf(QWidget* AOwner = nullptr) : TfmKessaGrid(N, AOwner) {}
 };
 
-// A web-page window of the menu (or an empty window of the same size).
-class TfmKessaWeb : public TWebForm, public IPluginKeyWizzard {
+// A web-page window of the menu (or an empty window of the same size): a plug-in form holding one
+// browser. Pages of the information site are shown as they are; requests to open new windows are
+// refused (the browser's default).
+class TfmKessaWeb : public TPluginForm, public IPluginKeyWizzard {
     Q_OBJECT
 public:
     TfmKessaWeb(int AWindow, QWidget* AOwner);
+    ~TfmKessaWeb() override;
     int Window() const { return FWindow; }
+    void Browse(const QUrl& AUrl);
+    QWebEngineView* Browser() const { return wb1; }
+
     int HandleKeyWizzard() override { return C_KessaWebs[FWindow].NoKeyWizard ? 2 : 0; }
     void SetCode(const std::string&, uint8_t) override {}
     QPoint GetPos() override { return QPoint(); }
+
+    QWebEngineView* wb1 = nullptr;
 
 private:
     int FWindow;
@@ -81,4 +90,4 @@ public:
 
 // The open windows; null while closed.
 extern TfmKessaGrid* KessaGridForms[C_KESSA_GRIDS];
-extern TWebForm* KessaWebForms[C_KESSA_WEBS];
+extern TfmKessaWeb* KessaWebForms[C_KESSA_WEBS];

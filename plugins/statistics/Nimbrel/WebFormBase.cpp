@@ -113,7 +113,7 @@ TWebForm::TWebForm(QWidget* AOwner) : TPluginForm(AOwner) {
 }
 
 TWebForm::~TWebForm() {
-    if (WebForm == this) WebForm = nullptr;  // other windows of this class have variables of their own
+    WebForm = nullptr;
     // The page goes before the guard it may still consult.
     delete wb1;
     wb1 = nullptr;

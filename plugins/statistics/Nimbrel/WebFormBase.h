@@ -21,7 +21,7 @@ class TWebForm : public TPluginForm {
     Q_OBJECT
 public:
     explicit TWebForm(QWidget* AOwner = nullptr);
-    // Clears the variable that holds it (and WebForm when that is this window).
+    // Also clears WebForm, whichever variable held this window.
     ~TWebForm() override;
 
     // Browses to AUrl; a local file is shown under the rules for server HTML.

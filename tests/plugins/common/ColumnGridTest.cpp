@@ -4,9 +4,9 @@
 
 #include "qtTestApp.h"
 
+#include <gtest/gtest.h>
 #include <QHeaderView>
 #include <QTableView>
-#include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
 
@@ -52,11 +52,14 @@ TEST(ColumnGrid, RowsAreReadByTheTableAndShownInTheirFormats) {
         {"0Гnan ГaГ2026-02-30ГΕ", "a|0.00|0.0000||||||"},
         {"0Г1e400ГaГ1899-12-30ГΕ", "a|0.00|0.0000||||||"},
         // A value that rounds to zero shows no minus sign.
-        {"-5Г-0.004ГaГ2000-01-01ГΕ", "a|0.00|-0.0040|2000-01-01|00-01-01|01-01|01月01日 00:00资金监测|-5|0.00"},
-        {"-5Г-0.00004ГaГ2000-01-01ГΕ", "a|0.00|0.0000|2000-01-01|00-01-01|01-01|01月01日 00:00资金监测|-5|0.00"},
+        {"-5Г-0.004ГaГ2000-01-01ГΕ",
+         "a|0.00|-0.0040|2000-01-01|00-01-01|01-01|01月01日 00:00资金监测|-5|0.00"},
+        {"-5Г-0.00004ГaГ2000-01-01ГΕ",
+         "a|0.00|0.0000|2000-01-01|00-01-01|01-01|01月01日 00:00资金监测|-5|0.00"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shownRow(QString::fromUtf8(c.row)).join(QLatin1Char('|')), QString::fromUtf8(c.cells)) << c.row;
+        EXPECT_EQ(shownRow(QString::fromUtf8(c.row)).join(QLatin1Char('|')), QString::fromUtf8(c.cells))
+            << c.row;
 }
 
 TEST(ColumnGrid, DateValuesOutsideTheCalendarAreNoDate) {
@@ -91,7 +94,8 @@ TEST(ColumnGrid, ShownColumnsTakeTagsInOrder_HiddenValuesStayReachable) {
 
 TEST(ColumnGrid, EachGridOfAWindowTakesItsOwnTablesStyles) {
     testsupport::app();
-    static const TGridColumn upper[] = {{0, F::Text, "代码", C::AsIs, stCode}, {1, F::Double, "价", C::Fixed2, stDefNum}};
+    static const TGridColumn upper[] = {{0, F::Text, "代码", C::AsIs, stCode},
+                                        {1, F::Double, "价", C::Fixed2, stDefNum}};
     static const TGridColumn lower[] = {{0, F::Date, "日", C::DateYYMMDD, stDate},
                                         {1, F::Text, "事项", C::AsIs, stDefText, 120}};
     TColumnGridForm form;

@@ -578,6 +578,15 @@ TEST_F(KessaWindows, AReportRowOpensItsPageAndThePolicyReplyShowsAnArticle) {
     emit w->Grid(0)->doubleClicked(QModelIndex());  // outside the rows: nothing
     EXPECT_EQ(WebForm->windowTitle(), QString::fromUtf8("12月17日 11:35资金监测"));
 
+    // Closing a web window of the menu leaves the shared web window where it is (they are no
+    // article windows).
+    TWebForm* shared = WebForm;
+    TPluginKessa::RunEntry(19);
+    ASSERT_NE(KessaWebForms[kwbFutures], nullptr);
+    delete KessaWebForms[kwbFutures];
+    EXPECT_EQ(KessaWebForms[kwbFutures], nullptr);
+    EXPECT_EQ(WebForm, shared);
+
     // The policy reply becomes the article window's page, under the article's title.
     reply(p, 8, QString::fromUtf8("每日必读：货币政策Г作者Г2026-12-17Г600000Г来源Г出处Г<p>正文</p>ГΕ"));
     EXPECT_EQ(WebForm->windowTitle(), QString::fromUtf8("每日必读：货币政策"));
@@ -629,7 +638,7 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
     TPluginBase* p = load();
     ASSERT_NE(p, nullptr);
     TPluginKessa::RunEntry(19);
-    TWebForm* w = KessaWebForms[kwbFutures];
+    TfmKessaWeb* w = KessaWebForms[kwbFutures];
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("期指数据"));
     bool loaded = false;
@@ -650,7 +659,7 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
 
     // The token page: chosen twice, one window, asked twice with today's token.
     TPluginKessa::RunEntry(3);
-    TWebForm* dxf = KessaWebForms[kwbLockUps];
+    TfmKessaWeb* dxf = KessaWebForms[kwbLockUps];
     ASSERT_NE(dxf, nullptr);
     TPluginKessa::RunEntry(3);
     EXPECT_EQ(KessaWebForms[kwbLockUps], dxf);
