@@ -649,8 +649,9 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
     EXPECT_TRUE(waitUntil([&] {
         shot = w->grab().toImage();
         if (shot.pixelColor(shot.width() / 2, shot.height() - 20) != QColor(0x10, 0x20, 0x40)) return false;
-        for (int y = 0; y < std::min(120, shot.height()); ++y)  // the heading's light text
-            for (int x = 0; x < shot.width() / 2; ++x)
+        // The heading's light text, inside the page (the window's light frame is left out).
+        for (int y = 20; y < std::min(120, shot.height()); ++y)
+            for (int x = 20; x < shot.width() / 2; ++x)
                 if (qGray(shot.pixel(x, y)) > 200 && qBlue(shot.pixel(x, y)) > 200) return true;
         return false;
     })) << "the page's heading is painted";
