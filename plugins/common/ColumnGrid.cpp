@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <cmath>
 
@@ -137,7 +138,14 @@ QVariant TColumnDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
     return GridCellText(*c, Value(ARecordIndex, FShown[size_t(AColumnTag - 1)]));
 }
 
+QVariant TColumnDataSource::RawValue(const QModelIndex& index) const {
+    const int tag = ColumnTag(index.column());
+    if (!IsCellIndex(index) || !ColumnOfTag(tag)) return {};
+    return Value(index.row(), FShown[size_t(tag - 1)]);
+}
+
 QVariant TColumnDataSource::data(const QModelIndex& index, int role) const {
+    if (role == ValueRole) return RawValue(index);
     if (role == Qt::TextAlignmentRole) {
         const TGridColumn* c = ColumnOfTag(ColumnTag(index.column()));
         return c && IsNumberColumn(*c) && IsCellIndex(index)
@@ -150,7 +158,7 @@ QVariant TColumnDataSource::data(const QModelIndex& index, int role) const {
 void TColumnDataSource::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
     TCustomDataSource_JMWV1<TGridRow>::multiData(index, roleDataSpan);
     for (QModelRoleData& d : roleDataSpan)
-        if (d.role() == Qt::TextAlignmentRole) d.setData(data(index, Qt::TextAlignmentRole));
+        if (d.role() == Qt::TextAlignmentRole || d.role() == ValueRole) d.setData(data(index, d.role()));
 }
 
 TColumnGridForm::TColumnGridForm(QWidget* AOwner) : TPluginStockFormBase(AOwner) {}
@@ -169,6 +177,9 @@ int TColumnGridForm::AddGrid(const QString& AName, TGridColumns AColumns) {
     view->setObjectName(AName);
     TTableViewHelper helper(view);
     helper.SetDataSource(source);
+    // Columns sort by what they hold (numbers as numbers, dates by day), not by their text.
+    if (QSortFilterProxyModel* proxy = helper.SortProxy())
+        proxy->setSortRole(TCustomDataSourceBase::ValueRole);
     helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
     });

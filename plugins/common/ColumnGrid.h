@@ -68,11 +68,14 @@ public:
     // Replaces the rows by those of the reply text and tells the grid.
     void Fill(const QString& AText);
 
+    // The cell's text. ValueRole answers the value as read (a number, a date-time value, a text),
+    // which is what the grid sorts by.
     QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 
 private:
+    QVariant RawValue(const QModelIndex& index) const;
     TGridColumns FColumns;
     std::vector<int> FShown;  // table index of tag 1, 2, ...
 };

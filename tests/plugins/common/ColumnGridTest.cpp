@@ -121,3 +121,26 @@ TEST(ColumnGrid, EachGridOfAWindowTakesItsOwnTablesStyles) {
     EXPECT_FALSE(form.Grid(1)->horizontalHeader()->stretchLastSection());
     EXPECT_EQ(form.Grid(1)->columnWidth(1), 120);
 }
+
+TEST(ColumnGrid, ColumnsSortByWhatTheyHold) {
+    testsupport::app();
+    static const TGridColumn columns[] = {{0, F::Double, "价", C::Fixed2, stDefNum},
+                                          {1, F::Date, "日", C::DateMMDD, stDate},
+                                          {2, F::Text, "名", C::AsIs, stName}};
+    TColumnGridForm form;
+    form.AddGrid(QStringLiteral("grdTv1"), columns);
+    form.Source(0)->Fill(QString::fromUtf8("11.2Г2026-01-05Г乙ГΕ9.5Г2025-12-30Г甲ГΕ100Г2026-01-01Г丙ГΕ"));
+    QTableView* view = form.Grid(0);
+    auto column = [&](int c) {
+        QStringList out;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            out << view->model()->index(r, c).data().toString();
+        return out.join(QLatin1Char(' '));
+    };
+    view->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(column(0), QStringLiteral("9.50 11.20 100.00")) << "numbers, not texts";
+    view->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(1), QStringLiteral("12-30 01-01 01-05")) << "days, not month-day texts";
+    EXPECT_EQ(view->model()->index(0, 1).data(TCustomDataSourceBase::ValueRole).toDouble(),
+              double(QDate(1899, 12, 30).daysTo(QDate(2025, 12, 30))));
+}
