@@ -12,6 +12,7 @@
 #include "peerProcess.h"
 #include "qtTestApp.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -675,4 +676,56 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
     TPluginKessa::RunEntry(11);
     ASSERT_NE(KessaWebForms[kwbEmpty1], nullptr);
     EXPECT_TRUE(KessaWebForms[kwbEmpty1]->Browser()->url().isEmpty());
+}
+
+TEST_F(KessaWindows, TheKeyWizardGoesWhereEachQueryWindowSays) {
+    TPluginBase* p = load();
+    ASSERT_NE(p, nullptr);
+    // Per window: the answer with no edit focused, with the code edit focused, with the date
+    // edit focused; then with the code query chosen and nothing focused.
+    struct Case {
+        int entry, window;
+        int none, code, date, codeChosen;
+    } cases[] = {
+        {2, kgBlockTrades, 0, 1, 2, 1},                              // the code query chosen is what counts
+        {1, kgEvents, 0, 1, 2, 0},                                   // the focused edit is what counts
+        {6, kgInsiders, 0, 1, 2, 0},    {7, kgHShares, 0, 2, 2, 0},  // never over an edit
+        {5, kgHolders, 0, 1, -1, 0},                                 // code only
+        {9, kgDaily, 0, -1, -1, -1},                                 // a list: the search bar's wizard
+    };
+    for (const Case& c : cases) {
+        TPluginKessa::RunEntry(c.entry);
+        TfmKessaGrid* w = KessaGridForms[c.window];
+        ASSERT_NE(w, nullptr);
+        if (w->cxgrpbx1) w->cxgrpbx1->show();
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w; })) << c.entry;
+        w->Grid(0)->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return w->Grid(0)->hasFocus(); }));
+        EXPECT_EQ(w->HandleKeyWizzard(), c.none) << c.entry;
+        if (c.code >= 0) {
+            w->edt1->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return w->edt1->hasFocus(); }));
+            EXPECT_EQ(w->HandleKeyWizzard(), c.code) << c.entry;
+            if (w->rb2) EXPECT_TRUE(w->rb2->isChecked()) << "entering the code edit chooses the code query";
+        }
+        if (c.date >= 0) {
+            w->edtDate1->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return w->edtDate1->hasFocus(); }));
+            EXPECT_EQ(w->HandleKeyWizzard(), c.date) << c.entry;
+            EXPECT_TRUE(w->rb1->isChecked()) << "entering the date edit chooses the date query";
+        }
+        if (c.codeChosen >= 0) {
+            if (w->rb2) w->rb2->setChecked(true);
+            w->Grid(0)->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return w->Grid(0)->hasFocus(); }));
+            EXPECT_EQ(w->HandleKeyWizzard(), c.codeChosen) << c.entry;
+        }
+        if (w->edt1) {
+            const QPoint below = w->edt1->mapToGlobal(QPoint(0, w->edt1->height() + 5));
+            EXPECT_EQ(w->GetPos(), below);
+        }
+        delete w;
+    }
 }
