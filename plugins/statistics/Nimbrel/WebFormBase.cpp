@@ -4,6 +4,7 @@
 #include "CustomMessages.h"
 #include "FrameworkLog.h"
 #include "Global.h"
+#include "JMWProtocol_V1.h"
 #include "NimbrelPages.h"
 #include "PluginBase.h"
 #include "ResUtils.h"
@@ -191,6 +192,23 @@ QUrl ArticleBackgroundUrl() {
 
 void SetInfoSiteUrl(const QUrl& AUrl) {
     g_siteOverride = AUrl;
+}
+
+QString InfoSitePageUrl(const QString& APath) {
+    QString site = InfoSiteUrl().toString();
+    while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+    return APath.startsWith(QLatin1Char('/')) ? site + APath : site + QLatin1Char('/') + APath;
+}
+
+QString DailyWebToken(const QDate& ADay) {
+    const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
+    const QString prefix = ini.value(QStringLiteral("Web/TokenPrefix")).toString().trimmed();
+    SetWebKeyPrefix(prefix.isEmpty() ? QString::fromLatin1(C_DEFAULT_WEB_KEY_PREFIX) : prefix);
+    return GetWebKey(ADay);
+}
+
+QString DailyWebToken() {
+    return DailyWebToken(QDate::currentDate());
 }
 
 namespace {

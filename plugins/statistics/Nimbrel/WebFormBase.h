@@ -9,6 +9,7 @@
 // Requests to open new windows are refused, except on the start page.
 #include "PluginBase.h"
 
+#include <QDate>
 #include <QString>
 #include <QUrl>
 #include "ArticleCommands.h"
@@ -73,3 +74,12 @@ QUrl InfoSiteUrl();
 QUrl ArticleBackgroundUrl();
 // Tests set the site; an empty URL goes back to the setting.
 void SetInfoSiteUrl(const QUrl& AUrl);
+// The address of APath (a path with its query, "/" first or not) on the information site: the
+// site's address with exactly one "/" between it and the path.
+QString InfoSitePageUrl(const QString& APath);
+
+// The daily web token of ADay (GetWebKey) with the prefix of the setting Web/TokenPrefix of
+// Config/Marrowby.ini; the built-in prefix when the setting is unset. Every web page that carries
+// the token takes it from here, so one setting serves them all.
+QString DailyWebToken(const QDate& ADay);
+QString DailyWebToken();  // today, local time
