@@ -26,13 +26,8 @@ PPluginBase TPluginNeskar::Myself() {
     return &g_neskar;
 }
 
-IPluginGrid* TPluginNeskar::GetGridForm() {
-    if (!FGridForm) fmNeskarGrid = CreateForm<TfmNeskarGrid>(FGridForm);
-    return TPluginBase::GetGridForm();
-}
-
-void TPluginNeskar::DoTimer(QObject*) {
-    RunTimedCommand(0, 2);
+void TPluginNeskar::CreateGridForm() {
+    fmNeskarGrid = CreateForm<TfmNeskarGrid>(FGridForm);
 }
 
 QString TPluginNeskar::RequestText(int ACmd, int AUserLv, const QString& ASectorCode, bool ACache) {
@@ -46,7 +41,10 @@ QString TPluginNeskar::RequestText(int ACmd, int AUserLv, const QString& ASector
             // The same text names the cached reply.
             const QString code = ASectorCode.trimmed();
             if (code.isEmpty()) return QString();
-            return QStringLiteral("sp_JMW_热点解密 %1,%2,%3").arg(ACmd == 3 ? 5 : 9).arg(AUserLv).arg(QuotedRequestArg(code));
+            return QStringLiteral("sp_JMW_热点解密 %1,%2,%3")
+                .arg(ACmd == 3 ? 5 : 9)
+                .arg(AUserLv)
+                .arg(QuotedRequestArg(code));
         }
         default:
             return QString();
@@ -54,20 +52,27 @@ QString TPluginNeskar::RequestText(int ACmd, int AUserLv, const QString& ASector
 }
 
 int TPluginNeskar::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd != 0 && (ACmd < 2 || ACmd > 4)) return 0;
-    if (AIsSend) {
-        const QString code =
-            (ACmd == 3 || ACmd == 4) && AData ? ReplyTextToString(static_cast<const char*>(AData), ALen) : QString();
-        const int level = Global().G_UserLv.load();
-        const QString text = RequestText(ACmd, level, code);
-        if (text.isEmpty()) return 0;
-        SendRequest(ACmd, text, true, RequestText(ACmd, level, code, true));
-        return 0;
-    }
-    const QString text = ReplyText(AData, ALen);
+    FSendLen = ALen;
+    return TPanelPluginBase::PluginProc(AIsSend, ACmd, AData, ALen);
+}
+
+bool TPluginNeskar::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) {
+    // The sector code: 8-bit text up to its zero byte, never past the length given with it.
+    const QString code = (ACmd == 3 || ACmd == 4) && AData
+                             ? ReplyTextToString(static_cast<const char*>(AData), FSendLen)
+                             : QString();
+    const int level = Global().G_UserLv.load();
+    ARequest.SQL = RequestText(ACmd, level, code);
+    ARequest.CacheSQL = RequestText(ACmd, level, code, true);
+    return !ARequest.SQL.isEmpty();
+}
+
+void TPluginNeskar::PanelReply(int ACmd, const QString& AText) {
+    const QString& text = AText;
     switch (ACmd) {
         case 0:
-            DeliverRows<TfmNeskarGrid::TRec>(fmNeskarGrid ? fmNeskarGrid->ds : nullptr, text, &TfmNeskarGrid::ParseRow);
+            DeliverRows<TfmNeskarGrid::TRec>(fmNeskarGrid ? fmNeskarGrid->ds : nullptr, text,
+                                             &TfmNeskarGrid::ParseRow);
             break;
         case 2: {
             TfmNeskarTable* table = nullptr;
@@ -95,7 +100,6 @@ int TPluginNeskar::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         default:
             break;
     }
-    return 0;
 }
 
 void TPluginNeskar::StyleChanged() {

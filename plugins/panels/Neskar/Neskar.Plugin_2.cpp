@@ -17,28 +17,25 @@ PPluginBase TPluginNeskar_2::Myself() {
     return &g_neskar2;
 }
 
-IPluginGrid* TPluginNeskar_2::GetGridForm() {
-    if (!FGridForm) fmNeskar_Neskar = CreateForm<TfmNeskar_Neskar>(FGridForm);
-    return TPluginBase::GetGridForm();
-}
-
-void TPluginNeskar_2::DoTimer(QObject*) {
-    RunTimedCommand(0, 2);
+void TPluginNeskar_2::CreateGridForm() {
+    fmNeskar_Neskar = CreateForm<TfmNeskar_Neskar>(FGridForm);
 }
 
 QString TPluginNeskar_2::RequestText(int AUserLv, bool ACache) {
     return QStringLiteral("sp_JMW_热点解密 10,%1").arg(ACache ? 16 : AUserLv);
 }
 
-int TPluginNeskar_2::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd != 0) return 0;
-    if (AIsSend) {
-        SendRequest(0, RequestText(Global().G_UserLv.load()), true, RequestText(0, true));
-        return 0;
-    }
-    DeliverRows<TfmNeskar_Neskar::TRec>(fmNeskar_Neskar ? fmNeskar_Neskar->ds : nullptr,
-                                        ReplyText(AData, ALen, true), &TfmNeskar_Neskar::ParseRow);
-    return 0;
+bool TPluginNeskar_2::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) {
+    if (ACmd != C_PANEL_CMD_PANE) return false;
+    ARequest.SQL = RequestText(Global().G_UserLv.load());
+    ARequest.CacheSQL = RequestText(C_PANEL_CACHE_LEVEL, true);
+    return true;
+}
+
+void TPluginNeskar_2::PanelReply(int ACmd, const QString& AText) {
+    if (ACmd != C_PANEL_CMD_PANE) return;
+    DeliverRows<TfmNeskar_Neskar::TRec>(fmNeskar_Neskar ? fmNeskar_Neskar->ds : nullptr, AText,
+                                        &TfmNeskar_Neskar::ParseRow);
 }
 
 void TPluginNeskar_2::StyleChanged() {

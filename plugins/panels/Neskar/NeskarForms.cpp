@@ -2,6 +2,7 @@
 
 #include "ArticleCommands.h"
 #include "GridCardView.h"
+#include "PanelForms.h"
 #include "QolmUtils.h"
 #include "gbkText.h"
 #include "udmMain.h"
@@ -96,23 +97,9 @@ QString NeskarPhrase(double x, int r) {
 TGridCardView* NeskarPaneView(QWidget* AForm, TCustomDataSourceBase* ASource, const std::vector<int>& ATags) {
     auto* view = new TGridCardView(AForm);
     view->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    TCardViewOptions o;
-    o.CardAutoWidth = true;
-    o.CardBorderWidth = 1;
-    o.CardIndent = 0;
-    o.SeparatorWidth = 1;
-    o.FocusRect = false;
-    o.HideSelection = true;
-    o.CaptionSeparator = QChar();
-    view->SetOptions(o);
+    view->SetOptions(PanelPaneCardOptions());
     std::vector<TCardRow> rows;
-    for (int tag : ATags) {
-        TCardRow r;
-        r.Tag = tag;
-        r.ShowCaption = false;
-        r.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        rows.push_back(r);
-    }
+    for (int tag : ATags) rows.push_back(PanelPaneRow(tag));
     view->SetRows(rows);
     view->SetDataSource(ASource);
     view->viewport()->installEventFilter(AForm);
@@ -156,7 +143,8 @@ TfmNeskarGrid::TfmNeskarGrid(QWidget* AOwner) : TPluginForm(AOwner) {
     ds->AddColumn(tagRise, QString());
     ds->AddColumn(tagPhrase, QString());
     grdcvgrd1CardView1 = NeskarPaneView(this, ds, {tagName, tagPhrase, tagRise});
-    grdcvgrd1CardView1->SetContentStyle(const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
+    grdcvgrd1CardView1->SetContentStyle(
+        const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
 }
 
 TfmNeskarGrid::~TfmNeskarGrid() {
@@ -222,8 +210,9 @@ TfmNeskarTable::TfmNeskarTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1->setItemDelegateForColumn(
         ds->ColumnOfTag(tagRise),
         new TNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex()); });
+    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
+        RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
+    });
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(grdtvgrd1TableView1);
@@ -267,7 +256,8 @@ void TfmNeskarTable::SaveConfig() {
 
 void TfmNeskarTable::RowDblClick(int ARecord) {
     if (ARecord < 0 || ARecord >= ds->GetRecordCount()) return;
-    const QByteArray code = QByteArray::fromStdString(platform::utf8ToGbk(ds->GetRecords(ARecord).Code.toStdString()));
+    const QByteArray code =
+        QByteArray::fromStdString(platform::utf8ToGbk(ds->GetRecords(ARecord).Code.toStdString()));
     NeskarOpenCommand(3, code);
     NeskarOpenCommand(4, code);
 }
@@ -288,7 +278,8 @@ void TfmNeskarDetail::ParseArtRow(TRecArt* ARow, const QString& AText) {
     ARow->ID = GetDataByIndex(AText, 1, 0);
     ARow->Title = GetDataByIndex(AText, 2);
     QDateTime dt;
-    ARow->AppendDate = TryReplyTextToDateTime(GetDataByIndex(AText, 3), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->AppendDate =
+        TryReplyTextToDateTime(GetDataByIndex(AText, 3), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
 }
 
 QString TfmNeskarDetail::ArtDateText(double ADate, double ANow) {
@@ -346,9 +337,9 @@ TfmNeskarDetail::TfmNeskarDetail(QWidget* AOwner) : TPluginStockFormBase(AOwner)
     o.HideSelection = true;
     o.FocusRect = false;
     grdcvgrd2CardView1->SetOptions(o);
-    grdcvgrd2CardView1->SetRows({TCardRow{tagName, QStringLiteral("板块")}, TCardRow{tagRise, QStringLiteral("领先涨幅")},
-                                 TCardRow{tagRiCnt, QStringLiteral("上涨家数")},
-                                 TCardRow{tagFlCnt, QStringLiteral("下跌家数")}});
+    grdcvgrd2CardView1->SetRows(
+        {TCardRow{tagName, QStringLiteral("板块")}, TCardRow{tagRise, QStringLiteral("领先涨幅")},
+         TCardRow{tagRiCnt, QStringLiteral("上涨家数")}, TCardRow{tagFlCnt, QStringLiteral("下跌家数")}});
     grdcvgrd2CardView1->SetDataSource(ds);
     grdcvgrd2CardView1->SetGetStyle(
         [this](QObject*, int C, int R, TGridStyle*& A) { return GetCardStyle(C, R, A); });

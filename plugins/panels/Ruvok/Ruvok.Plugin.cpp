@@ -35,13 +35,8 @@ PPluginBase TPluginRuvok::Myself() {
     return &g_ruvok;
 }
 
-IPluginGrid* TPluginRuvok::GetGridForm() {
-    if (!FGridForm) fmRuvokGrid = CreateForm<TfmRuvokGrid>(FGridForm);
-    return TPluginBase::GetGridForm();
-}
-
-void TPluginRuvok::DoTimer(QObject*) {
-    RunTimedCommand(0, 2);
+void TPluginRuvok::CreateGridForm() {
+    fmRuvokGrid = CreateForm<TfmRuvokGrid>(FGridForm);
 }
 
 QString TPluginRuvok::RequestText(int ACmd, int AUserLv) {
@@ -49,16 +44,18 @@ QString TPluginRuvok::RequestText(int ACmd, int AUserLv) {
     return QStringLiteral("sp_JMW_股指期货 %1,%2,%3").arg(ACmd).arg(AUserLv).arg(QuotedRequestArg(QString()));
 }
 
-int TPluginRuvok::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd < 0 || ACmd > 3) return 0;
-    if (AIsSend) {
-        SendRequest(ACmd, RequestText(ACmd, Global().G_UserLv.load()));
-        return 0;
-    }
-    const QString text = ReplyText(AData, ALen, ACmd == 0);
+bool TPluginRuvok::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) {
+    // The request text is also the cache text.
+    ARequest.SQL = RequestText(ACmd, Global().G_UserLv.load());
+    return !ARequest.SQL.isEmpty();
+}
+
+void TPluginRuvok::PanelReply(int ACmd, const QString& AText) {
+    const QString& text = AText;
     switch (ACmd) {
         case 0:
-            DeliverRows<TfmRuvokGrid::TRec>(fmRuvokGrid ? fmRuvokGrid->ds : nullptr, text, &TfmRuvokGrid::ParseRow);
+            DeliverRows<TfmRuvokGrid::TRec>(fmRuvokGrid ? fmRuvokGrid->ds : nullptr, text,
+                                            &TfmRuvokGrid::ParseRow);
             break;
         case 1: {
             TfmRuvok_Index* w = OpenWindow<TfmRuvok_Index>(fmRuvok_Index);
@@ -81,7 +78,6 @@ int TPluginRuvok::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         default:
             break;
     }
-    return 0;
 }
 
 void TPluginRuvok::StyleChanged() {
@@ -93,7 +89,8 @@ void TPluginRuvok::StyleChanged() {
         InitStyles(fmRuvok_Index);
         InitStyles(fmRuvok_Index->grdtvgrd1TableView1, false);
     }
-    for (TfmRuvokArticles* w : {static_cast<TfmRuvokArticles*>(fmRuvok_QZYB), static_cast<TfmRuvokArticles*>(fmRuvok_QZXY)}) {
+    for (TfmRuvokArticles* w :
+         {static_cast<TfmRuvokArticles*>(fmRuvok_QZYB), static_cast<TfmRuvokArticles*>(fmRuvok_QZXY)}) {
         if (!w) continue;
         InitStyles(w);
         InitStyles(w->grdtvgrd1TableView1, false);

@@ -2,6 +2,7 @@
 
 #include "ArticleCommands.h"
 #include "GridCardView.h"
+#include "PanelForms.h"
 #include "QolmUtils.h"
 #include "WebFormBase.h"
 
@@ -89,23 +90,9 @@ TfmRuvokGrid::TfmRuvokGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     DataSource = ds;
     grdcvgrd1CardView1 = new TGridCardView(this);
     grdcvgrd1CardView1->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    TCardViewOptions o;
-    o.CardAutoWidth = true;
-    o.CardBorderWidth = 1;
-    o.CardIndent = 0;
-    o.SeparatorWidth = 1;
-    o.FocusRect = false;
-    o.HideSelection = true;
-    o.CaptionSeparator = QChar();
-    grdcvgrd1CardView1->SetOptions(o);
+    grdcvgrd1CardView1->SetOptions(PanelPaneCardOptions());
     std::vector<TCardRow> rows;
-    for (int tag : {tagTit1, tagTit2, tagTit3}) {
-        TCardRow r;
-        r.Tag = tag;
-        r.ShowCaption = false;
-        r.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        rows.push_back(r);
-    }
+    for (int tag : {tagTit1, tagTit2, tagTit3}) rows.push_back(PanelPaneRow(tag));
     grdcvgrd1CardView1->SetRows(rows);
     grdcvgrd1CardView1->SetDataSource(ds);
     grdcvgrd1CardView1->viewport()->installEventFilter(this);
@@ -192,7 +179,8 @@ TfmRuvok_Index::TfmRuvok_Index(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     resize(616, 508);
     ds = new TcustDataSource(this);
     const char* captions[] = {"代码", "名称", "最新", "涨跌", "开盘", "最高", "最低", "前收", "涨幅"};
-    for (int tag = tagCode; tag <= tagRiseRange; ++tag) ds->AddColumn(tag, QString::fromUtf8(captions[tag - 1]));
+    for (int tag = tagCode; tag <= tagRiseRange; ++tag)
+        ds->AddColumn(tag, QString::fromUtf8(captions[tag - 1]));
     DataSource = ds;
     TGetStyleEvent style = [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); };
     grdtvgrd1TableView1 = NewTable(this, ds, style);
@@ -276,7 +264,8 @@ void TfmRuvok_Index::SaveConfig() {
 void TfmRuvokArticles::ParseRow(TRec* ARow, const QString& AText) {
     ARow->ID = GetDataByIndex(AText, 0, 0);
     QDateTime dt;
-    ARow->AppendDate = TryReplyTextToDateTime(GetDataByIndex(AText, 1), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->AppendDate =
+        TryReplyTextToDateTime(GetDataByIndex(AText, 1), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
     ARow->Title = GetDataByIndex(AText, 2);
 }
 
@@ -306,8 +295,9 @@ TfmRuvokArticles::TfmRuvokArticles(const QString& ACaption, const QString& AName
         NewTable(this, ds, [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); });
     grdtvgrd1TableView1->setColumnWidth(0, 130);
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex()); });
+    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
+        RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
+    });
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(grdtvgrd1TableView1);

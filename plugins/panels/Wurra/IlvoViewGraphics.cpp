@@ -153,11 +153,11 @@ void TIlvoViewDataPainter::Paint() {
     if (FBottomAxisHeight != 0)
         FBottomAxisHeight_Auto = FBottomAxisHeight;
     else
-        FBottomAxisHeight_Auto =
-            longest < 0 ? 0
-                        : lm.boundingRect(QRect(0, 0, C_BarWidth, 10000), Qt::AlignHCenter | Qt::TextWrapAnywhere,
-                                          FDataSource[size_t(longest)].Name)
-                              .height();
+        FBottomAxisHeight_Auto = longest < 0 ? 0
+                                             : lm.boundingRect(QRect(0, 0, C_BarWidth, 10000),
+                                                               Qt::AlignHCenter | Qt::TextWrapAnywhere,
+                                                               FDataSource[size_t(longest)].Name)
+                                                   .height();
 
     const int left = GetLeftAxis(), right = GetRightAxis(), top = GetTopAxis(), bottom = GetBottomAxis();
     const int ph = GetPaintHeight();
@@ -207,7 +207,8 @@ void TIlvoViewDataPainter::Paint() {
         p.drawText(QRect(x, bottom + 4, C_BarWidth, FBottomAxisHeight),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, FDataSource[size_t(i)].Name);
         BottomTitles.push_back(
-            {QRect(QPoint(x, bottom + 4), QPoint(x + C_BarWidth - 1, bottom + FBottomAxisHeight - 4 - 1)), i});
+            {QRect(QPoint(x, bottom + 4), QPoint(x + C_BarWidth - 1, bottom + FBottomAxisHeight - 4 - 1)),
+             i});
         x += C_BarWidth + FColumnSpace;
     };
     if (ph > 0) {
@@ -220,8 +221,10 @@ void TIlvoViewDataPainter::Paint() {
     DrawArrow(p, QPoint(right + 5, top - 15), QPoint(right + 25, top - 15), kYellowGreen);
     DrawArrow(p, QPoint(left + 5, top - 15), QPoint(left + 25, top - 15), kRed);
     p.setPen(Qt::white);
-    p.drawText(QRect(right - 1000, top - 20, 1000, 100), Qt::AlignRight | Qt::AlignTop, QStringLiteral("流出"));
-    p.drawText(QRect(left - 1000, top - 20, 1000, 100), Qt::AlignRight | Qt::AlignTop, QStringLiteral("流进"));
+    p.drawText(QRect(right - 1000, top - 20, 1000, 100), Qt::AlignRight | Qt::AlignTop,
+               QStringLiteral("流出"));
+    p.drawText(QRect(left - 1000, top - 20, 1000, 100), Qt::AlignRight | Qt::AlignTop,
+               QStringLiteral("流进"));
 
     // Axes.
     p.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::FlatCap));
@@ -257,7 +260,8 @@ void TIlvoViewDataPainter::DrawHighlight(QPainter& APainter, int AIndex, bool AO
         APainter.fillRect(r, Qt::black);
     } else {
         const int y1 = GetBottomAxis() + ClientRect.top(), y2 = ClientRect.top() + ClientRect.height();
-        APainter.fillRect(r, row.GetJZ() > 0 ? Vertical(y1, 0x00000010, y2, kRed) : Vertical(y1, 0x00000008, y2, kGreen));
+        APainter.fillRect(
+            r, row.GetJZ() > 0 ? Vertical(y1, 0x00000010, y2, kRed) : Vertical(y1, 0x00000008, y2, kGreen));
     }
     APainter.setFont(LabelFont());
     APainter.setPen(Qt::white);

@@ -20,7 +20,7 @@ class QPainter;
 struct TIlvoViewDataRec {
     uint8_t Market = 0;  // market of a stock row; 0 for sector rows
     QString Code;
-    QString Name;  // written under the bar
+    QString Name;     // written under the bar
     double Buy = 0;   // amount bought (inflow), yuan
     double Sell = 0;  // amount sold (outflow), yuan
 

@@ -33,18 +33,14 @@ PPluginBase TPluginWurra::Myself() {
     return &g_wurra;
 }
 
-IPluginGrid* TPluginWurra::GetGridForm() {
-    if (!FGridForm) fmWurraGrid = CreateForm<TfmWurraGrid>(FGridForm);
-    return TPluginBase::GetGridForm();
-}
-
-void TPluginWurra::DoTimer(QObject*) {
-    RunTimedCommand(0, 2);
+void TPluginWurra::CreateGridForm() {
+    fmWurraGrid = CreateForm<TfmWurraGrid>(FGridForm);
 }
 
 QString TPluginWurra::RequestText(int ACmd, int AUserLv, const QString& ASectorCode, bool ACache) {
     const int level = ACache ? 16 : AUserLv;
-    if (ACmd >= 0 && ACmd <= 4) return QStringLiteral("sp_JMW_Ilvo资金 %1,%2").arg(ACmd == 0 ? 6 : ACmd + 6).arg(level);
+    if (ACmd >= 0 && ACmd <= 4)
+        return QStringLiteral("sp_JMW_Ilvo资金 %1,%2").arg(ACmd == 0 ? 6 : ACmd + 6).arg(level);
     if (ACmd == 5) return QStringLiteral("[sp_JMW_Ilvo资金] 11, 16");
     if (ACmd == 6) {
         const QString code = ASectorCode.trimmed();
@@ -54,29 +50,29 @@ QString TPluginWurra::RequestText(int ACmd, int AUserLv, const QString& ASectorC
     return QString();
 }
 
-int TPluginWurra::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
-    if (ACmd < 0 || ACmd > 6) return 0;
-    if (AIsSend) {
-        const QString code = ACmd == 6 && AData ? *static_cast<const QString*>(AData) : QString();
-        const QString text = RequestText(ACmd, Global().G_UserLv.load(), code);
-        if (text.isEmpty()) return 0;
-        SendRequest(ACmd, text, true, RequestText(ACmd, 16, code, true));
-        return 0;
-    }
+bool TPluginWurra::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) {
+    const QString code = ACmd == 6 && AData ? *static_cast<const QString*>(AData) : QString();
+    ARequest.SQL = RequestText(ACmd, Global().G_UserLv.load(), code);
+    ARequest.CacheSQL = RequestText(ACmd, C_PANEL_CACHE_LEVEL, code, true);
+    return !ARequest.SQL.isEmpty();
+}
+
+void TPluginWurra::PanelReply(int ACmd, const QString& AText) {
+    if (ACmd < 0 || ACmd > 6) return;
     if (ACmd == 0) {
-        DeliverRows<TfmWurraGrid::TRec>(fmWurraGrid ? fmWurraGrid->ds : nullptr, ReplyText(AData, ALen, true),
+        DeliverRows<TfmWurraGrid::TRec>(fmWurraGrid ? fmWurraGrid->ds : nullptr, AText,
                                         &TfmWurraGrid::ParseRow);
-        return 0;
+        return;
     }
     if (ACmd <= 4) {
         TfmWurraTable* table = nullptr;
         CreateTableForm(table, true);
-        if (!table) return 0;
+        if (!table) return;
         fmWurraTable = table;
-        DeliverRows<TfmWurraTable::TRec>(table->ds, ReplyText(AData, ALen), &TfmWurraTable::ParseRow);
+        DeliverRows<TfmWurraTable::TRec>(table->ds, AText, &TfmWurraTable::ParseRow);
         table->SetPeriodCaptions(kPeriodDays[ACmd - 1]);
         table->Show();
-        return 0;
+        return;
     }
     // The charts: the window comes up with the first of their replies.
     if (!fmWurraNewForm) {
@@ -84,10 +80,9 @@ int TPluginWurra::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
                                         ACmd == 6 ? QStringLiteral("Ilvo板块") : QString());
     }
     TIlvoViewDataPainter* painter = ACmd == 5 ? fmWurraNewForm->tvd.get() : fmWurraNewForm->tvdDetail.get();
-    painter->FDataSource = TfmWurraNewForm::ParseRows(ReplyText(AData, ALen), ACmd == 6);
+    painter->FDataSource = TfmWurraNewForm::ParseRows(AText, ACmd == 6);
     painter->Paint();
     if (!fmWurraNewForm->isVisible()) fmWurraNewForm->Show();
-    return 0;
 }
 
 void TPluginWurra::StyleChanged() {

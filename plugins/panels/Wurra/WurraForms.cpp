@@ -2,6 +2,7 @@
 
 #include "Global.h"
 #include "GridCardView.h"
+#include "PanelForms.h"
 #include "QolmUtils.h"
 #include "ResUtils.h"
 #include "udmMain.h"
@@ -78,26 +79,13 @@ TfmWurraGrid::TfmWurraGrid(QWidget* AOwner) : TPluginForm(AOwner) {
 
     grdcvgrd1CardView1 = new TGridCardView(this);
     grdcvgrd1CardView1->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    TCardViewOptions o;
-    o.CardAutoWidth = true;
-    o.CardBorderWidth = 1;
-    o.CardIndent = 0;
-    o.SeparatorWidth = 1;
-    o.FocusRect = false;
-    o.HideSelection = true;
-    o.CaptionSeparator = QChar();
-    grdcvgrd1CardView1->SetOptions(o);
+    grdcvgrd1CardView1->SetOptions(PanelPaneCardOptions());
     std::vector<TCardRow> rows;
-    for (int tag : {tagTit1, tagDays, tagRi}) {
-        TCardRow r;
-        r.Tag = tag;
-        r.ShowCaption = false;
-        r.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        rows.push_back(r);
-    }
+    for (int tag : {tagTit1, tagDays, tagRi}) rows.push_back(PanelPaneRow(tag));
     grdcvgrd1CardView1->SetRows(rows);
     grdcvgrd1CardView1->SetDataSource(ds);
-    grdcvgrd1CardView1->SetContentStyle(const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
+    grdcvgrd1CardView1->SetContentStyle(
+        const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
     grdcvgrd1CardView1->viewport()->installEventFilter(this);
 
     auto* lay = new QVBoxLayout(this);
@@ -169,7 +157,8 @@ QVariant TfmWurraTable::TcustDataSource::DoGetValue(int ARecordIndex, int AColum
     }
 }
 
-QVariant TfmWurraTable::TcustDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant TfmWurraTable::TcustDataSource::headerData(int section, Qt::Orientation orientation,
+                                                    int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         const auto it = FCaptions.constFind(ColumnTag(section));
         if (it != FCaptions.constEnd()) return *it;
@@ -211,7 +200,8 @@ TfmWurraTable::TfmWurraTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #3c3c3c; }"));
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { RowDblClick(); });
+    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this,
+            [this](const QModelIndex&) { RowDblClick(); });
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -56,7 +56,8 @@ public:
     public:
         using TCustomDataSource_JMWV1<TRec>::TCustomDataSource_JMWV1;
         QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
-        QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+        QVariant headerData(int section, Qt::Orientation orientation,
+                            int role = Qt::DisplayRole) const override;
         void SetCaption(int ATag, const QString& ACaption);
 
     private:

@@ -24,13 +24,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The sample's stored fields of one answer, in row order.
-std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std::string& AName, const std::string& AArgs,
-                                                 int AFields) {
+std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std::string& AName,
+                                                 const std::string& AArgs, int AFields) {
     sqlite3* db = nullptr;
     std::vector<std::vector<std::string>> out;
     if (sqlite3_open(ADb.c_str(), &db) != SQLITE_OK) return out;
     std::string sql = "SELECT ";
-    for (int i = 0; i < AFields; ++i) sql += (i ? ", json_extract(fields,'$[" : "json_extract(fields,'$[") + std::to_string(i) + "]')";
+    for (int i = 0; i < AFields; ++i)
+        sql += (i ? ", json_extract(fields,'$[" : "json_extract(fields,'$[") + std::to_string(i) + "]')";
     sql += " FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no";
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -91,9 +92,11 @@ protected:
         ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
         Plugins = new TPluginList();
         for (const char* lib : {"Neskar", "Wurra", "Ruvok"})
-            Plugins->Add(TPluginLib::Create(QString::fromLatin1(lib), QStringLiteral("TPlugin") + QString::fromLatin1(lib)));
+            Plugins->Add(TPluginLib::Create(QString::fromLatin1(lib),
+                                            QStringLiteral("TPlugin") + QString::fromLatin1(lib)));
         Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000)) << Server->log();
+        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
+            << Server->log();
     }
     void TearDown() override {
         delete Plugins;
@@ -144,17 +147,21 @@ TEST_F(PanelsE2E, HotSectorsPaneTableAndDetail) {
 
     fmNeskarGrid->CardDblClick(0, Qt::LeftButton);
     const auto table = storedRows(*Db, "热点解密", "6,*", 5);
-    ASSERT_TRUE(waitUntil([&] { return fmNeskarTable && fmNeskarTable->ds->GetRecordCount() == int(table.size()); }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return fmNeskarTable && fmNeskarTable->ds->GetRecordCount() == int(table.size()); }, 10000));
     fmNeskarTable->RowDblClick(0);
     const std::string code = table[0][0];
     const auto arts = storedRows(*Db, "热点解密", "9,*,'" + code + "'", 4);
     ASSERT_FALSE(arts.empty());
     ASSERT_TRUE(waitUntil(
-        [&] { return fmNeskarDetail && fmNeskarDetail->ds->GetRecordCount() == 1 &&
-                     fmNeskarDetail->dsArt->GetRecordCount() == int(arts.size()); },
+        [&] {
+            return fmNeskarDetail && fmNeskarDetail->ds->GetRecordCount() == 1 &&
+                   fmNeskarDetail->dsArt->GetRecordCount() == int(arts.size());
+        },
         10000));
     EXPECT_EQ(fmNeskarDetail->ds->GetRecords(0).Code, Q(code));
-    for (size_t i = 0; i < arts.size(); ++i) EXPECT_EQ(fmNeskarDetail->dsArt->GetRecords(int(i)).Title, Q(arts[i][2]));
+    for (size_t i = 0; i < arts.size(); ++i)
+        EXPECT_EQ(fmNeskarDetail->dsArt->GetRecords(int(i)).Title, Q(arts[i][2]));
     picture(fmNeskarTable, QStringLiteral("neskar_table.png"), QSize(360, 260));
     picture(fmNeskarDetail, QStringLiteral("neskar_detail.png"), QSize(360, 260));
 }
@@ -167,11 +174,14 @@ TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
     ASSERT_EQ(pane.size(), 4u);
     p->DoTimer(nullptr);
     TGridCardView* cards = fmWurraGrid->grdcvgrd1CardView1;
-    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 4; }, 10000)) << Server->log();
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 4; }, 10000))
+        << Server->log();
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(cards->CellText(int(i), 0), Q(pane[i][0])) << i;
         EXPECT_EQ(cards->CellText(int(i), 1), Q(pane[i][2]) + QStringLiteral("日流入")) << i;
-        EXPECT_EQ(cards->CellText(int(i), 2), QString::number(std::stod(pane[i][1]) / 1e8, 'f', 1) + QStringLiteral("亿")) << i;
+        EXPECT_EQ(cards->CellText(int(i), 2),
+                  QString::number(std::stod(pane[i][1]) / 1e8, 'f', 1) + QStringLiteral("亿"))
+            << i;
     }
     picture(fmWurraGrid, QStringLiteral("wurra_pane.png"), QSize(200, 300));
 
@@ -180,23 +190,28 @@ TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
     const auto table = storedRows(*Db, "Ilvo资金", "7,*", 5);
     ASSERT_FALSE(sectors.empty());
     ASSERT_TRUE(waitUntil(
-        [&] { return fmWurraTable && fmWurraTable->ds->GetRecordCount() == int(table.size()) && fmWurraNewForm &&
-                     fmWurraNewForm->tvd->FDataSource.size() == sectors.size(); },
+        [&] {
+            return fmWurraTable && fmWurraTable->ds->GetRecordCount() == int(table.size()) &&
+                   fmWurraNewForm && fmWurraNewForm->tvd->FDataSource.size() == sectors.size();
+        },
         10000));
     for (size_t i = 0; i < sectors.size(); ++i) {
         EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[i].Code, Q(sectors[i][0]));
-        EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[i].GetJZ(), std::stod(sectors[i][2]) - std::stod(sectors[i][3]));
+        EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[i].GetJZ(),
+                  std::stod(sectors[i][2]) - std::stod(sectors[i][3]));
     }
     ASSERT_FALSE(fmWurraNewForm->tvd->BottomTitles.empty());
     // A sector's name asks for its stocks.
     fmWurraNewForm->resize(628, 495);
     testsupport::settle();
     const QRect first = fmWurraNewForm->tvd->BottomTitles[0].Rect;
-    const QString code = fmWurraNewForm->tvd->FDataSource[size_t(fmWurraNewForm->tvd->BottomTitles[0].Index)].Code;
+    const QString code =
+        fmWurraNewForm->tvd->FDataSource[size_t(fmWurraNewForm->tvd->BottomTitles[0].Index)].Code;
     fmWurraNewForm->NameDblClick(first.center().x(), first.center().y());
     const auto stocks = storedRows(*Db, "Ilvo资金", "13,*,'" + code.toStdString() + "'", 5);
     ASSERT_FALSE(stocks.empty());
-    ASSERT_TRUE(waitUntil([&] { return fmWurraNewForm->tvdDetail->FDataSource.size() == stocks.size(); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return fmWurraNewForm->tvdDetail->FDataSource.size() == stocks.size(); }, 10000));
     picture(fmWurraTable, QStringLiteral("wurra_table.png"), QSize(520, 300));
     picture(fmWurraNewForm, QStringLiteral("wurra_chart.png"), QSize(628, 495));
 }
@@ -207,16 +222,19 @@ TEST_F(PanelsE2E, IndexFuturesPaneAndWindows) {
     ASSERT_NE(p->GetGridForm(), nullptr);
     p->DoTimer(nullptr);
     TGridCardView* cards = fmRuvokGrid->grdcvgrd1CardView1;
-    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 3; }, 10000)) << Server->log();
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 3; }, 10000))
+        << Server->log();
     EXPECT_EQ(cards->CellText(0, 0), QStringLiteral("股指期货"));
     picture(fmRuvokGrid, QStringLiteral("ruvok_pane.png"), QSize(200, 300));
     for (int card = 0; card < 3; ++card) fmRuvokGrid->CardDblClick(card);
     const auto quotes = storedRows(*Db, "股指期货", "1,*", 7);
     const auto reports = storedRows(*Db, "股指期货", "2,*", 3);
     ASSERT_TRUE(waitUntil(
-        [&] { return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()) && fmRuvok_QZYB &&
-                     fmRuvok_QZYB->ds->GetRecordCount() == int(reports.size()) && fmRuvok_QZXY &&
-                     fmRuvok_QZXY->ds->GetRecordCount() > 0; },
+        [&] {
+            return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()) &&
+                   fmRuvok_QZYB && fmRuvok_QZYB->ds->GetRecordCount() == int(reports.size()) &&
+                   fmRuvok_QZXY && fmRuvok_QZXY->ds->GetRecordCount() > 0;
+        },
         10000));
     EXPECT_EQ(fmRuvok_Index->ds->GetRecords(0).Code, Q(quotes[0][0]));
     EXPECT_EQ(fmRuvok_QZYB->ds->GetRecords(0).Title, Q(reports[0][2]));

@@ -4,8 +4,8 @@
 #include "Neskar.Plugin.h"
 #include "Neskar.Plugin_2.h"
 
-#include "GridCardView.h"
 #include "Global.h"
+#include "GridCardView.h"
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "cjkFonts.h"
@@ -70,17 +70,23 @@ TEST(Neskar, MovementPhrasesByBandAndPosition) {
 TEST(Neskar, RequestTextsMatchTheServersTable) {
     const QString code = QStringLiteral("BK0007");
     const std::vector<std::string> mine = {
-        Gbk(TPluginNeskar::RequestText(0, 16, QString(), true)), Gbk(TPluginNeskar::RequestText(0, 16)),
-        Gbk(TPluginNeskar::RequestText(2, 16, QString(), true)), Gbk(TPluginNeskar::RequestText(2, 16)),
-        Gbk(TPluginNeskar::RequestText(3, 16, code)),            Gbk(TPluginNeskar::RequestText(4, 16, code)),
-        Gbk(TPluginNeskar_2::RequestText(16, true)),             Gbk(TPluginNeskar_2::RequestText(16)),
+        Gbk(TPluginNeskar::RequestText(0, 16, QString(), true)),
+        Gbk(TPluginNeskar::RequestText(0, 16)),
+        Gbk(TPluginNeskar::RequestText(2, 16, QString(), true)),
+        Gbk(TPluginNeskar::RequestText(2, 16)),
+        Gbk(TPluginNeskar::RequestText(3, 16, code)),
+        Gbk(TPluginNeskar::RequestText(4, 16, code)),
+        Gbk(TPluginNeskar_2::RequestText(16, true)),
+        Gbk(TPluginNeskar_2::RequestText(16)),
     };
     EXPECT_EQ(mine, TableTexts("热点解密", "BK0007"));
     // Other levels: the fixed cache texts keep 16, the sector texts carry the level.
     EXPECT_EQ(TPluginNeskar::RequestText(0, 8), QStringLiteral("sp_JMW_热点解密 4,8"));
     EXPECT_EQ(TPluginNeskar::RequestText(0, 8, QString(), true), QStringLiteral("sp_JMW_热点解密 4,16"));
-    EXPECT_EQ(TPluginNeskar::RequestText(3, 8, QStringLiteral("BK1"), true), QStringLiteral("sp_JMW_热点解密 5,8,'BK1'"));
-    EXPECT_EQ(TPluginNeskar::RequestText(4, 8, QStringLiteral("a'b")), QStringLiteral("sp_JMW_热点解密 9,8,'a''b'"));
+    EXPECT_EQ(TPluginNeskar::RequestText(3, 8, QStringLiteral("BK1"), true),
+              QStringLiteral("sp_JMW_热点解密 5,8,'BK1'"));
+    EXPECT_EQ(TPluginNeskar::RequestText(4, 8, QStringLiteral("a'b")),
+              QStringLiteral("sp_JMW_热点解密 9,8,'a''b'"));
     EXPECT_EQ(TPluginNeskar::RequestText(3, 8, QStringLiteral("  ")), QString());
     EXPECT_EQ(TPluginNeskar::RequestText(1, 16), QString());
     EXPECT_EQ(TPluginNeskar_2::RequestText(8), QStringLiteral("sp_JMW_热点解密 10,8"));
@@ -108,8 +114,9 @@ protected:
     }
     // The articles (tag 1, or a gap), then the two panels (tags 2 and 3).
     void load(bool AWithArticles) {
-        Plugins->Add(AWithArticles ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
-                                   : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
+        Plugins->Add(AWithArticles
+                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
+                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
         Plugins->Add(TPluginLib::Create(QStringLiteral("Neskar"), QStringLiteral("TPluginNeskar")));
         Plugins->Add(TPluginLib::Create(QStringLiteral("Neskar"), QStringLiteral("TPluginNeskar_2")));
         auto find = [](const char* name) {
@@ -139,7 +146,8 @@ protected:
             QStringList row;
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))->displayText(i.data(), QLocale());
+                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
+                           ->displayText(i.data(), QLocale());
             }
             out << row.join(QLatin1Char('|'));
         }
@@ -150,7 +158,8 @@ protected:
     std::vector<TSent> sent;
 };
 
-const QString kSectors = QStringLiteral("BK01Г有色金属Г6.50ГΕBK02Г半导体Г4ГΕBK03Г券商Г2.5ГΕBK04Г银行Г0ГΕBK05Г煤炭Г-3ГΕ");
+const QString kSectors =
+    QStringLiteral("BK01Г有色金属Г6.50ГΕBK02Г半导体Г4ГΕBK03Г券商Г2.5ГΕBK04Г银行Г0ГΕBK05Г煤炭Г-3ГΕ");
 const QString kTable = QStringLiteral(
     "BK01Г有色金属Г6.5Г紫金矿业Г洛阳钼业ГΕBK03Г券商Г2.5Г中信证券Г华泰证券ГΕBK05Г煤炭Г-3Г中国神华Г陕西煤业ГΕ");
 
@@ -244,9 +253,12 @@ TEST_F(NeskarPlugins, ReportPaneOpensReportsInTheSkinnedPage) {
     ASSERT_NE(neskar2->GetGridForm(), nullptr);
     neskar2->DoTimer(nullptr);
     EXPECT_EQ(sent, (std::vector<TSent>{{3, 0, QStringLiteral("sp_JMW_热点解密 10,16")}}));
-    reply(neskar2, 0, QStringLiteral("9001`浦发银行研究报告`业绩稳健`中信证券`Ε9002`贵州茅台研究报告`提价预期`国泰君安`Ε"));
+    reply(
+        neskar2, 0,
+        QStringLiteral("9001`浦发银行研究报告`业绩稳健`中信证券`Ε9002`贵州茅台研究报告`提价预期`国泰君安`Ε"));
     EXPECT_EQ(cards(fmNeskar_Neskar->grdcvgrd1CardView1),
-              (QStringList{QStringLiteral("浦发银行研究报告|业绩稳健|中信证券"), QStringLiteral("贵州茅台研究报告|提价预期|国泰君安")}));
+              (QStringList{QStringLiteral("浦发银行研究报告|业绩稳健|中信证券"),
+                           QStringLiteral("贵州茅台研究报告|提价预期|国泰君安")}));
     sent.clear();
     fmNeskar_Neskar->CardDblClick(1);
     ASSERT_EQ(sent.size(), 1u);

@@ -3,8 +3,8 @@
 // three windows, and the article lists reaching the article plug-in.
 #include "Ruvok.Plugin.h"
 
-#include "GridCardView.h"
 #include "Global.h"
+#include "GridCardView.h"
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "WebFormBase.h"
@@ -104,7 +104,8 @@ protected:
             QStringList row;
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))->displayText(i.data(), QLocale());
+                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
+                           ->displayText(i.data(), QLocale());
             }
             out << row.join(QLatin1Char('|'));
         }
@@ -114,8 +115,9 @@ protected:
     std::vector<TSent> sent;
 };
 
-const QString kPane = QStringLiteral("1`股指期货`期指实时行情`主力合约一览`Ε2`期指研报`机构观点`策略周报`Ε"
-                                     "3`期指学院`入门知识`套期保值`Ε4`其他`x`y`Ε");
+const QString kPane = QStringLiteral(
+    "1`股指期货`期指实时行情`主力合约一览`Ε2`期指研报`机构观点`策略周报`Ε"
+    "3`期指学院`入门知识`套期保值`Ε4`其他`x`y`Ε");
 
 }  // namespace
 
@@ -124,19 +126,22 @@ TEST_F(RuvokPlugin, PaneCardsOpenTheWindowTheirIdNames) {
     EXPECT_TRUE(plugin->GetSupport(pstGrid));
     EXPECT_TRUE(plugin->GetSupport(pstThreadExec));
     EXPECT_FALSE(plugin->GetSupport(pstTable));
-    EXPECT_EQ(Plugins->FindPlugin(QStringLiteral("TPluginRuvok"))->PluginClass->PluginName(), QStringLiteral("重要指数"));
+    EXPECT_EQ(Plugins->FindPlugin(QStringLiteral("TPluginRuvok"))->PluginClass->PluginName(),
+              QStringLiteral("重要指数"));
     ASSERT_NE(plugin->GetGridForm(), nullptr);
     plugin->DoTimer(nullptr);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 0, QStringLiteral("sp_JMW_股指期货 0,16,''")}}));
     reply(0, kPane);
     TGridCardView* view = fmRuvokGrid->grdcvgrd1CardView1;
     ASSERT_EQ(view->DataSource()->GetRecordCount(), 4);
-    EXPECT_EQ(view->CellText(2, 0) + view->CellText(2, 1) + view->CellText(2, 2), QStringLiteral("期指学院入门知识套期保值"));
+    EXPECT_EQ(view->CellText(2, 0) + view->CellText(2, 1) + view->CellText(2, 2),
+              QStringLiteral("期指学院入门知识套期保值"));
     for (int card = 0; card < 4; ++card) {
         sent.clear();
         fmRuvokGrid->CardDblClick(card);
         if (card < 3)
-            EXPECT_EQ(sent, (std::vector<TSent>{{2, card + 1, TPluginRuvok::RequestText(card + 1, 16)}})) << card;
+            EXPECT_EQ(sent, (std::vector<TSent>{{2, card + 1, TPluginRuvok::RequestText(card + 1, 16)}}))
+                << card;
         else
             EXPECT_TRUE(sent.empty()) << "a card with ID 4";
     }
@@ -148,9 +153,12 @@ TEST_F(RuvokPlugin, QuoteWindowShowsTheTableAndTheSitesPage) {
                             "IF2701Г沪深300指数期货2701Г2950Г3010Г3020Г2940Г3000ГΕ"));
     ASSERT_NE(fmRuvok_Index, nullptr);
     EXPECT_EQ(fmRuvok_Index->windowTitle(), QStringLiteral("股指期货"));
-    EXPECT_EQ(cells(fmRuvok_Index->grdtvgrd1TableView1),
-              (QStringList{QStringLiteral("IF2612|沪深300指数期货2612|3010.00|10.00|2990.00|3020.00|2980.00|3000.00|0.33"),
-                           QStringLiteral("IF2701|沪深300指数期货2701|2950.00|-50.00|3010.00|3020.00|2940.00|3000.00|-1.67")}));
+    EXPECT_EQ(
+        cells(fmRuvok_Index->grdtvgrd1TableView1),
+        (QStringList{
+            QStringLiteral("IF2612|沪深300指数期货2612|3010.00|10.00|2990.00|3020.00|2980.00|3000.00|0.33"),
+            QStringLiteral(
+                "IF2701|沪深300指数期货2701|2950.00|-50.00|3010.00|3020.00|2940.00|3000.00|-1.67")}));
     EXPECT_EQ(fmRuvok_Index->wb1->url(), QUrl(QStringLiteral("http://127.0.0.1:9/IF/?css=jmw2010")));
     // Styles: rise of 10 in the rise style for 最新, 涨跌, 涨幅; 开盘 2990 below 3000 falls.
     TPluginBase::InitStyles(fmRuvok_Index);
@@ -196,9 +204,11 @@ TEST_F(RuvokPlugin, ArticleListsOpenTheirArticles) {
     ASSERT_NE(fmRuvok_QZXY, nullptr);
     EXPECT_EQ(fmRuvok_QZYB->windowTitle(), QStringLiteral("期指研报"));
     EXPECT_EQ(fmRuvok_QZXY->windowTitle(), QStringLiteral("期指学院"));
-    for (TfmRuvokArticles* w : {static_cast<TfmRuvokArticles*>(fmRuvok_QZYB), static_cast<TfmRuvokArticles*>(fmRuvok_QZXY)}) {
+    for (TfmRuvokArticles* w :
+         {static_cast<TfmRuvokArticles*>(fmRuvok_QZYB), static_cast<TfmRuvokArticles*>(fmRuvok_QZXY)}) {
         EXPECT_EQ(cells(w->grdtvgrd1TableView1),
-                  (QStringList{QStringLiteral("2026-12-16 09:30|股指期货策略：震荡偏强"), QStringLiteral("|无日期")}));
+                  (QStringList{QStringLiteral("2026-12-16 09:30|股指期货策略：震荡偏强"),
+                               QStringLiteral("|无日期")}));
         sent.clear();
         w->RowDblClick(1);
         EXPECT_EQ(sent, (std::vector<TSent>{{1, 8, QStringLiteral("sp_JMW_显示文章 2,8102")}}));

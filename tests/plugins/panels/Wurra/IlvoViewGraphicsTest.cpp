@@ -26,7 +26,8 @@ std::vector<TIlvoViewDataRec> Rows(const std::vector<double>& ANet) {
     int k = 0;
     for (double v : ANet) {
         const QString name = QStringLiteral("板块%1").arg(++k);
-        out.push_back(TIlvoViewDataRec::Create(0, QStringLiteral("BK%1").arg(k), name, v > 0 ? v : 0, v < 0 ? -v : 0));
+        out.push_back(
+            TIlvoViewDataRec::Create(0, QStringLiteral("BK%1").arg(k), name, v > 0 ? v : 0, v < 0 ? -v : 0));
     }
     return out;
 }
@@ -130,7 +131,8 @@ TEST_F(IlvoPainter, EmptyListDrawsTheFrameOnly) {
     EXPECT_GT(qRed(low), qBlue(low) + 30);
     EXPECT_TRUE(painter->BottomTitles.empty());
     EXPECT_EQ(painter->GridLineCount(), (300 - 65 - 50) / 25);
-    for (int i = 0; i < painter->GridLineCount(); ++i) EXPECT_EQ(painter->GridLabel(i), QStringLiteral("0.00")) << i;
+    for (int i = 0; i < painter->GridLineCount(); ++i)
+        EXPECT_EQ(painter->GridLabel(i), QStringLiteral("0.00")) << i;
     for (int x : {0, 49, 60, 200, 399}) EXPECT_EQ(painter->GetBottomTitleIndexFromPt(x, 250), -1) << x;
 }
 
@@ -198,20 +200,18 @@ TEST_F(IlvoPainter, TheMouseHighlightsOneColumnAtATime) {
     struct Case {
         int x, y, index;
     } cases[] = {
-        {49, 250, -1},   // left of the plot
-        {50, 250, 0},    // column 0 starts at the axis
-        {70, 250, 0},
-        {71, 250, 1},
-        {100, 250, 2},
-        {120, 250, 3},
-        {300, 250, 3},   // beyond the last bar: the last
-        {336, 250, 3},   // 350 - 350 mod 21 = 336
-        {337, 250, -1},  // past the last whole column of the plot
-        {60, -1, -1},    // above the painter
-        {60, 300, 0},    // its lower edge
+        {49, 250, -1},  // left of the plot
+        {50, 250, 0},   // column 0 starts at the axis
+        {70, 250, 0},   {71, 250, 1},  {100, 250, 2},
+        {120, 250, 3},  {300, 250, 3},  // beyond the last bar: the last
+        {336, 250, 3},                  // 350 - 350 mod 21 = 336
+        {337, 250, -1},                 // past the last whole column of the plot
+        {60, -1, -1},                   // above the painter
+        {60, 300, 0},                   // its lower edge
         {60, 301, -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(painter->GetBottomTitleIndexFromPt(c.x, c.y), c.index) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(painter->GetBottomTitleIndexFromPt(c.x, c.y), c.index) << c.x << "," << c.y;
     painter->SetCursorPos(75, 250);
     EXPECT_EQ(painter->CurrentIndex(), 1);
     painter->SetCursorPos(80, 20);
@@ -235,12 +235,13 @@ TEST_F(IlvoPainter, PictureOfTheSectorChart) {
     painter->SetLeftAxisUnitTitle(QStringLiteral("(亿元)"));
     painter->SetLeftAxisScaleNum(1e-8);
     painter->SetColumnSpace(4);
-    const char* names[] = {"有色金属", "半导体", "券商", "银行", "白酒", "医药", "地产", "煤炭", "军工", "传媒"};
+    const char* names[] = {"有色金属", "半导体", "券商", "银行", "白酒",
+                           "医药",     "地产",   "煤炭", "军工", "传媒"};
     const double flows[] = {9.1e8, 6.4e8, 3.3e8, 1.2e8, 0.4e8, -0.8e8, -1.9e8, -3.5e8, -5.2e8, -7.7e8};
     for (int i = 0; i < 10; ++i)
-        painter->FDataSource.push_back(TIlvoViewDataRec::Create(0, QStringLiteral("BK%1").arg(i), QString::fromUtf8(names[i]),
-                                                                flows[i] > 0 ? flows[i] + 2e8 : 2e8,
-                                                                flows[i] > 0 ? 2e8 : 2e8 - flows[i]));
+        painter->FDataSource.push_back(TIlvoViewDataRec::Create(
+            0, QStringLiteral("BK%1").arg(i), QString::fromUtf8(names[i]),
+            flows[i] > 0 ? flows[i] + 2e8 : 2e8, flows[i] > 0 ? 2e8 : 2e8 - flows[i]));
     painter->Paint();
     EXPECT_EQ(painter->BottomTitles.size(), 10u);
     QDir().mkpath(QStringLiteral("artifacts/wurra"));

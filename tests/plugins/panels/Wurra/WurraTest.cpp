@@ -3,8 +3,8 @@
 // double-clicks that ask for them.
 #include "Wurra.Plugin.h"
 
-#include "GridCardView.h"
 #include "Global.h"
+#include "GridCardView.h"
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "cjkFonts.h"
@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -26,6 +28,34 @@ struct TSent {
 
 std::string Gbk(const QString& AText) {
     return platform::utf8ToGbk(AText.toStdString());
+}
+
+// A cached reply as the dispatcher keeps it: the decoded command-93 packet laid out by hand
+// (header, route, command, tag, the two request numbers, the request digest, date, time, length,
+// the GBK text and its zero), under the cache name of ASQL.
+void CacheReply(const QString& ASQL, const QString& AText) {
+    const std::string name = ReplyCacheName(ASQL);
+    const std::string text = Gbk(AText);
+    QByteArray b;
+    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    b.append("\xF0\xF0", 2);
+    put32(15 + 53 + uint32_t(text.size()) + 1);
+    b.append(char(0));
+    put32(0);
+    b.append(char(2));
+    b.append("\x5D\x00", 2);
+    b.append(char(1));
+    put32(1);
+    put32(7);
+    QByteArray md5(33, '\0');
+    std::memcpy(md5.data(), name.data(), 32);
+    b.append(md5);
+    put32(20261217);
+    put32(93000);
+    put32(uint32_t(text.size()) + 1);
+    b.append(text.data(), qsizetype(text.size()));
+    b.append('\0');
+    ASSERT_TRUE(WriteReplyCacheFile(name, b.constData(), uint32_t(b.size())));
 }
 
 // The table's texts of one procedure in table order, filled as the plug-in fills them: the
@@ -75,7 +105,8 @@ TEST(Wurra, RequestTextsOfOtherLevelsAndOddCodes) {
         {-1, 16, {}, false, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TPluginWurra::RequestText(c.cmd, c.level, c.code, c.cache), QString::fromUtf8(c.text)) << c.cmd;
+        EXPECT_EQ(TPluginWurra::RequestText(c.cmd, c.level, c.code, c.cache), QString::fromUtf8(c.text))
+            << c.cmd;
 }
 
 TEST(Wurra, ChartRowsAreCutByHand) {
@@ -140,7 +171,8 @@ protected:
             QStringList row;
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))->displayText(i.data(), QLocale());
+                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
+                           ->displayText(i.data(), QLocale());
             }
             out << row.join(QLatin1Char('|'));
         }
@@ -178,8 +210,10 @@ TEST_F(WurraPlugin, ThePaneShowsThePeriodsAndOpensTheirTables) {
     EXPECT_EQ(sent, (std::vector<TSent>{{1, 0, QStringLiteral("sp_JMW_Ilvo资金 6,16")}}));
     reply(0, kPane);
     EXPECT_EQ(cards(fmWurraGrid->grdcvgrd1CardView1),
-              (QStringList{QStringLiteral("1日净流入最多：有色|1日流入|3.2亿"), QStringLiteral("3日净流入最多：银行|3日流入|-0.5亿"),
-                           QStringLiteral("5日净流入最多：券商|5日流入|1.2亿"), QStringLiteral("7日净流入最多：白酒|7日流入|0.0亿")}));
+              (QStringList{QStringLiteral("1日净流入最多：有色|1日流入|3.2亿"),
+                           QStringLiteral("3日净流入最多：银行|3日流入|-0.5亿"),
+                           QStringLiteral("5日净流入最多：券商|5日流入|1.2亿"),
+                           QStringLiteral("7日净流入最多：白酒|7日流入|0.0亿")}));
 
     struct Case {
         int card;
@@ -196,18 +230,20 @@ TEST_F(WurraPlugin, ThePaneShowsThePeriodsAndOpensTheirTables) {
 
 TEST_F(WurraPlugin, PeriodTablesTakeTheirCaptionsAndShowHundredMillions) {
     ASSERT_NE(plugin, nullptr);
-    const QString rows = QStringLiteral("BK01Г有色金属Г323456789Г923456789Г600000000ГΕBK02Г银行Г-50000000Г1Г50000001ГΕ");
+    const QString rows =
+        QStringLiteral("BK01Г有色金属Г323456789Г923456789Г600000000ГΕBK02Г银行Г-50000000Г1Г50000001ГΕ");
     const int days[] = {1, 3, 5, 7};
     for (int cmd = 1; cmd <= 4; ++cmd) {
         reply(cmd, rows);
         ASSERT_FALSE(fmWurraTable.isNull()) << cmd;
         const QString d = QString::number(days[cmd - 1]);
         EXPECT_EQ(headers(fmWurraTable->grdtvgrd1TableView1),
-                  (QStringList{QStringLiteral("板块名称"), d + QStringLiteral("日流入(亿)"), d + QStringLiteral("日流出(亿)"),
-                               d + QStringLiteral("日净流入(亿)")}));
+                  (QStringList{QStringLiteral("板块名称"), d + QStringLiteral("日流入(亿)"),
+                               d + QStringLiteral("日流出(亿)"), d + QStringLiteral("日净流入(亿)")}));
     }
-    EXPECT_EQ(cells(fmWurraTable->grdtvgrd1TableView1),
-              (QStringList{QStringLiteral("有色金属|9.23|6.00|3.23"), QStringLiteral("银行|0.00|0.50|-0.50")}));
+    EXPECT_EQ(
+        cells(fmWurraTable->grdtvgrd1TableView1),
+        (QStringList{QStringLiteral("有色金属|9.23|6.00|3.23"), QStringLiteral("银行|0.00|0.50|-0.50")}));
     EXPECT_EQ(fmWurraTable->windowTitle(), QStringLiteral("Ilvo追踪 "));
     // One table window for every period.
     TfmWurraTable* first = fmWurraTable.data();
@@ -268,10 +304,12 @@ TEST_F(WurraPlugin, ChartRepliesFillTheChartWindow) {
 
 TEST_F(WurraPlugin, PictureOfTheChartWindow) {
     ASSERT_NE(plugin, nullptr);
-    reply(5, QStringLiteral(
-                 "BK01Г有色金属Г923456789Г300000000ГΕBK02Г半导体Г700000000Г300000000ГΕBK03Г券商Г500000000Г300000000ГΕ"
-                 "BK04Г白酒Г400000000Г320000000ГΕBK05Г银行Г100000000Г150000000ГΕBK06Г煤炭Г100000000Г350000000ГΕ"
-                 "BK07Г地产Г100000000Г550000000ГΕ"));
+    reply(5,
+          QStringLiteral(
+              "BK01Г有色金属Г923456789Г300000000ГΕBK02Г半导体Г700000000Г300000000ГΕBK03Г券商Г500000000Г300000"
+              "000ГΕ"
+              "BK04Г白酒Г400000000Г320000000ГΕBK05Г银行Г100000000Г150000000ГΕBK06Г煤炭Г100000000Г350000000ГΕ"
+              "BK07Г地产Г100000000Г550000000ГΕ"));
     reply(6, QStringLiteral("1Г600000Г浦发银行Г5000000Г2000000ГΕ2Г000001Г平安银行Г3000000Г1000000ГΕ"
                             "1Г601398Г工商银行Г1000000Г4000000ГΕ"));
     ASSERT_NE(fmWurraNewForm, nullptr);
@@ -281,6 +319,32 @@ TEST_F(WurraPlugin, PictureOfTheChartWindow) {
     fmWurraNewForm->tvd->SetCursorPos(box.center().x(), box.center().y());
     QDir().mkpath(QStringLiteral("artifacts/wurra"));
     EXPECT_TRUE(fmWurraNewForm->grab().save(QStringLiteral("artifacts/wurra/chart_window.png")));
+}
+
+TEST_F(WurraPlugin, AnotherLevelAsksWithItButShowsTheCacheOfLevel16) {
+    ASSERT_NE(plugin, nullptr);
+    const QString saved = Global().G_Path_Cache;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-wurra-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Global().G_Path_Cache = QString::fromStdString((dir / "Cache").string()) + "/";
+    CacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,16"), QStringLiteral("缓存的一行`100000000`1`Ε"));
+    CacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,8"), QStringLiteral("不该用的一行`1`1`Ε"));
+    CacheReply(QStringLiteral("[sp_JMW_Ilvo资金] 11, 16"), QStringLiteral("BK9Г缓存板块Г300Г100ГΕ"));
+    Global().G_UserLv = 8;
+    plugin->GetGridForm();
+    plugin->CallCmd(0, nullptr, 0);
+    EXPECT_EQ(fmWurraGrid->grdcvgrd1CardView1->CellText(0, 0), QStringLiteral("缓存的一行"));
+    EXPECT_EQ(fmWurraGrid->grdcvgrd1CardView1->CellText(0, 2), QStringLiteral("1.0亿"));
+    // The chart's text carries no level: the same text for the cache and the server.
+    plugin->CallCmd(5, nullptr, 0);
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    ASSERT_EQ(fmWurraNewForm->tvd->FDataSource.size(), 1u);
+    EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[0].Name, QStringLiteral("缓存板块"));
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 0, QStringLiteral("sp_JMW_Ilvo资金 6,8")},
+                                        {1, 5, QStringLiteral("[sp_JMW_Ilvo资金] 11, 16")}}));
+    Global().G_Path_Cache = saved;
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(WurraPlugin, UnknownCommandsAskNothing) {
