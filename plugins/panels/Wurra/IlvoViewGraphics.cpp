@@ -19,11 +19,6 @@ constexpr QRgb kGreenYellow = 0xFFADFF2F;
 constexpr QRgb kGreen = 0xFF008000;
 constexpr QRgb kYellowGreen = 0xFF9ACD32;
 
-// A flow that is no number counts as none, so it neither scales nor picks a side.
-double Flow(double AValue) {
-    return std::isfinite(AValue) ? AValue : 0.0;
-}
-
 QFont LabelFont() {
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
@@ -57,55 +52,6 @@ void DrawArrow(QPainter& APainter, QPoint AFrom, QPoint ATo, QRgb AColour) {
 }
 
 }  // namespace
-
-TIlvoBarSelection SelectIlvoBars(const std::vector<double>& ANet, int AColumns) {
-    const int n = std::clamp(AColumns, 0, static_cast<int>(ANet.size()));
-    const int N = static_cast<int>(ANet.size());
-    int lastIn = -1, firstOut = -1;
-    for (int i = 0; i < N; ++i) {
-        const double v = Flow(ANet[size_t(i)]);
-        if (v > 0) lastIn = i;
-        if (v < 0 && firstOut < 0) firstOut = i;
-    }
-    // Counted as rows per side, so that a side without rows counts 0 (a missing outflow must
-    // not look like N + 1 outflow rows).
-    const int in = lastIn + 1;
-    const int out = firstOut < 0 ? 0 : N - firstOut;
-    const int half = n / 2;
-    int inBars = in, outBars = out;
-    if (half < lastIn && half < out) {
-        inBars = half;
-        outBars = n - half;  // the odd column goes to the outflows
-    } else if (half < lastIn && half >= out) {
-        inBars = n - out;
-    } else if (half >= lastIn && half < out) {
-        outBars = n - in;
-    }
-    // Room left by one side never turns zero-flow rows into bars, nor draws a row twice.
-    inBars = std::clamp(inBars, 0, in);
-    outBars = std::clamp(outBars, 0, std::min(out, N - inBars));
-    TIlvoBarSelection s;
-    s.LastIn = inBars - 1;
-    s.FirstOut = outBars > 0 ? N - outBars : -1;
-    return s;
-}
-
-int IlvoBarHeight(double ANet, double AMaxAbs, int APaintHeight) {
-    const double v = std::fabs(Flow(ANet));
-    if (!(AMaxAbs > 0) || !std::isfinite(AMaxAbs) || APaintHeight <= 0) return 3;
-    const double s = AMaxAbs * 1.1 / APaintHeight;
-    // The largest flow must come out at exactly the plot height / 1.1; the scale's rounding
-    // would otherwise cut it a pixel short.
-    const double h = std::min(v / s + 1e-9, double(APaintHeight));
-    return std::max(3, static_cast<int>(h));
-}
-
-int IlvoColumnCount(int AWidth, int ALeft, int ARight, int AColumnSpace, int ARows) {
-    const int step = TIlvoViewDataPainter::C_BarWidth + AColumnSpace;
-    if (step <= 0) return 0;
-    const int room = AWidth - ALeft - ARight - 1;
-    return std::clamp(room / step, 0, std::max(ARows, 0));
-}
 
 TIlvoViewDataPainter::TIlvoViewDataPainter(QWidget* AForm) : FForm(AForm) {}
 
@@ -141,7 +87,7 @@ void TIlvoViewDataPainter::Paint() {
     int longest = -1;
     std::vector<double> net(static_cast<size_t>(N), 0.0);
     for (int i = 0; i < N; ++i) {
-        net[size_t(i)] = Flow(FDataSource[size_t(i)].GetJZ());
+        net[size_t(i)] = IlvoFlow(FDataSource[size_t(i)].GetJZ());
         maxAbs = std::max(maxAbs, std::fabs(net[size_t(i)]));
         if (longest < 0 || FDataSource[size_t(i)].Name.size() > FDataSource[size_t(longest)].Name.size())
             longest = i;

@@ -7,6 +7,8 @@
 //
 // Paint renders the whole chart into an off-screen picture and asks the window to show it in
 // one step; moving the mouse to another column repaints only the two name boxes that change.
+#include "IlvoViewRows.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -37,31 +39,6 @@ struct TBottomTitleRec {
     QRect Rect;
     int Index = 0;  // the row in the data list
 };
-
-// Which rows get bars when only AColumns fit. Rows are expected from the largest inflow down
-// to the largest outflow: inflow bars are rows 0 .. LastIn, outflow bars rows FirstOut .. N-1,
-// each drawn on the side its position gives. -1: no bar on that side.
-//
-// With room for everything, every inflow and every outflow row gets its bar and rows of zero
-// flow in between get none. Without room, each side gets half the columns (the outflow side
-// the odd one), and a side with fewer rows than its half leaves the rest to the other. A list
-// without inflows or without outflows gives all columns to the side it has; a list of zero
-// flows draws nothing.
-struct TIlvoBarSelection {
-    int LastIn = -1;
-    int FirstOut = -1;
-    int InCount() const { return LastIn + 1; }
-};
-TIlvoBarSelection SelectIlvoBars(const std::vector<double>& ANet, int AColumns);
-
-// Height in pixels of the bar of ANet when the largest absolute flow is AMaxAbs and the plot is
-// APaintHeight high: the largest bar takes the plot height divided by 1.1, no bar is lower than
-// 3. Zero flows, a zero largest flow and a plot of no height give the 3-pixel minimum instead
-// of a division by zero.
-int IlvoBarHeight(double ANet, double AMaxAbs, int APaintHeight);
-
-// Number of bar columns that fit AWidth pixels of plot with margins and column space.
-int IlvoColumnCount(int AWidth, int ALeft, int ARight, int AColumnSpace, int ARows);
 
 enum TStyleType : uint8_t { stDefault, stASC, stDESC };
 

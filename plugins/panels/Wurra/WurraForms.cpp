@@ -253,23 +253,10 @@ void TfmWurraTable::RowDblClick() {
 // Chart window
 
 std::vector<TIlvoViewDataRec> TfmWurraNewForm::ParseRows(const QString& AText, bool AWithMarket) {
-    static const QString rowEnd(QChar(0x0395));
-    static const QString pairEnd = QString(QChar(0x0413)) + rowEnd;
     std::vector<TIlvoViewDataRec> out;
-    if (!AText.contains(pairEnd)) return out;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = AText.indexOf(rowEnd, start);
-        if (end < 0) break;
-        const QString row = AText.mid(start, end - start + 1);
-        if (!row.contains(pairEnd)) break;
-        const int o = AWithMarket ? 1 : 0;
-        const int market = AWithMarket ? GetDataByIndex(row, 0, 0) : 0;
-        out.push_back(TIlvoViewDataRec::Create(static_cast<uint8_t>(market), GetDataByIndex(row, o + 0),
-                                               GetDataByIndex(row, o + 1), GetDataByIndex(row, o + 2, 0.0),
-                                               GetDataByIndex(row, o + 3, 0.0)));
-        start = end + 1;
-    }
+    for (const TIlvoRowFields& f : CutIlvoRows(ReplyView(AText), AWithMarket))
+        out.push_back(
+            TIlvoViewDataRec::Create(f.Market, ReplyString(f.Code), ReplyString(f.Name), f.Buy, f.Sell));
     return out;
 }
 
