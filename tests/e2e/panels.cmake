@@ -11,7 +11,8 @@ if(VELMORA_WITH_QT AND TARGET Neskar AND TARGET Wurra AND TARGET Ruvok AND TARGE
     LIBS Neskar Wurra Ruvok Tessel quoteserverprocess testsupportqt SQLite::SQLite3 Qt6::Network)
   target_include_directories(test_e2e_panels PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/framework/datamodule)
   target_compile_definitions(test_e2e_panels PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
-                             SAMPLE_GEN_EXE="$<TARGET_FILE:sample-gen>")
+                             SAMPLE_GEN_EXE="$<TARGET_FILE:sample-gen>"
+                             LAYOUT_XML="${CMAKE_SOURCE_DIR}/config/layout.xml")
   set_target_properties(test_e2e_panels PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../bin")
   add_custom_target(test_e2e_panels_plugins
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Brasko> $<TARGET_FILE:Caddow>

@@ -68,6 +68,14 @@ TIlvoBarSelection SelectIlvoBars(const std::vector<double>& ANet, int AColumns) 
     // Room left by one side never turns zero-flow rows into bars, nor draws a row twice.
     inBars = std::clamp(inBars, 0, in);
     outBars = std::clamp(outBars, 0, std::min(out, N - inBars));
+    // With one row more than half a side each (no test above applies) the bars would run one
+    // column past the plot: the larger side gives it up.
+    while (inBars + outBars > n) {
+        if (inBars > outBars)
+            --inBars;
+        else
+            --outBars;
+    }
     TIlvoBarSelection s;
     s.LastIn = inBars - 1;
     s.FirstOut = outBars > 0 ? N - outBars : -1;

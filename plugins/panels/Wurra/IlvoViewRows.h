@@ -29,7 +29,8 @@ std::vector<TIlvoRowFields> CutIlvoRows(std::u16string_view AText, bool AWithMar
 // flow in between get none. Without room, each side gets half the columns (the outflow side
 // the odd one), and a side with fewer rows than its half leaves the rest to the other. A list
 // without inflows or without outflows gives all columns to the side it has; a list of zero
-// flows draws nothing. A flow that is no number counts as none.
+// flows draws nothing. A flow that is no number counts as none. There are never more bars
+// than columns.
 struct TIlvoBarSelection {
     int LastIn = -1;
     int FirstOut = -1;

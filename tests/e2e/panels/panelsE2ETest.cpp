@@ -1,7 +1,7 @@
 // The hot-sector, fund-flow and index-futures panels end to end: quote-server over a sample
 // database, the data module logging in with the real protocol library, the three libraries
-// loaded by class name, and their panes and windows showing the sample's rows as the database
-// holds them.
+// loaded as the default layout names them, and their panes and windows showing the sample's
+// rows as the database holds them.
 #include "DataModuleTestSupport.h"
 
 #include "GridCardView.h"
@@ -13,7 +13,9 @@
 #include "quoteServerProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTableView>
+#include <QXmlStreamReader>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -90,10 +92,23 @@ protected:
         SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
         Dm = std::make_unique<TdmMain>(Dir, nullptr);
         ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        // The libraries and classes as the default layout names them.
         Plugins = new TPluginList();
-        for (const char* lib : {"Neskar", "Wurra", "Ruvok"})
-            Plugins->Add(TPluginLib::Create(QString::fromLatin1(lib),
-                                            QStringLiteral("TPlugin") + QString::fromLatin1(lib)));
+        QFile layout(QStringLiteral(LAYOUT_XML));
+        ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&layout);
+        int loaded = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != QStringLiteral("lib")) continue;
+            const QString lib = xml.attributes().value(QStringLiteral("plugin")).toString();
+            if (lib != QStringLiteral("Neskar") && lib != QStringLiteral("Wurra") &&
+                lib != QStringLiteral("Ruvok"))
+                continue;
+            Plugins->Add(TPluginLib::Create(lib, xml.attributes().value(QStringLiteral("name")).toString()));
+            ++loaded;
+        }
+        ASSERT_EQ(loaded, 3) << "the default layout names the three panels";
         Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
         ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
             << Server->log();

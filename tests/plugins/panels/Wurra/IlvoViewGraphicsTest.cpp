@@ -63,6 +63,9 @@ TEST(IlvoBars, SelectionFollowsTheColumnsThatFit) {
         {"all zero: nothing", Flows(0, 4, 0), 4, -1, -1},
         {"empty list", {}, 10, -1, -1},
         {"no columns", Flows(3, 0, 3), 0, -1, -1},
+        {"one inflow, no column", Flows(1, 0, 0), 0, -1, -1},
+        {"2 in, 1 out, 2 columns: no bar past the plot", Flows(2, 0, 1), 2, 0, 2},
+        {"4 in, 3 out, 6 columns: no bar past the plot", Flows(4, 0, 3), 6, 2, 4},
         {"negative column count", Flows(3, 0, 3), -5, -1, -1},
         {"a flow that is no number counts as none", {nan, 5, -5}, 3, 1, 2},
     };
