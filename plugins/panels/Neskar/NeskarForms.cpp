@@ -45,6 +45,7 @@ QTableView* NewTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetS
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
     return view;
 }
 

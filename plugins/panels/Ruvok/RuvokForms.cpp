@@ -45,6 +45,7 @@ QTableView* NewTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetS
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return view;
 }
@@ -190,8 +191,8 @@ TfmRuvok_Index::TfmRuvok_Index(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
             new TNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
 
     grdtvgrd1TableView1->setColumnWidth(0, 70);
-    grdtvgrd1TableView1->setColumnWidth(1, 150);
-    for (int col = 2; col < ds->columnCount(); ++col) grdtvgrd1TableView1->setColumnWidth(col, 62);
+    grdtvgrd1TableView1->setColumnWidth(1, 140);
+    for (int col = 2; col < ds->columnCount(); ++col) grdtvgrd1TableView1->setColumnWidth(col, 56);
 
     spl1 = new QSplitter(Qt::Vertical, this);
     spl1->setObjectName(QStringLiteral("spl1"));
