@@ -149,8 +149,10 @@ TfmNeskarGrid::TfmNeskarGrid(QWidget* AOwner) : TPluginForm(AOwner) {
 }
 
 TfmNeskarGrid::~TfmNeskarGrid() {
-    delete grdcvgrd1CardView1;
+    // Cleared first, so that the events of its going find no view.
+    QWidget* view = grdcvgrd1CardView1;
     grdcvgrd1CardView1 = nullptr;
+    delete view;
 }
 
 void TfmNeskarGrid::DoChangeScrollBarSize() {
@@ -158,8 +160,9 @@ void TfmNeskarGrid::DoChangeScrollBarSize() {
 }
 
 bool TfmNeskarGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (grdcvgrd1CardView1 && AWatched == grdcvgrd1CardView1->viewport() &&
-        AEvent->type() == QEvent::MouseButtonDblClick) {
+    // The type first: the view may be half destroyed when its viewport's last events come.
+    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
+        AWatched == grdcvgrd1CardView1->viewport()) {
         Qt::MouseButton button = Qt::NoButton;
         const int rec = DblClickRecord(grdcvgrd1CardView1, AEvent, &button);
         CardDblClick(rec, button);
@@ -442,8 +445,10 @@ TfmNeskar_Neskar::TfmNeskar_Neskar(QWidget* AOwner) : TPluginStockFormBase(AOwne
 }
 
 TfmNeskar_Neskar::~TfmNeskar_Neskar() {
-    delete grdcvgrd1CardView1;
+    // Cleared first, so that the events of its going find no view.
+    QWidget* view = grdcvgrd1CardView1;
     grdcvgrd1CardView1 = nullptr;
+    delete view;
 }
 
 void TfmNeskar_Neskar::DoChangeScrollBarSize() {
@@ -451,8 +456,9 @@ void TfmNeskar_Neskar::DoChangeScrollBarSize() {
 }
 
 bool TfmNeskar_Neskar::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (grdcvgrd1CardView1 && AWatched == grdcvgrd1CardView1->viewport() &&
-        AEvent->type() == QEvent::MouseButtonDblClick) {
+    // The type first: the view may be half destroyed when its viewport's last events come.
+    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
+        AWatched == grdcvgrd1CardView1->viewport()) {
         CardDblClick(DblClickRecord(grdcvgrd1CardView1, AEvent, nullptr));
         return true;
     }

@@ -103,8 +103,10 @@ TfmRuvokGrid::TfmRuvokGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
 }
 
 TfmRuvokGrid::~TfmRuvokGrid() {
-    delete grdcvgrd1CardView1;
+    // Cleared first, so that the events of its going find no view.
+    QWidget* view = grdcvgrd1CardView1;
     grdcvgrd1CardView1 = nullptr;
+    delete view;
 }
 
 void TfmRuvokGrid::DoChangeScrollBarSize() {
@@ -112,8 +114,9 @@ void TfmRuvokGrid::DoChangeScrollBarSize() {
 }
 
 bool TfmRuvokGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (grdcvgrd1CardView1 && AWatched == grdcvgrd1CardView1->viewport() &&
-        AEvent->type() == QEvent::MouseButtonDblClick) {
+    // The type first: the view may be half destroyed when its viewport's last events come.
+    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
+        AWatched == grdcvgrd1CardView1->viewport()) {
         const auto* me = static_cast<QMouseEvent*>(AEvent);
         const QModelIndex at = grdcvgrd1CardView1->indexAt(me->position().toPoint());
         if (at.isValid()) CardDblClick(at.row());
