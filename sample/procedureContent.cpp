@@ -881,8 +881,8 @@ private:
             if (!rows.empty()) {
                 const auto& top = rows.front();
                 add("Ilvo资金", "6,*",
-                    {num(periods[p]) + "日净流入最多：" + FSectors[top.sector].name,
-                     f2(static_cast<double>(top.in - top.out) / 1e8), num(p + 1)},
+                    {num(periods[p]) + "日净流入最多：" + FSectors[top.sector].name, num(top.in - top.out),
+                     num(periods[p])},
                     "`");
             }
         }

@@ -1,0 +1,258 @@
+// The hot-sector, fund-flow and index-futures panels end to end: quote-server over a sample
+// database, the data module logging in with the real protocol library, the three libraries
+// loaded as the default layout names them, and their panes and windows showing the sample's
+// rows as the database holds them.
+#include "DataModuleTestSupport.h"
+
+#include "GridCardView.h"
+#include "Neskar.Plugin.h"
+#include "Ruvok.Plugin.h"
+#include "WebFormBase.h"
+#include "Wurra.Plugin.h"
+#include "cjkFonts.h"
+#include "quoteServerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableView>
+#include <QXmlStreamReader>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+using namespace dmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample's stored fields of one answer, in row order.
+std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std::string& AName,
+                                                 const std::string& AArgs, int AFields) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> out;
+    if (sqlite3_open(ADb.c_str(), &db) != SQLITE_OK) return out;
+    std::string sql = "SELECT ";
+    for (int i = 0; i < AFields; ++i)
+        sql += (i ? ", json_extract(fields,'$[" : "json_extract(fields,'$[") + std::to_string(i) + "]')";
+    sql += " FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, AName.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, AArgs.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < AFields; ++i) {
+            const auto* t = sqlite3_column_text(st, i);
+            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QString Q(const std::string& AText) {
+    return QString::fromStdString(AText);
+}
+
+class PanelsE2E : public DataModuleTest {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::webEngineApp();
+        InstallCjkFontSubstitutes();
+        char tmpl[] = "/tmp/velmora-e2e-panels-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Suite = new fs::path(tmpl);
+        Db = new fs::path(*Suite / "quotes.db");
+        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
+                                "' --stocks 24 --days 120 --user demo:demo:8 > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        quoteserver::QuoteServerProcess::Options o;
+        o.exe = QUOTE_SERVER_EXE;
+        o.db = Db->string();
+        Server = new quoteserver::QuoteServerProcess(o);
+        Server->start();
+    }
+    static void TearDownTestSuite() {
+        const int status = Server->stop(5000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
+        delete Server;
+        delete Db;
+        std::error_code ec;
+        fs::remove_all(*Suite, ec);
+        delete Suite;
+    }
+
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        Global().G_UserID = QStringLiteral("demo");
+        Global().G_UserPswd = QStringLiteral("demo");
+        Global().G_Version = QStringLiteral("3.0.1");
+        SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        Dm = std::make_unique<TdmMain>(Dir, nullptr);
+        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        // The libraries and classes as the default layout names them.
+        Plugins = new TPluginList();
+        QFile layout(QStringLiteral(LAYOUT_XML));
+        ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&layout);
+        int loaded = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != QStringLiteral("lib")) continue;
+            const QString lib = xml.attributes().value(QStringLiteral("plugin")).toString();
+            if (lib != QStringLiteral("Neskar") && lib != QStringLiteral("Wurra") &&
+                lib != QStringLiteral("Ruvok"))
+                continue;
+            Plugins->Add(TPluginLib::Create(lib, xml.attributes().value(QStringLiteral("name")).toString()));
+            ++loaded;
+        }
+        ASSERT_EQ(loaded, 3) << "the default layout names the three panels";
+        Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
+        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
+            << Server->log();
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        Dm.reset();
+        SetInfoSiteUrl(QUrl());
+        DataModuleTest::TearDown();
+    }
+    static TPluginBase* plugin(const char* AClass) {
+        TPluginLib* e = Plugins->FindPlugin(QString::fromLatin1(AClass));
+        return e ? e->Plugin() : nullptr;
+    }
+    static void picture(QWidget* AWindow, const QString& AName, QSize ASize) {
+        AWindow->showNormal();
+        AWindow->resize(ASize);
+        testsupport::settle();
+        QDir().mkpath(QStringLiteral("artifacts/panels"));
+        EXPECT_TRUE(AWindow->grab().save(QStringLiteral("artifacts/panels/") + AName));
+    }
+
+    static fs::path* Suite;
+    static fs::path* Db;
+    static quoteserver::QuoteServerProcess* Server;
+};
+fs::path* PanelsE2E::Suite = nullptr;
+fs::path* PanelsE2E::Db = nullptr;
+quoteserver::QuoteServerProcess* PanelsE2E::Server = nullptr;
+
+}  // namespace
+
+TEST_F(PanelsE2E, HotSectorsPaneTableAndDetail) {
+    TPluginBase* p = plugin("TPluginNeskar");
+    ASSERT_NE(p, nullptr) << "libNeskar.so by name";
+    ASSERT_NE(p->GetGridForm(), nullptr);
+    const auto pane = storedRows(*Db, "热点解密", "4,*", 3);
+    ASSERT_FALSE(pane.empty());
+    p->DoTimer(nullptr);
+    TGridCardView* cards = fmNeskarGrid->grdcvgrd1CardView1;
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == int(pane.size()); }, 10000))
+        << Server->log() << AppLog();
+    for (size_t i = 0; i < pane.size(); ++i) {
+        const double rise = std::stod(pane[i][2]);
+        EXPECT_EQ(cards->CellText(int(i), 0), Q(pane[i][1])) << i;
+        EXPECT_EQ(cards->CellText(int(i), 1), NeskarPhrase(rise, int(i))) << i;
+        EXPECT_EQ(cards->CellText(int(i), 2), QString::number(rise, 'f', 2) + QLatin1Char('%')) << i;
+    }
+    picture(fmNeskarGrid, QStringLiteral("neskar_pane.png"), QSize(200, 400));
+
+    fmNeskarGrid->CardDblClick(0, Qt::LeftButton);
+    const auto table = storedRows(*Db, "热点解密", "6,*", 5);
+    ASSERT_TRUE(waitUntil(
+        [&] { return fmNeskarTable && fmNeskarTable->ds->GetRecordCount() == int(table.size()); }, 10000));
+    fmNeskarTable->RowDblClick(0);
+    const std::string code = table[0][0];
+    const auto arts = storedRows(*Db, "热点解密", "9,*,'" + code + "'", 4);
+    ASSERT_FALSE(arts.empty());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fmNeskarDetail && fmNeskarDetail->ds->GetRecordCount() == 1 &&
+                   fmNeskarDetail->dsArt->GetRecordCount() == int(arts.size());
+        },
+        10000));
+    EXPECT_EQ(fmNeskarDetail->ds->GetRecords(0).Code, Q(code));
+    for (size_t i = 0; i < arts.size(); ++i)
+        EXPECT_EQ(fmNeskarDetail->dsArt->GetRecords(int(i)).Title, Q(arts[i][2]));
+    picture(fmNeskarTable, QStringLiteral("neskar_table.png"), QSize(360, 260));
+    picture(fmNeskarDetail, QStringLiteral("neskar_detail.png"), QSize(360, 260));
+}
+
+TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
+    TPluginBase* p = plugin("TPluginWurra");
+    ASSERT_NE(p, nullptr) << "libWurra.so by name";
+    ASSERT_NE(p->GetGridForm(), nullptr);
+    const auto pane = storedRows(*Db, "Ilvo资金", "6,*", 3);
+    ASSERT_EQ(pane.size(), 4u);
+    p->DoTimer(nullptr);
+    TGridCardView* cards = fmWurraGrid->grdcvgrd1CardView1;
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 4; }, 10000))
+        << Server->log();
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(cards->CellText(int(i), 0), Q(pane[i][0])) << i;
+        EXPECT_EQ(cards->CellText(int(i), 1), Q(pane[i][2]) + QStringLiteral("日流入")) << i;
+        EXPECT_EQ(cards->CellText(int(i), 2),
+                  QString::number(std::stod(pane[i][1]) / 1e8, 'f', 1) + QStringLiteral("亿"))
+            << i;
+    }
+    picture(fmWurraGrid, QStringLiteral("wurra_pane.png"), QSize(200, 300));
+
+    fmWurraGrid->CardDblClick(0);
+    const auto sectors = storedRows(*Db, "Ilvo资金", "11,*", 4);
+    const auto table = storedRows(*Db, "Ilvo资金", "7,*", 5);
+    ASSERT_FALSE(sectors.empty());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fmWurraTable && fmWurraTable->ds->GetRecordCount() == int(table.size()) &&
+                   fmWurraNewForm && fmWurraNewForm->tvd->FDataSource.size() == sectors.size();
+        },
+        10000));
+    for (size_t i = 0; i < sectors.size(); ++i) {
+        EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[i].Code, Q(sectors[i][0]));
+        EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[i].GetJZ(),
+                  std::stod(sectors[i][2]) - std::stod(sectors[i][3]));
+    }
+    ASSERT_FALSE(fmWurraNewForm->tvd->BottomTitles.empty());
+    // A sector's name asks for its stocks.
+    fmWurraNewForm->resize(628, 495);
+    testsupport::settle();
+    const QRect first = fmWurraNewForm->tvd->BottomTitles[0].Rect;
+    const QString code =
+        fmWurraNewForm->tvd->FDataSource[size_t(fmWurraNewForm->tvd->BottomTitles[0].Index)].Code;
+    fmWurraNewForm->NameDblClick(first.center().x(), first.center().y());
+    const auto stocks = storedRows(*Db, "Ilvo资金", "13,*,'" + code.toStdString() + "'", 5);
+    ASSERT_FALSE(stocks.empty());
+    ASSERT_TRUE(
+        waitUntil([&] { return fmWurraNewForm->tvdDetail->FDataSource.size() == stocks.size(); }, 10000));
+    picture(fmWurraTable, QStringLiteral("wurra_table.png"), QSize(520, 300));
+    picture(fmWurraNewForm, QStringLiteral("wurra_chart.png"), QSize(628, 495));
+}
+
+TEST_F(PanelsE2E, IndexFuturesPaneAndWindows) {
+    TPluginBase* p = plugin("TPluginRuvok");
+    ASSERT_NE(p, nullptr) << "libRuvok.so by name";
+    ASSERT_NE(p->GetGridForm(), nullptr);
+    p->DoTimer(nullptr);
+    TGridCardView* cards = fmRuvokGrid->grdcvgrd1CardView1;
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 3; }, 10000))
+        << Server->log();
+    EXPECT_EQ(cards->CellText(0, 0), QStringLiteral("股指期货"));
+    picture(fmRuvokGrid, QStringLiteral("ruvok_pane.png"), QSize(200, 300));
+    for (int card = 0; card < 3; ++card) fmRuvokGrid->CardDblClick(card);
+    const auto quotes = storedRows(*Db, "股指期货", "1,*", 7);
+    const auto reports = storedRows(*Db, "股指期货", "2,*", 3);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()) &&
+                   fmRuvok_QZYB && fmRuvok_QZYB->ds->GetRecordCount() == int(reports.size()) &&
+                   fmRuvok_QZXY && fmRuvok_QZXY->ds->GetRecordCount() > 0;
+        },
+        10000));
+    EXPECT_EQ(fmRuvok_Index->ds->GetRecords(0).Code, Q(quotes[0][0]));
+    EXPECT_EQ(fmRuvok_QZYB->ds->GetRecords(0).Title, Q(reports[0][2]));
+    picture(fmRuvok_Index, QStringLiteral("ruvok_index.png"), QSize(616, 508));
+    picture(fmRuvok_QZXY, QStringLiteral("ruvok_school.png"), QSize(472, 243));
+}

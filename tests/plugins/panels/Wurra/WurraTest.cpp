@@ -1,0 +1,355 @@
+// The sector fund-flow plug-in loaded by name: its request texts byte for byte against the
+// server's table, the pane, the period tables and the chart window filled from replies, and the
+// double-clicks that ask for them.
+#include "Wurra.Plugin.h"
+
+#include "Global.h"
+#include "GridCardView.h"
+#include "JMWData.h"
+#include "TestSupport.h"
+#include "cjkFonts.h"
+#include "gbkText.h"
+#include "procedureRequestTable.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+struct TSent {
+    int Tag, ID;
+    QString SQL;
+    bool operator==(const TSent&) const = default;
+};
+
+std::string Gbk(const QString& AText) {
+    return platform::utf8ToGbk(AText.toStdString());
+}
+
+// A cached reply as the dispatcher keeps it: the decoded command-93 packet laid out by hand
+// (header, route, command, tag, the two request numbers, the request digest, date, time, length,
+// the GBK text and its zero), under the cache name of ASQL.
+void CacheReply(const QString& ASQL, const QString& AText) {
+    const std::string name = ReplyCacheName(ASQL);
+    const std::string text = Gbk(AText);
+    QByteArray b;
+    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    b.append("\xF0\xF0", 2);
+    put32(15 + 53 + uint32_t(text.size()) + 1);
+    b.append(char(0));
+    put32(0);
+    b.append(char(2));
+    b.append("\x5D\x00", 2);
+    b.append(char(1));
+    put32(1);
+    put32(7);
+    QByteArray md5(33, '\0');
+    std::memcpy(md5.data(), name.data(), 32);
+    b.append(md5);
+    put32(20261217);
+    put32(93000);
+    put32(uint32_t(text.size()) + 1);
+    b.append(text.data(), qsizetype(text.size()));
+    b.append('\0');
+    ASSERT_TRUE(WriteReplyCacheFile(name, b.constData(), uint32_t(b.size())));
+}
+
+// The table's texts of one procedure in table order, filled as the plug-in fills them: the
+// level 16 and the code in quotes.
+std::vector<std::string> TableTexts(const std::string& AProcedure, const std::string& ACode) {
+    std::vector<std::string> out;
+    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
+        if (c.text.find(AProcedure) == std::string::npos) continue;
+        std::string t = c.text;
+        if (auto at = t.find("%d"); at != std::string::npos) t.replace(at, 2, "16");
+        if (auto at = t.find("%s"); at != std::string::npos) t.replace(at, 2, proctable::quotedStr(ACode));
+        out.push_back(platform::utf8ToGbk(t));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Wurra, RequestTextsMatchTheServersTable) {
+    const QString code = QStringLiteral("BK0012");
+    std::vector<std::string> mine;
+    for (int cmd = 0; cmd <= 4; ++cmd) {
+        mine.push_back(Gbk(TPluginWurra::RequestText(cmd, 16, QString(), true)));
+        mine.push_back(Gbk(TPluginWurra::RequestText(cmd, 16)));
+    }
+    mine.push_back(Gbk(TPluginWurra::RequestText(5, 16)));
+    mine.push_back(Gbk(TPluginWurra::RequestText(6, 16, code)));
+    EXPECT_EQ(mine, TableTexts("Ilvo资金", "BK0012"));
+}
+
+TEST(Wurra, RequestTextsOfOtherLevelsAndOddCodes) {
+    struct Case {
+        int cmd, level;
+        QString code;
+        bool cache;
+        const char* text;
+    } cases[] = {
+        {0, 8, {}, false, "sp_JMW_Ilvo资金 6,8"},
+        {0, 8, {}, true, "sp_JMW_Ilvo资金 6,16"},
+        {4, 3, {}, false, "sp_JMW_Ilvo资金 10,3"},
+        {4, 3, {}, true, "sp_JMW_Ilvo资金 10,16"},
+        {5, 3, {}, false, "[sp_JMW_Ilvo资金] 11, 16"},
+        {6, 3, QStringLiteral(" 8801 "), false, "sp_JMW_Ilvo资金 13, 16, '8801' "},
+        {6, 3, QStringLiteral("x' OR '1'='1"), false, "sp_JMW_Ilvo资金 13, 16, 'x'' OR ''1''=''1' "},
+        {6, 3, QString(), false, ""},
+        {7, 16, {}, false, ""},
+        {-1, 16, {}, false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TPluginWurra::RequestText(c.cmd, c.level, c.code, c.cache), QString::fromUtf8(c.text))
+            << c.cmd;
+}
+
+TEST(Wurra, ChartRowsAreCutByHand) {
+    const QString three = QStringLiteral("BK1Г有色Г300Г100ГΕBK2Г银行Г50Г80ГΕBK3Г煤炭Г1Г2Г");
+    auto rows = TfmWurraNewForm::ParseRows(three, false);
+    ASSERT_EQ(rows.size(), 2u);  // the third row has no end mark
+    EXPECT_EQ(rows[0].Code, QStringLiteral("BK1"));
+    EXPECT_EQ(rows[0].Name, QStringLiteral("有色"));
+    EXPECT_EQ(rows[0].GetJZ(), 200);
+    EXPECT_EQ(rows[1].GetJZ(), -30);
+    EXPECT_EQ(rows[1].Market, 0);
+    rows = TfmWurraNewForm::ParseRows(QStringLiteral("2Г000001Г平安银行Г10Г4ГΕ1Г600000Г浦发Г1Г9ГΕ"), true);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Market, 2);
+    EXPECT_EQ(rows[0].Code, QStringLiteral("000001"));
+    EXPECT_EQ(rows[1].Market, 1);
+    EXPECT_EQ(rows[1].Sell, 9);
+    EXPECT_TRUE(TfmWurraNewForm::ParseRows(QStringLiteral("Ε"), false).empty());
+    EXPECT_TRUE(TfmWurraNewForm::ParseRows(QString(), false).empty());
+    // A row in the middle without its field end stops the list.
+    EXPECT_EQ(TfmWurraNewForm::ParseRows(QStringLiteral("AГBГ1Г2ГΕbrokenΕCГDГ1Г2ГΕ"), false).size(), 1u);
+}
+
+namespace {
+
+class WurraPlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp();
+        InstallCjkFontSubstitutes();
+        Global().G_UserLv = 16;
+        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
+            const auto* r = static_cast<const TJMWData_V1*>(data);
+            sent.push_back({r->Tag, r->ID, r->SQL});
+        };
+        Plugins = new TPluginList();
+        Plugins->Add(TPluginLib::Create(QStringLiteral("Wurra"), QStringLiteral("TPluginWurra")));
+        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginWurra"));
+        plugin = entry ? entry->Plugin() : nullptr;
+    }
+    void TearDown() override {
+        delete Plugins;
+        Plugins = nullptr;
+        TPluginBase::FSendData = nullptr;
+        Global().G_UserLv = 0;
+    }
+    void reply(int ACmd, const QString& AText) {
+        const std::string gbk = Gbk(AText);
+        plugin->WriteData(ACmd, gbk.data(), int(gbk.size()));
+    }
+    static QStringList cards(TGridCardView* AView) {
+        QStringList out;
+        for (int r = 0; r < AView->DataSource()->GetRecordCount(); ++r)
+            out << AView->CellText(r, 0) + QLatin1Char('|') + AView->CellText(r, 1) + QLatin1Char('|') +
+                       AView->CellText(r, 2);
+        return out;
+    }
+    static QStringList cells(QTableView* AView) {
+        QStringList out;
+        QAbstractItemModel* m = AView->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(r, c);
+                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
+                           ->displayText(i.data(), QLocale());
+            }
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    static QStringList headers(QTableView* AView) {
+        QStringList out;
+        for (int c = 0; c < AView->model()->columnCount(); ++c)
+            out << AView->model()->headerData(c, Qt::Horizontal).toString();
+        return out;
+    }
+    TPluginBase* plugin = nullptr;
+    std::vector<TSent> sent;
+};
+
+const QString kPane = QStringLiteral(
+    "1日净流入最多：有色`323456789`1`Ε3日净流入最多：银行`-50000000`3`Ε"
+    "5日净流入最多：券商`123456789`5`Ε7日净流入最多：白酒`0`7`Ε");
+
+}  // namespace
+
+TEST_F(WurraPlugin, ThePaneShowsThePeriodsAndOpensTheirTables) {
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(plugin->GetSupport(pstGrid));
+    EXPECT_TRUE(plugin->GetSupport(pstThreadExec));
+    for (auto t : {pstTable, pstList, pstDetail, pstCommand}) EXPECT_FALSE(plugin->GetSupport(t));
+    // A pane reply before the pane exists is dropped.
+    reply(0, kPane);
+    EXPECT_TRUE(fmWurraGrid.isNull());
+    ASSERT_NE(plugin->GetGridForm(), nullptr);
+    EXPECT_EQ(plugin->GetGridForm(), plugin->GetGridForm());
+    ASSERT_FALSE(fmWurraGrid.isNull());
+
+    plugin->DoTimer(nullptr);
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 0, QStringLiteral("sp_JMW_Ilvo资金 6,16")}}));
+    reply(0, kPane);
+    EXPECT_EQ(cards(fmWurraGrid->grdcvgrd1CardView1),
+              (QStringList{QStringLiteral("1日净流入最多：有色|1日流入|3.2亿"),
+                           QStringLiteral("3日净流入最多：银行|3日流入|-0.5亿"),
+                           QStringLiteral("5日净流入最多：券商|5日流入|1.2亿"),
+                           QStringLiteral("7日净流入最多：白酒|7日流入|0.0亿")}));
+
+    struct Case {
+        int card;
+        std::vector<int> cmds;
+    } cases[] = {{0, {1, 5}}, {1, {2}}, {2, {3}}, {3, {4}}, {4, {}}, {-1, {}}};
+    for (const auto& c : cases) {
+        sent.clear();
+        fmWurraGrid->CardDblClick(c.card);
+        std::vector<TSent> want;
+        for (int cmd : c.cmds) want.push_back({1, cmd, TPluginWurra::RequestText(cmd, 16)});
+        EXPECT_EQ(sent, want) << c.card;
+    }
+}
+
+TEST_F(WurraPlugin, PeriodTablesTakeTheirCaptionsAndShowHundredMillions) {
+    ASSERT_NE(plugin, nullptr);
+    const QString rows =
+        QStringLiteral("BK01Г有色金属Г323456789Г923456789Г600000000ГΕBK02Г银行Г-50000000Г1Г50000001ГΕ");
+    const int days[] = {1, 3, 5, 7};
+    for (int cmd = 1; cmd <= 4; ++cmd) {
+        reply(cmd, rows);
+        ASSERT_FALSE(fmWurraTable.isNull()) << cmd;
+        const QString d = QString::number(days[cmd - 1]);
+        EXPECT_EQ(headers(fmWurraTable->grdtvgrd1TableView1),
+                  (QStringList{QStringLiteral("板块名称"), d + QStringLiteral("日流入(亿)"),
+                               d + QStringLiteral("日流出(亿)"), d + QStringLiteral("日净流入(亿)")}));
+    }
+    EXPECT_EQ(
+        cells(fmWurraTable->grdtvgrd1TableView1),
+        (QStringList{QStringLiteral("有色金属|9.23|6.00|3.23"), QStringLiteral("银行|0.00|0.50|-0.50")}));
+    EXPECT_EQ(fmWurraTable->windowTitle(), QStringLiteral("Ilvo追踪 "));
+    // One table window for every period.
+    TfmWurraTable* first = fmWurraTable.data();
+    reply(2, QString());
+    EXPECT_EQ(fmWurraTable.data(), first);
+    EXPECT_EQ(fmWurraTable->ds->GetRecordCount(), 0);
+}
+
+TEST_F(WurraPlugin, ChartRepliesFillTheChartWindow) {
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(fmWurraNewForm, nullptr);
+    // The stocks' chart makes the window under the sector caption when there is none.
+    reply(6, QStringLiteral("1Г600000Г浦发银行Г5000000Г2000000ГΕ"));
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    EXPECT_EQ(fmWurraNewForm->windowTitle(), QStringLiteral("Ilvo板块"));
+    EXPECT_EQ(fmWurraNewForm->tvdDetail->FDataSource.size(), 1u);
+    delete fmWurraNewForm;
+    ASSERT_EQ(fmWurraNewForm, nullptr);
+
+    const QString sectors = QStringLiteral(
+        "BK01Г有色金属Г923456789Г600000000ГΕBK02Г半导体Г700000000Г500000000ГΕBK03Г银行Г100000000Г150000000ГΕ"
+        "BK04Г煤炭Г100000000Г350000000ГΕBK05Г未完Г1Г2Г");
+    reply(5, sectors);
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    EXPECT_EQ(fmWurraNewForm->windowTitle(), QStringLiteral("Ilvo追踪"));
+    EXPECT_TRUE(fmWurraNewForm->isVisible());
+    EXPECT_EQ(fmWurraNewForm->tvd->FDataSource.size(), 4u);
+    EXPECT_EQ(fmWurraNewForm->tvd->BottomTitles.size(), 4u);
+    EXPECT_EQ(fmWurraNewForm->tvd->MainTitle(), QStringLiteral("Ilvo板块"));
+    EXPECT_EQ(fmWurraNewForm->tvdDetail->LeftAxisUnitTitle(), QStringLiteral("(万元)"));
+    reply(6, QStringLiteral("1Г600000Г浦发银行Г5000000Г2000000ГΕ2Г000001Г平安银行Г1000000Г4000000ГΕ"));
+    EXPECT_EQ(fmWurraNewForm->windowTitle(), QStringLiteral("Ilvo追踪"));
+    EXPECT_EQ(fmWurraNewForm->tvdDetail->BottomTitles.size(), 2u);
+
+    // A double-click on a sector's name asks for its stocks; elsewhere nothing.
+    sent.clear();
+    const QRect second = fmWurraNewForm->tvd->BottomTitles[1].Rect;
+    fmWurraNewForm->NameDblClick(second.center().x(), second.center().y());
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 6, QStringLiteral("sp_JMW_Ilvo资金 13, 16, 'BK02' ")}}));
+    EXPECT_EQ(fmWurraNewForm->tvdDetail->MainTitle(), QStringLiteral("半导体"));
+    sent.clear();
+    fmWurraNewForm->NameDblClick(5, 5);
+    EXPECT_TRUE(sent.empty());
+
+    // A table row brings the chart window to the front; nothing is asked.
+    reply(1, QStringLiteral("BK01Г有色金属Г323456789Г923456789Г600000000ГΕ"));
+    sent.clear();
+    delete fmWurraNewForm;
+    fmWurraTable->RowDblClick();
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    EXPECT_EQ(fmWurraNewForm->windowTitle(), QStringLiteral("Ilvo追踪"));
+    EXPECT_TRUE(sent.empty());
+    // The chart without a reply row is empty; one without the row mark empties it.
+    reply(5, sectors);
+    reply(5, QStringLiteral("no rows"));
+    EXPECT_TRUE(fmWurraNewForm->tvd->FDataSource.empty());
+}
+
+TEST_F(WurraPlugin, PictureOfTheChartWindow) {
+    ASSERT_NE(plugin, nullptr);
+    reply(5,
+          QStringLiteral(
+              "BK01Г有色金属Г923456789Г300000000ГΕBK02Г半导体Г700000000Г300000000ГΕBK03Г券商Г500000000Г300000"
+              "000ГΕ"
+              "BK04Г白酒Г400000000Г320000000ГΕBK05Г银行Г100000000Г150000000ГΕBK06Г煤炭Г100000000Г350000000ГΕ"
+              "BK07Г地产Г100000000Г550000000ГΕ"));
+    reply(6, QStringLiteral("1Г600000Г浦发银行Г5000000Г2000000ГΕ2Г000001Г平安银行Г3000000Г1000000ГΕ"
+                            "1Г601398Г工商银行Г1000000Г4000000ГΕ"));
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    fmWurraNewForm->resize(628, 495);
+    testsupport::settle();
+    const QRect box = fmWurraNewForm->tvd->BottomTitles[0].Rect;
+    fmWurraNewForm->tvd->SetCursorPos(box.center().x(), box.center().y());
+    QDir().mkpath(QStringLiteral("artifacts/wurra"));
+    EXPECT_TRUE(fmWurraNewForm->grab().save(QStringLiteral("artifacts/wurra/chart_window.png")));
+}
+
+TEST_F(WurraPlugin, AnotherLevelAsksWithItButShowsTheCacheOfLevel16) {
+    ASSERT_NE(plugin, nullptr);
+    const QString saved = Global().G_Path_Cache;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-wurra-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Global().G_Path_Cache = QString::fromStdString((dir / "Cache").string()) + "/";
+    CacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,16"), QStringLiteral("缓存的一行`100000000`1`Ε"));
+    CacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,8"), QStringLiteral("不该用的一行`1`1`Ε"));
+    CacheReply(QStringLiteral("[sp_JMW_Ilvo资金] 11, 16"), QStringLiteral("BK9Г缓存板块Г300Г100ГΕ"));
+    Global().G_UserLv = 8;
+    plugin->GetGridForm();
+    plugin->CallCmd(0, nullptr, 0);
+    EXPECT_EQ(fmWurraGrid->grdcvgrd1CardView1->CellText(0, 0), QStringLiteral("缓存的一行"));
+    EXPECT_EQ(fmWurraGrid->grdcvgrd1CardView1->CellText(0, 2), QStringLiteral("1.0亿"));
+    // The chart's text carries no level: the same text for the cache and the server.
+    plugin->CallCmd(5, nullptr, 0);
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    ASSERT_EQ(fmWurraNewForm->tvd->FDataSource.size(), 1u);
+    EXPECT_EQ(fmWurraNewForm->tvd->FDataSource[0].Name, QStringLiteral("缓存板块"));
+    EXPECT_EQ(sent, (std::vector<TSent>{{1, 0, QStringLiteral("sp_JMW_Ilvo资金 6,8")},
+                                        {1, 5, QStringLiteral("[sp_JMW_Ilvo资金] 11, 16")}}));
+    Global().G_Path_Cache = saved;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(WurraPlugin, UnknownCommandsAskNothing) {
+    ASSERT_NE(plugin, nullptr);
+    for (int cmd : {7, 100, -1}) plugin->CallCmd(cmd, nullptr, 0);
+    plugin->CallCmd(6, nullptr, 0);  // no sector code
+    EXPECT_TRUE(sent.empty());
+}
