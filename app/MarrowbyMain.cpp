@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,7 @@ void printEvent(const QString& text) {
 struct TOptions {
     bool Unattended = false;
     QString GrabFile;
+    int GrabDelayMs = 1000;  // after the window shows; longer to catch the first replies too
 };
 
 TOptions parseOptions(const QStringList& args) {
@@ -56,6 +58,8 @@ TOptions parseOptions(const QStringList& args) {
             o.Unattended = true;
         else if (args[i] == QLatin1String("--grab") && i + 1 < args.size())
             o.GrabFile = args[++i];
+        else if (args[i] == QLatin1String("--grab-delay") && i + 1 < args.size())
+            o.GrabDelayMs = std::clamp(args[++i].toInt(), 0, 600000);
     }
     return o;
 }
@@ -195,7 +199,7 @@ int MarrowbyMain(int argc, char** argv) {
             QTimer::singleShot(0, main.get(),
                                [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
         if (!options.GrabFile.isEmpty())
-            QTimer::singleShot(1000, main.get(), [&] {
+            QTimer::singleShot(options.GrabDelayMs, main.get(), [&] {
                 const bool saved = main->grab().save(options.GrabFile, "PNG");
                 printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) +
                            options.GrabFile);
