@@ -36,7 +36,10 @@ function(velmora_add_plugin name)
   endif()
   target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
   target_link_libraries(${name} PUBLIC Tessel ${ARG_LINKS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # The static parts a library links (the feature-plug-in pattern, the panel shape, cores) stay
+  # its own: exported, the first library loaded would lend its copy (and its globals) to every
+  # later one, and a library unloaded first would take code the others still call.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   if(ARG_TEST_PLUGIN)
     set_target_properties(${name} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests

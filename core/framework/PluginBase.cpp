@@ -571,3 +571,15 @@ TGridStyle* TPluginStockFormBase::GetStyle_RiseFall(double AValue, double ABase,
     if (AValue == ABase) return Styles[stDefNum][AType];
     return nullptr;  // NaN
 }
+
+namespace {
+std::atomic<TPluginClock> g_pluginClock{nullptr};
+}
+
+void SetPluginClock(TPluginClock AClock) {
+    g_pluginClock.store(AClock);
+}
+
+TPluginClock PluginClock() {
+    return g_pluginClock.load();
+}

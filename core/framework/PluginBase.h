@@ -33,6 +33,13 @@ class QTableView;
 class TGridBandedTableView;
 class TGridCardView;
 class TPluginBase;
+
+// The clock the plug-ins' timer steps read, as a date-time (days since 1899-12-30, local time).
+// One per process, here rather than in the plug-ins' static parts, so that a test's clock reaches
+// every plug-in library. nullptr: the system clock.
+using TPluginClock = double (*)();
+void SetPluginClock(TPluginClock AClock);
+TPluginClock PluginClock();
 class TPluginStockFormBase;
 
 using PPluginBase = TPluginBase**;

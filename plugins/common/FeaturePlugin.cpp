@@ -3,11 +3,8 @@
 #include "Global.h"
 
 #include <QDateTime>
-#include <atomic>
 
 namespace {
-
-std::atomic<TFeatureClock> g_clock{nullptr};
 
 double SystemNow() {
     // Date-time values count local days from 1899-12-30.
@@ -20,11 +17,11 @@ double SystemNow() {
 }  // namespace
 
 void SetFeatureClock(TFeatureClock AClock) {
-    g_clock.store(AClock);
+    SetPluginClock(AClock);
 }
 
 double FeatureNow() {
-    const TFeatureClock clock = g_clock.load();
+    const TFeatureClock clock = PluginClock();
     return clock ? clock() : SystemNow();
 }
 

@@ -16,7 +16,7 @@
 
 #include <QString>
 
-// The clock of the timer step, as a date-time (days since 1899-12-30, local time). Tests set
+// The clock of the timer step (the process-wide plug-in clock of PluginBase.h). Tests set
 // their own; nullptr goes back to the system clock.
 using TFeatureClock = double (*)();
 void SetFeatureClock(TFeatureClock AClock);
