@@ -17,6 +17,13 @@ QTableView* NewGridTable(QWidget* AParent, const QString& AName, TCustomDataSour
     return view;
 }
 
+void OnRowDblClick(QTableView* AView, QObject* AContext, std::function<void(int ARecordIndex)> AProc) {
+    QObject::connect(AView, &QTableView::doubleClicked, AContext,
+                     [AView, AProc = std::move(AProc)](const QModelIndex&) {
+                         AProc(TTableViewHelper(AView).GetRecordIndex());
+                     });
+}
+
 void FillForm(QWidget* AForm, QWidget* AChild) {
     auto* lay = new QVBoxLayout(AForm);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "cxGridExt.h"
 
 #include <QString>
+#include <functional>
 
 class QTableView;
 class QWidget;
@@ -13,6 +14,10 @@ class QWidget;
 // places it.
 QTableView* NewGridTable(QWidget* AParent, const QString& AName, TCustomDataSourceBase* ASource,
                          const TGetStyleEvent& AStyle);
+
+// A double-click on a row of AView calls AProc with the record of the focused row (-1 when none),
+// for as long as AContext lives.
+void OnRowDblClick(QTableView* AView, QObject* AContext, std::function<void(int ARecordIndex)> AProc);
 
 // AChild fills AForm edge to edge: a vertical layout without margins.
 void FillForm(QWidget* AForm, QWidget* AChild);

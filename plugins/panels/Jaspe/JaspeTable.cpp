@@ -60,9 +60,7 @@ TfmJaspeTable::TfmJaspeTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1->horizontalHeader()->setMinimumSectionSize(40);
     grdtvgrd1TableView1->setColumnWidth(0, 54);
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
 
     FillForm(this, grdtvgrd1TableView1);
     resize(470, 230);

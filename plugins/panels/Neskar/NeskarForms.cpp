@@ -148,9 +148,7 @@ TfmNeskarTable::TfmNeskarTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1->setItemDelegateForColumn(
         ds->ColumnOfTag(tagRise),
         new TPanelNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { RowDblClick(ARecord); });
     FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
@@ -284,9 +282,7 @@ TfmNeskarDetail::TfmNeskarDetail(QWidget* AOwner) : TPluginStockFormBase(AOwner)
     grdtvgrd1TableView1->horizontalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdtvgrd1TableView1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        ArticleDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { ArticleDblClick(ARecord); });
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

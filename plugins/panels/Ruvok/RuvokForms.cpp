@@ -255,9 +255,7 @@ TfmRuvokArticles::TfmRuvokArticles(const QString& ACaption, const QString& AName
         NewTable(this, ds, [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); });
     grdtvgrd1TableView1->setColumnWidth(0, 130);
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { RowDblClick(ARecord); });
     FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }

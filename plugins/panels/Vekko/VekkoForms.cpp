@@ -194,9 +194,7 @@ TfmVekkoTable::TfmVekkoTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
     grdtvgrd1TableView1->setColumnWidth(0, 48);
     grdtvgrd1TableView1->setMouseTracking(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenDetail(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenDetail(ARecord); });
 
     FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);

@@ -87,9 +87,7 @@ QTableView* TfmMibbetList::MakeGrid(const char* AName, TcustDataSource* ASource,
     view->setColumnWidth(1, 80);
     view->setColumnWidth(2, ADateWidth);
     view->horizontalHeader()->setStretchLastSection(true);
-    connect(view, &QTableView::doubleClicked, this, [this, view](const QModelIndex&) {
-        ShowInSearchBar(view, TTableViewHelper(view).GetRecordIndex());
-    });
+    OnRowDblClick(view, this, [this, view](int ARecord) { ShowInSearchBar(view, ARecord); });
     return view;
 }
 

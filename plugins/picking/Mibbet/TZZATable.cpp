@@ -54,9 +54,7 @@ TfmTZZATable::TfmTZZATable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Base));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::Text));
     grdtvgrd1TableView1->setPalette(pal);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
 
     FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);

@@ -87,9 +87,7 @@ TfmFerrulList::TfmFerrulList(int AKind, QWidget* AOwner) : TPluginStockFormBase(
         grdtvgrd1TableView1->setColumnWidth(1, k.TitleWidth);
     else
         grdtvgrd1TableView1->setColumnWidth(0, 110);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
 
     FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
