@@ -1,5 +1,7 @@
 #include "ColumnGrid.h"
 
+#include "GridTable.h"
+
 #include <QDateTime>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -10,14 +12,10 @@ namespace {
 
 const QDate kEpoch(1899, 12, 30);
 
-double ToDateTimeValue(const QDateTime& AValue) {
-    return double(kEpoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
 double ReadDate(const QString& AText) {
     QDateTime dt;
     if (AText.isEmpty() || !TryReplyTextToDateTime(AText, dt) || !dt.isValid()) return 0;
-    return ToDateTimeValue(dt);
+    return DateTimeValue(dt);
 }
 
 // AValue with ADigits decimals; a value that rounds to zero shows no minus sign.
@@ -173,19 +171,13 @@ TColumnGridForm::~TColumnGridForm() {
 
 int TColumnGridForm::AddGrid(const QString& AName, TGridColumns AColumns) {
     auto* source = new TColumnDataSource(AColumns, this);
-    auto* view = new QTableView(this);
-    view->setObjectName(AName);
-    TTableViewHelper helper(view);
-    helper.SetDataSource(source);
+    QTableView* view = NewGridTable(
+        this, AName, source, [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+            return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+        });
     // Columns sort by what they hold (numbers as numbers, dates by day), not by their text.
-    if (QSortFilterProxyModel* proxy = helper.SortProxy())
+    if (QSortFilterProxyModel* proxy = TTableViewHelper(view).SortProxy())
         proxy->setSortRole(TCustomDataSourceBase::ValueRole);
-    helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->hide();
     const TGridColumn* last = nullptr;
     for (int tag = 1; const TGridColumn* c = source->ColumnOfTag(tag); ++tag) {
         if (c->Width > 0) view->setColumnWidth(tag - 1, c->Width);

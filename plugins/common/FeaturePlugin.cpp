@@ -1,5 +1,6 @@
 #include "FeaturePlugin.h"
 
+#include "ArticleCommands.h"
 #include "Global.h"
 
 #include <QDateTime>
@@ -65,4 +66,19 @@ int CallPluginCmd(const QString& AClassName, int ACmd, void* AData, int ALen) {
 int WritePluginData(const QString& AClassName, int AID, const char* AData, int ALen) {
     TPluginBase* plugin = FindPluginInstance(AClassName);
     return plugin ? plugin->WriteData(AID, AData, ALen) : 0;
+}
+
+double DateTimeValue(const QDateTime& AValue) {
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+double ReplyDateValue(const QString& AText) {
+    QDateTime dt;
+    return TryReplyTextToDateTime(AText, dt) && dt.isValid() ? DateTimeValue(dt) : 0;
+}
+
+int ShowArticle(int ACmd, int ATbl, int AID) {
+    TArticleKey key{ATbl, AID};
+    return CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), ACmd, &key, 0);
 }

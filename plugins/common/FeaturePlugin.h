@@ -52,8 +52,16 @@ bool DeliverRows(TCustomDataSource_JMWV1<T>* ASource, const QString& AText,
     return true;
 }
 
+// A date and time as a date-time value: days since 1899-12-30, the time of day as the fraction.
+double DateTimeValue(const QDateTime& AValue);
+// The date-time value of a reply's date field; 0 when the text is no date.
+double ReplyDateValue(const QString& AText);
+
 // Calls into another plug-in by its class name. A class that is not loaded (or has no instance)
 // skips the call, and the answer reads as 0.
 int CallPluginCmd(const QString& AClassName, int ACmd, void* AData, int ALen);
 int WritePluginData(const QString& AClassName, int AID, const char* AData, int ALen);
 TPluginBase* FindPluginInstance(const QString& AClassName);
+// Shows article {ATbl, AID} through the article plug-in; ACmd is the article command (the article
+// page or the skinned page). The answer reads as 0 when that plug-in is not loaded.
+int ShowArticle(int ACmd, int ATbl, int AID);

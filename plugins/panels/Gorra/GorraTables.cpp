@@ -1,6 +1,7 @@
 #include "GorraTables.h"
 
 #include "GridBandedTableView.h"
+#include "GridTable.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
 
@@ -144,9 +145,7 @@ TfmGorraTable::TfmGorraTable(bool AWithPremium, QWidget* AOwner)
     for (int c = 0; c < columns; ++c) cxGrid1BandedTableView1->setColumnWidth(c, widths[c]);
     cxGrid1BandedTableView1->horizontalHeader()->setStretchLastSection(true);
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(cxGrid1BandedTableView1);
+    FillForm(this, cxGrid1BandedTableView1);
     TPluginBase::InitStyles(this);
 }
 

@@ -1,6 +1,7 @@
 #include "JaspeTable.h"
 
 #include "ArticleCommands.h"
+#include "GridTable.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
 
@@ -19,20 +20,9 @@ QString JaspeCacheText() {
     return JaspeRequest(16);
 }
 
-namespace {
-
-double ToDateTimeValue(const QDateTime& AValue) {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-}  // namespace
-
 void JaspeParseRow(TJaspeRec* ARow, const QString& ARowText) {
     ARow->ID = GetDataByIndex(ARowText, 0, 0);
-    QDateTime dt;
-    ARow->AppendDate =
-        TryReplyTextToDateTime(GetDataByIndex(ARowText, 1), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->AppendDate = ReplyDateValue(GetDataByIndex(ARowText, 1));
     ARow->Summary = GetDataByIndex(ARowText, 2);
     ARow->Title = GetDataByIndex(ARowText, 3);
 }
@@ -60,28 +50,19 @@ TfmJaspeTable::TfmJaspeTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     ds->AddColumn(tagTitle, QString::fromUtf8("标题"));
     DataSource = ds;
 
-    grdtvgrd1TableView1 = new QTableView(this);
-    grdtvgrd1TableView1->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(grdtvgrd1TableView1);
-    helper.SetDataSource(ds);
-    helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
-    grdtvgrd1TableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdtvgrd1TableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdtvgrd1TableView1 =
+        NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), ds,
+                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+                     });
     grdtvgrd1TableView1->setShowGrid(false);
     grdtvgrd1TableView1->horizontalHeader()->hide();
-    grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setMinimumSectionSize(40);
     grdtvgrd1TableView1->setColumnWidth(0, 54);
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+    FillForm(this, grdtvgrd1TableView1);
     resize(470, 230);
     TPluginBase::InitStyles(this);
 }
@@ -123,6 +104,5 @@ void TfmJaspeTable::DoChangeScrollBarSize() {
 
 void TfmJaspeTable::OpenArticle(int ARecordIndex) {
     if (ARecordIndex < 0 || ARecordIndex >= ds->GetRecordCount()) return;
-    TArticleKey key{C_JASPE_ARTICLE_TBL, ds->GetRecords(ARecordIndex).ID};
-    CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, &key, 0);
+    ShowArticle(C_CMD_ARTICLE, C_JASPE_ARTICLE_TBL, ds->GetRecords(ARecordIndex).ID);
 }

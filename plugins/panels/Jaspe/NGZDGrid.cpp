@@ -1,5 +1,6 @@
 #include "NGZDGrid.h"
 
+#include "GridTable.h"
 #include "RequestText.h"
 #include "cxGridExt.h"
 
@@ -83,8 +84,7 @@ TfmNGZDGrid::TfmNGZDGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     cxGrid1TableView1->verticalHeader()->hide();
     cxGrid1TableView1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1TableView1->setColumnHidden(1, true);
-    connect(cxGrid1TableView1, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { PlayVideo(TTableViewHelper(cxGrid1TableView1).GetRecordIndex()); });
+    OnRowDblClick(cxGrid1TableView1, this, [this](int ARecord) { PlayVideo(ARecord); });
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

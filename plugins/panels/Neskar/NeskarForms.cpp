@@ -2,6 +2,7 @@
 
 #include "ArticleCommands.h"
 #include "GridCardView.h"
+#include "GridTable.h"
 #include "PanelForms.h"
 #include "QolmUtils.h"
 #include "gbkText.h"
@@ -20,53 +21,6 @@ QPointer<TfmNeskarDetail> fmNeskarDetail;
 QPointer<TfmNeskar_Neskar> fmNeskar_Neskar;
 
 void NeskarOpenCommand(int ACmd, const QByteArray& ACode);  // Neskar.Plugin.cpp
-
-namespace {
-
-class TNumberDelegate : public TGridStyleDelegate {
-public:
-    TNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat, QObject* AParent)
-        : TGridStyleDelegate(ASender, std::move(AGetStyle), AParent), FFormat(std::move(AFormat)) {}
-    QString displayText(const QVariant& AValue, const QLocale& ALocale) const override {
-        if (AValue.typeId() == QMetaType::Double) return FormatFloatPattern(AValue.toDouble(), FFormat);
-        return TGridStyleDelegate::displayText(AValue, ALocale);
-    }
-
-private:
-    QString FFormat;
-};
-
-QTableView* NewTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle) {
-    auto* view = new QTableView(AForm);
-    view->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(view);
-    helper.SetDataSource(ASource);
-    helper.SetGetStyle(AStyle);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(20);
-    return view;
-}
-
-double ToDateTimeValue(const QDateTime& AValue) {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-int DblClickRecord(QAbstractItemView* AView, QEvent* AEvent, Qt::MouseButton* AButton) {
-    const auto* me = static_cast<QMouseEvent*>(AEvent);
-    if (AButton) *AButton = me->button();
-    const QModelIndex at = AView->indexAt(me->position().toPoint());
-    return at.isValid() ? at.row() : -1;
-}
-
-void OpenArticle(int ACmd, int ATbl, int AID) {
-    TArticleKey key{ATbl, AID};
-    CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), ACmd, &key, 0);
-}
-
-}  // namespace
 
 QString NeskarPhrase(double x, int r) {
     static const char* const kPhrases[6][6] = {
@@ -93,21 +47,6 @@ QString NeskarPhrase(double x, int r) {
         band = 5;
     const int k = r % (band == 1 ? 6 : 5);
     return QString::fromUtf8(kPhrases[band][k]);
-}
-
-TGridCardView* NeskarPaneView(QWidget* AForm, TCustomDataSourceBase* ASource, const std::vector<int>& ATags) {
-    auto* view = new TGridCardView(AForm);
-    view->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    view->SetOptions(PanelPaneCardOptions());
-    std::vector<TCardRow> rows;
-    for (int tag : ATags) rows.push_back(PanelPaneRow(tag));
-    view->SetRows(rows);
-    view->SetDataSource(ASource);
-    view->viewport()->installEventFilter(AForm);
-    auto* lay = new QVBoxLayout(AForm);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(view);
-    return view;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,16 +82,13 @@ TfmNeskarGrid::TfmNeskarGrid(QWidget* AOwner) : TPluginForm(AOwner) {
     ds->AddColumn(tagName, QString());
     ds->AddColumn(tagRise, QString());
     ds->AddColumn(tagPhrase, QString());
-    grdcvgrd1CardView1 = NeskarPaneView(this, ds, {tagName, tagPhrase, tagRise});
+    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagName, tagPhrase, tagRise});
     grdcvgrd1CardView1->SetContentStyle(
         const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
 }
 
 TfmNeskarGrid::~TfmNeskarGrid() {
-    // Cleared first, so that the events of its going find no view.
-    QWidget* view = grdcvgrd1CardView1;
-    grdcvgrd1CardView1 = nullptr;
-    delete view;
+    DeleteWatchedView(grdcvgrd1CardView1);
 }
 
 void TfmNeskarGrid::DoChangeScrollBarSize() {
@@ -160,9 +96,7 @@ void TfmNeskarGrid::DoChangeScrollBarSize() {
 }
 
 bool TfmNeskarGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    // The type first: the view may be half destroyed when its viewport's last events come.
-    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
-        AWatched == grdcvgrd1CardView1->viewport()) {
+    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
         Qt::MouseButton button = Qt::NoButton;
         const int rec = DblClickRecord(grdcvgrd1CardView1, AEvent, &button);
         CardDblClick(rec, button);
@@ -210,16 +144,12 @@ TfmNeskarTable::TfmNeskarTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     ds->AddColumn(tagName1, QStringLiteral("龙头"));
     DataSource = ds;
     TGetStyleEvent style = [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); };
-    grdtvgrd1TableView1 = NewTable(this, ds, style);
+    grdtvgrd1TableView1 = NewPanelTable(this, ds, style);
     grdtvgrd1TableView1->setItemDelegateForColumn(
         ds->ColumnOfTag(tagRise),
-        new TNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+        new TPanelNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { RowDblClick(ARecord); });
+    FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
 
@@ -281,9 +211,7 @@ void TfmNeskarDetail::ParseArtRow(TRecArt* ARow, const QString& AText) {
     ARow->Tbl = GetDataByIndex(AText, 0, 0);
     ARow->ID = GetDataByIndex(AText, 1, 0);
     ARow->Title = GetDataByIndex(AText, 2);
-    QDateTime dt;
-    ARow->AppendDate =
-        TryReplyTextToDateTime(GetDataByIndex(AText, 3), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->AppendDate = ReplyDateValue(GetDataByIndex(AText, 3));
 }
 
 QString TfmNeskarDetail::ArtDateText(double ADate, double ANow) {
@@ -350,13 +278,11 @@ TfmNeskarDetail::TfmNeskarDetail(QWidget* AOwner) : TPluginStockFormBase(AOwner)
     grdcvgrd2CardView1->setFixedHeight(grdcvgrd2CardView1->CardSize().height() + 2 * o.CardIndent + 4);
 
     TGetStyleEvent style = [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); };
-    grdtvgrd1TableView1 = NewTable(this, dsArt, style);
+    grdtvgrd1TableView1 = NewPanelTable(this, dsArt, style);
     grdtvgrd1TableView1->horizontalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdtvgrd1TableView1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        ArticleDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { ArticleDblClick(ARecord); });
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +331,7 @@ void TfmNeskarDetail::SaveConfig() {
 void TfmNeskarDetail::ArticleDblClick(int ARecord) {
     if (ARecord < 0 || ARecord >= dsArt->GetRecordCount()) return;
     const TRecArt r = dsArt->GetRecords(ARecord);
-    OpenArticle(C_CMD_ARTICLE, r.Tbl, r.ID);
+    ShowArticle(C_CMD_ARTICLE, r.Tbl, r.ID);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,15 +366,12 @@ TfmNeskar_Neskar::TfmNeskar_Neskar(QWidget* AOwner) : TPluginStockFormBase(AOwne
     ds->AddColumn(tagTit2, QString());
     ds->AddColumn(tagTit3, QString());
     DataSource = ds;
-    grdcvgrd1CardView1 = NeskarPaneView(this, ds, {tagTit1, tagTit2, tagTit3});
+    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTit1, tagTit2, tagTit3});
     grdcvgrd1CardView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 TfmNeskar_Neskar::~TfmNeskar_Neskar() {
-    // Cleared first, so that the events of its going find no view.
-    QWidget* view = grdcvgrd1CardView1;
-    grdcvgrd1CardView1 = nullptr;
-    delete view;
+    DeleteWatchedView(grdcvgrd1CardView1);
 }
 
 void TfmNeskar_Neskar::DoChangeScrollBarSize() {
@@ -456,10 +379,8 @@ void TfmNeskar_Neskar::DoChangeScrollBarSize() {
 }
 
 bool TfmNeskar_Neskar::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    // The type first: the view may be half destroyed when its viewport's last events come.
-    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
-        AWatched == grdcvgrd1CardView1->viewport()) {
-        CardDblClick(DblClickRecord(grdcvgrd1CardView1, AEvent, nullptr));
+    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
+        CardDblClick(DblClickRecord(grdcvgrd1CardView1, AEvent));
         return true;
     }
     return TPluginStockFormBase::eventFilter(AWatched, AEvent);
@@ -467,5 +388,5 @@ bool TfmNeskar_Neskar::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 void TfmNeskar_Neskar::CardDblClick(int ARecord) {
     if (ARecord < 0 || ARecord >= ds->GetRecordCount()) return;
-    OpenArticle(C_CMD_ARTICLE_SKIN, 2, ds->GetRecords(ARecord).ID);
+    ShowArticle(C_CMD_ARTICLE_SKIN, 2, ds->GetRecords(ARecord).ID);
 }

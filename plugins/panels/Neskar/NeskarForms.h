@@ -14,10 +14,6 @@ class TGridCardView;
 // card's record index. Empty for a gain of 0.
 QString NeskarPhrase(double ARiseRange, int ARecordIndex);
 
-// A card view filling AForm as the panes show their rows (ATags, one row each): no captions,
-// values centred, no selection. AForm watches its viewport for double-clicks.
-TGridCardView* NeskarPaneView(QWidget* AForm, TCustomDataSourceBase* ASource, const std::vector<int>& ATags);
-
 class TfmNeskarGrid : public TPluginForm, public IPluginGrid {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "ArticleCommands.h"
 #include "GridCardView.h"
+#include "GridTable.h"
 #include "PanelForms.h"
 #include "QolmUtils.h"
 #include "WebFormBase.h"
@@ -23,36 +24,11 @@ void RuvokOpenCommand(int ACmd);  // Ruvok.Plugin.cpp
 
 namespace {
 
-class TNumberDelegate : public TGridStyleDelegate {
-public:
-    TNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat, QObject* AParent)
-        : TGridStyleDelegate(ASender, std::move(AGetStyle), AParent), FFormat(std::move(AFormat)) {}
-    QString displayText(const QVariant& AValue, const QLocale& ALocale) const override {
-        if (AValue.typeId() == QMetaType::Double) return FormatFloatPattern(AValue.toDouble(), FFormat);
-        return TGridStyleDelegate::displayText(AValue, ALocale);
-    }
-
-private:
-    QString FFormat;
-};
-
+// The windows' tables centre their header captions.
 QTableView* NewTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle) {
-    auto* view = new QTableView(AForm);
-    view->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(view);
-    helper.SetDataSource(ASource);
-    helper.SetGetStyle(AStyle);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(20);
+    QTableView* view = NewPanelTable(AForm, ASource, AStyle);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return view;
-}
-
-double ToDateTimeValue(const QDateTime& AValue) {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 }  // namespace
@@ -89,24 +65,11 @@ TfmRuvokGrid::TfmRuvokGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     ds->AddColumn(tagTit2, QString());
     ds->AddColumn(tagTit3, QString());
     DataSource = ds;
-    grdcvgrd1CardView1 = new TGridCardView(this);
-    grdcvgrd1CardView1->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    grdcvgrd1CardView1->SetOptions(PanelPaneCardOptions());
-    std::vector<TCardRow> rows;
-    for (int tag : {tagTit1, tagTit2, tagTit3}) rows.push_back(PanelPaneRow(tag));
-    grdcvgrd1CardView1->SetRows(rows);
-    grdcvgrd1CardView1->SetDataSource(ds);
-    grdcvgrd1CardView1->viewport()->installEventFilter(this);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdcvgrd1CardView1);
+    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTit1, tagTit2, tagTit3});
 }
 
 TfmRuvokGrid::~TfmRuvokGrid() {
-    // Cleared first, so that the events of its going find no view.
-    QWidget* view = grdcvgrd1CardView1;
-    grdcvgrd1CardView1 = nullptr;
-    delete view;
+    DeleteWatchedView(grdcvgrd1CardView1);
 }
 
 void TfmRuvokGrid::DoChangeScrollBarSize() {
@@ -114,12 +77,9 @@ void TfmRuvokGrid::DoChangeScrollBarSize() {
 }
 
 bool TfmRuvokGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    // The type first: the view may be half destroyed when its viewport's last events come.
-    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
-        AWatched == grdcvgrd1CardView1->viewport()) {
-        const auto* me = static_cast<QMouseEvent*>(AEvent);
-        const QModelIndex at = grdcvgrd1CardView1->indexAt(me->position().toPoint());
-        if (at.isValid()) CardDblClick(at.row());
+    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
+        const int rec = DblClickRecord(grdcvgrd1CardView1, AEvent);
+        if (rec >= 0) CardDblClick(rec);
         return true;
     }
     return TPluginStockFormBase::eventFilter(AWatched, AEvent);
@@ -190,8 +150,8 @@ TfmRuvok_Index::TfmRuvok_Index(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdtvgrd1TableView1 = NewTable(this, ds, style);
     for (int tag = tagLast; tag <= tagRiseRange; ++tag)
         grdtvgrd1TableView1->setItemDelegateForColumn(
-            ds->ColumnOfTag(tag),
-            new TNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
+            ds->ColumnOfTag(tag), new TPanelNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"),
+                                                           grdtvgrd1TableView1));
 
     grdtvgrd1TableView1->setColumnWidth(0, 70);
     grdtvgrd1TableView1->setColumnWidth(1, 140);
@@ -206,9 +166,7 @@ TfmRuvok_Index::TfmRuvok_Index(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     spl1->addWidget(wb1);
     spl1->setSizes({137, 508 - 137 - 8});
     spl1->setStretchFactor(1, 1);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(spl1);
+    FillForm(this, spl1);
     TPluginBase::InitStyles(this);
     wb1->setUrl(PageUrl());
 }
@@ -267,9 +225,7 @@ void TfmRuvok_Index::SaveConfig() {
 
 void TfmRuvokArticles::ParseRow(TRec* ARow, const QString& AText) {
     ARow->ID = GetDataByIndex(AText, 0, 0);
-    QDateTime dt;
-    ARow->AppendDate =
-        TryReplyTextToDateTime(GetDataByIndex(AText, 1), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->AppendDate = ReplyDateValue(GetDataByIndex(AText, 1));
     ARow->Title = GetDataByIndex(AText, 2);
 }
 
@@ -299,12 +255,8 @@ TfmRuvokArticles::TfmRuvokArticles(const QString& ACaption, const QString& AName
         NewTable(this, ds, [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); });
     grdtvgrd1TableView1->setColumnWidth(0, 130);
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        RowDblClick(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { RowDblClick(ARecord); });
+    FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
 
@@ -332,8 +284,7 @@ void TfmRuvokArticles::SaveConfig() {
 
 void TfmRuvokArticles::RowDblClick(int ARecord) {
     if (ARecord < 0 || ARecord >= ds->GetRecordCount()) return;
-    TArticleKey key{2, ds->GetRecords(ARecord).ID};
-    CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, &key, 0);
+    ShowArticle(C_CMD_ARTICLE, 2, ds->GetRecords(ARecord).ID);
 }
 
 TfmRuvok_QZYB::TfmRuvok_QZYB(QWidget* AOwner)

@@ -1,6 +1,8 @@
 #include "TobbinForms.h"
 
 #include "GridCardView.h"
+#include "GridTable.h"
+#include "PanelForms.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
 
@@ -99,28 +101,13 @@ TfmTobbin::TfmTobbin(QWidget* AOwner) : TPluginForm(AOwner) {
     grdcvgrd1CardView1->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
     grdcvgrd1CardView1->SetDataSource(ds);
     std::vector<TCardRow> rows;
-    for (int tag : {tagTobbinCode, tagTobbinName, tagTobbinDays}) {
-        TCardRow r;
-        r.Tag = tag;
-        r.ShowCaption = false;
-        r.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        rows.push_back(r);
-    }
+    for (int tag : {tagTobbinCode, tagTobbinName, tagTobbinDays}) rows.push_back(PanelPaneRow(tag));
     grdcvgrd1CardView1->SetRows(rows);
-    TCardViewOptions o = grdcvgrd1CardView1->Options();
-    o.CardAutoWidth = true;
-    o.CardBorderWidth = 1;
-    o.CardIndent = 0;
-    o.SeparatorWidth = 1;
-    o.HideSelection = true;
-    o.FocusRect = false;
-    grdcvgrd1CardView1->SetOptions(o);
+    grdcvgrd1CardView1->SetOptions(PanelPaneCardOptions());
     connect(grdcvgrd1CardView1, &QAbstractItemView::doubleClicked, this,
             [](const QModelIndex&) { TobbinCallCmd(1); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdcvgrd1CardView1);
+    FillForm(this, grdcvgrd1CardView1);
 }
 
 TfmTobbin::~TfmTobbin() {
@@ -152,17 +139,13 @@ TfmTobbinListForm::TfmTobbinListForm(QWidget* AOwner) : TPluginStockFormBase(AOw
         list->AddColumn(tagTobbinRise, QString::fromUtf8("涨幅"));
         Lists[size_t(i)] = list;
 
-        auto* view = new QTableView(FPages);
-        view->setObjectName(QStringLiteral("grd1TableView%1").arg(t.List));
+        QTableView* view =
+            NewGridTable(FPages, QStringLiteral("grd1TableView%1").arg(t.List), list,
+                         [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+                             return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+                         });
         TTableViewHelper helper(view);
-        helper.SetDataSource(list);
-        helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-            return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-        });
         for (int c = 0; c < list->columnCount(); ++c) helper.SetColumnSorting(c, false);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->verticalHeader()->hide();
         view->horizontalHeader()->setStretchLastSection(true);
         Views[size_t(i)] = view;
         FPages->addWidget(view);

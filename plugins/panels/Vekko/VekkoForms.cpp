@@ -3,7 +3,9 @@
 #include "ArticleCommands.h"
 #include "EditRepository.h"
 #include "GridCardView.h"
+#include "GridTable.h"
 #include "MemDataSet.h"
+#include "PanelForms.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
 #include "udmMain.h"
@@ -44,21 +46,10 @@ void VekkoParseTableRow(TVekkoTableRec* ARow, const QString& ARowText) {
     ARow->More = GetDataByIndex(ARowText, 5, 0);
 }
 
-namespace {
-
-double ToDateTimeValue(const QDateTime& AValue) {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-}  // namespace
-
 void VekkoParseDetailRow(TVekkoDetailRec* ARow, const QString& ARowText) {
     ARow->Title = GetDataByIndex(ARowText, 0);
     ARow->Source = GetDataByIndex(ARowText, 1);
-    QDateTime dt;
-    ARow->CDate =
-        TryReplyTextToDateTime(GetDataByIndex(ARowText, 2), dt) && dt.isValid() ? ToDateTimeValue(dt) : 0;
+    ARow->CDate = ReplyDateValue(GetDataByIndex(ARowText, 2));
     ARow->Info = GetDataByIndex(ARowText, 3);
     ARow->Plate1 = GetDataByIndex(ARowText, 4);
     ARow->Plate2 = GetDataByIndex(ARowText, 5);
@@ -113,22 +104,9 @@ TfmGrdVekko::TfmGrdVekko(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grdcv1->setObjectName(QStringLiteral("grdcv1"));
     grdcv1->SetDataSource(Cards);
     std::vector<TCardRow> rows;
-    for (int tag = 1; tag <= 3; ++tag) {
-        TCardRow r;
-        r.Tag = tag;
-        r.ShowCaption = false;
-        r.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        rows.push_back(r);
-    }
+    for (int tag = 1; tag <= 3; ++tag) rows.push_back(PanelPaneRow(tag));
     grdcv1->SetRows(rows);
-    TCardViewOptions o = grdcv1->Options();
-    o.CardAutoWidth = true;
-    o.CardBorderWidth = 1;
-    o.CardIndent = 0;
-    o.SeparatorWidth = 1;
-    o.HideSelection = true;
-    o.FocusRect = false;
-    grdcv1->SetOptions(o);
+    grdcv1->SetOptions(PanelPaneCardOptions());
     grdcv1->SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
     });
@@ -137,9 +115,7 @@ TfmGrdVekko::TfmGrdVekko(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     connect(grdcv1, &QAbstractItemView::doubleClicked, this,
             [](const QModelIndex&) { VekkoCallCmd(C_VEKKO_CMD_TABLE, nullptr, 0); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdcv1);
+    FillForm(this, grdcv1);
     TPluginBase::InitStyles(this);
 }
 
@@ -202,33 +178,25 @@ TfmVekkoTable::TfmVekkoTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     dsVekkoTable->AddColumn(tagTitle, QString::fromUtf8("标题"));
     DataSource = dsVekkoTable;
 
-    grdtvgrd1TableView1 = new QTableView(this);
-    grdtvgrd1TableView1->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(grdtvgrd1TableView1);
-    helper.SetDataSource(dsVekkoTable);
-    helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
+    grdtvgrd1TableView1 =
+        NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), dsVekkoTable,
+                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+                     });
     // Merged group cells stand over the rows in the server's order: no sorting.
+    TTableViewHelper helper(grdtvgrd1TableView1);
     helper.SetColumnSorting(0, false);
     helper.SetColumnSorting(1, false);
     dsVekkoTable->View = grdtvgrd1TableView1;
-    grdtvgrd1TableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdtvgrd1TableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdtvgrd1TableView1->horizontalHeader()->hide();
-    grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
     grdtvgrd1TableView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
     grdtvgrd1TableView1->setColumnWidth(0, 48);
     grdtvgrd1TableView1->setMouseTracking(true);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenDetail(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenDetail(ARecord); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+    FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
 
@@ -367,9 +335,7 @@ TfmVekkoDetail::TfmVekkoDetail(QWidget* AOwner) : TPluginForm(AOwner) {
                 [this](const QModelIndex&, int) { OpenArticle(); });
     }
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdcvgrd1CardView1);
+    FillForm(this, grdcvgrd1CardView1);
 }
 
 TfmVekkoDetail::~TfmVekkoDetail() {
@@ -385,8 +351,7 @@ void TfmVekkoDetail::DataChanged() {
 
 void TfmVekkoDetail::OpenArticle() {
     if (ds->GetRecordCount() == 0) return;
-    TArticleKey key{1, ds->GetRecords(0).ID};
-    CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, &key, 0);
+    ShowArticle(C_CMD_ARTICLE, 1, ds->GetRecords(0).ID);
 }
 
 void TfmVekkoDetail::DoChangeScrollBarSize() {

@@ -2,6 +2,7 @@
 
 #include "Global.h"
 #include "GridCardView.h"
+#include "GridTable.h"
 #include "PanelForms.h"
 #include "QolmUtils.h"
 #include "ResUtils.h"
@@ -25,20 +26,6 @@ namespace {
 
 // Amounts are kept in yuan and shown in hundred millions.
 constexpr double kYi = 100000000.0;
-
-// Number columns show their value in a fixed pattern while sorting on the number itself.
-class TNumberDelegate : public TGridStyleDelegate {
-public:
-    TNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat, QObject* AParent)
-        : TGridStyleDelegate(ASender, std::move(AGetStyle), AParent), FFormat(std::move(AFormat)) {}
-    QString displayText(const QVariant& AValue, const QLocale& ALocale) const override {
-        if (AValue.typeId() == QMetaType::Double) return FormatFloatPattern(AValue.toDouble(), FFormat);
-        return TGridStyleDelegate::displayText(AValue, ALocale);
-    }
-
-private:
-    QString FFormat;
-};
 
 }  // namespace
 
@@ -77,27 +64,13 @@ TfmWurraGrid::TfmWurraGrid(QWidget* AOwner) : TPluginForm(AOwner) {
     ds->AddColumn(tagDays, QString());
     ds->AddColumn(tagRi, QString());
 
-    grdcvgrd1CardView1 = new TGridCardView(this);
-    grdcvgrd1CardView1->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    grdcvgrd1CardView1->SetOptions(PanelPaneCardOptions());
-    std::vector<TCardRow> rows;
-    for (int tag : {tagTit1, tagDays, tagRi}) rows.push_back(PanelPaneRow(tag));
-    grdcvgrd1CardView1->SetRows(rows);
-    grdcvgrd1CardView1->SetDataSource(ds);
+    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTit1, tagDays, tagRi});
     grdcvgrd1CardView1->SetContentStyle(
         const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
-    grdcvgrd1CardView1->viewport()->installEventFilter(this);
-
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdcvgrd1CardView1);
 }
 
 TfmWurraGrid::~TfmWurraGrid() {
-    // Cleared first, so that the events of its going find no view.
-    QWidget* view = grdcvgrd1CardView1;
-    grdcvgrd1CardView1 = nullptr;
-    delete view;
+    DeleteWatchedView(grdcvgrd1CardView1);
 }
 
 void TfmWurraGrid::DoChangeScrollBarSize() {
@@ -105,12 +78,9 @@ void TfmWurraGrid::DoChangeScrollBarSize() {
 }
 
 bool TfmWurraGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    // The type first: the view may be half destroyed when its viewport's last events come.
-    if (AEvent->type() == QEvent::MouseButtonDblClick && grdcvgrd1CardView1 &&
-        AWatched == grdcvgrd1CardView1->viewport()) {
-        const auto* me = static_cast<QMouseEvent*>(AEvent);
-        const QModelIndex at = grdcvgrd1CardView1->indexAt(me->position().toPoint());
-        if (at.isValid()) CardDblClick(at.row());
+    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
+        const int rec = DblClickRecord(grdcvgrd1CardView1, AEvent);
+        if (rec >= 0) CardDblClick(rec);
         return true;
     }
     return TPluginForm::eventFilter(AWatched, AEvent);
@@ -186,29 +156,20 @@ TfmWurraTable::TfmWurraTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     ds->AddColumn(tagNum1, QString());
     DataSource = ds;
 
-    grdtvgrd1TableView1 = new QTableView(this);
-    grdtvgrd1TableView1->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(grdtvgrd1TableView1);
-    helper.SetDataSource(ds);
     TGetStyleEvent style = [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
     };
-    helper.SetGetStyle(style);
+    grdtvgrd1TableView1 = NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), ds, style);
     for (int tag : {tagNin, tagNOut, tagNum1})
         grdtvgrd1TableView1->setItemDelegateForColumn(
-            ds->ColumnOfTag(tag),
-            new TNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
-    grdtvgrd1TableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdtvgrd1TableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdtvgrd1TableView1->verticalHeader()->hide();
+            ds->ColumnOfTag(tag), new TPanelNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"),
+                                                           grdtvgrd1TableView1));
     grdtvgrd1TableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #3c3c3c; }"));
     connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this,
             [this](const QModelIndex&) { RowDblClick(); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+    FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
 

@@ -18,8 +18,7 @@
 double NewsDateValue(const QString& AText) {
     QDateTime dt;
     if (AText.trimmed().isEmpty() || !TryReplyTextToDateTime(AText, dt) || !dt.isValid()) return 0;
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return DateTimeValue(dt);
 }
 
 QString NewsListDate(double ADate, double ANow) {

@@ -1,6 +1,11 @@
 #include "PanelForms.h"
 
+#include "GridTable.h"
+#include "QolmUtils.h"
+
+#include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -43,14 +48,17 @@ bool TPanelFormBase::GetStyle(QObject*, int ColIndex, int RecordIndex, TGridStyl
     return true;
 }
 
+void TPanelFormBase::SetDataSource(TCustomDataSourceBase* ASource) {
+    DataSource = ASource;
+    TTableViewHelper(GridView()).SetDataSource(ASource);
+}
+
 void TPanelFormBase::DoChangeScrollBarSize() {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(GridView())) ChangeScrollBarSize(area, C_SCROLL_BAR);
 }
 
 void TPanelFormBase::FillWithGrid(QWidget* AGrid) {
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(AGrid);
+    FillForm(this, AGrid);
 }
 
 void TPanelFormBase::ReportDblClick(int ARecordIndex) {
@@ -94,11 +102,6 @@ void TPanelGridForm::SetPaneRows(const std::vector<int>& ATags) {
     cvCards->SetRows(std::move(rows));
 }
 
-void TPanelGridForm::SetDataSource(TCustomDataSourceBase* ASource) {
-    DataSource = ASource;
-    TTableViewHelper(cvCards).SetDataSource(ASource);
-}
-
 QAbstractItemView* TPanelGridForm::GridView() const {
     return cvCards;
 }
@@ -129,11 +132,6 @@ TPanelTableForm::~TPanelTableForm() {
     BeforeDestruction();  // the layout is stored while the grid still exists
     delete tvTable;
     tvTable = nullptr;
-}
-
-void TPanelTableForm::SetDataSource(TCustomDataSourceBase* ASource) {
-    DataSource = ASource;
-    TTableViewHelper(tvTable).SetDataSource(ASource);
 }
 
 QAbstractItemView* TPanelTableForm::GridView() const {
@@ -183,11 +181,48 @@ TPanelDetailForm::~TPanelDetailForm() {
     cvCards = nullptr;
 }
 
-void TPanelDetailForm::SetDataSource(TCustomDataSourceBase* ASource) {
-    DataSource = ASource;
-    TTableViewHelper(cvCards).SetDataSource(ASource);
-}
-
 QAbstractItemView* TPanelDetailForm::GridView() const {
     return cvCards;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TPanelNumberDelegate::TPanelNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat,
+                                           QObject* AParent)
+    : TGridStyleDelegate(ASender, std::move(AGetStyle), AParent), FFormat(std::move(AFormat)) {}
+
+QString TPanelNumberDelegate::displayText(const QVariant& AValue, const QLocale& ALocale) const {
+    if (AValue.typeId() == QMetaType::Double) return FormatFloatPattern(AValue.toDouble(), FFormat);
+    return TGridStyleDelegate::displayText(AValue, ALocale);
+}
+
+QTableView* NewPanelTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle) {
+    QTableView* view = NewGridTable(AForm, QStringLiteral("grdtvgrd1TableView1"), ASource, AStyle);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    return view;
+}
+
+TGridCardView* NewPanelPaneView(QWidget* AForm, TCustomDataSourceBase* ASource,
+                                const std::vector<int>& ATags) {
+    auto* view = new TGridCardView(AForm);
+    view->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
+    view->SetOptions(PanelPaneCardOptions());
+    std::vector<TCardRow> rows;
+    for (int tag : ATags) rows.push_back(PanelPaneRow(tag));
+    view->SetRows(rows);
+    view->SetDataSource(ASource);
+    view->viewport()->installEventFilter(AForm);
+    FillForm(AForm, view);
+    return view;
+}
+
+bool IsViewportDblClick(const QAbstractItemView* AView, const QObject* AWatched, const QEvent* AEvent) {
+    return AEvent->type() == QEvent::MouseButtonDblClick && AView && AWatched == AView->viewport();
+}
+
+int DblClickRecord(const QAbstractItemView* AView, const QEvent* AEvent, Qt::MouseButton* AButton) {
+    const auto* me = static_cast<const QMouseEvent*>(AEvent);
+    if (AButton) *AButton = me->button();
+    const QModelIndex at = AView->indexAt(me->position().toPoint());
+    return at.isValid() ? at.row() : -1;
 }

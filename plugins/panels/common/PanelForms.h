@@ -8,11 +8,13 @@
 #include "GridCardView.h"
 #include "JMWProtocol_V1.h"
 #include "PluginBase.h"
+#include "cxGridExt.h"
 
 #include <QString>
 #include <functional>
 #include <vector>
 
+class QEvent;
 class QTableView;
 
 // A data source of row records whose cells a function answers by record and column tag.
@@ -57,6 +59,8 @@ public:
 
     // The grid of the window.
     virtual QAbstractItemView* GridView() const = 0;
+    // ASource in the window's grid; it is also the form's data source.
+    void SetDataSource(TCustomDataSourceBase* ASource);
     void DoChangeScrollBarSize() override;
 
 protected:
@@ -79,7 +83,6 @@ public:
 
     // One caption-less centred row per tag, each on its own line.
     void SetPaneRows(const std::vector<int>& ATags);
-    void SetDataSource(TCustomDataSourceBase* ASource);
     QAbstractItemView* GridView() const override;
 
     TGridCardView* cvCards = nullptr;
@@ -93,7 +96,6 @@ public:
     explicit TPanelTableForm(QWidget* AOwner = nullptr);
     ~TPanelTableForm() override;
 
-    void SetDataSource(TCustomDataSourceBase* ASource);
     QAbstractItemView* GridView() const override;
     // The record of the focused row, -1 when none.
     int FocusedRecord() const;
@@ -118,7 +120,6 @@ public:
     explicit TPanelDetailForm(QWidget* AOwner = nullptr);
     ~TPanelDetailForm() override;
 
-    void SetDataSource(TCustomDataSourceBase* ASource);
     QAbstractItemView* GridView() const override;
 
     TGridCardView* cvCards = nullptr;
@@ -128,3 +129,43 @@ public:
 TCardViewOptions PanelPaneCardOptions();
 // A caption-less, centred pane row.
 TCardRow PanelPaneRow(int ATag);
+
+// ---------------------------------------------------------------------------------------------
+// Pieces of the hand-written panel windows (those that keep their own grid fields).
+
+// Number cells show their value in a fixed pattern while the grid sorts on the number itself.
+class TPanelNumberDelegate : public TGridStyleDelegate {
+public:
+    TPanelNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat, QObject* AParent);
+    QString displayText(const QVariant& AValue, const QLocale& ALocale) const override;
+
+private:
+    QString FFormat;
+};
+
+// A table view "grdtvgrd1TableView1" of AForm over ASource, cells styled by AStyle: no editing,
+// rows selected whole, no vertical header, 20-pixel rows. The caller places it.
+QTableView* NewPanelTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle);
+
+// A pane card view "grdcvgrd1CardView1" filling AForm, one caption-less centred row per tag of
+// ATags over ASource. AForm watches its viewport (for double-clicks, see IsViewportDblClick).
+TGridCardView* NewPanelPaneView(QWidget* AForm, TCustomDataSourceBase* ASource,
+                                const std::vector<int>& ATags);
+
+// Whether AEvent, seen by a filter on AWatched, is a double-click on AView's viewport. The event
+// type is looked at first: AView may be null or half destroyed when its viewport's last events
+// come while the form goes.
+bool IsViewportDblClick(const QAbstractItemView* AView, const QObject* AWatched, const QEvent* AEvent);
+
+// The record under the double-click AEvent on AView, -1 when none; AButton (when given) gets the
+// mouse button.
+int DblClickRecord(const QAbstractItemView* AView, const QEvent* AEvent, Qt::MouseButton* AButton = nullptr);
+
+// Deletes a form's watched view, clearing the field first so that the events of its going find
+// no view.
+template <class TView>
+void DeleteWatchedView(TView*& AView) {
+    QWidget* view = AView;
+    AView = nullptr;
+    delete view;
+}

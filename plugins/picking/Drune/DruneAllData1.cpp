@@ -2,17 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "GridTable.h"
 #include "gbkText.h"
 
 TfmDruneAllData1* fmDruneAllData1 = nullptr;
-
-namespace {
-
-QString Number(float AValue) {
-    return QString::number(double(AValue), 'f', 2);
-}
-
-}  // namespace
 
 TfmDruneAllData1::TfmDruneAllData1(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setObjectName(QStringLiteral("fmDruneAllData1"));
@@ -21,21 +14,20 @@ TfmDruneAllData1::TfmDruneAllData1(QWidget* AOwner) : TPluginStockFormBase(AOwne
     ds = new TDruneSource<TDruneYXBRec>(this, [](const TDruneYXBRec& r, int, int tag) -> QVariant {
         switch (tag) {
             case 1: {
-                const uint32_t d = DateTimeToIntDate(r.Date);
-                return d ? QString::asprintf("%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100) : QString();
+                return DruneDateText(r.Date);
             }
             case 2:
                 return QString::fromLatin1(r.Code.ToString().c_str());
             case 3:
-                return QString::fromStdString(platform::gbkToUtf8(r.Name));
+                return DruneGbkText(r.Name);
             case 4:
-                return Number(r.Score);
+                return DruneNumber(r.Score);
             case 5:
-                return Number(r.IncSco);
+                return DruneNumber(r.IncSco);
             case 6:
-                return Number(r.Uplimit);
+                return DruneNumber(r.Uplimit);
             case 7:
-                return Number(r.DownLimit);
+                return DruneNumber(r.DownLimit);
             case 8:
                 return ReplyString(r.Remark);
             default:
@@ -51,9 +43,7 @@ TfmDruneAllData1::TfmDruneAllData1(QWidget* AOwner) : TPluginStockFormBase(AOwne
     cxGrid1TableView1->setColumnWidth(0, 90);
     cxGrid1TableView1->setColumnWidth(2, 74);
     cxGrid1TableView1->setColumnWidth(7, 238);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(cxGrid1TableView1);
+    FillForm(this, cxGrid1TableView1);
     QFont f(QString::fromUtf8("宋体"));
     f.setPixelSize(15);
     FUpStyle.HasFont = FDownStyle.HasFont = true;

@@ -23,14 +23,6 @@ TfmDruneList* fmDruneList = nullptr;
 
 namespace {
 
-QString FromGbk(std::string_view AGbk) {
-    return QString::fromStdString(platform::gbkToUtf8(AGbk));
-}
-
-QString Number(float AValue) {
-    return QString::number(double(AValue), 'f', 2);
-}
-
 QString MonthDay(TDateTime ADate) {
     return QString::fromStdString(DruneMonthDay(int(DateTimeToIntDate(ADate))));
 }
@@ -52,7 +44,7 @@ QVariant ListValue(const TDruneListRec& r, int ARecordIndex, int ATag) {
         case TfmDruneList::tagCode:
             return QString::fromLatin1(std::string(DruneText(r.Code)).c_str());
         case TfmDruneList::tagName:
-            return FromGbk(DruneText(r.Name));
+            return DruneGbkText(DruneText(r.Name));
         case TfmDruneList::tagSortText:
             return SortTextItems(r.SortText);
         case 6:
@@ -66,17 +58,17 @@ QVariant ListValue(const TDruneListRec& r, int ARecordIndex, int ATag) {
         case 10:
             return r.Sort5;
         case TfmDruneList::tagLastPrice:
-            return Number(r.LastPrice);
+            return DruneNumber(r.LastPrice);
         case TfmDruneList::tagLJRise:
-            return Number(r.LJRise);
+            return DruneNumber(r.LJRise);
         case TfmDruneList::tagYLW:
-            return Number(r.YLW);
+            return DruneNumber(r.YLW);
         case TfmDruneList::tagZCW:
-            return Number(r.ZCW);
+            return DruneNumber(r.ZCW);
         case TfmDruneList::tagSort6:
             return r.Sort6;
         case TfmDruneList::tagZLCB:
-            return Number(r.ZLCB);
+            return DruneNumber(r.ZLCB);
         case TfmDruneList::tagAdd:
             return QString::fromUtf8("加入");
         case TfmDruneList::tagDiag:
@@ -514,7 +506,7 @@ void TfmDruneList::SmartPickStep() {
     // Ten entries a step, each step on its own turn of the event loop, for two seconds at most.
     if (FSmartPickPos < count && FSmartPickClock.elapsed() <= 2000) {
         prgbr1->setValue(FSmartPickPos);
-        lbl1->setText(FromGbk(list->GetRecords(FSmartPickPos).Name.ToString()));
+        lbl1->setText(DruneGbkText(list->GetRecords(FSmartPickPos).Name.ToString()));
         FSmartPickPos += 10;
         return;
     }

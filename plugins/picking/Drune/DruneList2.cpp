@@ -18,10 +18,6 @@ namespace {
 
 constexpr int tagPos = 0;
 
-QString Number(float AValue) {
-    return QString::number(double(AValue), 'f', 2);
-}
-
 QVariant Value(const TDruneList2Rec& r, int ARecordIndex, int ATag) {
     switch (ATag) {
         case tagPos:
@@ -29,21 +25,21 @@ QVariant Value(const TDruneList2Rec& r, int ARecordIndex, int ATag) {
         case 1:
             return QString::fromLatin1(r.Code.ToString().c_str());
         case 2:
-            return QString::fromStdString(platform::gbkToUtf8(r.Name.ToString()));
+            return DruneGbkText(r.Name.ToString());
         case 3:
             return int(r.Market);
         case 4:
             return int(r.TDate);
         case 5:
-            return Number(r.LastPrice);
+            return DruneNumber(r.LastPrice);
         case 6:
-            return Number(r.LJRise);
+            return DruneNumber(r.LJRise);
         case 7:
-            return Number(r.ZLW);
+            return DruneNumber(r.ZLW);
         case 8:
-            return Number(r.ZSW);
+            return DruneNumber(r.ZSW);
         case 9:
-            return Number(r.ZLCB);
+            return DruneNumber(r.ZLCB);
         case 11:
             return r.Sort1;
         case 12:

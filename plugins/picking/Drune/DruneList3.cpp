@@ -5,19 +5,6 @@
 
 TfmDruneList3* fmDruneList3 = nullptr;
 
-namespace {
-
-QString FromGbk(std::string_view AGbk) {
-    return QString::fromStdString(platform::gbkToUtf8(AGbk));
-}
-
-QString DateText(TDateTime ADate) {
-    const uint32_t d = DateTimeToIntDate(ADate);
-    return d ? QString::asprintf("%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100) : QString();
-}
-
-}  // namespace
-
 TfmDruneList3::TfmDruneList3(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setObjectName(QStringLiteral("fmDruneList3"));
     setWindowTitle(QString::fromUtf8("Brimsel选股器"));
@@ -33,13 +20,13 @@ TfmDruneList3::TfmDruneList3(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
             case 1:
                 return QString::fromLatin1(r.Code.ToString().c_str());
             case 2:
-                return FromGbk(r.Name.ToString());
+                return DruneGbkText(r.Name.ToString());
             case 3:
                 return double(r.D3);
             case 4:
                 return double(r.D5);
             case 5:
-                return DateText(r.Date);
+                return DruneDateText(r.Date);
             default:
                 return {};
         }
@@ -47,11 +34,11 @@ TfmDruneList3::TfmDruneList3(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     ds_YXB = new TDruneSource<TDruneYXBRec>(this, [](const TDruneYXBRec& r, int, int tag) -> QVariant {
         switch (tag) {
             case 1:
-                return DateText(r.Date);
+                return DruneDateText(r.Date);
             case 2:
                 return QString::fromLatin1(r.Code.ToString().c_str());
             case 3:
-                return FromGbk(r.Name);
+                return DruneGbkText(r.Name);
             case 4:
                 return ReplyString(r.ScoreText);
             case 5:

@@ -7,10 +7,26 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "FeaturePlugin.h"
 #include "cxGridExt.h"
+#include "dateTime.h"
+#include "gbkText.h"
+
+// Cell texts of the core's records: GBK bytes as text, figures with two decimals, days as
+// "yyyy-mm-dd" (empty for no day).
+inline QString DruneGbkText(std::string_view AGbk) {
+    return QString::fromStdString(platform::gbkToUtf8(AGbk));
+}
+inline QString DruneNumber(float AValue) {
+    return QString::number(double(AValue), 'f', 2);
+}
+inline QString DruneDateText(TDateTime ADate) {
+    const uint32_t d = DateTimeToIntDate(ADate);
+    return d ? QString::asprintf("%04u-%02u-%02u", d / 10000, d / 100 % 100, d % 100) : QString();
+}
 
 template <class T>
 class TDruneSource : public TCustomDataSource_JMWV1<T> {

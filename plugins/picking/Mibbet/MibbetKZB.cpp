@@ -1,5 +1,6 @@
 #include "MibbetKZB.h"
 
+#include "GridTable.h"
 #include "MibbetList.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
@@ -115,8 +116,7 @@ TfmMibbetKZB::TfmMibbetKZB(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     grd1TableView1->verticalHeader()->hide();
     const int widths[] = {87, 146, 130, 103};
     for (int c = 0; c < 4; ++c) grd1TableView1->setColumnWidth(c, widths[c]);
-    connect(grd1TableView1, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { ShowDay(TTableViewHelper(grd1TableView1).GetRecordIndex()); });
+    OnRowDblClick(grd1TableView1, this, [this](int ARecord) { ShowDay(ARecord); });
 
     dxMemData1 = new TMemDataSet(this);
     dxMemData1->AddField(QStringLiteral("V"), TFieldType::ftFloat);

@@ -1,5 +1,6 @@
 #include "MibbetList.h"
 
+#include "GridTable.h"
 #include "QolmUtils.h"
 #include "SearchBar.h"
 #include "cxGridExt.h"
@@ -77,23 +78,16 @@ QTableView* TfmMibbetList::MakeGrid(const char* AName, TcustDataSource* ASource,
     ASource->AddColumn(tagName, QString::fromUtf8("名称"));
     ASource->AddColumn(tagDate, QString::fromUtf8("时间"));
     ASource->AddColumn(tagPrice, QString::fromUtf8("价格"));
-    auto* view = new QTableView(this);
-    view->setObjectName(QString::fromLatin1(AName));
-    TTableViewHelper helper(view);
-    helper.SetDataSource(ASource);
-    helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->hide();
+    QTableView* view =
+        NewGridTable(this, QString::fromLatin1(AName), ASource,
+                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+                     });
     view->setColumnWidth(0, 60);
     view->setColumnWidth(1, 80);
     view->setColumnWidth(2, ADateWidth);
     view->horizontalHeader()->setStretchLastSection(true);
-    connect(view, &QTableView::doubleClicked, this, [this, view](const QModelIndex&) {
-        ShowInSearchBar(view, TTableViewHelper(view).GetRecordIndex());
-    });
+    OnRowDblClick(view, this, [this, view](int ARecord) { ShowInSearchBar(view, ARecord); });
     return view;
 }
 

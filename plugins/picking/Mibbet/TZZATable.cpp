@@ -1,6 +1,7 @@
 #include "TZZATable.h"
 
 #include "ArticleCommands.h"
+#include "GridTable.h"
 #include "cxGridExt.h"
 
 #include <QDateTime>
@@ -37,19 +38,14 @@ TfmTZZATable::TfmTZZATable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     ds->AddColumn(tagTitle, QString::fromUtf8("标题"));
     DataSource = ds;
 
-    grdtvgrd1TableView1 = new QTableView(this);
-    grdtvgrd1TableView1->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(grdtvgrd1TableView1);
-    helper.SetDataSource(ds);
-    helper.SetColumnSorting(0, false);
-    helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
-    grdtvgrd1TableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdtvgrd1TableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdtvgrd1TableView1 =
+        NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), ds,
+                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+                     });
+    TTableViewHelper(grdtvgrd1TableView1).SetColumnSorting(0, false);
     grdtvgrd1TableView1->setSelectionMode(QAbstractItemView::SingleSelection);
     grdtvgrd1TableView1->horizontalHeader()->hide();
-    grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
     grdtvgrd1TableView1->setShowGrid(false);
     grdtvgrd1TableView1->viewport()->installEventFilter(this);  // cell hints
@@ -58,13 +54,9 @@ TfmTZZATable::TfmTZZATable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Base));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::Text));
     grdtvgrd1TableView1->setPalette(pal);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+    FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
 
@@ -109,6 +101,5 @@ bool TfmTZZATable::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 void TfmTZZATable::OpenArticle(int ARecordIndex) {
     if (ARecordIndex < 0 || ARecordIndex >= ds->GetRecordCount()) return;
-    TArticleKey key{ArticleTable, ds->GetRecords(ARecordIndex).ID};
-    CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, &key, 0);
+    ShowArticle(C_CMD_ARTICLE, ArticleTable, ds->GetRecords(ARecordIndex).ID);
 }

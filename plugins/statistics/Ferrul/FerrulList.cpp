@@ -1,6 +1,7 @@
 #include "FerrulList.h"
 
 #include "ArticleCommands.h"
+#include "GridTable.h"
 #include "QolmUtils.h"
 #include "cxGridExt.h"
 
@@ -28,21 +29,12 @@ QString FerrulRequest(int AKind, int AUserLv) {
     return QString::fromUtf8("sp_JMW_Harrowin资讯 %1,%2").arg(AKind).arg(AUserLv);
 }
 
-namespace {
-
-double ToDateTimeValue(const QDateTime& AValue) {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-}  // namespace
-
 void FerrulParseRow(bool AStrictDate, TFerrulRec* ARow, const QString& ARowText) {
     ARow->ID = GetDataByIndex(ARowText, 0, 0);
     const QString date = GetDataByIndex(ARowText, 1);
     QDateTime dt;
     if (TryReplyTextToDateTime(date, dt) && dt.isValid())
-        ARow->Dt = ToDateTimeValue(dt);
+        ARow->Dt = DateTimeValue(dt);
     else if (AStrictDate)
         throw std::invalid_argument("'" + date.toStdString() + "' is not a valid date and time");
     else
@@ -81,32 +73,23 @@ TfmFerrulList::TfmFerrulList(int AKind, QWidget* AOwner) : TPluginStockFormBase(
     ds->AddColumn(tagTitle, QString::fromUtf8("标题"));
     DataSource = ds;
 
-    grdtvgrd1TableView1 = new QTableView(this);
-    grdtvgrd1TableView1->setObjectName(QStringLiteral("grdtvgrd1TableView1"));
-    TTableViewHelper helper(grdtvgrd1TableView1);
-    helper.SetDataSource(ds);
-    helper.SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
-    grdtvgrd1TableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdtvgrd1TableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdtvgrd1TableView1 =
+        NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), ds,
+                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
+                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
+                     });
     grdtvgrd1TableView1->setShowGrid(false);
     grdtvgrd1TableView1->setStyleSheet(
         QStringLiteral("QTableView::item { border-bottom: 1px solid #c0c0c0; }"));
-    grdtvgrd1TableView1->verticalHeader()->hide();
     grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
     if (k.DateWidth > 0) grdtvgrd1TableView1->setColumnWidth(0, k.DateWidth);
     if (k.TitleWidth > 0)
         grdtvgrd1TableView1->setColumnWidth(1, k.TitleWidth);
     else
         grdtvgrd1TableView1->setColumnWidth(0, 110);
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
-        OpenArticle(TTableViewHelper(grdtvgrd1TableView1).GetRecordIndex());
-    });
+    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(grdtvgrd1TableView1);
+    FillForm(this, grdtvgrd1TableView1);
     TPluginBase::InitStyles(this);
 }
 
@@ -134,6 +117,5 @@ void TfmFerrulList::SaveConfig() {
 
 void TfmFerrulList::OpenArticle(int ARecordIndex) {
     if (ARecordIndex < 0 || ARecordIndex >= ds->GetRecordCount()) return;
-    TArticleKey key{C_FerrulKinds[FKind].Tbl, ds->GetRecords(ARecordIndex).ID};
-    CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), C_CMD_ARTICLE, &key, 0);
+    ShowArticle(C_CMD_ARTICLE, C_FerrulKinds[FKind].Tbl, ds->GetRecords(ARecordIndex).ID);
 }

@@ -1,6 +1,7 @@
 #include "KessaForms.h"
 
 #include "Global.h"
+#include "GridTable.h"
 #include "gbkText.h"
 
 #include <QDateEdit>
@@ -188,9 +189,7 @@ TfmKessaWeb::TfmKessaWeb(int AWindow, QWidget* AOwner) : TPluginForm(AOwner), FW
     resize(472, 243);
     wb1 = new QWebEngineView(this);
     wb1->setObjectName(QStringLiteral("wb1"));
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(wb1);
+    FillForm(this, wb1);
 }
 
 TfmKessaWeb::~TfmKessaWeb() {
