@@ -6,6 +6,10 @@
 #include "skinLoader.h"
 #include "testDir.h"
 
+#include <QAbstractItemModel>
+#include <QLocale>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <algorithm>
 #include <cstring>
 
@@ -25,7 +29,8 @@ std::vector<std::string> tableTexts(const std::string& AName, const std::string&
         if (c.text.find(AName) == std::string::npos) continue;
         std::string t = c.text;
         for (size_t at; (at = t.find("%d")) != std::string::npos;) t.replace(at, 2, "16");
-        for (size_t at; (at = t.find("%s")) != std::string::npos;) t.replace(at, 2, proctable::quotedStr(ACode));
+        for (size_t at; (at = t.find("%s")) != std::string::npos;)
+            t.replace(at, 2, proctable::quotedStr(ACode));
         out.push_back(platform::utf8ToGbk(t));
     }
     return out;
@@ -61,7 +66,8 @@ void cacheReply(const QString& ASQL, const QString& AUtf8Text, const TReplyStamp
 }
 
 void recordSends(std::vector<TSent>& ASent) {
-    TPluginBase::FSendData = [&ASent](QObject*, int AProtocol, const void* AData, int ALen, const void*, int) {
+    TPluginBase::FSendData = [&ASent](QObject*, int AProtocol, const void* AData, int ALen, const void*,
+                                      int) {
         EXPECT_EQ(AProtocol, 1);
         EXPECT_EQ(ALen, int(sizeof(TJMWData_V1)));
         const auto* r = static_cast<const TJMWData_V1*>(AData);
@@ -86,6 +92,38 @@ TPluginBase* find(const char* AClass) {
 void reply(TPluginBase* APlugin, int ACmd, const QString& AUtf8) {
     const std::string text = gbk(AUtf8);
     APlugin->WriteData(ACmd, text.data(), int(text.size()));
+}
+
+QStringList modelRows(const QAbstractItemModel* AModel, const QTableView* AView) {
+    QStringList out;
+    for (int r = 0; r < AModel->rowCount(); ++r) {
+        if (AView && AView->isRowHidden(r)) continue;
+        QStringList row;
+        for (int c = 0; c < AModel->columnCount(); ++c) row << AModel->index(r, c).data().toString();
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList shownRows(const QTableView* AView) {
+    QStringList out;
+    const QAbstractItemModel* m = AView->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
+                       ->displayText(i.data(), QLocale());
+        }
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList headerTexts(const QAbstractItemModel* AModel) {
+    QStringList out;
+    for (int c = 0; c < AModel->columnCount(); ++c) out << AModel->headerData(c, Qt::Horizontal).toString();
+    return out;
 }
 
 void useBuiltInSkins() {

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
+
+class QAbstractItemModel;
+class QTableView;
 
 namespace pluginhost {
 
@@ -56,6 +60,12 @@ TPluginBase* find(const char* AClass);
 
 // AUtf8 handed to the plug-in as the server's reply to command ACmd, in GBK.
 void reply(TPluginBase* APlugin, int ACmd, const QString& AUtf8);
+
+// The text of every row of AModel, its cells' data joined by '|'; rows AView hides are left out.
+QStringList modelRows(const QAbstractItemModel* AModel, const QTableView* AView = nullptr);
+// Every row of AView as its delegates show it, the cells joined by '|'.
+QStringList shownRows(const QTableView* AView);
+QStringList headerTexts(const QAbstractItemModel* AModel);
 
 // The look of the shipped schemes (none in a scratch folder: the built-in ones), once per program.
 void useBuiltInSkins();

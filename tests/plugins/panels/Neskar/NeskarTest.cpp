@@ -101,20 +101,7 @@ protected:
         }
         return out;
     }
-    static QStringList cells(QTableView* AView) {
-        QStringList out;
-        QAbstractItemModel* m = AView->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
-                           ->displayText(i.data(), QLocale());
-            }
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
     TPluginBase* neskar = nullptr;
     TPluginBase* neskar2 = nullptr;
 };

@@ -93,16 +93,7 @@ protected:
         ASSERT_NE(plugin, nullptr);
     }
     void reply(int cmd, const char* utf8) { pluginhost::reply(plugin, cmd, QString::fromUtf8(utf8)); }
-    static QStringList rows(QTableView* view) {
-        QStringList out;
-        QAbstractItemModel* m = view->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList rows(QTableView* view) { return pluginhost::modelRows(view->model()); }
     TfmTobbin* pane() { return dynamic_cast<TfmTobbin*>(static_cast<IPluginForm*>(plugin->GetGridForm())); }
     TPluginBase* plugin = nullptr;
 };

@@ -99,26 +99,8 @@ protected:
                        AView->CellText(r, 2);
         return out;
     }
-    static QStringList cells(QTableView* AView) {
-        QStringList out;
-        QAbstractItemModel* m = AView->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
-                           ->displayText(i.data(), QLocale());
-            }
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    static QStringList headers(QTableView* AView) {
-        QStringList out;
-        for (int c = 0; c < AView->model()->columnCount(); ++c)
-            out << AView->model()->headerData(c, Qt::Horizontal).toString();
-        return out;
-    }
+    static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
+    static QStringList headers(QTableView* AView) { return pluginhost::headerTexts(AView->model()); }
     TPluginBase* plugin = nullptr;
 };
 

@@ -47,20 +47,11 @@ std::vector<std::string> TableTexts() {
 }
 
 QStringList Cells(QAbstractItemModel* m, QTableView* AView = nullptr) {
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (AView && AView->isRowHidden(r)) continue;
-        QStringList row;
-        for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
+    return pluginhost::modelRows(m, AView);
 }
 
 QStringList Headers(QAbstractItemModel* m) {
-    QStringList out;
-    for (int c = 0; c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
-    return out;
+    return pluginhost::headerTexts(m);
 }
 
 QStringList VisibleCodes(QTableView* AView) {

@@ -172,20 +172,8 @@ protected:
     }
     static TPluginBase* add(const char* ALib, const char* AClass) { return pluginhost::load(ALib, AClass); }
     static void reply(TPluginBase* p, int id, const QString& text) { pluginhost::reply(p, id, text); }
-    static QStringList cells(QAbstractItemModel* m) {
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    static QStringList headers(QAbstractItemModel* m) {
-        QStringList out;
-        for (int c = 0; c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
-        return out;
-    }
+    static QStringList cells(QAbstractItemModel* m) { return pluginhost::modelRows(m); }
+    static QStringList headers(QAbstractItemModel* m) { return pluginhost::headerTexts(m); }
 };
 
 const QString kPool = QString::fromUtf8(

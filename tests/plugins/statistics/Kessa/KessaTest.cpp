@@ -366,16 +366,7 @@ protected:
         return pluginhost::load("Kessa", "TPluginKessa");
     }
     void reply(TPluginBase* p, int kind, const QString& text) { pluginhost::reply(p, kind, text); }
-    static QStringList rows(QTableView* view) {
-        QStringList out;
-        QAbstractItemModel* m = view->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList rows(QTableView* view) { return pluginhost::modelRows(view->model()); }
     TSent req(int kind, const char* text) { return {2, kind, QString::fromUtf8(text)}; }
     QTemporaryDir scratch;
 };
