@@ -8,6 +8,7 @@
 #include "JMWData.h"
 #include "PluginBase.h"
 #include "gbkText.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -33,33 +34,6 @@ void journalProc(const char* event) {
 double g_now = 46000.25;
 double fixedNow() {
     return g_now;
-}
-
-// A cached reply as the dispatcher keeps it: the decoded command-93 packet, laid out by hand
-// (header, route, command, tag, the two request numbers, the request digest, date, time, length,
-// the GBK text and its zero).
-QByteArray cachedReply(const std::string& name, const std::string& gbkText) {
-    QByteArray b;
-    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
-    const uint32_t length = 15 + 53 + uint32_t(gbkText.size()) + 1;
-    b.append("\xF0\xF0", 2);
-    put32(length);
-    b.append(char(0));
-    put32(0);
-    b.append(char(2));
-    b.append("\x5D\x00", 2);
-    b.append(char(1));
-    put32(1);
-    put32(7);
-    QByteArray md5(33, '\0');
-    std::memcpy(md5.data(), name.data(), 32);
-    b.append(md5);
-    put32(20261217);
-    put32(93000);
-    put32(uint32_t(gbkText.size()) + 1);
-    b.append(gbkText.data(), qsizetype(gbkText.size()));
-    b.append('\0');
-    return b;
 }
 
 std::string gbk(const char* utf8) {
@@ -98,9 +72,7 @@ protected:
         Global().G_Path_Cache = savedCache;
     }
     void cache(const char* sql, const char* textUtf8) {
-        const std::string name = ReplyCacheName(QString::fromUtf8(sql));
-        const QByteArray file = cachedReply(name, gbk(textUtf8));
-        ASSERT_TRUE(WriteReplyCacheFile(name, file.constData(), uint32_t(file.size())));
+        pluginhost::cacheReply(QString::fromUtf8(sql), QString::fromUtf8(textUtf8));
     }
     void reply(int id, const char* textUtf8) {
         const std::string t = gbk(textUtf8);  // the server's text comes without its zero

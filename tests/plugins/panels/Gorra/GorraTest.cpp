@@ -5,35 +5,13 @@
 
 #include "Global.h"
 #include "GridBandedTableView.h"
-#include "JMWData.h"
 #include "TestSupport.h"
-#include "gbkText.h"
-#include "procedureRequestTable.h"
-#include "skinLoader.h"
-#include "testDir.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 
-namespace {
-
-// The texts of the server's request table holding AName, in GBK, %d filled with 16.
-std::vector<std::string> tableTexts(const std::string& AName) {
-    std::vector<std::string> out;
-    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
-        if (c.text.find(AName) == std::string::npos) continue;
-        std::string t = c.text;
-        for (size_t at; (at = t.find("%d")) != std::string::npos;) t.replace(at, 2, "16");
-        out.push_back(platform::utf8ToGbk(t));
-    }
-    return out;
-}
-
-std::string gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
-
-}  // namespace
+using namespace pluginhost;
 
 TEST(Gorra, RequestTextsMatchTheServersTable) {
     EXPECT_EQ(tableTexts("外围行情"), (std::vector<std::string>{gbk(GorraRequest(C_GORRA_CMD_GNG)),
@@ -102,46 +80,16 @@ TEST(Gorra, CellTextsAndTheValueEachColumnIsColouredBy) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-
-class GorraWindows : public ::testing::Test {
+class GorraWindows : public TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
-        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
-        static const bool skinned = [] {
-            const testsupport::TempDir dir("velmora-gorra-skin-");
-            LoadSkin(dir.path(), SkinController(), StyleRepository());
-            return true;
-        }();
-        (void)skinned;
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int protocol, const void* data, int len, const void*, int) {
-            EXPECT_EQ(protocol, 1);
-            EXPECT_EQ(len, int(sizeof(TJMWData_V1)));
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Gorra"), QStringLiteral("TPluginGorra")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginGorra"));
-        plugin = entry ? entry->Plugin() : nullptr;
+        useBuiltInSkins();
+        TPluginHostTest::SetUp();
+        plugin = load("Gorra", "TPluginGorra");
         ASSERT_NE(plugin, nullptr);
     }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
-    }
-    void reply(int cmd, const char* utf8) {
-        const std::string text = platform::utf8ToGbk(utf8);
-        plugin->WriteData(cmd, text.data(), int(text.size()));
-    }
+    void reply(int cmd, const char* utf8) { pluginhost::reply(plugin, cmd, QString::fromUtf8(utf8)); }
     static QStringList row(TfmGorraTable* form, int r) {
         QStringList out;
         QAbstractItemModel* m = form->cxGrid1BandedTableView1->model();
@@ -155,7 +103,6 @@ protected:
         return s;
     }
     TPluginBase* plugin = nullptr;
-    std::vector<TSent> sent;
 };
 
 const char* kAH =

@@ -4,40 +4,16 @@
 #include "Jaspe.Plugin.h"
 
 #include "Global.h"
-#include "JMWData.h"
 #include "TestSupport.h"
 #include "VideoPlayerPlugin.h"
-#include "gbkText.h"
-#include "procedureRequestTable.h"
-#include "skinLoader.h"
-#include "testDir.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QGroupBox>
 #include <QTableView>
 
-namespace {
-
-// The texts of the server's request table holding AName, in GBK, %d filled with 16 and %s with
-// the quoted code 600000.
-std::vector<std::string> tableTexts(const std::string& AName) {
-    std::vector<std::string> out;
-    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
-        if (c.text.find(AName) == std::string::npos) continue;
-        std::string t = c.text;
-        for (size_t at; (at = t.find("%d")) != std::string::npos;) t.replace(at, 2, "16");
-        for (size_t at; (at = t.find("%s")) != std::string::npos;) t.replace(at, 2, "'600000'");
-        out.push_back(platform::utf8ToGbk(t));
-    }
-    return out;
-}
-
-std::string gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
-
-}  // namespace
+using namespace pluginhost;
 
 TEST(Jaspe, RequestTextsMatchTheServersTable) {
     EXPECT_EQ(tableTexts("专家团"), (std::vector<std::string>{gbk(JaspeCacheText()), gbk(JaspeRequest(16))}));
@@ -132,52 +108,22 @@ TEST(Jaspe, OnlyWebAddressesArePlayed) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-
-class JaspeWindows : public ::testing::Test {
+class JaspeWindows : public TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
-        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
-        static const bool skinned = [] {
-            const testsupport::TempDir dir("velmora-jaspe-skin-");
-            LoadSkin(dir.path(), SkinController(), StyleRepository());
-            return true;
-        }();
-        (void)skinned;
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
+        useBuiltInSkins();
+        TPluginHostTest::SetUp();
         // Tags: articles 1, player 2, expert table 3, videos 4.
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("JaspeVideoPlayer"), QStringLiteral("TPluginVosk")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Jaspe"), QStringLiteral("TPluginJaspe")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Jaspe"), QStringLiteral("TPluginNGZD")));
-        jaspe = find("TPluginJaspe");
-        ngzd = find("TPluginNGZD");
+        load("Nimbrel", "TPluginArticles");
+        load("JaspeVideoPlayer", "TPluginVosk");
+        jaspe = load("Jaspe", "TPluginJaspe");
+        ngzd = load("Jaspe", "TPluginNGZD");
         ASSERT_NE(jaspe, nullptr);
         ASSERT_NE(ngzd, nullptr);
     }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
-    }
-    static TPluginBase* find(const char* name) {
-        TPluginLib* entry = Plugins->FindPlugin(QString::fromLatin1(name));
-        return entry ? entry->Plugin() : nullptr;
-    }
     static void reply(TPluginBase* p, int cmd, const char* utf8) {
-        const std::string text = platform::utf8ToGbk(utf8);
-        p->WriteData(cmd, text.data(), int(text.size()));
+        pluginhost::reply(p, cmd, QString::fromUtf8(utf8));
     }
     static QStringList lines(QTableView* view, int column) {
         QStringList out;
@@ -187,7 +133,6 @@ protected:
     }
     TPluginBase* jaspe = nullptr;
     TPluginBase* ngzd = nullptr;
-    std::vector<TSent> sent;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "cjkFonts.h"
 #include "gbkText.h"
-#include "procedureRequestTable.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -19,27 +19,8 @@
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-
-std::string Gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
-
-std::vector<std::string> TableTexts(const std::string& AProcedure, const std::string& ACode) {
-    std::vector<std::string> out;
-    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
-        if (c.text.find(AProcedure) == std::string::npos) continue;
-        std::string t = c.text;
-        if (auto at = t.find("%d"); at != std::string::npos) t.replace(at, 2, "16");
-        if (auto at = t.find("%s"); at != std::string::npos) t.replace(at, 2, proctable::quotedStr(ACode));
-        out.push_back(platform::utf8ToGbk(t));
-    }
-    return out;
-}
+using pluginhost::gbk;
+using pluginhost::TSent;
 
 }  // namespace
 
@@ -70,16 +51,16 @@ TEST(Neskar, MovementPhrasesByBandAndPosition) {
 TEST(Neskar, RequestTextsMatchTheServersTable) {
     const QString code = QStringLiteral("BK0007");
     const std::vector<std::string> mine = {
-        Gbk(TPluginNeskar::RequestText(0, 16, QString(), true)),
-        Gbk(TPluginNeskar::RequestText(0, 16)),
-        Gbk(TPluginNeskar::RequestText(2, 16, QString(), true)),
-        Gbk(TPluginNeskar::RequestText(2, 16)),
-        Gbk(TPluginNeskar::RequestText(3, 16, code)),
-        Gbk(TPluginNeskar::RequestText(4, 16, code)),
-        Gbk(TPluginNeskar_2::RequestText(16, true)),
-        Gbk(TPluginNeskar_2::RequestText(16)),
+        gbk(TPluginNeskar::RequestText(0, 16, QString(), true)),
+        gbk(TPluginNeskar::RequestText(0, 16)),
+        gbk(TPluginNeskar::RequestText(2, 16, QString(), true)),
+        gbk(TPluginNeskar::RequestText(2, 16)),
+        gbk(TPluginNeskar::RequestText(3, 16, code)),
+        gbk(TPluginNeskar::RequestText(4, 16, code)),
+        gbk(TPluginNeskar_2::RequestText(16, true)),
+        gbk(TPluginNeskar_2::RequestText(16)),
     };
-    EXPECT_EQ(mine, TableTexts("热点解密", "BK0007"));
+    EXPECT_EQ(mine, pluginhost::tableTexts("热点解密", "BK0007"));
     // Other levels: the fixed cache texts keep 16, the sector texts carry the level.
     EXPECT_EQ(TPluginNeskar::RequestText(0, 8), QStringLiteral("sp_JMW_热点解密 4,8"));
     EXPECT_EQ(TPluginNeskar::RequestText(0, 8, QString(), true), QStringLiteral("sp_JMW_热点解密 4,16"));
@@ -94,42 +75,23 @@ TEST(Neskar, RequestTextsMatchTheServersTable) {
 
 namespace {
 
-class NeskarPlugins : public ::testing::Test {
+class NeskarPlugins : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testsupport::webEngineApp();
         InstallCjkFontSubstitutes();
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-    }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
+        TPluginHostTest::SetUp();
     }
     // The articles (tag 1, or a gap), then the two panels (tags 2 and 3).
     void load(bool AWithArticles) {
-        Plugins->Add(AWithArticles
-                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
-                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Neskar"), QStringLiteral("TPluginNeskar")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Neskar"), QStringLiteral("TPluginNeskar_2")));
-        auto find = [](const char* name) {
-            TPluginLib* e = Plugins->FindPlugin(QString::fromLatin1(name));
-            return e ? e->Plugin() : nullptr;
-        };
-        neskar = find("TPluginNeskar");
-        neskar2 = find("TPluginNeskar_2");
+        if (AWithArticles)
+            pluginhost::load("Nimbrel", "TPluginArticles");
+        else
+            pluginhost::loadNothing("Nimbrel");
+        neskar = pluginhost::load("Neskar", "TPluginNeskar");
+        neskar2 = pluginhost::load("Neskar", "TPluginNeskar_2");
     }
-    static void reply(TPluginBase* p, int ACmd, const QString& AText) {
-        const std::string gbk = Gbk(AText);
-        p->WriteData(ACmd, gbk.data(), int(gbk.size()));
-    }
+    static void reply(TPluginBase* p, int ACmd, const QString& AText) { pluginhost::reply(p, ACmd, AText); }
     static QStringList cards(TGridCardView* AView) {
         QStringList out;
         for (int r = 0; r < AView->DataSource()->GetRecordCount(); ++r) {
@@ -139,23 +101,9 @@ protected:
         }
         return out;
     }
-    static QStringList cells(QTableView* AView) {
-        QStringList out;
-        QAbstractItemModel* m = AView->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
-                           ->displayText(i.data(), QLocale());
-            }
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
     TPluginBase* neskar = nullptr;
     TPluginBase* neskar2 = nullptr;
-    std::vector<TSent> sent;
 };
 
 const QString kSectors =

@@ -10,7 +10,7 @@
 #include "WebFormBase.h"
 #include "cjkFonts.h"
 #include "gbkText.h"
-#include "procedureRequestTable.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -20,29 +20,16 @@
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-
-std::string Gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
+using pluginhost::gbk;
+using pluginhost::TSent;
 
 }  // namespace
 
 TEST(Ruvok, RequestTextsMatchTheServersTable) {
-    std::vector<std::string> table;
-    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
-        if (c.text.find("股指期货") == std::string::npos) continue;
-        std::string t = c.text;
-        t.replace(t.find("%d"), 2, "16");
-        t.replace(t.find("%s"), 2, proctable::quotedStr(""));  // the empty literal of the fill column
-        table.push_back(platform::utf8ToGbk(t));
-    }
+    // The fill column's value is the empty literal.
+    const std::vector<std::string> table = pluginhost::tableTexts("股指期货", "");
     std::vector<std::string> mine;
-    for (int cmd = 0; cmd <= 3; ++cmd) mine.push_back(Gbk(TPluginRuvok::RequestText(cmd, 16)));
+    for (int cmd = 0; cmd <= 3; ++cmd) mine.push_back(gbk(TPluginRuvok::RequestText(cmd, 16)));
     EXPECT_EQ(mine, table);
     EXPECT_EQ(TPluginRuvok::RequestText(2, 8), QStringLiteral("sp_JMW_股指期货 2,8,''"));
     EXPECT_EQ(TPluginRuvok::RequestText(4, 16), QString());
@@ -68,51 +55,24 @@ TEST(Ruvok, QuoteRowsComputeTheirRise) {
 
 namespace {
 
-class RuvokPlugin : public ::testing::Test {
+class RuvokPlugin : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testsupport::webEngineApp();
         InstallCjkFontSubstitutes();
         // A site nothing answers on: the page fails on its own, the table does not care.
         SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Ruvok"), QStringLiteral("TPluginRuvok")));
-        TPluginLib* e = Plugins->FindPlugin(QStringLiteral("TPluginRuvok"));
-        plugin = e ? e->Plugin() : nullptr;
+        TPluginHostTest::SetUp();
+        pluginhost::load("Nimbrel", "TPluginArticles");
+        plugin = pluginhost::load("Ruvok", "TPluginRuvok");
     }
     void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
+        TPluginHostTest::TearDown();
         SetInfoSiteUrl(QUrl());
     }
-    void reply(int ACmd, const QString& AText) {
-        const std::string gbk = Gbk(AText);
-        plugin->WriteData(ACmd, gbk.data(), int(gbk.size()));
-    }
-    static QStringList cells(QTableView* AView) {
-        QStringList out;
-        QAbstractItemModel* m = AView->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
-                           ->displayText(i.data(), QLocale());
-            }
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    void reply(int ACmd, const QString& AText) { pluginhost::reply(plugin, ACmd, AText); }
+    static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
     TPluginBase* plugin = nullptr;
-    std::vector<TSent> sent;
 };
 
 const QString kPane = QStringLiteral(

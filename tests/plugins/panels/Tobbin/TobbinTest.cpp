@@ -4,32 +4,15 @@
 
 #include "Global.h"
 #include "GridCardView.h"
-#include "JMWData.h"
 #include "TestSupport.h"
-#include "gbkText.h"
-#include "procedureRequestTable.h"
-#include "skinLoader.h"
-#include "testDir.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTabBar>
 #include <QTableView>
 
-namespace {
-
-std::vector<std::string> tableTexts(const std::string& AName) {
-    std::vector<std::string> out;
-    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS))
-        if (c.text.find(AName) != std::string::npos) out.push_back(platform::utf8ToGbk(c.text));
-    return out;
-}
-
-std::string gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
-
-}  // namespace
+using namespace pluginhost;
 
 TEST(Tobbin, TabsMapToTheirCommandsListsAndRequestTexts) {
     const struct {
@@ -100,57 +83,19 @@ TEST(Tobbin, RowsParseWithDefaults) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-
-class TobbinWindows : public ::testing::Test {
+class TobbinWindows : public TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
-        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
-        static const bool skinned = [] {
-            const testsupport::TempDir dir("velmora-tobbin-skin-");
-            LoadSkin(dir.path(), SkinController(), StyleRepository());
-            return true;
-        }();
-        (void)skinned;
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Tobbin"), QStringLiteral("TPluginTobbin")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginTobbin"));
-        plugin = entry ? entry->Plugin() : nullptr;
+        useBuiltInSkins();
+        TPluginHostTest::SetUp();
+        plugin = load("Tobbin", "TPluginTobbin");
         ASSERT_NE(plugin, nullptr);
     }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
-    }
-    void reply(int cmd, const char* utf8) {
-        const std::string text = platform::utf8ToGbk(utf8);
-        plugin->WriteData(cmd, text.data(), int(text.size()));
-    }
-    static QStringList rows(QTableView* view) {
-        QStringList out;
-        QAbstractItemModel* m = view->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    void reply(int cmd, const char* utf8) { pluginhost::reply(plugin, cmd, QString::fromUtf8(utf8)); }
+    static QStringList rows(QTableView* view) { return pluginhost::modelRows(view->model()); }
     TfmTobbin* pane() { return dynamic_cast<TfmTobbin*>(static_cast<IPluginForm*>(plugin->GetGridForm())); }
     TPluginBase* plugin = nullptr;
-    std::vector<TSent> sent;
 };
 
 const char* kRuns = "8Г600519Г贵州茅台Г4Г1680.50Г2.35ГΕ8Г000858Г五粮液Г3Г150.20Г1.10ГΕ";

@@ -5,13 +5,11 @@
 #include "EditRepository.h"
 #include "Global.h"
 #include "GridCardView.h"
-#include "JMWData.h"
 #include "MemDataSet.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "pluginHost.h"
 #include "procedureRequestTable.h"
-#include "skinLoader.h"
-#include "testDir.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -104,7 +102,7 @@ TEST(Vekko, RequestTextsMatchTheServersTable) {
             if (const auto at = t.find("%d"); at != std::string::npos) t.replace(at, 2, v);
         table.push_back(platform::utf8ToGbk(t));
     }
-    auto g = [](const QString& s) { return platform::utf8ToGbk(s.toStdString()); };
+    const auto g = pluginhost::gbk;
     EXPECT_EQ(table, (std::vector<std::string>{g(VekkoCacheText(0, 16)), g(VekkoRequest(0, 16)),
                                                g(VekkoCacheText(1, 16)), g(VekkoRequest(1, 16)),
                                                g(VekkoRequest(2, 16, 9004))}));
@@ -149,45 +147,21 @@ TEST(Vekko, RowsParseWithDefaults) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
+using pluginhost::TSent;
 
-class VekkoWindows : public ::testing::Test {
+class VekkoWindows : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
-        // The look of the shipped schemes (none in the scratch folder: the built-in ones).
-        static const bool skinned = [] {
-            const testsupport::TempDir dir("velmora-vekko-skin-");
-            LoadSkin(dir.path(), SkinController(), StyleRepository());
-            return true;
-        }();
-        (void)skinned;
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Vekko"), QStringLiteral("TPluginVekko")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginVekko"));
-        plugin = entry ? entry->Plugin() : nullptr;
+        pluginhost::useBuiltInSkins();
+        TPluginHostTest::SetUp();
+        pluginhost::load("Nimbrel", "TPluginArticles");
+        plugin = pluginhost::load("Vekko", "TPluginVekko");
         ASSERT_NE(plugin, nullptr);
         vekko = dynamic_cast<TPluginVekko*>(plugin);
     }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
-    }
     void reply(int cmd, const std::string& utf8) {
-        const std::string text = platform::utf8ToGbk(utf8);
-        plugin->WriteData(cmd, text.data(), int(text.size()));
+        pluginhost::reply(plugin, cmd, QString::fromStdString(utf8));
     }
     TfmGrdVekko* pane() { return dynamic_cast<TfmGrdVekko*>(plugin->GetGridForm()); }
     static QString card(TfmGrdVekko* p, int c) {
@@ -196,7 +170,6 @@ protected:
     }
     TPluginBase* plugin = nullptr;
     TPluginVekko* vekko = nullptr;
-    std::vector<TSent> sent;
 };
 
 // The ticker reply, written with grave accents: two bullish, one neutral, three bearish.

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "cjkFonts.h"
 #include "gbkText.h"
-#include "procedureRequestTable.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -20,57 +20,8 @@
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-
-std::string Gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
-
-// A cached reply as the dispatcher keeps it: the decoded command-93 packet laid out by hand
-// (header, route, command, tag, the two request numbers, the request digest, date, time, length,
-// the GBK text and its zero), under the cache name of ASQL.
-void CacheReply(const QString& ASQL, const QString& AText) {
-    const std::string name = ReplyCacheName(ASQL);
-    const std::string text = Gbk(AText);
-    QByteArray b;
-    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
-    b.append("\xF0\xF0", 2);
-    put32(15 + 53 + uint32_t(text.size()) + 1);
-    b.append(char(0));
-    put32(0);
-    b.append(char(2));
-    b.append("\x5D\x00", 2);
-    b.append(char(1));
-    put32(1);
-    put32(7);
-    QByteArray md5(33, '\0');
-    std::memcpy(md5.data(), name.data(), 32);
-    b.append(md5);
-    put32(20261217);
-    put32(93000);
-    put32(uint32_t(text.size()) + 1);
-    b.append(text.data(), qsizetype(text.size()));
-    b.append('\0');
-    ASSERT_TRUE(WriteReplyCacheFile(name, b.constData(), uint32_t(b.size())));
-}
-
-// The table's texts of one procedure in table order, filled as the plug-in fills them: the
-// level 16 and the code in quotes.
-std::vector<std::string> TableTexts(const std::string& AProcedure, const std::string& ACode) {
-    std::vector<std::string> out;
-    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS)) {
-        if (c.text.find(AProcedure) == std::string::npos) continue;
-        std::string t = c.text;
-        if (auto at = t.find("%d"); at != std::string::npos) t.replace(at, 2, "16");
-        if (auto at = t.find("%s"); at != std::string::npos) t.replace(at, 2, proctable::quotedStr(ACode));
-        out.push_back(platform::utf8ToGbk(t));
-    }
-    return out;
-}
+using pluginhost::gbk;
+using pluginhost::TSent;
 
 }  // namespace
 
@@ -78,12 +29,12 @@ TEST(Wurra, RequestTextsMatchTheServersTable) {
     const QString code = QStringLiteral("BK0012");
     std::vector<std::string> mine;
     for (int cmd = 0; cmd <= 4; ++cmd) {
-        mine.push_back(Gbk(TPluginWurra::RequestText(cmd, 16, QString(), true)));
-        mine.push_back(Gbk(TPluginWurra::RequestText(cmd, 16)));
+        mine.push_back(gbk(TPluginWurra::RequestText(cmd, 16, QString(), true)));
+        mine.push_back(gbk(TPluginWurra::RequestText(cmd, 16)));
     }
-    mine.push_back(Gbk(TPluginWurra::RequestText(5, 16)));
-    mine.push_back(Gbk(TPluginWurra::RequestText(6, 16, code)));
-    EXPECT_EQ(mine, TableTexts("Ilvo资金", "BK0012"));
+    mine.push_back(gbk(TPluginWurra::RequestText(5, 16)));
+    mine.push_back(gbk(TPluginWurra::RequestText(6, 16, code)));
+    EXPECT_EQ(mine, pluginhost::tableTexts("Ilvo资金", "BK0012"));
 }
 
 TEST(Wurra, RequestTextsOfOtherLevelsAndOddCodes) {
@@ -132,31 +83,15 @@ TEST(Wurra, ChartRowsAreCutByHand) {
 
 namespace {
 
-class WurraPlugin : public ::testing::Test {
+class WurraPlugin : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
         InstallCjkFontSubstitutes();
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Wurra"), QStringLiteral("TPluginWurra")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginWurra"));
-        plugin = entry ? entry->Plugin() : nullptr;
+        TPluginHostTest::SetUp();
+        plugin = pluginhost::load("Wurra", "TPluginWurra");
     }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
-    }
-    void reply(int ACmd, const QString& AText) {
-        const std::string gbk = Gbk(AText);
-        plugin->WriteData(ACmd, gbk.data(), int(gbk.size()));
-    }
+    void reply(int ACmd, const QString& AText) { pluginhost::reply(plugin, ACmd, AText); }
     static QStringList cards(TGridCardView* AView) {
         QStringList out;
         for (int r = 0; r < AView->DataSource()->GetRecordCount(); ++r)
@@ -164,28 +99,9 @@ protected:
                        AView->CellText(r, 2);
         return out;
     }
-    static QStringList cells(QTableView* AView) {
-        QStringList out;
-        QAbstractItemModel* m = AView->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QModelIndex i = m->index(r, c);
-                row << static_cast<QStyledItemDelegate*>(AView->itemDelegateForIndex(i))
-                           ->displayText(i.data(), QLocale());
-            }
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    static QStringList headers(QTableView* AView) {
-        QStringList out;
-        for (int c = 0; c < AView->model()->columnCount(); ++c)
-            out << AView->model()->headerData(c, Qt::Horizontal).toString();
-        return out;
-    }
+    static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
+    static QStringList headers(QTableView* AView) { return pluginhost::headerTexts(AView->model()); }
     TPluginBase* plugin = nullptr;
-    std::vector<TSent> sent;
 };
 
 const QString kPane = QStringLiteral(
@@ -328,9 +244,11 @@ TEST_F(WurraPlugin, AnotherLevelAsksWithItButShowsTheCacheOfLevel16) {
         std::filesystem::temp_directory_path() / ("velmora-wurra-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     Global().G_Path_Cache = QString::fromStdString((dir / "Cache").string()) + "/";
-    CacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,16"), QStringLiteral("缓存的一行`100000000`1`Ε"));
-    CacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,8"), QStringLiteral("不该用的一行`1`1`Ε"));
-    CacheReply(QStringLiteral("[sp_JMW_Ilvo资金] 11, 16"), QStringLiteral("BK9Г缓存板块Г300Г100ГΕ"));
+    pluginhost::cacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,16"),
+                           QStringLiteral("缓存的一行`100000000`1`Ε"));
+    pluginhost::cacheReply(QStringLiteral("sp_JMW_Ilvo资金 6,8"), QStringLiteral("不该用的一行`1`1`Ε"));
+    pluginhost::cacheReply(QStringLiteral("[sp_JMW_Ilvo资金] 11, 16"),
+                           QStringLiteral("BK9Г缓存板块Г300Г100ГΕ"));
     Global().G_UserLv = 8;
     plugin->GetGridForm();
     plugin->CallCmd(0, nullptr, 0);

@@ -6,10 +6,10 @@
 #include "Global.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "procedureRequestTable.h"
 
 #include <gtest/gtest.h>
 #include <QDate>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -26,18 +26,9 @@ struct TTableRow {
 
 // The server's request table: text (UTF-8, as written) -> its row.
 std::map<std::string, TTableRow> requestTable() {
-    std::ifstream in(PROCEDURE_REQUESTS);
     std::map<std::string, TTableRow> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        size_t at = 0;
-        for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
-            f.push_back(line.substr(at, tab - at));
-        f.push_back(line.substr(at));
-        if (f.size() < 4) continue;
-        out[f[0]] = {f[1], std::stoi(f[2]), f[3]};
-    }
+    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS))
+        out[c.text] = {c.fill, c.columns, c.mark};
     return out;
 }
 

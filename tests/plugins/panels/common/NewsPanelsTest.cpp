@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "WebFormBase.h"
 #include "gbkText.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -21,14 +22,7 @@
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-void PrintTo(const TSent& s, std::ostream* os) {
-    *os << "{" << s.Tag << ", " << s.ID << ", " << s.SQL.toStdString() << "}";
-}
+using pluginhost::TSent;
 
 QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -47,19 +41,13 @@ const char* paneReply(const TNewsColumn& AColumn) {
            "观望`Ε";
 }
 
-class NewsPanels : public ::testing::Test {
+class NewsPanels : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testsupport::webEngineApp();
         savedCache = Global().G_Path_Cache;
         Global().G_Path_Cache = QString::fromStdString((scratch.path() / "Cache").string()) + "/";
-        Global().G_UserLv = 16;
-        sent.clear();
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
+        TPluginHostTest::SetUp();
         site = new QTabWidget;
         site->addTab(new QWidget, u("图表"));
         for (const char* name :
@@ -68,28 +56,22 @@ protected:
             StyleRepository().Add(u(name));
     }
     void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
+        TPluginHostTest::TearDown();
         delete site;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
         Global().G_Path_Cache = savedCache;
     }
     // The article plug-in first (tag 1) or its empty place, then the column's plug-in (tag 2).
     TNewsColumnPlugin* load(const TNewsColumn& AColumn, bool AWithArticles = true) {
-        Plugins->Add(AWithArticles
-                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
-                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
-        Plugins->Add(
-            TPluginLib::Create(QString::fromLatin1(AColumn.Library), QString::fromLatin1(AColumn.ClassName)));
-        TPluginLib* entry = Plugins->FindPlugin(QString::fromLatin1(AColumn.ClassName));
-        auto* p = entry ? dynamic_cast<TNewsColumnPlugin*>(entry->Plugin()) : nullptr;
+        if (AWithArticles)
+            pluginhost::load("Nimbrel", "TPluginArticles");
+        else
+            pluginhost::loadNothing("Nimbrel");
+        auto* p = dynamic_cast<TNewsColumnPlugin*>(pluginhost::load(AColumn.Library, AColumn.ClassName));
         if (p) p->SetDetailDockSite(site);
         return p;
     }
     static void reply(TPluginBase* p, int cmd, const char* textUtf8) {
-        const std::string t = platform::utf8ToGbk(textUtf8);
-        p->WriteData(cmd, t.data(), int(t.size()));
+        pluginhost::reply(p, cmd, QString::fromUtf8(textUtf8));
     }
     static TNewsWindowParts* parts(TPluginForm* f) { return dynamic_cast<TNewsWindowParts*>(f); }
     // The text of every cell, row by row ("a|b|c").
@@ -116,7 +98,6 @@ protected:
     ScratchDir scratch{"newspanels"};
     QString savedCache;
     QTabWidget* site = nullptr;
-    std::vector<TSent> sent;
 };
 
 }  // namespace

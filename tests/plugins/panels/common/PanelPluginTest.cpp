@@ -10,6 +10,7 @@
 #include "Global.h"
 #include "JMWData.h"
 #include "gbkText.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QTabWidget>
@@ -36,32 +37,6 @@ std::vector<TSent>& sent() {
 double g_now = 46000.25;
 double fixedNow() {
     return g_now;
-}
-
-// A cached reply as the dispatcher keeps it: the decoded reply packet (header, route, command,
-// tag, the two request numbers, the request digest, date, time, length, the GBK text and its
-// zero), laid out by hand.
-QByteArray cachedReply(const std::string& name, const std::string& gbkText) {
-    QByteArray b;
-    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
-    b.append("\xF0\xF0", 2);
-    put32(15 + 53 + uint32_t(gbkText.size()) + 1);
-    b.append(char(0));
-    put32(0);
-    b.append(char(2));
-    b.append("\x5D\x00", 2);
-    b.append(char(1));
-    put32(1);
-    put32(7);
-    QByteArray md5(33, '\0');
-    std::memcpy(md5.data(), name.data(), 32);
-    b.append(md5);
-    put32(20261217);
-    put32(93000);
-    put32(uint32_t(gbkText.size()) + 1);
-    b.append(gbkText.data(), qsizetype(gbkText.size()));
-    b.append('\0');
-    return b;
 }
 
 QString u(const char* utf8) {
@@ -113,9 +88,7 @@ protected:
         return p;
     }
     void cache(const QString& sql, const char* textUtf8) {
-        const std::string name = ReplyCacheName(sql);
-        const QByteArray file = cachedReply(name, platform::utf8ToGbk(textUtf8));
-        ASSERT_TRUE(WriteReplyCacheFile(name, file.constData(), uint32_t(file.size())));
+        pluginhost::cacheReply(sql, QString::fromUtf8(textUtf8));
     }
     static void reply(TPluginBase* p, int cmd, const char* textUtf8) {
         const std::string t = platform::utf8ToGbk(textUtf8);  // the server's text comes without its zero

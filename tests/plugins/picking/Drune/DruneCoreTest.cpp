@@ -32,24 +32,6 @@ std::vector<uint8_t> Bytes(const T& ARec) {
     return b;
 }
 
-TDrunePoolRec PoolRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise = 0,
-                      int APoolNo = 0, int ASort = 0) {
-    TDrunePoolRec r{};
-    r.Code.Assign(ACode);
-    r.Market = AMarket;
-    r.LastPrice = ALastPrice;
-    r.LJRise = ALJRise;
-    r.PoolNo = APoolNo;
-    r.Sort = ASort;
-    r.Sort1 = ASort & 1;
-    r.Sort2 = ASort & 2;
-    r.Sort3 = ASort & 4;
-    r.Sort4 = ASort & 8;
-    r.Sort5 = ASort & 16;
-    r.Sort6 = ASort & 32;
-    return r;
-}
-
 TDruneListRec ListRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise = 0,
                       int ADate = 0) {
     TDruneListRec r{};

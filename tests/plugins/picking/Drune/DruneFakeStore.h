@@ -63,3 +63,23 @@ private:
 // GBK spellings of the sample names the tests use.
 inline const std::string kGbkPufa = "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0";    // 浦发银行
 inline const std::string kGbkPingan = "\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0";  // 平安银行
+
+// A pool row: code, market and price, the rise since it entered, the pool number, and the
+// six marks taken from the bits of ASort.
+inline TDrunePoolRec PoolRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise = 0,
+                             int APoolNo = 0, int ASort = 0) {
+    TDrunePoolRec r{};
+    r.Code.Assign(ACode);
+    r.Market = AMarket;
+    r.LastPrice = ALastPrice;
+    r.LJRise = ALJRise;
+    r.PoolNo = APoolNo;
+    r.Sort = ASort;
+    r.Sort1 = ASort & 1;
+    r.Sort2 = ASort & 2;
+    r.Sort3 = ASort & 4;
+    r.Sort4 = ASort & 8;
+    r.Sort5 = ASort & 16;
+    r.Sort6 = ASort & 32;
+    return r;
+}

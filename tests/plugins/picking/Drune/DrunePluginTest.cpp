@@ -23,6 +23,7 @@
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "pluginHost.h"
 #include "programPath.h"
 #include "qtTestApp.h"
 #include "testDir.h"
@@ -46,20 +47,11 @@ std::vector<std::string> TableTexts() {
 }
 
 QStringList Cells(QAbstractItemModel* m, QTableView* AView = nullptr) {
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (AView && AView->isRowHidden(r)) continue;
-        QStringList row;
-        for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
+    return pluginhost::modelRows(m, AView);
 }
 
 QStringList Headers(QAbstractItemModel* m) {
-    QStringList out;
-    for (int c = 0; c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
-    return out;
+    return pluginhost::headerTexts(m);
 }
 
 QStringList VisibleCodes(QTableView* AView) {
@@ -70,21 +62,10 @@ QStringList VisibleCodes(QTableView* AView) {
     return out;
 }
 
-TDrunePoolRec PoolRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise, int APoolNo,
-                      int ASort) {
-    TDrunePoolRec r{};
-    r.Code.Assign(ACode);
-    r.Market = AMarket;
-    r.LastPrice = ALastPrice;
-    r.LJRise = ALJRise;
-    r.PoolNo = APoolNo;
-    r.Sort = ASort;
-    r.Sort1 = ASort & 1;
-    r.Sort2 = ASort & 2;
-    r.Sort3 = ASort & 4;
-    r.Sort4 = ASort & 8;
-    r.Sort5 = ASort & 16;
-    r.Sort6 = ASort & 32;
+// A pool row with the prices the windows show beside it.
+TDrunePoolRec QuotedPoolRow(const char* ACode, uint8_t AMarket, float ALastPrice, float ALJRise, int APoolNo,
+                            int ASort) {
+    TDrunePoolRec r = PoolRow(ACode, AMarket, ALastPrice, ALJRise, APoolNo, ASort);
     r.ZLW = ALastPrice * 1.1f;
     r.ZSW = ALastPrice * 0.9f;
     r.ZLCB = ALastPrice * 0.95f;
@@ -101,30 +82,6 @@ void Shot(QWidget* AWindow, const char* AName) {
     EXPECT_FALSE(image.isNull());
     image.save(QString::fromStdString("artifacts/drune/" + std::string(AName)));
     if (fs::is_directory(kSavedShots)) image.save(QString::fromStdString(kSavedShots + "/" + AName));
-}
-
-// A cached reply as the protocol plug-in keeps it: the decoded command-93 packet.
-QByteArray CachedReply(const std::string& AName, const std::string& AGbkText) {
-    QByteArray b;
-    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
-    b.append("\xF0\xF0", 2);
-    put32(15 + 53 + uint32_t(AGbkText.size()) + 1);
-    b.append(char(0));        // options
-    put32(0);                 // check value
-    b.append(char(2));        // route
-    b.append("\x5D\x00", 2);  // 93
-    b.append(char(1));        // tag
-    put32(1);                 // WParam
-    put32(0);                 // LParam
-    QByteArray md5(33, '\0');
-    std::memcpy(md5.data(), AName.data(), 32);
-    b.append(md5);
-    put32(20261217);
-    put32(93000);
-    put32(uint32_t(AGbkText.size()) + 1);
-    b.append(AGbkText.data(), qsizetype(AGbkText.size()));
-    b.append('\0');
-    return b;
 }
 
 struct TSent {
@@ -241,10 +198,8 @@ TEST_F(DrunePlugin, SupportsGridAndTimer_TimerSendsTheFreeListWithTheCachedReply
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(fmDruneList3, nullptr) << "the landing window opens with the panel";
     Store.SetName(1, "600000", kGbkPufa);
-    const std::string cached = platform::utf8ToGbk("600000Г1Г20261203Г热点Г12.34ГΕ");
-    const std::string name = ReplyCacheName(QStringLiteral("sp_jmw_Free 2"));
-    const QByteArray file = CachedReply(name, cached);
-    ASSERT_TRUE(WriteReplyCacheFile(name, file.constData(), uint32_t(file.size())));
+    pluginhost::cacheReply(QStringLiteral("sp_jmw_Free 2"), QStringLiteral("600000Г1Г20261203Г热点Г12.34ГΕ"),
+                           {.WParam = 1, .LParam = 0});
     int rowsAtSend = -1;
     OnSend = [&] { rowsAtSend = panel->cxGrid1TableView1->rowCount(); };
     P->DoTimer(nullptr);
@@ -296,9 +251,9 @@ TEST_F(DrunePlugin, TextCommandsSendTheirRequest_UnknownCommandsDoNothing) {
 
 TEST_F(DrunePlugin, PoolQueryAndCodesThroughBothEntries) {
     TfmDruneGrid* panel = Panel();
-    panel->Pools.DS[0].push_back(PoolRow("600036", 1, 10, 0, 1, 1));
-    panel->Pools.DS[2].push_back(PoolRow("600000", 1, 10, 0, 1, 1));
-    panel->Pools.DS[4].push_back(PoolRow("000001", 2, 10, 0, 1, 1));
+    panel->Pools.DS[0].push_back(QuotedPoolRow("600036", 1, 10, 0, 1, 1));
+    panel->Pools.DS[2].push_back(QuotedPoolRow("600000", 1, 10, 0, 1, 1));
+    panel->Pools.DS[4].push_back(QuotedPoolRow("000001", 2, 10, 0, 1, 1));
     char inPool4[] = "000001", inPool0[] = "600036";
     EXPECT_EQ(P->CallCmd(TPluginDrune::C_CMD_POOL_HAS, inPool4, 0), 1);
     EXPECT_EQ(P->WriteData(TPluginDrune::C_CMD_POOL_HAS, inPool4, 6), 1);
@@ -311,7 +266,7 @@ TEST_F(DrunePlugin, PoolQueryAndCodesThroughBothEntries) {
 
 TEST_F(DrunePlugin, QuoteBroadcastsOfOneReplyRecomputeThePoolsOnce_OnlyWhenLoggedOn) {
     TfmDruneGrid* panel = Panel();
-    panel->Pools.DS[1] = {PoolRow("600000", 1, 10, 0, 1, 1), PoolRow("600036", 1, 10, 0, 1, 1)};
+    panel->Pools.DS[1] = {QuotedPoolRow("600000", 1, 10, 0, 1, 1), QuotedPoolRow("600036", 1, 10, 0, 1, 1)};
     Store.SetQuote(1, "600000", 10.5f, 10);
     Store.SetQuote(1, "600036", 12, 10);
     TstkDetailRec quote{};
@@ -337,9 +292,10 @@ TEST_F(DrunePlugin, ThreePoolHandOverFillsNineListsAndFiltersEachPoolOnItsOwn) {
     Store.SetName(1, "600000", kGbkPufa);
     Store.SetName(2, "000001", kGbkPingan);
     panel->Pools.Captions[2] = u"周一";
-    panel->Pools.DS[2] = {PoolRow("600000", 1, 10.2f, 6, 5, 8), PoolRow("000001", 2, 12.5f, 5, 5, 16),
-                          PoolRow("600036", 1, 30.1f, -7, 3, 2), PoolRow("000002", 2, 8.8f, 1, 7, 32),
-                          PoolRow("600519", 1, 1500.5f, 2, 6, 0)};
+    panel->Pools.DS[2] = {
+        QuotedPoolRow("600000", 1, 10.2f, 6, 5, 8), QuotedPoolRow("000001", 2, 12.5f, 5, 5, 16),
+        QuotedPoolRow("600036", 1, 30.1f, -7, 3, 2), QuotedPoolRow("000002", 2, 8.8f, 1, 7, 32),
+        QuotedPoolRow("600519", 1, 1500.5f, 2, 6, 0)};
     EXPECT_EQ(P->CallCmd(104, nullptr, 2), 0);
     ASSERT_NE(fmDruneList2, nullptr);
     TfmDruneList2* w = fmDruneList2;
@@ -392,8 +348,9 @@ TEST_F(DrunePlugin, PickerHandOverShowsLevelsUnderTheirNames_CriteriaCombineWith
     Store.SetName(1, "600000", kGbkPufa);
     panel->Pools.Captions[0] = u"今日";
     panel->Pools.Dates[0] = 20261215;
-    panel->Pools.DS[0] = {PoolRow("600000", 1, 10, 6, 1, 2 | 8), PoolRow("600036", 1, 20, -6, 1, 2),
-                          PoolRow("000001", 2, 12, 0, 1, 1), PoolRow("000002", 2, 8, 0, 1, 8 | 32)};
+    panel->Pools.DS[0] = {QuotedPoolRow("600000", 1, 10, 6, 1, 2 | 8),
+                          QuotedPoolRow("600036", 1, 20, -6, 1, 2), QuotedPoolRow("000001", 2, 12, 0, 1, 1),
+                          QuotedPoolRow("000002", 2, 8, 0, 1, 8 | 32)};
     EXPECT_EQ(P->CallCmd(105, nullptr, 0), 0);
     ASSERT_NE(fmDruneList, nullptr);
     TfmDruneList* w = fmDruneList;

@@ -14,6 +14,8 @@
 #include "JMW_Protocol_V2_Requests.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "pluginHost.h"
+#include "procedureRequestTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -23,30 +25,18 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
 // The rows of the server's request table: text (GBK) -> reply column count.
 std::map<std::string, int> tableTexts() {
-    std::ifstream in(PROCEDURE_REQUESTS);
     std::map<std::string, int> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cols;
-        size_t from = 0;
-        for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-            cols.push_back(line.substr(from, tab - from));
-        cols.push_back(line.substr(from));
-        if (cols.size() < 3) continue;
-        out[platform::utf8ToGbk(cols[0])] = std::stoi(cols[2]);
-    }
+    for (const auto& c : proctable::loadRequestTable(PROCEDURE_REQUESTS))
+        out[platform::utf8ToGbk(c.text)] = c.columns;
     return out;
 }
 
-std::string gbk(const QString& AText) {
-    return platform::utf8ToGbk(AText.toStdString());
-}
+using pluginhost::gbk;
 
 }  // namespace
 
@@ -150,11 +140,7 @@ TEST(Mibbet, TitleRowsMapToTheirFields) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
+using pluginhost::TSent;
 
 std::vector<std::string> g_searches;
 void noteSearch(const char* ACode, int AMarket) {
@@ -172,50 +158,22 @@ QString shotDir() {
     return dir;
 }
 
-class MibbetWindows : public ::testing::Test {
+class MibbetWindows : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
+        TPluginHostTest::SetUp();
         g_searches.clear();
         SetFeatureClock(&fixedNow);
     }
     void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
+        TPluginHostTest::TearDown();
         SetFeatureClock(nullptr);
     }
-    TPluginBase* add(const char* ALib, const char* AClass) {
-        Plugins->Add(TPluginLib::Create(QString::fromLatin1(ALib), QString::fromLatin1(AClass)));
-        TPluginLib* entry = Plugins->FindPlugin(QString::fromLatin1(AClass));
-        return entry ? entry->Plugin() : nullptr;
-    }
-    void reply(TPluginBase* p, int id, const QString& text) {
-        const std::string bytes = gbk(text);
-        p->WriteData(id, bytes.data(), int(bytes.size()));
-    }
-    static QStringList cells(QAbstractItemModel* m) {
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    static QStringList headers(QAbstractItemModel* m) {
-        QStringList out;
-        for (int c = 0; c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
-        return out;
-    }
-    std::vector<TSent> sent;
+    static TPluginBase* add(const char* ALib, const char* AClass) { return pluginhost::load(ALib, AClass); }
+    static void reply(TPluginBase* p, int id, const QString& text) { pluginhost::reply(p, id, text); }
+    static QStringList cells(QAbstractItemModel* m) { return pluginhost::modelRows(m); }
+    static QStringList headers(QAbstractItemModel* m) { return pluginhost::headerTexts(m); }
 };
 
 const QString kPool = QString::fromUtf8(

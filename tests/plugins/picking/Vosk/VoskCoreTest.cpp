@@ -3,6 +3,7 @@
 #include "VoskCore.h"
 
 #include "gbkText.h"
+#include "pluginHost.h"
 #include "testDir.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,7 @@ std::string fill(std::string text, const std::string& code) {
     return platform::utf8ToGbk(text);
 }
 
-std::string gbk(const QString& s) {
-    return platform::utf8ToGbk(s.toStdString());
-}
+using pluginhost::gbk;
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "JMWData.h"
 #include "TestSupport.h"
 #include "gbkText.h"
+#include "pluginHost.h"
 #include "testDir.h"
 
 #include <gtest/gtest.h>
@@ -30,39 +31,7 @@ namespace {
 constexpr int C_CMD_HOLDER_SET = 9001;
 constexpr int C_CMD_HOLDER_ASKED = 9002;
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const TSent& s) {
-    return os << "{" << s.Tag << "," << s.ID << "," << s.SQL.toStdString() << "}";
-}
-
-// A reply cache file as the protocol plug-in stores it: the stored-procedure reply package
-// (header, tag, ids, the name digest, date, time, the text with its zero).
-QByteArray cachedReply(const std::string& name, const std::string& gbkText) {
-    QByteArray b;
-    auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
-    b.append("\xF0\xF0", 2);
-    put32(15 + 53 + uint32_t(gbkText.size()) + 1);
-    b.append(char(0));
-    put32(0);
-    b.append(char(2));
-    b.append("\x5D\x00", 2);
-    b.append(char(1));
-    put32(2);
-    put32(3);
-    QByteArray md5(33, '\0');
-    std::memcpy(md5.data(), name.data(), 32);
-    b.append(md5);
-    put32(20261216);
-    put32(150000);
-    put32(uint32_t(gbkText.size()) + 1);
-    b.append(gbkText.data(), qsizetype(gbkText.size()));
-    b.append('\0');
-    return b;
-}
+using pluginhost::TSent;
 
 double fixedNow() {
     return 46000.5;
@@ -72,28 +41,20 @@ QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
-class VoskPlugin : public ::testing::Test {
+class VoskPlugin : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testsupport::webEngineApp();
-        Global().G_UserLv = 16;
+        TPluginHostTest::SetUp();
         Global().G_UserID = QStringLiteral("vosk_user");
         Global().G_Path_Cache = QString::fromStdString((Dir.path() / "cache").string()) + QLatin1Char('/');
         fs::create_directories(Dir.path() / "cache");
         TPluginVosk::SetHistoryBase(Dir.path());
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
     }
     void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
+        TPluginHostTest::TearDown();
         TPluginVosk::SetHistoryBase({});
         SetFeatureClock(nullptr);
-        Global().G_UserLv = 0;
         Global().G_UserID.clear();
         Global().G_Path_Cache.clear();
         Global().sstbrMain.clear();
@@ -101,20 +62,15 @@ protected:
     // The picker's place first (tag 1): a pool holder, or a library that is not there; the
     // diagnoser second (tag 2).
     TPluginBase* load(bool withHolder) {
-        Plugins->Add(
-            withHolder ? TPluginLib::Create(QStringLiteral("VoskPoolHolder"), QStringLiteral("TPluginDrune"))
-                       : TPluginLib::Unloaded(QStringLiteral("VoskPoolHolder")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Vosk"), QStringLiteral("TPluginVosk")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginVosk"));
-        return entry ? entry->Plugin() : nullptr;
+        if (withHolder)
+            pluginhost::load("VoskPoolHolder", "TPluginDrune");
+        else
+            pluginhost::loadNothing("VoskPoolHolder");
+        return pluginhost::load("Vosk", "TPluginVosk");
     }
-    TPluginBase* holder() {
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginDrune"));
-        return entry ? entry->Plugin() : nullptr;
-    }
+    static TPluginBase* holder() { return pluginhost::find("TPluginDrune"); }
     static void reply(TPluginBase* p, int cmd, const char* text) {
-        const std::string gbk = platform::utf8ToGbk(text);
-        p->WriteData(cmd, gbk.data(), int(gbk.size()));
+        pluginhost::reply(p, cmd, QString::fromUtf8(text));
     }
     static int call(TPluginBase* p, int cmd, const char* code, int market = 0) {
         std::string arg = platform::utf8ToGbk(code);
@@ -137,7 +93,6 @@ protected:
     }
 
     testsupport::TempDir Dir{"vosk-plugin-"};
-    std::vector<TSent> sent;
 };
 
 }  // namespace
@@ -367,9 +322,8 @@ TEST_F(VoskPlugin, TheCachedScoreShowsAtOnceButOnlyTheServersScoreIsHistory) {
     TPluginBase* p = load(false);
     ASSERT_NE(p, nullptr);
     const QString text = scoreText("600000");
-    const std::string name = ReplyCacheName(text);
-    const QByteArray cached = cachedReply(name, platform::utf8ToGbk("50Г10Г40Г20Г100ГΕ"));
-    ASSERT_TRUE(WriteReplyCacheFile(name, cached.constData(), uint32_t(cached.size())));
+    pluginhost::cacheReply(text, QStringLiteral("50Г10Г40Г20Г100ГΕ"),
+                           {.WParam = 2, .LParam = 3, .Date = 20261216, .Time = 150000});
     p->GetGridForm();
     TfmVoskList* w = fmVoskList;
     w->edt1->setText(QStringLiteral("600000"));

@@ -3,41 +3,24 @@
 #include "Ferrul.Plugin.h"
 
 #include "Global.h"
-#include "JMWData.h"
 #include "TestSupport.h"
-#include "gbkText.h"
+#include "pluginHost.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTableView>
-#include <fstream>
 
 namespace {
 
 const QString F(QChar(0x0413)), R(QChar(0x0395));
 
-// The Harrowin资讯 texts of the server's request table, in table order, %d filled with 16.
-std::vector<std::string> tableTexts() {
-    std::ifstream in(PROCEDURE_REQUESTS);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::string text = line.substr(0, line.find('\t'));
-        if (text.find("Harrowin资讯") == std::string::npos) continue;
-        const auto at = text.find("%d");
-        if (at != std::string::npos) text.replace(at, 2, "16");
-        out.push_back(platform::utf8ToGbk(text));
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(Ferrul, RequestTextsMatchTheServersTable) {
-    const std::vector<std::string> table = tableTexts();
+    const std::vector<std::string> table = pluginhost::tableTexts("Harrowin资讯");
     ASSERT_EQ(table.size(), size_t(C_FERRUL_KINDS));
     for (int k = 0; k < C_FERRUL_KINDS; ++k)
-        EXPECT_EQ(platform::utf8ToGbk(FerrulRequest(k, 16).toStdString()), table[size_t(k)]) << k;
+        EXPECT_EQ(pluginhost::gbk(FerrulRequest(k, 16)), table[size_t(k)]) << k;
 }
 
 TEST(Ferrul, RowsParseLeniently_OrStrictly) {
@@ -73,42 +56,23 @@ TEST(Ferrul, RowsParseLeniently_OrStrictly) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
+using pluginhost::TSent;
 
-class FerrulWindows : public ::testing::Test {
+class FerrulWindows : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         testApp();
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
-    }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
+        TPluginHostTest::SetUp();
     }
     // The articles first (tag 1), then the news lists (tag 2).
     TPluginBase* load(bool withArticles) {
-        Plugins->Add(withArticles
-                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
-                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Ferrul"), QStringLiteral("TPluginFerrul")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginFerrul"));
-        return entry ? entry->Plugin() : nullptr;
+        if (withArticles)
+            pluginhost::load("Nimbrel", "TPluginArticles");
+        else
+            pluginhost::loadNothing("Nimbrel");
+        return pluginhost::load("Ferrul", "TPluginFerrul");
     }
-    void reply(TPluginBase* p, int kind, const QString& text) {
-        const std::string gbk = platform::utf8ToGbk(text.toStdString());
-        p->WriteData(kind, gbk.data(), int(gbk.size()));
-    }
+    void reply(TPluginBase* p, int kind, const QString& text) { pluginhost::reply(p, kind, text); }
     static QStringList cells(TfmFerrulList* form) {
         QStringList out;
         QAbstractItemModel* m = form->grdtvgrd1TableView1->model();
@@ -116,7 +80,6 @@ protected:
             out << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
         return out;
     }
-    std::vector<TSent> sent;
 };
 
 const QString kThree = QStringLiteral(

@@ -10,6 +10,7 @@
 #include "ResUtils.h"
 #include "gbkText.h"
 #include "peerProcess.h"
+#include "pluginHost.h"
 #include "qtTestApp.h"
 
 #include <QApplication>
@@ -341,62 +342,33 @@ TEST(KessaPages, TheTokenPrefixIsASettingOfTheProgram) {
 
 namespace {
 
-struct TSent {
-    int Tag, ID;
-    QString SQL;
-    bool operator==(const TSent&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const TSent& s) {
-    return o << "{" << s.Tag << "," << s.ID << "," << s.SQL.toStdString() << "}";
-}
+using pluginhost::TSent;
 
-class KessaWindows : public ::testing::Test {
+class KessaWindows : public pluginhost::TPluginHostTest {
 protected:
     void SetUp() override {
         app();
         ASSERT_TRUE(scratch.isValid());
         SetWebPageFolder(scratch.path() + "/pages");
-        Global().G_UserLv = 16;
-        TPluginBase::FSendData = [this](QObject*, int, const void* data, int, const void*, int) {
-            const auto* r = static_cast<const TJMWData_V1*>(data);
-            sent.push_back({r->Tag, r->ID, r->SQL});
-        };
-        Plugins = new TPluginList();
+        TPluginHostTest::SetUp();
     }
     void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        TPluginBase::FSendData = nullptr;
-        Global().G_UserLv = 0;
+        TPluginHostTest::TearDown();
         SetInfoSiteUrl(QUrl());
         SetWebPageFolder(QString());
     }
     // The articles first (tag 1), then the statistics (tag 2).
     TPluginBase* load(bool withArticles = true) {
-        Plugins->Add(withArticles
-                         ? TPluginLib::Create(QStringLiteral("Nimbrel"), QStringLiteral("TPluginArticles"))
-                         : TPluginLib::Unloaded(QStringLiteral("Nimbrel")));
-        Plugins->Add(TPluginLib::Create(QStringLiteral("Kessa"), QStringLiteral("TPluginKessa")));
-        TPluginLib* entry = Plugins->FindPlugin(QStringLiteral("TPluginKessa"));
-        return entry ? entry->Plugin() : nullptr;
+        if (withArticles)
+            pluginhost::load("Nimbrel", "TPluginArticles");
+        else
+            pluginhost::loadNothing("Nimbrel");
+        return pluginhost::load("Kessa", "TPluginKessa");
     }
-    void reply(TPluginBase* p, int kind, const QString& text) {
-        const std::string gbk = platform::utf8ToGbk(text.toStdString());
-        p->WriteData(kind, gbk.data(), int(gbk.size()));
-    }
-    static QStringList rows(QTableView* view) {
-        QStringList out;
-        QAbstractItemModel* m = view->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    void reply(TPluginBase* p, int kind, const QString& text) { pluginhost::reply(p, kind, text); }
+    static QStringList rows(QTableView* view) { return pluginhost::modelRows(view->model()); }
     TSent req(int kind, const char* text) { return {2, kind, QString::fromUtf8(text)}; }
     QTemporaryDir scratch;
-    std::vector<TSent> sent;
 };
 
 }  // namespace
