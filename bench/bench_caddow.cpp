@@ -15,18 +15,13 @@
 #include <vector>
 
 #include "ReplyDispatcher.h"
+#include "quoteReplyBench.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStocks = 5000, kQuotes = 200;
-
-std::string codeOf(int i) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%06d", 600000 + i);
-    return b;
-}
+using namespace benchquotes;
 
 // Touches what it is handed, so the work that feeds it is not optimised away.
 class NullSink : public TNullReplySink {
@@ -42,69 +37,15 @@ public:
     }
 };
 
-std::vector<uint8_t> packetOf(uint16_t cmd, uint8_t tag, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> p(15 + body.size());
-    const uint32_t len = uint32_t(p.size()), check = 2u + cmd + tag;
-    p[0] = p[1] = 0xF0;
-    std::memcpy(&p[2], &len, 4);
-    std::memcpy(&p[7], &check, 4);
-    p[11] = 2;
-    std::memcpy(&p[12], &cmd, 2);
-    p[14] = tag;
-    std::memcpy(p.data() + 15, body.data(), body.size());
-    return p;
-}
-
-struct Store {
-    Store() : dir(fs::temp_directory_path() / ("velmora-bench-caddow-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir);
-        sh = std::make_unique<TClientFileManater>(
-            MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, dir.string() + "/"));
-        NullSink sink;
-        TReplyStores stores{sh.get(), nullptr, nullptr, nullptr, nullptr};
-        std::vector<uint8_t> body(11 + kStocks * sizeof(TstkCodeNameEx));
-        body[0] = MARKET_SH;
-        const uint32_t date = 20240105, time = 90000;
-        const uint16_t count = kStocks;
-        std::memcpy(&body[1], &date, 4);
-        std::memcpy(&body[5], &time, 4);
-        std::memcpy(&body[9], &count, 2);
-        for (int i = 0; i < kStocks; ++i) std::memcpy(&body[11 + i * 22], codeOf(i).data(), 6);
-        const auto p = packetOf(108, 0, body);
-        TReplyDispatcher(stores, sink).Dispatch(p.data(), uint32_t(p.size()));
-    }
-    ~Store() {
-        sh.reset();
-        fs::remove_all(dir);
-    }
-    fs::path dir;
-    std::unique_ptr<TClientFileManater> sh;
-};
-
 std::vector<uint8_t> quoteReply(uint32_t time) {
-    std::vector<uint8_t> body(12 + kQuotes * sizeof(TstkDetailRec));
-    body[0] = MARKET_SH;
-    const uint32_t date = 20240105;
-    const uint16_t count = kQuotes;
-    std::memcpy(&body[2], &date, 4);
-    std::memcpy(&body[6], &time, 4);
-    std::memcpy(&body[10], &count, 2);
-    for (int i = 0; i < kQuotes; ++i) {
-        TstkDetailRec q{};
-        q.Code = codeOf(i * (kStocks / kQuotes));
-        q.Close = float(10 + i);
-        std::memcpy(&body[12 + i * sizeof q], &q, sizeof q);
-    }
-    return packetOf(102, 0, body);
+    return benchquotes::quoteReply(time, [](TstkDetailRec& q, int i) { q.Close = float(10 + i); });
 }
 
 void BM_QuoteReply_Dispatcher(benchmark::State& state) {
-    Store store;
+    Store store("velmora-bench-caddow-");
     NullSink sink;
     TReplyDispatcher dispatcher({store.sh.get(), nullptr, nullptr, nullptr, nullptr}, sink);
-    // Each round a new time, so every record is really written.
-    std::vector<std::vector<uint8_t>> replies;
-    for (uint32_t t = 0; t < 64; ++t) replies.push_back(quoteReply(93000 + t));
+    const auto replies = successiveReplies([](uint32_t time) { return quoteReply(time); });
     size_t n = 0;
     for (auto _ : state) {
         const auto& p = replies[n++ % replies.size()];

@@ -9,13 +9,10 @@
 #include "stkRealtimeFiles.h"
 #include "stkStockStores.h"
 
-#include "DataModuleTestSupport.h"
+#include "pluginE2E.h"
 
 #include <QDate>
 #include <QImage>
-
-#include <sqlite3.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -28,8 +25,6 @@
 #include "JMW_Protocol_V2_Requests.h"
 #include "cxGridExt.h"
 #include "packetTap.h"
-#include "quoteServerProcess.h"
-#include "sampleServer.h"
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
 #include "stkKLineDataSource.h"
@@ -53,33 +48,13 @@ struct Event {
     double dividend, bonus, extension, issue, issuePrice;
 };
 
-// The sample database read straight through SQLite: the server's own database layer would bring
-// a second copy of the platform code into a program that already has libTessel.so.
-class TDBConnection {
-public:
-    explicit TDBConnection(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &FDb) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(FDb));
-    }
-    ~TDBConnection() { sqlite3_close(FDb); }
-    void ExecuteDirect(const std::string& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const std::string text = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(text + ": " + sql);
-        }
-    }
-    sqlite3* Handle() const { return FDb; }
-
-private:
-    sqlite3* FDb = nullptr;
-};
+using e2esample::TSampleDb;
 
 class Rows {
 public:
-    Rows(TDBConnection& db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &FStmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sqlite3_errmsg(db.Handle())) + ": " + sql);
+    Rows(const TSampleDb& db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &FStmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sqlite3_errmsg(db.handle())) + ": " + sql);
         Next();
     }
     ~Rows() { sqlite3_finalize(FStmt); }
@@ -97,7 +72,7 @@ private:
     bool FEof = true;
 };
 
-int64_t scalar(TDBConnection& db, const std::string& sql) {
+int64_t scalar(const TSampleDb& db, const std::string& sql) {
     Rows r(db, sql);
     return r.Eof() ? -1 : r.AsInteger(0);
 }
@@ -142,22 +117,19 @@ double forward(double price, uint32_t date, const std::vector<Event>& events) {
     return price;
 }
 
-class ChartE2E : public DataModuleTest {
+class ChartE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        Suite = new testsupport::TSampleServer("velmora-e2e-chart-", {12, 120, {"demo:demo:8"}});
-        Db = new fs::path(Suite->db());
-        Conn = new TDBConnection(Db->string());
+        WriteSample("velmora-e2e-chart-");
+        Conn = new TSampleDb(*Db);
         AddStock600000();
-        Suite->start();
-        Server = &Suite->process();
+        StartServer();
     }
     static void TearDownTestSuite() {
-        EXPECT_EQ(Suite->stop(), "");
+        StopServer();
         delete Conn;
-        delete Db;
-        delete Suite;
+        Conn = nullptr;
     }
 
     // SH600000 as a copy of the first Shanghai stock of the sample, with two ex-rights events
@@ -167,27 +139,8 @@ protected:
         const std::string src =
             Rows(*Conn, "SELECT code FROM stocks WHERE market = 1 AND is_index = 0 ORDER BY code LIMIT 1")
                 .AsString(0);
-        auto copy = [&](const std::string& table, const std::string& columns) {
-            Conn->ExecuteDirect("INSERT INTO " + table + "(market, code, " + columns +
-                                ") SELECT market, '600000', " + columns + " FROM " + table +
-                                " WHERE market = 1 AND code = '" + src + "'");
-        };
-        Conn->ExecuteDirect(
-            "INSERT INTO stocks(market, code, name, simp_code, is_index, seq) SELECT market, '600000', "
-            "'浦发银行', "
-            "'PFYH', 0, (SELECT min(seq) FROM stocks WHERE market = 1) - 1 FROM stocks WHERE market = 1 AND "
-            "code = '" +
-            src + "'");
-        copy("quotes",
-             "yclose, open, high, low, close, volume, amount, b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, "
-             "b5, b5vol, "
-             "s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, inner_vol, outer_vol");
-        copy("day_bars", "date, open, high, low, close, volume, amount");
-        copy("minutes", "hour_minute, open, high, low, close, volume, amount");
-        copy("bs_points", "date, ztype");
-        copy("score_days", "date, score, train");
-        copy("ilvo_days", "date, big_buy, big_sell, buys, sells");
-        Conn->ExecuteDirect("DELETE FROM ex_rights WHERE market = 1 AND code = '600000'");
+        Conn->copyStock(1, src, "600000", "浦发银行", "PFYH");
+        Conn->exec("DELETE FROM ex_rights WHERE market = 1 AND code = '600000'");
         const uint32_t d1 = uint32_t(Rows(*Conn,
                                           "SELECT date FROM day_bars WHERE market = 1 AND code = '600000' "
                                           "ORDER BY date LIMIT 1 OFFSET 40")
@@ -196,7 +149,7 @@ protected:
                                           "SELECT date FROM day_bars WHERE market = 1 AND code = '600000' "
                                           "ORDER BY date LIMIT 1 OFFSET 90")
                                          .AsInteger(0));
-        Conn->ExecuteDirect(
+        Conn->exec(
             "INSERT INTO ex_rights(market, code, date, dividend, bonus, extension, issue, issue_price) "
             "VALUES(1, '600000', " +
             std::to_string(d1) + ", 0.25, 0.3, 0, 0, 0), (1, '600000', " + std::to_string(d2) +
@@ -205,20 +158,14 @@ protected:
 
     void SetUp() override {
         DataModuleTest::SetUp();
-        Global().G_UserID = QStringLiteral("demo");
-        Global().G_UserPswd = QStringLiteral("demo");
-        Global().G_Version = QStringLiteral("3.0.1");
+        UseDemoAccount();
         Global().G_StockCodeList = &List;
-        Dm = std::make_unique<TdmMain>(Dir, nullptr);
-        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
-        Plugins = new TPluginList();
+        ASSERT_NO_FATAL_FAILURE(OpenModule());
         Plugins->Add(TPluginLib::Create(QStringLiteral("Brindle"), QStringLiteral("TPluginBrindle")));
     }
     void TearDown() override {
         delete fmKLine;
-        delete Plugins;
-        Plugins = nullptr;
-        Dm.reset();
+        CloseModule();
         Global().G_StockCodeList = nullptr;
         DataModuleTest::TearDown();
     }
@@ -270,15 +217,9 @@ protected:
     }
 
     TStockCodeList List;
-    static testsupport::TSampleServer* Suite;
-    static fs::path* Db;
-    static TDBConnection* Conn;
-    static quoteserver::QuoteServerProcess* Server;
+    static TSampleDb* Conn;
 };
-testsupport::TSampleServer* ChartE2E::Suite = nullptr;
-fs::path* ChartE2E::Db = nullptr;
-TDBConnection* ChartE2E::Conn = nullptr;
-quoteserver::QuoteServerProcess* ChartE2E::Server = nullptr;
+TSampleDb* ChartE2E::Conn = nullptr;
 
 }  // namespace
 
@@ -286,9 +227,7 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     ASSERT_NE(Plugins->FindPlugin(QStringLiteral("TPluginBrindle")), nullptr) << "libBrindle.so by name";
     // Through a relay that notes what the terminal sends.
     TPacketTap tap(Server->port());
-    Dm->Login(QStringLiteral("127.0.0.1"), tap.Port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
-        << Server->log();
+    ASSERT_TRUE(LogIn(tap.Port()));
     // The after-login requests bring the code table and the ex-rights events.
     TClientFileManater* sh = Global().G_FileManager_SH;
     const std::vector<Event> events = Events();
@@ -415,9 +354,7 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
 // Typing a stock's pinyin initials into the chart window opens the key wizard over it; Enter
 // shows the chosen stock in the chart window (no search-bar plug-in is loaded).
 TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
-    Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
-        << Server->log();
+    ASSERT_TRUE(LogIn());
     ASSERT_TRUE(waitUntil([&] { return List.GetCount_SH() > 2; }, 10000));
     TfmKeyWizzard wizard;
     TKeyWizzardHook hook;

@@ -9,7 +9,7 @@
 #include "stkRealtimeFiles.h"
 #include "stkStockStores.h"
 
-#include "DataModuleTestSupport.h"
+#include "pluginE2E.h"
 
 #include <sys/wait.h>
 
@@ -20,8 +20,6 @@
 #include "packetTap.h"
 #include "programPath.h"
 #include "proxyPeers.h"
-#include "quoteServerProcess.h"
-#include "sampleServer.h"
 
 using namespace dmtest;
 namespace fs = std::filesystem;
@@ -73,26 +71,18 @@ std::string sqlite(const fs::path& db, const std::string& sql) {
     return out;
 }
 
-class DataModuleE2E : public DataModuleTest {
+class DataModuleE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        Suite = new testsupport::TSampleServer("velmora-e2e-dm-", {12, 60, {"demo:demo:8", "kim:pw:16"}});
-        Db = new fs::path(Suite->db());
-        Suite->start();
-        Server = &Suite->process();
+        WriteSample("velmora-e2e-dm-", {12, 60, {"demo:demo:8", "kim:pw:16"}});
+        StartServer();
     }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(Suite->stop(), "");
-        delete Db;
-        delete Suite;
-    }
+    static void TearDownTestSuite() { StopServer(); }
 
     void SetUp() override {
         DataModuleTest::SetUp();
-        Global().G_UserID = QStringLiteral("demo");
-        Global().G_UserPswd = QStringLiteral("demo");
-        Global().G_Version = QStringLiteral("3.0.1");
+        UseDemoAccount();
         Global().G_StockCodeList = &List;
         Dm = std::make_unique<TdmMain>(Dir, nullptr);
         UseTestClock();
@@ -110,13 +100,7 @@ protected:
     static int Count(const std::string& sql) { return std::stoi(sqlite(*Db, sql)); }
 
     TStockCodeList List;
-    static testsupport::TSampleServer* Suite;
-    static fs::path* Db;
-    static quoteserver::QuoteServerProcess* Server;
 };
-testsupport::TSampleServer* DataModuleE2E::Suite = nullptr;
-fs::path* DataModuleE2E::Db = nullptr;
-quoteserver::QuoteServerProcess* DataModuleE2E::Server = nullptr;
 
 // Independently computed by tests/core/framework/datamodule/afterLoginFixtures.py.
 constexpr const char* kLoginDemo =

@@ -2,10 +2,9 @@
 // in with the real protocol library, libKessa.so loaded by class name, and three windows (a
 // query window asked by date and by code, the two-grid window, a list window) showing what the
 // server answers, each row checked against the sample's stored fields read back here.
-#include "DataModuleTestSupport.h"
+#include "pluginE2E.h"
 
 #include "Kessa.Plugin.h"
-#include "quoteServerProcess.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>
@@ -16,42 +15,16 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include <sqlite3.h>
-#include <sys/wait.h>
-
 using namespace dmtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    const std::string text = err ? err : "";
-    sqlite3_free(err);
-    ASSERT_EQ(rc, SQLITE_OK) << text << ": " << sql;
-}
-
 // The stored rows of one reply as reply text ("f0Гf1Г...ГΕ" per row), in row order.
-QString storedReply(sqlite3* db, const std::string& name, const std::string& args) {
+QString storedReply(const e2esample::TSampleDb& db, const std::string& name, const std::string& args) {
     QString out;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, args.c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::string> rows;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const std::string& fields : rows) {
-        sqlite3_prepare_v2(db, "SELECT value FROM json_each(?1) ORDER BY key", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, fields.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const auto* t = sqlite3_column_text(st, 0);
-            out += QString::fromUtf8(t ? reinterpret_cast<const char*>(t) : "") + QChar(0x0413);
-        }
-        sqlite3_finalize(st);
+    for (const auto& row : db.storedRows(name, args)) {
+        for (const std::string& field : row) out += QString::fromUtf8(field.c_str()) + QChar(0x0413);
         out += QChar(0x0395);
     }
     return out;
@@ -72,78 +45,44 @@ QStringList expectedCells(TGridColumns AColumns, const QString& AReply) {
 }
 
 QStringList cells(QTableView* view) {
-    QStringList out;
-    QAbstractItemModel* m = view->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
+    return e2esample::cells(view->model());
 }
 
-class KessaE2E : public DataModuleTest {
+class KessaE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        char tmpl[] = "/tmp/velmora-e2e-kessa-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Suite = new fs::path(tmpl);
-        Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 12 --days 120 --user demo:demo:8 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(Db->c_str(), &db), SQLITE_OK);
-        // A block trade of the test's own on a fixed day, one of its texts with a quote inside,
-        // and one row without a date.
-        exec(db, "DELETE FROM sp_reply_rows WHERE name = '百宝箱' AND args = '16,*,''2012-03-05'''");
-        exec(db,
-             "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
-             "('百宝箱', '16,*,''2012-03-05''', 1, "
-             "'[\"2012-03-05\",\"600000\",\"浦发银行\",\"9.5\",\"120\",\"1140\",\"O''Neil证券\",\"机构专用\","
-             "\"9.88\",\"-3.85\"]'),"
-             "('百宝箱', '16,*,''2012-03-05''', 2, "
-             "'[\"\",\"000001\",\"平安银行\",\"11.2\",\"300.5\",\"3365.6\",\"机构专用\",\"华泰证券\",\"11."
-             "02\",\"1.63\"]')");
-        Trades = new QString(storedReply(db, "百宝箱", "15,*"));
-        TradesByDay = new QString(storedReply(db, "百宝箱", "16,*,'2012-03-05'"));
-        Holders = new QString(storedReply(db, "百宝箱", "2,*"));
-        LockUps = new QString(storedReply(db, "百宝箱", "3,*"));
-        Months = new QString(storedReply(db, "百宝箱", "21,*"));
-        sqlite3_close(db);
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = Db->string();
-        Server = new quoteserver::QuoteServerProcess(o);
-        Server->start();
+        WriteSample("velmora-e2e-kessa-");
+        {
+            e2esample::TSampleDb db(*Db);
+            // A block trade of the test's own on a fixed day, one of its texts with a quote inside,
+            // and one row without a date.
+            db.exec("DELETE FROM sp_reply_rows WHERE name = '百宝箱' AND args = '16,*,''2012-03-05'''");
+            db.exec(
+                "INSERT INTO sp_reply_rows(name, args, row_no, fields) VALUES"
+                "('百宝箱', '16,*,''2012-03-05''', 1, "
+                "'[\"2012-03-05\",\"600000\",\"浦发银行\",\"9.5\",\"120\",\"1140\",\"O''Neil证券\","
+                "\"机构专用\","
+                "\"9.88\",\"-3.85\"]'),"
+                "('百宝箱', '16,*,''2012-03-05''', 2, "
+                "'[\"\",\"000001\",\"平安银行\",\"11.2\",\"300.5\",\"3365.6\",\"机构专用\",\"华泰证券\",\"11."
+                "02\",\"1.63\"]')");
+            Trades = new QString(storedReply(db, "百宝箱", "15,*"));
+            TradesByDay = new QString(storedReply(db, "百宝箱", "16,*,'2012-03-05'"));
+            Holders = new QString(storedReply(db, "百宝箱", "2,*"));
+            LockUps = new QString(storedReply(db, "百宝箱", "3,*"));
+            Months = new QString(storedReply(db, "百宝箱", "21,*"));
+        }
+        StartServer();
     }
     static void TearDownTestSuite() {
-        const int status = Server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
-        delete Server;
+        StopServer();
         for (QString* s : {Trades, TradesByDay, Holders, LockUps, Months}) delete s;
-        delete Db;
-        std::error_code ec;
-        fs::remove_all(*Suite, ec);
-        delete Suite;
     }
 
     void SetUp() override {
-        DataModuleTest::SetUp();
-        Global().G_UserID = QStringLiteral("demo");
-        Global().G_UserPswd = QStringLiteral("demo");
-        Global().G_Version = QStringLiteral("3.0.1");
-        Dm = std::make_unique<TdmMain>(Dir, nullptr);
-        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
-        Plugins = new TPluginList();
+        PluginE2ETest::SetUp();
         Plugins->Add(TPluginLib::Create(QStringLiteral("Kessa"), QStringLiteral("TPluginKessa")));
-    }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        Dm.reset();
-        DataModuleTest::TearDown();
     }
     // Waits for the grid to show exactly the rows the server's reply gives.
     ::testing::AssertionResult shows(QTableView* view, const QStringList& want) {
@@ -155,27 +94,19 @@ protected:
                << Server->log() << AppLog();
     }
 
-    static fs::path* Suite;
-    static fs::path* Db;
     static QString *Trades, *TradesByDay, *Holders, *LockUps, *Months;
-    static quoteserver::QuoteServerProcess* Server;
 };
-fs::path* KessaE2E::Suite = nullptr;
-fs::path* KessaE2E::Db = nullptr;
 QString* KessaE2E::Trades = nullptr;
 QString* KessaE2E::TradesByDay = nullptr;
 QString* KessaE2E::Holders = nullptr;
 QString* KessaE2E::LockUps = nullptr;
 QString* KessaE2E::Months = nullptr;
-quoteserver::QuoteServerProcess* KessaE2E::Server = nullptr;
 
 }  // namespace
 
 TEST_F(KessaE2E, WindowsShowTheServersRows) {
     ASSERT_NE(Plugins->FindPlugin(QStringLiteral("TPluginKessa")), nullptr) << "libKessa.so by name";
-    Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
-        << Server->log();
+    ASSERT_TRUE(LogIn());
 
     // A query window: its default list, then a day and a code of the list.
     TPluginKessa::RunEntry(2);

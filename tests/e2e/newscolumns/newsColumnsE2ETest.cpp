@@ -9,13 +9,12 @@
 #include "DockPanelDefine.h"
 #include "NewsColumnMembers.h"
 #include "QolmUtils.h"
+#include "sampleRows.h"
 #include "sampleServer.h"
 #include "ufmMarrowby.h"
 
 #include <QImage>
 #include <QTabBar>
-
-#include <sqlite3.h>
 
 #include <set>
 
@@ -24,37 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The stored fields of one reply (JSON arrays), in row order.
-std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const char* AName, const char* AArgs,
-                                                 int AFields) {
-    std::vector<std::vector<std::string>> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, AName, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, AArgs, -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::string json = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        std::vector<std::string> row;
-        sqlite3_stmt* f = nullptr;
-        sqlite3_prepare_v2(db, "SELECT json_extract(?1, '$[' || ?2 || ']')", -1, &f, nullptr);
-        for (int i = 0; i < AFields; ++i) {
-            sqlite3_reset(f);
-            sqlite3_bind_text(f, 1, json.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(f, 2, i);
-            sqlite3_step(f);
-            const auto* t = sqlite3_column_text(f, 0);
-            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        sqlite3_finalize(f);
-        out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
+using e2esample::storedRows;
 
 QStringList paneCells(TPluginForm* AForm) {
     QStringList out;
@@ -94,7 +63,9 @@ protected:
         Window.reset();
         Dm.reset();
         configpaths::SetProgramFolder({});
-        if (Server) EXPECT_EQ(Server->stop(), "");
+        if (Server) {
+            EXPECT_EQ(Server->stop(), "");
+        }
         DataModuleTest::TearDown();
     }
     std::unique_ptr<testsupport::TSampleServer> Server;

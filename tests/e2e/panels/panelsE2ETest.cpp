@@ -2,7 +2,7 @@
 // database, the data module logging in with the real protocol library, the three libraries
 // loaded as the default layout names them, and their panes and windows showing the sample's
 // rows as the database holds them.
-#include "DataModuleTestSupport.h"
+#include "pluginE2E.h"
 
 #include "GridCardView.h"
 #include "Neskar.Plugin.h"
@@ -10,113 +10,51 @@
 #include "WebFormBase.h"
 #include "Wurra.Plugin.h"
 #include "cjkFonts.h"
-#include "quoteServerProcess.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTableView>
-#include <QXmlStreamReader>
-
-#include <sqlite3.h>
-#include <sys/wait.h>
 
 using namespace dmtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The sample's stored fields of one answer, in row order.
-std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std::string& AName,
-                                                 const std::string& AArgs, int AFields) {
-    sqlite3* db = nullptr;
-    std::vector<std::vector<std::string>> out;
-    if (sqlite3_open(ADb.c_str(), &db) != SQLITE_OK) return out;
-    std::string sql = "SELECT ";
-    for (int i = 0; i < AFields; ++i)
-        sql += (i ? ", json_extract(fields,'$[" : "json_extract(fields,'$[") + std::to_string(i) + "]')";
-    sql += " FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no";
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, AName.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, AArgs.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < AFields; ++i) {
-            const auto* t = sqlite3_column_text(st, i);
-            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
+using e2esample::storedRows;
 
 QString Q(const std::string& AText) {
     return QString::fromStdString(AText);
 }
 
-class PanelsE2E : public DataModuleTest {
+class PanelsE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testsupport::webEngineApp();
         InstallCjkFontSubstitutes();
-        char tmpl[] = "/tmp/velmora-e2e-panels-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Suite = new fs::path(tmpl);
-        Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 24 --days 120 --user demo:demo:8 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = Db->string();
-        Server = new quoteserver::QuoteServerProcess(o);
-        Server->start();
+        WriteSample("velmora-e2e-panels-", 24);
+        StartServer();
     }
-    static void TearDownTestSuite() {
-        const int status = Server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
-        delete Server;
-        delete Db;
-        std::error_code ec;
-        fs::remove_all(*Suite, ec);
-        delete Suite;
-    }
+    static void TearDownTestSuite() { StopServer(); }
 
     void SetUp() override {
         DataModuleTest::SetUp();
-        Global().G_UserID = QStringLiteral("demo");
-        Global().G_UserPswd = QStringLiteral("demo");
-        Global().G_Version = QStringLiteral("3.0.1");
+        UseDemoAccount();
         SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
-        Dm = std::make_unique<TdmMain>(Dir, nullptr);
-        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenModule());
         // The libraries and classes as the default layout names them.
-        Plugins = new TPluginList();
-        QFile layout(QStringLiteral(LAYOUT_XML));
-        ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&layout);
         int loaded = 0;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement() || xml.name() != QStringLiteral("lib")) continue;
-            const QString lib = xml.attributes().value(QStringLiteral("plugin")).toString();
-            if (lib != QStringLiteral("Neskar") && lib != QStringLiteral("Wurra") &&
-                lib != QStringLiteral("Ruvok"))
+        for (const e2esample::TLayoutEntry& e : e2esample::layoutEntries(QStringLiteral(LAYOUT_XML))) {
+            if (e.Element != QStringLiteral("lib") ||
+                (e.Plugin != QStringLiteral("Neskar") && e.Plugin != QStringLiteral("Wurra") &&
+                 e.Plugin != QStringLiteral("Ruvok")))
                 continue;
-            Plugins->Add(TPluginLib::Create(lib, xml.attributes().value(QStringLiteral("name")).toString()));
+            Plugins->Add(TPluginLib::Create(e.Plugin, e.Name));
             ++loaded;
         }
         ASSERT_EQ(loaded, 3) << "the default layout names the three panels";
-        Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
-            << Server->log();
+        ASSERT_TRUE(LogIn());
     }
     void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        Dm.reset();
+        CloseModule();
         SetInfoSiteUrl(QUrl());
         DataModuleTest::TearDown();
     }
@@ -131,14 +69,7 @@ protected:
         QDir().mkpath(QStringLiteral("artifacts/panels"));
         EXPECT_TRUE(AWindow->grab().save(QStringLiteral("artifacts/panels/") + AName));
     }
-
-    static fs::path* Suite;
-    static fs::path* Db;
-    static quoteserver::QuoteServerProcess* Server;
 };
-fs::path* PanelsE2E::Suite = nullptr;
-fs::path* PanelsE2E::Db = nullptr;
-quoteserver::QuoteServerProcess* PanelsE2E::Server = nullptr;
 
 }  // namespace
 

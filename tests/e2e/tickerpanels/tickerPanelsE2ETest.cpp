@@ -3,7 +3,7 @@
 // real protocol libraries, each plug-in loaded from the library the default layout names for
 // it (the video list, which no layout names, from the expert table's library), and its windows
 // showing the sample's rows as the database holds them.
-#include "DataModuleTestSupport.h"
+#include "pluginE2E.h"
 
 #include "Gorra.Plugin.h"
 #include "GridBandedTableView.h"
@@ -11,71 +11,24 @@
 #include "Jaspe.Plugin.h"
 #include "Tobbin.Plugin.h"
 #include "Vekko.Plugin.h"
-#include "quoteServerProcess.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QRegularExpression>
 #include <QTableView>
-
-#include <sqlite3.h>
-#include <sys/wait.h>
 
 using namespace dmtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The sample's stored rows of one procedure call, each a list of its fields, in row order.
-std::vector<std::vector<std::string>> storedRows(const fs::path& ADb, const std::string& AName,
-                                                 const std::string& AArgs) {
-    sqlite3* db = nullptr;
-    std::vector<std::vector<std::string>> out;
-    if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fields FROM sp_reply_rows WHERE name = ?1 AND args = ?2 ORDER BY row_no",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, AName.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, AArgs.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        std::vector<std::string> row;
-        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray(t ? t : "[]")).array())
-            row.push_back(v.toString().toStdString());
-        out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
+using e2esample::storedRows;
 
 // The library the default layout names for a plug-in class (a panel's or a menu's entry).
 QString layoutLibrary(const QString& AClass) {
-    QFile f(QStringLiteral(DEFAULT_LAYOUT));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    const QRegularExpression element(QStringLiteral("<(lib|menu)\\b[^>]*\\bname=\"%1\"[^>]*>").arg(AClass));
-    const QRegularExpressionMatch m = element.match(text);
-    if (!m.hasMatch()) return {};
-    const QRegularExpressionMatch p =
-        QRegularExpression(QStringLiteral("\\bplugin=\"([^\"]+)\"")).match(m.captured(0));
-    return p.hasMatch() ? p.captured(1) : QString();
+    return e2esample::layoutLibrary(QStringLiteral(DEFAULT_LAYOUT), AClass);
 }
 
 // The menu entries of a plug-in class in the default layout: their command IDs.
 std::vector<int> layoutMenuIds(const QString& AClass) {
-    QFile f(QStringLiteral(DEFAULT_LAYOUT));
-    std::vector<int> ids;
-    if (!f.open(QIODevice::ReadOnly)) return ids;
-    const QString text = QString::fromUtf8(f.readAll());
-    const QRegularExpression element(QStringLiteral("<menu\\b[^>]*\\bname=\"%1\"[^>]*>").arg(AClass));
-    for (auto it = element.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch id =
-            QRegularExpression(QStringLiteral("\\bid=\"(\\d+)\"")).match(it.next().captured(0));
-        if (id.hasMatch()) ids.push_back(id.captured(1).toInt());
-    }
-    return ids;
+    return e2esample::layoutMenuIds(QStringLiteral(DEFAULT_LAYOUT), AClass);
 }
 
 QStringList column(QAbstractItemModel* m, int c) {
@@ -99,48 +52,20 @@ void picture(QWidget* w, const char* name, QSize size) {
         w->grab().save(QStringLiteral("artifacts/tickerpanels/%1.png").arg(QString::fromLatin1(name))));
 }
 
-class TickerPanelsE2E : public DataModuleTest {
+class TickerPanelsE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        char tmpl[] = "/tmp/velmora-e2e-tickerpanels-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Suite = new fs::path(tmpl);
-        Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 40 --days 120 --user demo:demo:8 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = Db->string();
-        Server = new quoteserver::QuoteServerProcess(o);
-        Server->start();
+        WriteSample("velmora-e2e-tickerpanels-", 40);
+        StartServer();
     }
-    static void TearDownTestSuite() {
-        const int status = Server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
-        delete Server;
-        delete Db;
-        std::error_code ec;
-        fs::remove_all(*Suite, ec);
-        delete Suite;
-    }
+    static void TearDownTestSuite() { StopServer(); }
 
     void SetUp() override {
         DataModuleTest::SetUp();
-        Global().G_UserID = QStringLiteral("demo");
-        Global().G_UserPswd = QStringLiteral("demo");
-        Global().G_Version = QStringLiteral("3.0.1");
-        Dm = std::make_unique<TdmMain>(Dir, nullptr);
-        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
+        UseDemoAccount();
+        ASSERT_NO_FATAL_FAILURE(OpenModule());
         Dm->LoadSkin();  // the shipped look, for the pictures
-        Plugins = new TPluginList();
-    }
-    void TearDown() override {
-        delete Plugins;
-        Plugins = nullptr;
-        Dm.reset();
-        DataModuleTest::TearDown();
     }
     // Loads a class from the library the default layout names for it.
     TPluginBase* load(const QString& AClass, QString ALib = QString()) {
@@ -150,19 +75,7 @@ protected:
         TPluginLib* entry = Plugins->FindPlugin(AClass);
         return entry ? entry->Plugin() : nullptr;
     }
-    void login() {
-        Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-        ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
-            << Server->log();
-    }
-
-    static fs::path* Suite;
-    static fs::path* Db;
-    static quoteserver::QuoteServerProcess* Server;
 };
-fs::path* TickerPanelsE2E::Suite = nullptr;
-fs::path* TickerPanelsE2E::Db = nullptr;
-quoteserver::QuoteServerProcess* TickerPanelsE2E::Server = nullptr;
 
 }  // namespace
 
@@ -171,7 +84,7 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
     ASSERT_NE(jaspe, nullptr);
     TPluginBase* ngzd = load(QStringLiteral("TPluginNGZD"), layoutLibrary(QStringLiteral("TPluginJaspe")));
     ASSERT_NE(ngzd, nullptr);
-    login();
+    ASSERT_TRUE(LogIn());
     auto* table = dynamic_cast<TfmJaspeTable*>(jaspe->GetTableForm());
     auto* videos = dynamic_cast<TfmNGZDGrid*>(ngzd->GetGridForm());
     ASSERT_NE(table, nullptr);
@@ -201,7 +114,7 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
 TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
     TPluginBase* vekko = load(QStringLiteral("TPluginVekko"));
     ASSERT_NE(vekko, nullptr);
-    login();
+    ASSERT_TRUE(LogIn());
     auto* pane = dynamic_cast<TfmGrdVekko*>(vekko->GetGridForm());
     ASSERT_NE(pane, nullptr);
     vekko->DoTimer(nullptr);
@@ -245,7 +158,7 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
 TEST_F(TickerPanelsE2E, AnomaliesPaneAndTabsShowTheSamplesLists) {
     TPluginBase* tobbin = load(QStringLiteral("TPluginTobbin"));
     ASSERT_NE(tobbin, nullptr);
-    login();
+    ASSERT_TRUE(LogIn());
     auto* pane = dynamic_cast<TfmTobbin*>(tobbin->GetGridForm());
     ASSERT_NE(pane, nullptr);
     tobbin->DoTimer(nullptr);
@@ -278,7 +191,7 @@ TEST_F(TickerPanelsE2E, AnomaliesPaneAndTabsShowTheSamplesLists) {
 TEST_F(TickerPanelsE2E, OverseasMenuEntriesOpenTablesOfTheSamplesRows) {
     TPluginBase* gorra = load(QStringLiteral("TPluginGorra"));
     ASSERT_NE(gorra, nullptr);
-    login();
+    ASSERT_TRUE(LogIn());
     IPluginCommand* cmds = Supports<IPluginCommand>(gorra);
     ASSERT_NE(cmds, nullptr);
     const std::vector<int> ids = layoutMenuIds(QStringLiteral("TPluginGorra"));

@@ -8,12 +8,11 @@
 #include "stkDayFiles.h"
 #include "stkFiles.h"
 
-#include "DataModuleTestSupport.h"
+#include "pluginE2E.h"
 
 #include "Vosk.Plugin.h"
 #include "VoskGrid.h"
 #include "VoskList.h"
-#include "quoteServerProcess.h"
 #include "stkIndicatorPainters.h"
 #include "stkKLineDataSource.h"
 #include "stkKLineStore.h"
@@ -24,9 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <sqlite3.h>
-#include <sys/wait.h>
-
 #include <map>
 #include <set>
 
@@ -35,142 +31,66 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    const std::string text = err ? err : "";
-    sqlite3_free(err);
-    if (rc != SQLITE_OK) throw std::runtime_error(text + ": " + sql);
-}
-
-// Every row of a query, each column as text.
-std::vector<std::vector<std::string>> query(sqlite3* db, const std::string& sql) {
-    std::vector<std::vector<std::string>> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string(sqlite3_errmsg(db)) + ": " + sql);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            const auto* t = sqlite3_column_text(st, i);
-            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    return out;
-}
-
 // SH600000 as a copy of a Shanghai stock the sample diagnosed (unless the sample drew that code
 // itself), with its diagnosis row.
-void addStock600000(sqlite3* db) {
+void addStock600000(e2esample::TSampleDb& db) {
     const auto diag = [&](const std::string& code) {
-        return query(db, "SELECT count(*) FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" +
-                             code + "'''")[0][0] != "0";
+        return db.query("SELECT count(*) FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" +
+                        code + "'''")[0][0] != "0";
     };
-    if (!query(db, "SELECT 1 FROM stocks WHERE market = 1 AND code = '600000'").empty() && diag("600000"))
+    if (!db.query("SELECT 1 FROM stocks WHERE market = 1 AND code = '600000'").empty() && diag("600000"))
         return;
-    const auto src =
-        query(db,
-              "SELECT code FROM stocks s WHERE market = 1 AND is_index = 0 AND code <> '600000' AND "
-              "EXISTS (SELECT 1 FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''' || "
-              "s.code || '''') ORDER BY code LIMIT 1");
+    const auto src = db.query(
+        "SELECT code FROM stocks s WHERE market = 1 AND is_index = 0 AND code <> '600000' AND "
+        "EXISTS (SELECT 1 FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''' || "
+        "s.code || '''') ORDER BY code LIMIT 1");
     if (src.empty()) throw std::runtime_error("the sample diagnosed no Shanghai stock");
     const std::string from = src[0][0];
     for (const char* table :
          {"stocks", "quotes", "day_bars", "minutes", "bs_points", "score_days", "ilvo_days"})
-        exec(db, std::string("DELETE FROM ") + table + " WHERE market = 1 AND code = '600000'");
-    exec(db, "DELETE FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''600000'''");
-    auto copy = [&](const std::string& table, const std::string& columns) {
-        exec(db, "INSERT INTO " + table + "(market, code, " + columns + ") SELECT market, '600000', " +
-                     columns + " FROM " + table + " WHERE market = 1 AND code = '" + from + "'");
-    };
-    exec(db,
-         "INSERT INTO stocks(market, code, name, simp_code, is_index, seq) SELECT market, '600000', "
-         "'浦发银行', "
-         "'PFYH', 0, (SELECT min(seq) FROM stocks WHERE market = 1) - 1 FROM stocks WHERE market = 1 AND "
-         "code = '" +
-             from + "'");
-    copy("quotes",
-         "yclose, open, high, low, close, volume, amount, b1, b1vol, b2, b2vol, b3, b3vol, b4, b4vol, b5, "
-         "b5vol, "
-         "s1, s1vol, s2, s2vol, s3, s3vol, s4, s4vol, s5, s5vol, inner_vol, outer_vol");
-    copy("day_bars", "date, open, high, low, close, volume, amount");
-    copy("minutes", "hour_minute, open, high, low, close, volume, amount");
-    copy("bs_points", "date, ztype");
-    copy("score_days", "date, score, train");
-    copy("ilvo_days", "date, big_buy, big_sell, buys, sells");
-    exec(db,
-         "INSERT INTO sp_reply_rows(name, args, row_no, fields) SELECT name, '11,*,''600000''', row_no, "
-         "fields FROM "
-         "sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" +
-             from + "'''");
+        db.exec(std::string("DELETE FROM ") + table + " WHERE market = 1 AND code = '600000'");
+    db.exec("DELETE FROM sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''600000'''");
+    db.copyStock(1, from, "600000", "浦发银行", "PFYH");
+    db.exec(
+        "INSERT INTO sp_reply_rows(name, args, row_no, fields) SELECT name, '11,*,''600000''', row_no, "
+        "fields FROM "
+        "sp_reply_rows WHERE name = '诊股器' AND args = '11,*,''" +
+        from + "'''");
 }
 
-class VoskE2E : public DataModuleTest {
+class VoskE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testApp();
-        char tmpl[] = "/tmp/velmora-e2e-vosk-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Suite = new fs::path(tmpl);
-        Db = new fs::path(*Suite / "quotes.db");
-        const std::string cmd = std::string(SAMPLE_GEN_EXE) + " --out '" + Db->string() +
-                                "' --stocks 12 --days 120 --user demo:demo:8 > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(Db->c_str(), &db), SQLITE_OK);
+        WriteSample("velmora-e2e-vosk-");
         try {
+            e2esample::TSampleDb db(*Db);
             addStock600000(db);
         } catch (const std::exception& e) {
-            sqlite3_close(db);
             FAIL() << e.what();
         }
-        sqlite3_close(db);
-        quoteserver::QuoteServerProcess::Options o;
-        o.exe = QUOTE_SERVER_EXE;
-        o.db = Db->string();
-        Server = new quoteserver::QuoteServerProcess(o);
-        Server->start();
+        StartServer();
     }
-    static void TearDownTestSuite() {
-        const int status = Server->stop(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Server->log();
-        delete Server;
-        delete Db;
-        std::error_code ec;
-        fs::remove_all(*Suite, ec);
-        delete Suite;
-    }
+    static void TearDownTestSuite() { StopServer(); }
 
     void SetUp() override {
         DataModuleTest::SetUp();
-        Global().G_UserID = QStringLiteral("demo");
-        Global().G_UserPswd = QStringLiteral("demo");
-        Global().G_Version = QStringLiteral("3.0.1");
+        UseDemoAccount();
         Global().G_StockCodeList = &List;
         TPluginVosk::SetHistoryBase(Dir);
-        Dm = std::make_unique<TdmMain>(Dir, nullptr);
-        ASSERT_TRUE(Dm->InitSocketEnv()) << Dm->LastError().toStdString();
-        Plugins = new TPluginList();
+        ASSERT_NO_FATAL_FAILURE(OpenModule());
         Plugins->Add(TPluginLib::Create(QStringLiteral("Brindle"), QStringLiteral("TPluginBrindle")));
         Plugins->Add(TPluginLib::Create(QStringLiteral("Vosk"), QStringLiteral("TPluginVosk")));
     }
     void TearDown() override {
         delete fmKLine;
-        delete Plugins;
-        Plugins = nullptr;
-        Dm.reset();
+        CloseModule();
         TPluginVosk::SetHistoryBase({});
         Global().G_StockCodeList = nullptr;
         DataModuleTest::TearDown();
     }
     std::vector<std::vector<std::string>> rows(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(Db->c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        auto out = query(db, sql);
-        sqlite3_close(db);
-        return out;
+        return e2esample::TSampleDb(*Db, true).query(sql);
     }
     static void grab(QWidget* w, const char* name) {
         fs::create_directories("artifacts/vosk");
@@ -179,13 +99,7 @@ protected:
     }
 
     TStockCodeList List;
-    static fs::path* Suite;
-    static fs::path* Db;
-    static quoteserver::QuoteServerProcess* Server;
 };
-fs::path* VoskE2E::Suite = nullptr;
-fs::path* VoskE2E::Db = nullptr;
-quoteserver::QuoteServerProcess* VoskE2E::Server = nullptr;
 
 QString u(const std::string& s) {
     return QString::fromStdString(s);
@@ -198,9 +112,7 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
     ASSERT_NE(entry, nullptr) << "libVosk.so by name";
     auto* vosk = static_cast<TPluginVosk*>(entry->Plugin());
     ASSERT_NE(Plugins->FindPlugin(QStringLiteral("TPluginBrindle")), nullptr) << "libBrindle.so by name";
-    Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 10000))
-        << Server->log();
+    ASSERT_TRUE(LogIn());
     // The code tables the login brings give the names.
     TClientFileManater* sh = Global().G_FileManager_SH;
     ASSERT_TRUE(waitUntil(
