@@ -102,15 +102,11 @@ TEST_F(DruneE2E, PanelAndPickerWindowShowTheSamplePools) {
         EXPECT_EQ(m->index(r, 1).data().toString().toStdString(), row[0]) << r;
         EXPECT_EQ(m->index(r, 3).data().toString(), QString::number(std::stod(row[4]), 'f', 2)) << r;
         const TDruneListRec rec = fmDruneList->DS1->GetRecords(r);
-        EXPECT_EQ(rec.SortText, std::stoi(row[3]) & 31) << r;
-        EXPECT_EQ(DateTimeToIntDate(rec.TDate), uint32_t(std::stoul(row[2]))) << r;
+        EXPECT_EQ(int(rec.SortText), std::stoi(row[3]) & 31) << r;
+        EXPECT_EQ(DateTimeToIntDate(TDateTime(rec.TDate)), uint32_t(std::stoul(row[2]))) << r;
     }
     fmDruneList->showNormal();
     fmDruneList->resize(908, 585);
     QCoreApplication::processEvents();
     EXPECT_TRUE(fmDruneList->grab().save("artifacts/drune/picker_e2e.png"));
-    if (fs::is_directory("/work/wt/shots/w24")) {
-        panel->grab().save("/work/wt/shots/w24/panel_e2e.png");
-        fmDruneList->grab().save("/work/wt/shots/w24/picker_e2e.png");
-    }
 }

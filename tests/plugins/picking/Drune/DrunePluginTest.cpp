@@ -73,15 +73,12 @@ TDrunePoolRec QuotedPoolRow(const char* ACode, uint8_t AMarket, float ALastPrice
     return r;
 }
 
-const std::string kSavedShots = "/work/wt/shots/w24";
-
 void Shot(QWidget* AWindow, const char* AName) {
     QCoreApplication::processEvents();
     fs::create_directories("artifacts/drune");
     const QImage image = AWindow->grab().toImage();
     EXPECT_FALSE(image.isNull());
     image.save(QString::fromStdString("artifacts/drune/" + std::string(AName)));
-    if (fs::is_directory(kSavedShots)) image.save(QString::fromStdString(kSavedShots + "/" + AName));
 }
 
 struct TSent {
