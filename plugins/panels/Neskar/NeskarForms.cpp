@@ -337,34 +337,9 @@ void TfmNeskarDetail::ArticleDblClick(int ARecord) {
 // ---------------------------------------------------------------------------------------------
 // Research-report pane
 
-void TfmNeskar_Neskar::ParseRow(TRec* ARow, const QString& AText) {
-    ARow->ID = GetDataByIndex(AText, 0, 0);
-    ARow->Tit1 = GetDataByIndex(AText, 1);
-    ARow->Tit2 = GetDataByIndex(AText, 2);
-    ARow->Tit3 = GetDataByIndex(AText, 3);
-}
-
-QVariant TfmNeskar_Neskar::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagTit1:
-            return r.Tit1;
-        case tagTit2:
-            return r.Tit2;
-        case tagTit3:
-            return r.Tit3;
-        default:
-            return {};
-    }
-}
-
 TfmNeskar_Neskar::TfmNeskar_Neskar(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setObjectName(QStringLiteral("fmNeskar_Neskar"));
     ds = new TcustDataSource(this);
-    ds->AddColumn(tagTit1, QString());
-    ds->AddColumn(tagTit2, QString());
-    ds->AddColumn(tagTit3, QString());
     DataSource = ds;
     grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTit1, tagTit2, tagTit3});
     grdcvgrd1CardView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

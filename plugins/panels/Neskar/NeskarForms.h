@@ -3,6 +3,7 @@
 // phrases, the docked sector table "热点直击", the docked sector detail "相关信息" (the sector's
 // figures and its articles), and the pane of research-report titles.
 #include "FeaturePlugin.h"
+#include "PanelForms.h"
 
 #include <QPointer>
 #include <QString>
@@ -122,17 +123,10 @@ public:
 class TfmNeskar_Neskar : public TPluginStockFormBase, public IPluginGrid {
     Q_OBJECT
 public:
-    struct TRec {
-        int ID = 0;
-        QString Tit1, Tit2, Tit3;
-    };
-    enum : int { tagTit1 = 1, tagTit2 = 2, tagTit3 = 3 };
-    class TcustDataSource : public TCustomDataSource_JMWV1<TRec> {
-    public:
-        using TCustomDataSource_JMWV1<TRec>::TCustomDataSource_JMWV1;
-        QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
-    };
-    static void ParseRow(TRec* ARow, const QString& AText);
+    using TRec = TTitleCardRec;  // ID: the report the card opens
+    using TcustDataSource = TTitleCardSource;
+    enum : int { tagTit1 = TTitleCardSource::tagTit1, tagTit2, tagTit3 };
+    static void ParseRow(TRec* ARow, const QString& AText) { TTitleCardSource::ParseRow(ARow, AText); }
 
     explicit TfmNeskar_Neskar(QWidget* AOwner = nullptr);
     ~TfmNeskar_Neskar() override;

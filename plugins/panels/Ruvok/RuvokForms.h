@@ -3,6 +3,7 @@
 // futures quote table "股指期货" with the information site's index-futures page below it, and
 // the two article lists "期指研报" and "期指学院".
 #include "FeaturePlugin.h"
+#include "PanelForms.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,17 +17,10 @@ class TGridCardView;
 class TfmRuvokGrid : public TPluginStockFormBase, public IPluginGrid {
     Q_OBJECT
 public:
-    struct TRec {
-        int ID = 0;  // the window the card opens: 1, 2 or 3
-        QString Tit1, Tit2, Tit3;
-    };
-    enum : int { tagTit1 = 1, tagTit2 = 2, tagTit3 = 3 };
-    class TcustDataSource : public TCustomDataSource_JMWV1<TRec> {
-    public:
-        using TCustomDataSource_JMWV1<TRec>::TCustomDataSource_JMWV1;
-        QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
-    };
-    static void ParseRow(TRec* ARow, const QString& AText);
+    using TRec = TTitleCardRec;  // ID: the window the card opens, 1, 2 or 3
+    using TcustDataSource = TTitleCardSource;
+    enum : int { tagTit1 = TTitleCardSource::tagTit1, tagTit2, tagTit3 };
+    static void ParseRow(TRec* ARow, const QString& AText) { TTitleCardSource::ParseRow(ARow, AText); }
 
     explicit TfmRuvokGrid(QWidget* AOwner = nullptr);
     ~TfmRuvokGrid() override;

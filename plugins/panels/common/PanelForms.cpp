@@ -226,3 +226,31 @@ int DblClickRecord(const QAbstractItemView* AView, const QEvent* AEvent, Qt::Mou
     const QModelIndex at = AView->indexAt(me->position().toPoint());
     return at.isValid() ? at.row() : -1;
 }
+
+TTitleCardSource::TTitleCardSource(QObject* AParent) : TCustomDataSource_JMWV1<TTitleCardRec>(AParent) {
+    AddColumn(tagTit1, QString());
+    AddColumn(tagTit2, QString());
+    AddColumn(tagTit3, QString());
+}
+
+void TTitleCardSource::ParseRow(TTitleCardRec* ARow, const QString& AText) {
+    ARow->ID = GetDataByIndex(AText, 0, 0);
+    ARow->Tit1 = GetDataByIndex(AText, 1);
+    ARow->Tit2 = GetDataByIndex(AText, 2);
+    ARow->Tit3 = GetDataByIndex(AText, 3);
+}
+
+QVariant TTitleCardSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
+    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
+    const TTitleCardRec& r = *FRecordList[static_cast<size_t>(ARecordIndex)];
+    switch (AColumnTag) {
+        case tagTit1:
+            return r.Tit1;
+        case tagTit2:
+            return r.Tit2;
+        case tagTit3:
+            return r.Tit3;
+        default:
+            return {};
+    }
+}

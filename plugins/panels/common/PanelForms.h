@@ -143,6 +143,19 @@ private:
     QString FFormat;
 };
 
+// The pane of three caption-less title rows over the reply fields ID, Tit1, Tit2, Tit3.
+struct TTitleCardRec {
+    int ID = 0;
+    QString Tit1, Tit2, Tit3;
+};
+class TTitleCardSource : public TCustomDataSource_JMWV1<TTitleCardRec> {
+public:
+    enum : int { tagTit1 = 1, tagTit2 = 2, tagTit3 = 3 };
+    explicit TTitleCardSource(QObject* AParent = nullptr);
+    QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
+    static void ParseRow(TTitleCardRec* ARow, const QString& AText);
+};
+
 // A table view "grdtvgrd1TableView1" of AForm over ASource, cells styled by AStyle: no editing,
 // rows selected whole, no vertical header, 20-pixel rows. The caller places it.
 QTableView* NewPanelTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle);
