@@ -1,7 +1,8 @@
 #pragma once
 // Card view: one card per record of a grid data source, cards stacked top to bottom, each card
-// showing chosen columns (by tag) as rows one under the other. The panes of the panel plug-ins
-// and their detail cards show their rows this way.
+// showing chosen columns (by tag) as rows one under the other or side by side on a shared line,
+// a memo row taking several lines. The panes of the panel plug-ins and their detail cards show
+// their rows this way.
 //
 // The view is read-only. It has no card sizing, row filtering or layered rows; the style set-up
 // switches those off for every card view anyway.
