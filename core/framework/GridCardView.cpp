@@ -42,7 +42,16 @@ bool TGridCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const QString text = FView->CellText(index.row(), row);
     const QFontMetrics fm(row >= 0 ? fontOf(FView->RowStyle(rows[static_cast<size_t>(row)]), FView->font())
                                    : FView->font());
-    if (row >= 0 && !text.isEmpty() && fm.horizontalAdvance(text) > cell.width() - 2 * kTextMargin) {
+    bool cutOff = false;
+    if (row >= 0 && !text.isEmpty()) {
+        const int textWidth = cell.width() - 2 * kTextMargin;
+        if (rows[static_cast<size_t>(row)].MemoLines > 1)
+            cutOff = fm.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, text).height() >
+                     cell.height();
+        else
+            cutOff = fm.horizontalAdvance(text) > textWidth;
+    }
+    if (cutOff) {
         QToolTip::showText(event->globalPos(), text, FView->viewport(), cell);
     } else {
         QToolTip::hideText();
@@ -149,7 +158,18 @@ int TGridCardView::RowHeight() const {
 QSize TGridCardView::CardSize() const {
     const int border = FOptions.CardBorderWidth;
     int width = FOptions.CardAutoWidth ? viewport()->width() - 2 * FOptions.CardIndent : FOptions.CardWidth;
-    int height = 2 * border + static_cast<int>(ShownRows().size()) * RowHeight();
+    // A line is as high as its tallest row.
+    int lines = 0, lineLines = 0;
+    const std::vector<TCardRow> rows = ShownRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i == 0 || !rows[i].SameLine) {
+            lines += lineLines;
+            lineLines = 0;
+        }
+        lineLines = std::max(lineLines, RowLines(rows[i]));
+    }
+    lines += lineLines;
+    int height = 2 * border + lines * RowHeight();
     return {std::max(width, 2 * border + 1), height};
 }
 
@@ -164,6 +184,7 @@ QRect TGridCardView::CardRectIn(const QRect& AItem) const {
 }
 
 int TGridCardView::CaptionWidth(const std::vector<TCardRow>& ARows) const {
+    if (FOptions.CaptionWidth > 0) return FOptions.CaptionWidth;
     QFontMetrics fm(fontOf(FRowCaptionStyle, font()));
     int width = 0;
     for (const TCardRow& r : ARows)
@@ -187,10 +208,42 @@ QRect TGridCardView::CellRect(int ARecord, int ARow) const {
     if (!item.isValid()) return {};
     const int border = FOptions.CardBorderWidth;
     QRect inner = CardRectIn(item).adjusted(border, border, -border, -border);
-    QRect row(inner.left(), inner.top() + ARow * RowHeight(), inner.width(), RowHeight());
-    const TCardRow& r = rows[static_cast<size_t>(ARow)];
-    if (r.Kind == crData && r.ShowCaption) row.setLeft(row.left() + CaptionWidth(rows));
-    return row;
+    return PlaceRows(rows, inner)[static_cast<size_t>(ARow)].Value;
+}
+
+std::vector<TGridCardView::TRowPlace> TGridCardView::PlaceRows(const std::vector<TCardRow>& ARows,
+                                                               const QRect& AInner) const {
+    std::vector<TRowPlace> places(ARows.size());
+    const int rowHeight = RowHeight();
+    const int captionWidth = CaptionWidth(ARows);
+    int top = AInner.top();
+    for (size_t first = 0; first < ARows.size();) {
+        // The rows of one line: this one and those that follow it on the same line.
+        size_t end = first + 1;
+        while (end < ARows.size() && ARows[end].SameLine) ++end;
+        const int count = static_cast<int>(end - first);
+        int lines = 0;
+        for (size_t i = first; i < end; ++i) lines = std::max(lines, RowLines(ARows[i]));
+        const int height = lines * rowHeight;
+        // The line's width shared evenly; the last row takes what division leaves over.
+        const int share = AInner.width() / count;
+        for (size_t i = first; i < end; ++i) {
+            const int k = static_cast<int>(i - first);
+            const int left = AInner.left() + k * share;
+            const int width = i + 1 == end ? AInner.right() + 1 - left : share;
+            const TCardRow& r = ARows[i];
+            QRect value(left, top, width, RowLines(r) * rowHeight);
+            if (r.Kind == crData && r.ShowCaption) {
+                const int caption = std::min(captionWidth, width);
+                places[i].Caption = QRect(left, top, caption, value.height());
+                value.setLeft(left + caption);
+            }
+            places[i].Value = value;
+        }
+        top += height;
+        first = end;
+    }
+    return places;
 }
 
 int TGridCardView::RowAt(const QPoint& APos) const {
@@ -199,8 +252,10 @@ int TGridCardView::RowAt(const QPoint& APos) const {
     const int border = FOptions.CardBorderWidth;
     QRect inner = CardRectIn(visualRect(index)).adjusted(border, border, -border, -border);
     if (!inner.contains(APos)) return -1;
-    int row = (APos.y() - inner.top()) / RowHeight();
-    return row < static_cast<int>(ShownRows().size()) ? row : -1;
+    const std::vector<TRowPlace> places = PlaceRows(ShownRows(), inner);
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i].Value.contains(APos) || places[i].Caption.contains(APos)) return static_cast<int>(i);
+    return -1;
 }
 
 QString TGridCardView::CellText(int ARecord, int ARow) const {
@@ -233,8 +288,6 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect item = option.rect;
     const QRect card = CardRectIn(item);
     const int border = FOptions.CardBorderWidth;
-    const int rowHeight = RowHeight();
-    const int captionWidth = CaptionWidth(rows);
     const bool selected = !FOptions.HideSelection && (option.state & QStyle::State_Selected);
 
     painter->save();
@@ -250,7 +303,7 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
 
     // One cell: its base style, then the window's choice for values, then the selection.
     auto paintCell = [&](const QRect& rect, const QString& text, const TGridStyle* style,
-                         Qt::Alignment alignment, int tag, bool value) {
+                         Qt::Alignment alignment, int tag, bool value, bool wrap = false) {
         QStyleOptionViewItem cell;
         cell.rect = rect;
         cell.font = fontOf(style, font());
@@ -267,30 +320,48 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
         QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
         painter->setFont(cell.font);
         painter->setPen(cell.palette.color(QPalette::Text));
-        painter->drawText(textRect, static_cast<int>(alignment),
-                          QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, textRect.width()));
+        if (wrap) {
+            // A memo fills its lines from the top and is cut at its bottom edge.
+            painter->save();
+            painter->setClipRect(textRect.intersected(inner), Qt::IntersectClip);
+            painter->drawText(
+                textRect,
+                static_cast<int>((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop) | Qt::TextWordWrap,
+                text);
+            painter->restore();
+        } else {
+            painter->drawText(textRect, static_cast<int>(alignment),
+                              QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, textRect.width()));
+        }
     };
 
     painter->setClipRect(inner);
+    const std::vector<TRowPlace> places = PlaceRows(rows, inner);
     for (size_t i = 0; i < rows.size(); ++i) {
         const TCardRow& r = rows[i];
-        QRect row(inner.left(), inner.top() + static_cast<int>(i) * rowHeight, inner.width(), rowHeight);
+        const TRowPlace& place = places[i];
         switch (r.Kind) {
             case crCategory:
-                paintCell(row, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
+                paintCell(place.Value, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag,
+                          false);
                 break;
             case crCaption:
-                paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
+                paintCell(place.Value, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
                 break;
             case crData:
                 if (r.ShowCaption) {
                     QString caption = r.Caption;
                     if (!FOptions.CaptionSeparator.isNull()) caption += FOptions.CaptionSeparator;
-                    paintCell(QRect(row.left(), row.top(), captionWidth, rowHeight), caption,
-                              FRowCaptionStyle, Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
-                    row.setLeft(row.left() + captionWidth);
+                    // A memo's caption stands beside its first line.
+                    QRect captionRect = place.Caption;
+                    captionRect.setHeight(std::min(captionRect.height(), RowHeight()));
+                    if (captionRect.height() < place.Caption.height())
+                        paintCell(place.Caption, QString(), FRowCaptionStyle, Qt::AlignLeft, r.Tag, false);
+                    paintCell(captionRect, caption, FRowCaptionStyle, Qt::AlignLeft | Qt::AlignVCenter, r.Tag,
+                              false);
                 }
-                paintCell(row, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
+                paintCell(place.Value, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true,
+                          r.MemoLines > 1);
                 break;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Card view: one card per record of a grid data source, cards stacked top to bottom, each card
-// showing chosen columns (by tag) as rows one under the other. The panes of the panel plug-ins
-// and their detail cards show their rows this way.
+// showing chosen columns (by tag) as rows one under the other or side by side on a shared line,
+// a memo row taking several lines. The panes of the panel plug-ins and their detail cards show
+// their rows this way.
 //
 // The view is read-only. It has no card sizing, row filtering or layered rows; the style set-up
 // switches those off for every card view anyway.
@@ -10,6 +11,7 @@
 
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <vector>
 
 enum TCardRowKind : uint8_t {
@@ -25,6 +27,8 @@ struct TCardRow {
     bool ShowCaption = true;  // data rows: caption left of the value
     bool Visible = true;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;  // of the value
+    int MemoLines = 0;      // data rows: above 1, the row is that many lines high and its value wraps
+    bool SameLine = false;  // right of the row before, sharing its line's width
 };
 
 struct TCardViewOptions {
@@ -38,6 +42,7 @@ struct TCardViewOptions {
     bool HideSelection = false;                 // the current card is never highlighted
     bool CellHints = false;                     // a cut-off cell shows its whole text as a tool tip
     QChar CaptionSeparator = QLatin1Char(':');  // after a row caption; null for none
+    int CaptionWidth = 0;                       // of row captions; 0: the widest caption
 };
 
 class TGridCardView;
@@ -91,12 +96,12 @@ public:
     // applied to values through TTableViewHelper::DefaultDraw.
     void SetGetStyle(TGetStyleEvent AGetStyle);
 
-    int RowHeight() const;
+    int RowHeight() const;   // of one line; a memo row is several lines high
     QSize CardSize() const;  // the card itself, without indent and separator
     // Where the value of shown row ARow of record ARecord stands (viewport coordinates);
     // empty when there is no such card or row.
     QRect CellRect(int ARecord, int ARow) const;
-    // The shown row under a viewport point, -1 when none.
+    // The shown row (caption or value) under a viewport point, -1 when none.
     int RowAt(const QPoint& APos) const;
     // What a cell shows.
     QString CellText(int ARecord, int ARow) const;
@@ -108,6 +113,13 @@ private:
     friend class TGridCardDelegate;
     void PaintCard(QPainter* painter, const QStyleOptionViewItem& option, int ARecord) const;
     QSize ItemSize() const;
+    // Where each shown row stands inside a card's inner rectangle.
+    struct TRowPlace {
+        QRect Caption;  // empty when the row shows none
+        QRect Value;
+    };
+    std::vector<TRowPlace> PlaceRows(const std::vector<TCardRow>& ARows, const QRect& AInner) const;
+    int RowLines(const TCardRow& ARow) const { return std::max(1, ARow.MemoLines); }
     std::vector<TCardRow> ShownRows() const;
     int CaptionWidth(const std::vector<TCardRow>& ARows) const;
     QRect CardRectIn(const QRect& AItem) const;

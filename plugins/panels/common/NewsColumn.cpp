@@ -244,6 +244,8 @@ std::vector<TCardRow> cardRows(const TNewsWindow& AWindow) {
         } else {
             row.Caption = c.Caption ? QString::fromUtf8(c.Caption) : QString();
             row.ShowCaption = c.Caption != nullptr;
+            row.MemoLines = c.MemoLines;
+            row.SameLine = c.SameLine;
         }
         rows.push_back(row);
     }
@@ -290,6 +292,10 @@ TfmNewsDetail::TfmNewsDetail(const TNewsWindow& AWindow, TNewsColumnPlugin* APlu
     : TPanelDetailForm(nullptr), TNewsWindowParts(this, AWindow, APlugin) {
     SetDataSource(ds);
     cvCards->SetRows(cardRows(AWindow));
+    TCardViewOptions options = cvCards->Options();
+    options.CaptionWidth = AWindow.CaptionWidth;
+    options.CaptionSeparator = QChar();
+    cvCards->SetOptions(options);
     setContentStyle(cvCards, AWindow);
     cvCards->viewport()->installEventFilter(this);
     if (AWindow.StyleTable) TPluginBase::InitStyles(this);

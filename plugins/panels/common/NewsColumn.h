@@ -94,6 +94,7 @@ struct TNewsWindow {
     const char* ContentStyle = nullptr;  // a named style for every value of the view
     bool ShowHeader = false;             // lists
     bool Sortable = false;               // lists: a header click sorts by the field
+    int CaptionWidth = 0;                // items: of the row captions (0: the widest caption)
 };
 
 enum TNewsTarget : uint8_t { ntPane, ntList, ntItem, ntWebPage };

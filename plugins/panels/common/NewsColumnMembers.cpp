@@ -132,6 +132,14 @@ TNewsWindow item(const char* AName, const char* ACaption, bool AStyleTable, std:
                        .Cells = std::move(ACells)};
 }
 
+// The stock item windows line their values up behind a narrow caption column of fixed width.
+TNewsWindow stockItem(const char* AName, const char* ACaption, std::vector<TNewsField> AFields,
+                      std::vector<TNewsCell> ACells) {
+    TNewsWindow window = item(AName, ACaption, true, std::move(AFields), std::move(ACells));
+    window.CaptionWidth = 34;
+    return window;
+}
+
 }  // namespace
 
 const TNewsColumn C_NewsPomret{
@@ -145,7 +153,7 @@ const TNewsColumn C_NewsPomret{
                  {2, "sp_JMW_重要指数 1,%d,%d", nullptr, true, ntItem, 0}},
     .Pane = pane("fmPomretGrid", kHeadlineFields, kHighlightedHeadlines, true, nullptr),
     .List = list("fmPomretTable", "重要指数", true, kIndexListFields, indexListCells(76, 394)),
-    .Items = {item("fmPomretDetail", "详细内容", true, itemFields(4, 5, -1, -1), indexItemCells(true))},
+    .Items = {stockItem("fmPomretDetail", "详细内容", itemFields(4, 5, -1, -1), indexItemCells(true))},
     .StylesPane = true,
     .StylesList = true,
     .StylesItems = true,
@@ -162,14 +170,15 @@ const TNewsColumn C_NewsOmbrel{
                  {2, "sp_JMW_重要期货 1,%d,%d", nullptr, true, ntItem, 0}},
     .Pane = pane("fmOmbrelGrid", kHeadlineFields, kHighlightedHeadlines, true, nullptr),
     .List = list("fmOmbrelTable", "重要期货", true, kIndexListFields, indexListCells(0, 0)),
-    .Items = {item("fmOmbrelDetail", "详细信息", true, itemFields(5, 6, 4, 7),
-                   {
-                       {.Tag = 1, .Caption = "主题", .Field = "Title"},
-                       {.Tag = 2, .Caption = "来源", .Field = "Src"},
-                       {.Tag = 3, .Caption = "日期", .Field = "Dt", .Show = nsListDate, .SameLine = true},
-                       {.Tag = 4, .Caption = "重点信息", .Field = "Info1", .MemoLines = 2},
-                       {.Tag = 5, .Caption = "个股聚焦", .Field = "Info3", .MemoLines = 2},
-                   })},
+    .Items = {stockItem(
+        "fmOmbrelDetail", "详细信息", itemFields(5, 6, 4, 7),
+        {
+            {.Tag = 1, .Caption = "主题", .Field = "Title"},
+            {.Tag = 2, .Caption = "来源", .Field = "Src"},
+            {.Tag = 3, .Caption = "日期", .Field = "Dt", .Show = nsListDate, .SameLine = true},
+            {.Tag = 4, .Caption = "重点信息", .Field = "Info1", .MemoLines = 2},
+            {.Tag = 5, .Caption = "个股聚焦", .Field = "Info3", .MemoLines = 2},
+        })},
     .StylesPane = true,
     .StylesList = true,
     .StylesItems = true,
@@ -219,31 +228,32 @@ const TNewsColumn C_NewsSelmar{
                  },
                  naItemByTableID),
     .Items =
-        {item("fmSelmarDetail", "详细内容", true, itemFields(5, 6, -1, -1), indexItemCells(true)),
-         item("fmSelmarDetail2", "详细内容", true, itemFields(5, 6, -1, 7),
-              {
-                  {.Tag = 1, .Caption = "主题", .Field = "Title", .Style = nstTable, .StyleTag = stDefNum},
-                  {.Tag = 2, .Caption = "来源", .Field = "Src", .Style = nstTable, .StyleTag = stDefNum},
-                  {.Tag = 3,
-                   .Caption = "日期",
-                   .Field = "Dt",
-                   .Show = nsListDate,
-                   .Style = nstTable,
-                   .StyleTag = stDefNum,
-                   .SameLine = true},
-                  {.Tag = 4,
-                   .Caption = "重点信息",
-                   .Field = "Info1",
-                   .Style = nstTable,
-                   .StyleTag = stDefNum,
-                   .MemoLines = 2},
-                  {.Tag = 7,
-                   .Caption = "个股聚焦",
-                   .Field = "Info3",
-                   .Style = nstTable,
-                   .StyleTag = stDefNum,
-                   .MemoLines = 2},
-              })},
+        {stockItem("fmSelmarDetail", "详细内容", itemFields(5, 6, -1, -1), indexItemCells(true)),
+         stockItem(
+             "fmSelmarDetail2", "详细内容", itemFields(5, 6, -1, 7),
+             {
+                 {.Tag = 1, .Caption = "主题", .Field = "Title", .Style = nstTable, .StyleTag = stDefNum},
+                 {.Tag = 2, .Caption = "来源", .Field = "Src", .Style = nstTable, .StyleTag = stDefNum},
+                 {.Tag = 3,
+                  .Caption = "日期",
+                  .Field = "Dt",
+                  .Show = nsListDate,
+                  .Style = nstTable,
+                  .StyleTag = stDefNum,
+                  .SameLine = true},
+                 {.Tag = 4,
+                  .Caption = "重点信息",
+                  .Field = "Info1",
+                  .Style = nstTable,
+                  .StyleTag = stDefNum,
+                  .MemoLines = 2},
+                 {.Tag = 7,
+                  .Caption = "个股聚焦",
+                  .Field = "Info3",
+                  .Style = nstTable,
+                  .StyleTag = stDefNum,
+                  .MemoLines = 2},
+             })},
     .StylesPane = false,
     .StylesList = true,
     .StylesItems = true,
@@ -445,8 +455,8 @@ const TNewsColumn C_NewsTavin{
                         .DblClick = naItem,
                         .ShowHeader = true,
                         .Sortable = true},
-    .Items = {item(
-        "fmTavinDetail", "详细内容", true,
+    .Items = {stockItem(
+        "fmTavinDetail", "详细内容",
         {{"StockCode", nftText, 0},
          {"StockName", nftText, 1},
          {"LastPrice", nftFloat, 2},

@@ -248,6 +248,150 @@ TEST_F(GridViews, CutOffCellsShowTheirTextAsHint) {
     QToolTip::hideText();
 }
 
+// Rows on lines of their own or side by side, memo rows several lines high, captions of a fixed
+// width: each row's place, the card's height and what a point hits.
+TEST_F(GridViews, CardRowsShareLinesAndSpanSeveral) {
+    struct TPlace {
+        int Line, Lines;  // the value's top and height, in lines
+        int Slot, Slots;  // which share of its line's width
+        bool Caption;
+    };
+    struct TCase {
+        const char* Name;
+        int CaptionWidth;  // 0: the widest caption
+        std::vector<TCardRow> Rows;
+        int CardLines;
+        std::vector<TPlace> Places;
+    };
+    auto row = [](int tag, const char* caption, int memo = 0, bool sameLine = false) {
+        TCardRow r{tag, QString::fromUtf8(caption)};
+        r.MemoLines = memo;
+        r.SameLine = sameLine;
+        return r;
+    };
+    TCardRow title{6, QString(), crCaption};
+    const TCase cases[] = {
+        {"one row a line",
+         0,
+         {title, row(7, "最新"), row(8, "涨幅")},
+         3,
+         {{0, 1, 0, 1, false}, {1, 1, 0, 1, true}, {2, 1, 0, 1, true}}},
+        {"memo rows",
+         34,
+         {row(6, "名称", 2), row(7, "最新"), row(9, "对比", 3), row(8, "涨幅", 1)},
+         7,
+         {{0, 2, 0, 1, true}, {2, 1, 0, 1, true}, {3, 3, 0, 1, true}, {6, 1, 0, 1, true}}},
+        {"same line",
+         34,
+         {row(5, "代码"), row(6, "名称", 0, true), row(7, "最新"), row(8, "涨幅", 0, true),
+          row(9, "对比", 0, true)},
+         2,
+         {{0, 1, 0, 2, true},
+          {0, 1, 1, 2, true},
+          {1, 1, 0, 3, true},
+          {1, 1, 1, 3, true},
+          {1, 1, 2, 3, true}}},
+        {"memo beside a plain row",
+         34,
+         {row(6, "名称"), row(9, "对比", 3, true), row(7, "最新")},
+         4,
+         {{0, 1, 0, 2, true}, {0, 3, 1, 2, true}, {3, 1, 0, 1, true}}},
+        {"fixed caption width",
+         50,
+         {row(7, "最新"), row(10, "溢价率")},
+         2,
+         {{0, 1, 0, 1, true}, {1, 1, 0, 1, true}}},
+        {"the first row has no line to share",
+         34,
+         {row(7, "最新", 0, true), row(8, "涨幅")},
+         2,
+         {{0, 1, 0, 1, true}, {1, 1, 0, 1, true}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCards cards(&source);
+        TGridCardView& view = cards.view;
+        TCardViewOptions options = view.Options();
+        options.CaptionWidth = c.CaptionWidth;
+        view.SetOptions(options);
+        view.SetRows(c.Rows);
+        settle();
+        const int rh = view.RowHeight();
+        ASSERT_EQ(view.CardSize().height(), 2 + c.CardLines * rh);
+        const int itemHeight = view.CardSize().height() + 8 + 2;
+        EXPECT_EQ(view.visualRect(view.model()->index(1, 0)).top(), itemHeight);
+
+        // The widest caption with its separator, as cards have always had it.
+        int captionWidth = c.CaptionWidth;
+        if (captionWidth == 0)
+            for (const TCardRow& r : c.Rows)
+                if (r.Kind == crData)
+                    captionWidth = std::max(
+                        captionWidth, view.fontMetrics().horizontalAdvance(r.Caption + QLatin1Char(':')) + 6);
+        for (int record = 0; record < 2; ++record) {
+            const QRect inner(4 + 1, record * itemHeight + 4 + 1, view.viewport()->width() - 8 - 2,
+                              c.CardLines * rh);
+            for (size_t i = 0; i < c.Places.size(); ++i) {
+                SCOPED_TRACE(i);
+                const TPlace& p = c.Places[i];
+                const int share = inner.width() / p.Slots;
+                const int left = inner.left() + p.Slot * share;
+                const int right = p.Slot + 1 == p.Slots ? inner.right() : left + share - 1;
+                const QRect value = view.CellRect(record, int(i));
+                EXPECT_EQ(value,
+                          QRect(QPoint(left + (p.Caption ? captionWidth : 0), inner.top() + p.Line * rh),
+                                QPoint(right, inner.top() + (p.Line + p.Lines) * rh - 1)));
+                // Hits: the value's corners and middle, and its caption.
+                for (QPoint at : {value.topLeft(), value.center(), value.bottomRight()}) {
+                    EXPECT_EQ(view.RowAt(at), int(i)) << at.x() << "," << at.y();
+                    EXPECT_EQ(view.indexAt(at).row(), record);
+                }
+                if (p.Caption) EXPECT_EQ(view.RowAt(QPoint(left + captionWidth / 2, value.bottom())), int(i));
+            }
+        }
+    }
+
+    // Below a one-line row that shares its line with a memo there is no row.
+    TCards cards(&source);
+    cards.view.SetRows({row(6, "名称"), row(9, "对比", 3, true)});
+    settle();
+    const QRect name = cards.view.CellRect(0, 0), memo = cards.view.CellRect(0, 1);
+    EXPECT_EQ(cards.view.RowAt(QPoint(name.center().x(), memo.bottom())), -1);
+    EXPECT_EQ(cards.view.RowAt(QPoint(memo.center().x(), memo.bottom())), 1);
+}
+
+// A memo's text runs on over its lines instead of being cut at the first.
+TEST_F(GridViews, MemoRowsWrapTheirText) {
+    TAHRow long_row{
+        "00001", gbk("长和"), 1, 1, "600000", gbk("一个很长很长很长很长很长很长很长很长的股票名称"),
+        1,       1,           1, 1};
+    source.Add(long_row);
+    source.DataChanged();
+    TCards cards(&source, 200);
+    TGridCardView& view = cards.view;
+    auto inkLines = [&](int memoLines) {
+        TCardRow name{6, QStringLiteral("名称")};
+        name.MemoLines = memoLines;
+        view.SetRows({name});
+        settle();
+        QImage shot = view.viewport()->grab().toImage();
+        const QRect cell = view.CellRect(3, 0);
+        const QColor back = shot.pixelColor(cell.right() - 1, cell.top() + 1);
+        // Count the lines holding any text pixel.
+        int lines = 0;
+        for (int line = 0; line < cell.height() / view.RowHeight(); ++line) {
+            bool ink = false;
+            for (int y = cell.top() + line * view.RowHeight(); y < cell.top() + (line + 1) * view.RowHeight();
+                 ++y)
+                for (int x = cell.left(); x < cell.right() && !ink; ++x) ink = shot.pixelColor(x, y) != back;
+            lines += ink;
+        }
+        return lines;
+    };
+    EXPECT_EQ(inkLines(0), 1);
+    EXPECT_EQ(inkLines(3), 2) << "the name takes two lines of three";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Banded table view
 

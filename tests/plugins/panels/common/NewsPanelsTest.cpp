@@ -195,6 +195,17 @@ TEST_F(NewsPanels, ListAndItemDockAndAreReusedAndAClosedPaneDropsItsReply) {
     EXPECT_EQ(detail->windowTitle(), u("详细内容"));
     EXPECT_EQ(cells(detail), QStringList{u("两市成交放量|本站|12-16|成交额突破万亿|券商|银行")});
     EXPECT_EQ(site->count(), 3);
+    // The item card: a fixed caption column without separator, the date beside the source, a
+    // two-line memo, the falling plate beside the rising one.
+    auto* card = dynamic_cast<TPanelDetailForm*>(detail);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->cvCards->Options().CaptionWidth, 34);
+    EXPECT_TRUE(card->cvCards->Options().CaptionSeparator.isNull());
+    std::vector<std::pair<int, bool>> placed;
+    for (const TCardRow& row : card->cvCards->Rows()) placed.emplace_back(row.MemoLines, row.SameLine);
+    EXPECT_EQ(placed, (std::vector<std::pair<int, bool>>{
+                          {0, false}, {0, false}, {0, true}, {2, false}, {0, false}, {0, true}}));
+    EXPECT_EQ(card->cvCards->CardSize().height(), 2 + 5 * card->cvCards->RowHeight());
     shoot(site, QStringLiteral("pomret_dock"), QSize(500, 220));
 
     // Another item replaces the rows of the same window; double-clicking the pane again
@@ -263,6 +274,7 @@ TEST_F(NewsPanels, ArticlesOpenThroughTheArticlePluginOrNotAtAll) {
         auto* detail = dynamic_cast<TPanelDetailForm*>(cravo->DetailFormWindow());
         ASSERT_NE(detail, nullptr);
         EXPECT_EQ(cells(detail), QStringList{u("题目|12-16|作者|来源|看空|点评内容|查看")});
+        EXPECT_EQ(detail->cvCards->Options().CaptionWidth, 0) << "as wide as its widest caption";
         shoot(site, QStringLiteral("cravo_detail"), QSize(420, 260));
         const QRect button = detail->cvCards->CellRect(0, 6);
         ASSERT_FALSE(button.isEmpty());
