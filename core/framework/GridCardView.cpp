@@ -352,13 +352,23 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
                 if (r.ShowCaption) {
                     QString caption = r.Caption;
                     if (!FOptions.CaptionSeparator.isNull()) caption += FOptions.CaptionSeparator;
-                    // A memo's caption stands beside its first line.
+                    // A memo's caption stands beside its first line; one too long for a narrow
+                    // caption column goes on over the memo's lines instead of being cut.
                     QRect captionRect = place.Caption;
                     captionRect.setHeight(std::min(captionRect.height(), RowHeight()));
-                    if (captionRect.height() < place.Caption.height())
-                        paintCell(place.Caption, QString(), FRowCaptionStyle, Qt::AlignLeft, r.Tag, false);
-                    paintCell(captionRect, caption, FRowCaptionStyle, Qt::AlignLeft | Qt::AlignVCenter, r.Tag,
-                              false);
+                    const bool fitsOneLine =
+                        QFontMetrics(fontOf(FRowCaptionStyle, font())).horizontalAdvance(caption) <=
+                        captionRect.width() - 2 * kTextMargin;
+                    if (!fitsOneLine && captionRect.height() < place.Caption.height()) {
+                        paintCell(place.Caption, caption, FRowCaptionStyle, Qt::AlignLeft, r.Tag, false,
+                                  true);
+                    } else {
+                        if (captionRect.height() < place.Caption.height())
+                            paintCell(place.Caption, QString(), FRowCaptionStyle, Qt::AlignLeft, r.Tag,
+                                      false);
+                        paintCell(captionRect, caption, FRowCaptionStyle, Qt::AlignLeft | Qt::AlignVCenter,
+                                  r.Tag, false);
+                    }
                 }
                 paintCell(place.Value, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true,
                           r.MemoLines > 1);

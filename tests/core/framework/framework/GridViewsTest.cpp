@@ -392,6 +392,38 @@ TEST_F(GridViews, MemoRowsWrapTheirText) {
     EXPECT_EQ(inkLines(3), 2) << "the name takes two lines of three";
 }
 
+// A caption wider than a fixed caption column goes on over a memo's lines; a one-line row cuts it.
+TEST_F(GridViews, ALongCaptionGoesOnOverItsMemoLines) {
+    TCards cards(&source, 200);
+    TGridCardView& view = cards.view;
+    TCardViewOptions options = view.Options();
+    options.CaptionWidth = 34;
+    options.CaptionSeparator = QChar();
+    view.SetOptions(options);
+    auto captionInkLines = [&](int memoLines) {
+        TCardRow info{6, QStringLiteral("重点信息")};
+        info.MemoLines = memoLines;
+        view.SetRows({info});
+        settle();
+        const QImage shot = view.viewport()->grab().toImage();
+        const QRect value = view.CellRect(0, 0);
+        const QRect caption(value.left() - 34, value.top(), 34, value.height());
+        const QColor back = shot.pixelColor(caption.left() + 1, caption.bottom() - 1);
+        int lines = 0;
+        for (int line = 0; line < caption.height() / view.RowHeight(); ++line) {
+            bool ink = false;
+            for (int y = caption.top() + line * view.RowHeight();
+                 y < caption.top() + (line + 1) * view.RowHeight() && !ink; ++y)
+                for (int x = caption.left(); x < caption.right() && !ink; ++x)
+                    ink = shot.pixelColor(x, y) != back;
+            lines += ink;
+        }
+        return lines;
+    };
+    EXPECT_EQ(captionInkLines(0), 1);
+    EXPECT_EQ(captionInkLines(2), 2) << "two characters a line over the memo's two lines";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Banded table view
 
