@@ -13,9 +13,7 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 
 double ReadDate(const QString& AText) {
-    QDateTime dt;
-    if (AText.isEmpty() || !TryReplyTextToDateTime(AText, dt) || !dt.isValid()) return 0;
-    return DateTimeValue(dt);
+    return AText.isEmpty() ? 0 : ReplyDateValue(AText);
 }
 
 // AValue with ADigits decimals; a value that rounds to zero shows no minus sign.

@@ -2,20 +2,11 @@
 
 #include "ArticleCommands.h"
 #include "Global.h"
+#include "QolmUtils.h"
+#include "gbkText.h"
+#include "stkFiles.h"
 
 #include <QDateTime>
-
-namespace {
-
-double SystemNow() {
-    // Date-time values count local days from 1899-12-30.
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 days = epoch.date().daysTo(now.date());
-    return static_cast<double>(days) + now.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-}  // namespace
 
 void SetFeatureClock(TFeatureClock AClock) {
     SetPluginClock(AClock);
@@ -23,7 +14,7 @@ void SetFeatureClock(TFeatureClock AClock) {
 
 double FeatureNow() {
     const TFeatureClock clock = PluginClock();
-    return clock ? clock() : SystemNow();
+    return clock ? clock() : QolmNow();
 }
 
 bool TFeaturePluginBase::SendRequest(int ACmd, const QString& ASQL, bool AOfferCache,
@@ -81,4 +72,18 @@ double ReplyDateValue(const QString& AText) {
 int ShowArticle(int ACmd, int ATbl, int AID) {
     TArticleKey key{ATbl, AID};
     return CallPluginCmd(QString::fromLatin1(C_ARTICLES_CLASS), ACmd, &key, 0);
+}
+
+QString StoreStockName(int AMarket, const QString& ACode) {
+    TGlobalState& g = Global();
+    TClientFileManater* store = AMarket == 1   ? g.G_FileManager_SH
+                                : AMarket == 2 ? g.G_FileManager_SZ
+                                               : nullptr;
+    if (!store || !store->CodeName() || ACode.isEmpty()) return QString();
+    TBufferFile_CodeNameEx& names = *store->CodeName();
+    TstkCodeNameEx rec;
+    TReadLock<TBufferFile_CodeNameEx> lock(names);
+    if (!names.ReadRecordBufferByCode(platform::utf8ToGbk(ACode.toStdString()), &rec, sizeof rec))
+        return QString();
+    return QString::fromStdString(platform::gbkToUtf8(rec.Name.ToString())).trimmed();
 }

@@ -65,3 +65,7 @@ TPluginBase* FindPluginInstance(const QString& AClassName);
 // Shows article {ATbl, AID} through the article plug-in; ACmd is the article command (the article
 // page or the skinned page). The answer reads as 0 when that plug-in is not loaded.
 int ShowArticle(int ACmd, int ATbl, int AID);
+
+// The name of stock ACode of market AMarket (1 Shanghai, 2 Shenzhen) from the local code table,
+// read under its read lock; empty when the market, the table or the code is unknown.
+QString StoreStockName(int AMarket, const QString& ACode);

@@ -1,4 +1,5 @@
 #include "JaspeTable.h"
+#include "NewsColumn.h"
 
 #include "ArticleCommands.h"
 #include "GridTable.h"
@@ -28,7 +29,7 @@ void JaspeParseRow(TJaspeRec* ARow, const QString& ARowText) {
 }
 
 QString JaspeDateText(double AAppendDate, double ANow) {
-    return Qolm_DateTimeToMMDD(AAppendDate, true, QStringLiteral("MM-DD"), QStringLiteral("HH:NN"), ANow);
+    return NewsListDate(AAppendDate, ANow);
 }
 
 QVariant TfmJaspeTable::TCustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {

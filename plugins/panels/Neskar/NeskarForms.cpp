@@ -1,4 +1,5 @@
 #include "NeskarForms.h"
+#include "NewsColumn.h"
 
 #include "ArticleCommands.h"
 #include "GridCardView.h"
@@ -215,7 +216,7 @@ void TfmNeskarDetail::ParseArtRow(TRecArt* ARow, const QString& AText) {
 }
 
 QString TfmNeskarDetail::ArtDateText(double ADate, double ANow) {
-    return Qolm_DateTimeToMMDD(ADate, true, QStringLiteral("MM-DD"), QStringLiteral("HH:NN"), ANow);
+    return NewsListDate(ADate, ANow);
 }
 
 QVariant TfmNeskarDetail::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {

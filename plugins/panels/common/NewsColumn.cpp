@@ -16,9 +16,7 @@
 // Dates
 
 double NewsDateValue(const QString& AText) {
-    QDateTime dt;
-    if (AText.trimmed().isEmpty() || !TryReplyTextToDateTime(AText, dt) || !dt.isValid()) return 0;
-    return DateTimeValue(dt);
+    return AText.trimmed().isEmpty() ? 0 : ReplyDateValue(AText);
 }
 
 QString NewsListDate(double ADate, double ANow) {

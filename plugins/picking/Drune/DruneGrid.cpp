@@ -29,6 +29,8 @@ QTableWidgetItem* Cell(const QString& AText, Qt::Alignment AAlign) {
 TfmDruneGrid::TfmDruneGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setObjectName(QStringLiteral("fmDruneGrid"));
     resize(580, 243);
+    FSubHeader.load(QString::fromStdString(
+        platform::resolvePath(platform::programDir(), "skins/ColumnSkin/SubHeader.bmp").string()));
     cxgrpbx1 = new QLabel(QString::fromUtf8("Brimsel选股器"), this);
     cxgrpbx1->setObjectName(QStringLiteral("cxgrpbx1"));
     cxgrpbx1->setAlignment(Qt::AlignCenter);
@@ -60,13 +62,10 @@ void TfmDruneGrid::resizeEvent(QResizeEvent* e) {
 void TfmDruneGrid::paintEvent(QPaintEvent* e) {
     TPluginStockFormBase::paintEvent(e);
     // The header strip: the skin picture without its one-pixel border, stretched.
-    static const QString file = QString::fromStdString(
-        platform::resolvePath(platform::programDir(), "skins/ColumnSkin/SubHeader.bmp").string());
-    QImage strip(file);
-    if (strip.width() <= 2 || strip.height() <= 2) return;
+    if (FSubHeader.width() <= 2 || FSubHeader.height() <= 2) return;
     QPainter p(this);
-    p.drawImage(QRect(0, kCaptionHeight + 2, width(), kCaptionHeight),
-                strip.copy(1, 1, strip.width() - 2, strip.height() - 2));
+    p.drawImage(QRect(0, kCaptionHeight + 2, width(), kCaptionHeight), FSubHeader,
+                QRect(1, 1, FSubHeader.width() - 2, FSubHeader.height() - 2));
 }
 
 void TfmDruneGrid::FillPool(const QString& AReply, IDruneStore* AStore) {

@@ -27,4 +27,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QImage FSubHeader;  // the header strip's skin picture, read once
 };

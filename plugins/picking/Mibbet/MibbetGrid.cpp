@@ -52,16 +52,7 @@ QString MibbetBPointText(int AYmd) {
 }
 
 QString MibbetStockName(const QString& ACode, int AMarket) {
-    TClientFileManater* m = AMarket == 1   ? Global().G_FileManager_SH
-                            : AMarket == 2 ? Global().G_FileManager_SZ
-                                           : nullptr;
-    if (!m || !m->CodeName() || ACode.isEmpty()) return QString();
-    const std::string code = platform::utf8ToGbk(ACode.toStdString());
-    TBufferFile_CodeNameEx& names = *m->CodeName();
-    TReadLock<TBufferFile_CodeNameEx> lock(names);
-    TstkCodeNameEx rec;
-    if (!names.ReadRecordBufferByCode(code, &rec, sizeof rec)) return QString();
-    return QString::fromStdString(platform::gbkToUtf8(rec.Name.ToString())).trimmed();
+    return StoreStockName(AMarket, ACode);
 }
 
 TfmMibbetGrid::TfmMibbetGrid(QWidget* AOwner) : TPluginStockFormBase(AOwner) {

@@ -29,20 +29,6 @@ QString codeArg(const void* AData) {
     return argText(static_cast<const char*>(AData), 10);
 }
 
-QString stockName(int AMarket, const QString& ACode) {
-    TGlobalState& g = Global();
-    TClientFileManater* store = AMarket == 1   ? g.G_FileManager_SH
-                                : AMarket == 2 ? g.G_FileManager_SZ
-                                               : nullptr;
-    if (!store || !store->CodeName() || ACode.isEmpty()) return QString();
-    TBufferFile_CodeNameEx& names = *store->CodeName();
-    TstkCodeNameEx rec;
-    TReadLock<TBufferFile_CodeNameEx> lock(names);
-    if (!names.ReadRecordBufferByCode(platform::utf8ToGbk(ACode.toStdString()), &rec, sizeof rec))
-        return QString();
-    return QString::fromStdString(platform::gbkToUtf8(rec.Name.ToString())).trimmed();
-}
-
 }  // namespace
 
 TPluginVosk::TPluginVosk() = default;
@@ -166,7 +152,7 @@ void TPluginVosk::Reply(int ACmd, const QString& AText) {
             const std::vector<TVoskPoolRow> rows = VoskParsePool(AText);
             std::vector<QString> names;
             names.reserve(rows.size());
-            for (const TVoskPoolRow& r : rows) names.push_back(stockName(r.Market, r.Code));
+            for (const TVoskPoolRow& r : rows) names.push_back(StoreStockName(r.Market, r.Code));
             grid->SetRows(rows, names);
             break;
         }
