@@ -16,7 +16,10 @@
 #include <QToolButton>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "CustomMessages.h"
@@ -115,56 +118,121 @@ protected:
         server.setProgram(xvfb);
         server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                              QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
+                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
         server.start();
-        ASSERT_TRUE(
-            spinUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
+                              kStartMs));
         const QByteArray number = server.readLine().trimmed();
         ASSERT_FALSE(number.isEmpty()) << server.readAllStandardError().toStdString();
         display = ":" + number;
+        ASSERT_TRUE(
+            spinUntil([&] { return connects() || server.state() == QProcess::NotRunning; }, kStartMs) &&
+            server.state() == QProcess::Running)
+            << "Xvfb does not take connections on " << display.constData() << ": "
+            << server.readAllStandardError().toStdString();
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
         wm.setProcessEnvironment(env);
         wm.start(openbox, {QStringLiteral("--sm-disable")});
         ASSERT_TRUE(wm.waitForStarted(5000));
+        // A loaded machine can take its time to start the window manager: wait until it has
+        // announced itself on the root window before the first client maps.
+        ASSERT_TRUE(
+            spinUntil([&] { return wmAnnounced() || wm.state() == QProcess::NotRunning; }, kStartMs) &&
+            wm.state() == QProcess::Running)
+            << "openbox did not come up on " << display.constData() << ": exit " << wm.exitCode() << " "
+            << wm.readAllStandardError().toStdString() << wm.readAllStandardOutput().toStdString();
         system = NewXcbWindowSystem(display.constData());
         SetWindowSystem(system.get());
         Global().G_MarrowbyID = 0;
         Global().G_MarrowbyExec.clear();
         // Only the window manager lists windows: once a window shows up there, it manages them.
-        ASSERT_NE(client("probe", "probe", "Probe"), 0u);
+        // A window mapped while openbox is still starting can be lost to it (never managed,
+        // never shown), so the probe is sent again until one is taken.
+        uint32_t probe = 0;
+        ASSERT_TRUE(spinUntil(
+                        [&] {
+                            probe = startClient("probe", "probe", "Probe", false, kProbeMs);
+                            return probe != 0 || wm.state() != QProcess::Running;
+                        },
+                        kStartMs) &&
+                    probe != 0)
+            << "openbox manages no window: " << wm.readAllStandardError().toStdString();
+    }
+    // Generous, since they only bound waits on conditions: Xvfb, openbox and the clients share
+    // the machine with the rest of a parallel test run.
+    static constexpr int kStartMs = 60000;
+    static constexpr int kProbeMs = 3000;
+    // (-noreset: otherwise each time the last client leaves, as these checks do, the server
+    // resets and refuses whoever connects meanwhile.)
+    bool connects() const {
+        xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+        const bool ok = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return ok;
+    }
+    // The window manager's check window on the root (_NET_SUPPORTING_WM_CHECK).
+    bool wmAnnounced() const {
+        xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+        bool found = false;
+        if (!xcb_connection_has_error(c)) {
+            const char name[] = "_NET_SUPPORTING_WM_CHECK";
+            xcb_intern_atom_reply_t* a =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+            if (a) {
+                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+                xcb_get_property_reply_t* r = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                found = r && xcb_get_property_value_length(r) >= 4;
+                std::free(r);
+            }
+            std::free(a);
+        }
+        xcb_disconnect(c);
+        return found;
     }
     void TearDown() override {
         SetWindowSystem(nullptr);
         system.reset();
         for (auto& c : clients) c->kill(), c->waitForFinished(3000);
         clients.clear();
-        wm.kill();
-        wm.waitForFinished(3000);
-        server.kill();
-        server.waitForFinished(3000);
+        // Ended, not killed: a killed Xvfb leaves its lock and socket behind for the next one.
+        for (QProcess* p : {&wm, &server}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill(), p->waitForFinished(3000);
+        }
         Global().G_MarrowbyID = 0;
         Global().G_MarrowbyExec.clear();
         AppTest::TearDown();
     }
     // Starts a test client and waits until the window manager lists its window; its id.
     uint32_t client(const char* title, const char* instance, const char* cls, bool iconic = false) {
+        const uint32_t id = startClient(title, instance, cls, iconic, kStartMs);
+        EXPECT_NE(id, 0u) << title;
+        return id;
+    }
+    // The same, 0 when the window is not listed within the time; such a client is ended.
+    uint32_t startClient(const char* title, const char* instance, const char* cls, bool iconic, int waitMs) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         QStringList args{QString::fromUtf8(title), QString::fromUtf8(instance), QString::fromUtf8(cls)};
         if (iconic) args << QStringLiteral("--iconic");
         p->start(QStringLiteral(X11_TEST_WINDOW), args);
-        EXPECT_TRUE(p->waitForStarted(5000));
+        if (!p->waitForStarted(5000)) return 0;
         const int64_t pid = p->processId();
         uint32_t id = 0;
-        EXPECT_TRUE(spinUntil(
+        spinUntil(
             [&] {
                 for (const TTopWindow& w : system->TopWindows())
                     if (w.Pid == pid && (!iconic || w.Minimized)) id = w.Id;
                 return id != 0;
             },
-            15000))
-            << title;
+            waitMs);
+        if (id == 0) {
+            p->kill();
+            p->waitForFinished(3000);
+            return 0;
+        }
         clients.push_back(std::move(p));
         return id;
     }
@@ -222,7 +290,7 @@ TEST_F(OnX11, PinHoldsTheProgramAboveTheCentralAreaAndReleaseLetsItGo) {
             return w.Above && !w.Minimized && g.size() == QSize(1070, 727) && g.x() >= 100 && g.x() <= 110 &&
                    g.y() >= 103 && g.y() <= 103 + 40;
         },
-        10000))
+        kStartMs))
         << "above " << state(ths).Above << " minimised " << state(ths).Minimized << " size "
         << system->Geometry(ths).width() << "x" << system->Geometry(ths).height() << " at "
         << system->Geometry(ths).x() << "," << system->Geometry(ths).y();
@@ -237,7 +305,7 @@ TEST_F(OnX11, PinHoldsTheProgramAboveTheCentralAreaAndReleaseLetsItGo) {
     EXPECT_FALSE(main.action.isChecked());
     EXPECT_EQ(main.action.text().toStdString(), "行情软件未置顶");
     EXPECT_EQ(main.raised, 1);
-    ASSERT_TRUE(spinUntil([&] { return !state(ths).Above; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !state(ths).Above; }, kStartMs));
     EXPECT_EQ(system->Geometry(ths).size(), QSize(1070, 727));
 }
 
@@ -248,7 +316,7 @@ TEST_F(OnX11, DropDownSwitchesThePinnedProgramAndStoresTheChoice) {
     Global().G_MarrowbyID = 5;
     Global().G_MarrowbyExec = QStringLiteral("/opt/ths/hexin");
     main.link->Pin();
-    ASSERT_TRUE(spinUntil([&] { return state(ths).Above; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return state(ths).Above; }, kStartMs));
     std::unique_ptr<QMenu> menu(main.link->BuildMenu(nullptr));
     ASSERT_EQ(menu->actions().size(), 22);
     EXPECT_EQ(menu->actions()[0]->text().toStdString(), "行情软件关联设置");
@@ -256,7 +324,7 @@ TEST_F(OnX11, DropDownSwitchesThePinnedProgramAndStoresTheChoice) {
     menu->actions()[2 + 10]->trigger();
     EXPECT_EQ(Global().G_MarrowbyID, 10);
     EXPECT_TRUE(main.action.isChecked());
-    ASSERT_TRUE(spinUntil([&] { return state(fx).Above && !state(ths).Above; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return state(fx).Above && !state(ths).Above; }, kStartMs));
     // The old program's executable does not go with the new index.
     EXPECT_TRUE(Global().G_MarrowbyExec.isEmpty());
     auto info = databinding::LoadUserInfo(dir / "UserData/LoginInfo.xml");
