@@ -1,6 +1,7 @@
 #include "dateTime.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -118,6 +119,16 @@ uint32_t DateTimeToIntDate(TDateTime v) noexcept {
     DecodeDate(v, y, m, d);
     if (y < 1 || y > 9999) return 0;
     return static_cast<uint32_t>(y * 10000 + m * 100 + d);
+}
+
+std::string IntDateMonthDay(int64_t AYmd) {
+    TDateTime d;
+    if (AYmd <= 0 || AYmd > 99991231 ||
+        !TryEncodeDate(int(AYmd / 10000), int(AYmd / 100 % 100), int(AYmd % 100), d))
+        return {};
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d-%02d", int(AYmd / 100 % 100), int(AYmd % 100));
+    return buf;
 }
 
 uint32_t DateTimeToIntTime(TDateTime v) noexcept {

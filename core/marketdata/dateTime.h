@@ -37,3 +37,5 @@ int DayOfWeek(TDateTime AValue) noexcept;
 // yyyymmdd and hhnnss of a date-time value (0 for a value outside the calendar).
 uint32_t DateTimeToIntDate(TDateTime AValue) noexcept;
 uint32_t DateTimeToIntTime(TDateTime AValue) noexcept;
+// "mm-dd" of a yyyymmdd day, the way pool lists show their days; empty for a value that is no day.
+std::string IntDateMonthDay(int64_t AYmd);

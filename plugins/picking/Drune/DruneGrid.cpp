@@ -80,7 +80,7 @@ void TfmDruneGrid::FillPool(const QString& AReply, IDruneStore* AStore) {
         t->insertRow(n);
         t->setItem(n, 0, Cell(ReplyString(r.Code), Qt::AlignLeft));
         t->setItem(n, 1, Cell(FromGbk(r.Name), Qt::AlignLeft));
-        t->setItem(n, 2, Cell(QString::fromStdString(DruneMonthDay(r.Date)), Qt::AlignHCenter));
+        t->setItem(n, 2, Cell(QString::fromStdString(IntDateMonthDay(r.Date)), Qt::AlignHCenter));
         t->setItem(n, 3, Cell(QString::number(r.Rise, 'f', 1) + QLatin1Char('%'), Qt::AlignRight));
         t->setItem(n, 4, Cell(ReplyString(r.PoolText), Qt::AlignHCenter));
     }

@@ -24,7 +24,7 @@ TfmDruneList* fmDruneList = nullptr;
 namespace {
 
 QString MonthDay(TDateTime ADate) {
-    return QString::fromStdString(DruneMonthDay(int(DateTimeToIntDate(ADate))));
+    return QString::fromStdString(IntDateMonthDay(DateTimeToIntDate(ADate)));
 }
 
 QString SortTextItems(int32_t AMask) {

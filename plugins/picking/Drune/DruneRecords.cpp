@@ -154,10 +154,3 @@ void DruneParsePanelRow(IDruneStore* AStore, TDrunePanelRow* ARec, std::u16strin
     ARec->Rise = GetDataByIndex(ARow, 4, 0.0);
     ARec->Name = DruneNameOf(AStore, ARec->Market, AsciiOf(ARec->Code));
 }
-
-std::string DruneMonthDay(int ADate) {
-    if (ADate <= 0) return {};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d-%02d", ADate / 100 % 100, ADate % 100);
-    return buf;
-}

@@ -182,5 +182,3 @@ struct TDrunePanelRow {
     double Rise = 0;
 };
 void DruneParsePanelRow(IDruneStore* AStore, TDrunePanelRow* ARec, std::u16string_view ARow);
-// "mm-dd" of a date yyyymmdd; empty for 0.
-std::string DruneMonthDay(int ADate);

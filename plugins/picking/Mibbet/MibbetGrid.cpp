@@ -1,4 +1,5 @@
 #include "MibbetGrid.h"
+#include "dateTime.h"
 
 #include "Global.h"
 #include "LogUtils.h"
@@ -9,7 +10,6 @@
 #include "stkRealtimeFiles.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -43,12 +43,6 @@ std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText) {
 
 QString MibbetRiseText(double ARise) {
     return FormatFloatPattern(ARise, QStringLiteral("0.0%"));
-}
-
-QString MibbetBPointText(int AYmd) {
-    const QDate d(AYmd / 10000, AYmd / 100 % 100, AYmd % 100);
-    if (AYmd <= 0 || !d.isValid()) return QString();
-    return d.toString(QStringLiteral("MM-dd"));
 }
 
 QString MibbetStockName(const QString& ACode, int AMarket) {
@@ -97,7 +91,8 @@ void TfmMibbetGrid::ShowPool(const QString& AText) {
         cxGrid1TableView1->setItem(r, colCode, cell(row.Code, Qt::AlignLeft));
         cxGrid1TableView1->setItem(r, colName, cell(MibbetStockName(row.Code, row.Market), Qt::AlignLeft));
         cxGrid1TableView1->setItem(r, colRise, cell(MibbetRiseText(row.Rise), Qt::AlignRight));
-        cxGrid1TableView1->setItem(r, colBPoint, cell(MibbetBPointText(row.BDate), Qt::AlignCenter));
+        cxGrid1TableView1->setItem(r, colBPoint,
+                                   cell(QString::fromStdString(IntDateMonthDay(row.BDate)), Qt::AlignCenter));
     }
 }
 

@@ -25,8 +25,6 @@ struct TMibbetPoolRow {
 std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText);
 // "累积涨幅": one decimal and a literal percent sign, the value as it is (12.34 -> "12.3%").
 QString MibbetRiseText(double ARise);
-// "发出B点": the month and day of a yyyymmdd day ("12-17"); empty for anything that is no day.
-QString MibbetBPointText(int AYmd);
 // The name of ACode in the local code table of AMarket (1 or 2), under the table's read lock;
 // empty for another market, a missing table or an unknown code.
 QString MibbetStockName(const QString& ACode, int AMarket);

@@ -7,7 +7,6 @@
 #include "programPath.h"
 #include "stkDayFiles.h"
 
-#include <QDate>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -71,14 +70,6 @@ std::vector<TVoskPoolRow> VoskParsePool(const QString& AText) {
         start = pos + 2;
     }
     return rows;
-}
-
-QString VoskPoolDateText(int ADate) {
-    const QDate d(ADate / 10000, ADate / 100 % 100, ADate % 100);
-    if (ADate <= 0 || !d.isValid()) return QString();
-    return QStringLiteral("%1-%2")
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
 QString VoskRiseText(double ARise) {

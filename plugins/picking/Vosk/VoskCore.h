@@ -43,8 +43,6 @@ struct TVoskPoolRow {
 // The records of a pool reply in reply order; each ends with "ГΕ", text after the last one is
 // not a record.
 std::vector<TVoskPoolRow> VoskParsePool(const QString& AText);
-// "mm-dd" of a yyyymmdd date; empty for a value that is no date.
-QString VoskPoolDateText(int ADate);
 // One decimal and a percent sign, the value as it is (12.34 -> "12.3%").
 QString VoskRiseText(double ARise);
 

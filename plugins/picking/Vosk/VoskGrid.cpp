@@ -1,4 +1,5 @@
 #include "VoskGrid.h"
+#include "dateTime.h"
 
 #include "programPath.h"
 
@@ -69,7 +70,8 @@ void TfmVoskGrid::SetRows(const std::vector<TVoskPoolRow>& ARows, const std::vec
     for (size_t i = 0; i < ARows.size(); ++i) {
         const TVoskPoolRow& r = ARows[i];
         const QString texts[colCount] = {r.Code, i < ANames.size() ? ANames[i] : QString(),
-                                         VoskPoolDateText(r.Date), VoskRiseText(r.Rise), r.Pool};
+                                         QString::fromStdString(IntDateMonthDay(r.Date)),
+                                         VoskRiseText(r.Rise), r.Pool};
         QList<QStandardItem*> items;
         for (int c = 0; c < colCount; ++c) {
             auto* item = new QStandardItem(texts[c]);

@@ -122,6 +122,26 @@ TEST(stkUtilsDates, CalendarHelpers) {
     EXPECT_EQ(DateTimeToIntDate(1e300), 0u);
 }
 
+TEST(stkUtilsDates, MonthDayOfAnIntDate) {
+    const std::pair<int64_t, const char*> days[] = {
+        {20261215, "12-15"},
+        {20260102, "01-02"},
+        {20240229, "02-29"},
+        {99991231, "12-31"},
+        // No day: empty, never a made-up "13-99".
+        {20230229, ""},
+        {20261301, ""},
+        {20261340, ""},
+        {20261200, ""},
+        {0, ""},
+        {-20261215, ""},
+        {1217, ""},
+        {100001231, ""},
+        {INT64_MAX, ""},
+    };
+    for (const auto& [d, text] : days) EXPECT_EQ(IntDateMonthDay(d), text) << d;
+}
+
 TEST(stkUtilsNumbers, GetValidFloatStr) {
     struct Case {
         const char* text;

@@ -2,6 +2,7 @@
 // with the real protocol libraries through a relay that notes the terminal's packets,
 // libMibbet.so loaded by class name, and the pool panel and the title table showing what the
 // server answers, checked against the sample's rows and stock names read from the database here.
+#include "dateTime.h"
 #include "pluginE2E.h"
 
 #include "JMW_Protocol_Const.h"
@@ -41,7 +42,8 @@ protected:
                 row.Rise = std::stod(r[3]);
                 row.BDate = std::stoi(r[2]);
                 *Pool << QString::fromStdString(r[0] + "|" + stockName(db, r[1], r[0])) + QLatin1Char('|') +
-                             MibbetRiseText(row.Rise) + QLatin1Char('|') + MibbetBPointText(row.BDate);
+                             MibbetRiseText(row.Rise) + QLatin1Char('|') +
+                             QString::fromStdString(IntDateMonthDay(row.BDate));
             }
             Titles = new std::vector<std::vector<std::string>>(db.storedRows("炒股器", "19", 2));
         }

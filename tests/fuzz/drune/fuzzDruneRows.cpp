@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DruneParseE(&store, &e, row);
         TDrunePanelRow p;
         DruneParsePanelRow(&store, &p, row);
-        (void)DruneMonthDay(p.Date);
+        (void)IntDateMonthDay(p.Date);
     }
     DruneIndexFilter(sy, &store);
     return 0;

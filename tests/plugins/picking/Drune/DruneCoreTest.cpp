@@ -173,7 +173,7 @@ TEST(DruneRecords, LayoutsReadTheirFieldsAndNameFromTheRowsMarket) {
     DruneParsePanelRow(&store, &panel, Row(u"000001|3|20261203|热点|12.34"));
     EXPECT_EQ(panel.Code, u"000001");
     EXPECT_TRUE(panel.Name.empty()) << "market 3 has no code table";
-    EXPECT_EQ(DruneMonthDay(+panel.Date), "12-03");
+    EXPECT_EQ(IntDateMonthDay(panel.Date), "12-03");
     EXPECT_EQ(panel.PoolText, u"热点");
     EXPECT_DOUBLE_EQ(panel.Rise, 12.34);
 }

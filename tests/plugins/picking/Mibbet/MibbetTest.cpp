@@ -102,19 +102,13 @@ TEST(Mibbet, PoolRecordsMapToTheirFields) {
     EXPECT_TRUE(MibbetParsePool(QString::fromUtf8("600000Г1Г")).empty());
 }
 
-TEST(Mibbet, DisplayFormatsOfRiseAndBuyPointDay) {
+TEST(Mibbet, DisplayFormatsOfRiseAndName) {
     const struct {
         double rise;
         const char* text;
     } rises[] = {{12.34, "12.3%"}, {0, "0.0%"},    {-3.26, "-3.3%"},
                  {150, "150.0%"},  {0.06, "0.1%"}, {99.99, "100.0%"}};
     for (const auto& c : rises) EXPECT_EQ(MibbetRiseText(c.rise), QString::fromLatin1(c.text)) << c.rise;
-    const struct {
-        int day;
-        const char* text;
-    } days[] = {{20261217, "12-17"}, {20260105, "01-05"}, {0, ""},
-                {-20261217, ""},     {20261340, ""},      {1217, ""}};
-    for (const auto& c : days) EXPECT_EQ(MibbetBPointText(c.day), QString::fromLatin1(c.text)) << c.day;
     // Without a local code table there is no name; another market never has one.
     EXPECT_EQ(MibbetStockName(QStringLiteral("600000"), 1), QString());
     EXPECT_EQ(MibbetStockName(QStringLiteral("600000"), 3), QString());

@@ -119,12 +119,7 @@ TEST(VoskPool, RecordsInReplyOrder) {
     }
 }
 
-TEST(VoskPool, DateAndRiseTexts) {
-    const std::pair<int, const char*> dates[] = {
-        {20261215, "12-15"}, {20260102, "01-02"}, {20240229, "02-29"}, {20230229, ""}, {0, ""},
-        {-20261215, ""},     {20261301, ""},
-    };
-    for (const auto& [d, text] : dates) EXPECT_EQ(VoskPoolDateText(d), QString::fromLatin1(text)) << d;
+TEST(VoskPool, RiseTexts) {
     const std::pair<double, const char*> rises[] = {
         {12.34, "12.3%"}, {12.36, "12.4%"}, {0, "0.0%"}, {-3.05, "-3.0%"}, {-0.04, "-0.0%"}, {100, "100.0%"},
     };
