@@ -18,7 +18,7 @@ QApplication& webEngineApp();
 // Runs the event loop until cond() holds or ms pass; answers cond() at the end. It wakes as
 // soon as an event arrives (and every 2 ms, for a condition another thread makes true), and
 // deletes what deleteLater() left, as a running loop would.
-bool waitUntil(const std::function<bool()>& cond, int ms = 20000);  // generous: CI runs many tests at once
+bool waitUntil(const std::function<bool()>& cond, int ms = 60000);  // generous: CI runs many tests at once
 
 // Delivers what is already due (posted events, deferred deletes, zero-time timers) without waiting
 // for anything new: after it, a test can assert that something posted did NOT happen.

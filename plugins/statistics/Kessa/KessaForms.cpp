@@ -1,5 +1,6 @@
 #include "KessaForms.h"
 
+#include "FeaturePlugin.h"
 #include "Global.h"
 #include "GridTable.h"
 #include "gbkText.h"
@@ -29,10 +30,6 @@ TKessaAsk g_ask;
 
 void Ask(int AKind, void* AData, int ALen) {
     if (g_ask && AKind >= 0) g_ask(AKind, AData, ALen);
-}
-
-double ToDateTimeValue(const QDate& ADay) {
-    return double(QDate(1899, 12, 30).daysTo(ADay));
 }
 
 }  // namespace
@@ -141,7 +138,7 @@ void TfmKessaGrid::Query() {
         for (int kind : k.Kinds) Ask(kind, const_cast<char*>(code.c_str()), 0);
         return;
     }
-    double day = ToDateTimeValue(edtDate1->date());
+    double day = DateTimeValue(edtDate1->date().startOfDay());
     Ask(k.Kinds[0], &day, 1);
 }
 

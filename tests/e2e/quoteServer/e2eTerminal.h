@@ -23,7 +23,8 @@ namespace e2eterminal {
 using testpeers::app;
 using testpeers::waitUntil;
 
-inline constexpr int kWaitMs = 5000;  // every wait for the server is bounded
+inline constexpr int kWaitMs =
+    20000;  // every wait for the server is bounded, generously: CI runs many tests at once
 
 template <class T>
 inline T at(const std::vector<uint8_t>& p, size_t off) {

@@ -36,7 +36,7 @@
 
 namespace dmtest {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 20000;  // generous: CI runs many tests at once
 
 inline bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {
     return testsupport::waitUntil(done, ms);
