@@ -32,14 +32,12 @@ std::optional<QString> NGZDStockRequest(int ACmd, const QString& ACode) {
 }
 
 std::vector<TNGZDVideo> NGZDParseList(const QString& AText) {
-    static const QString end = QString(QChar(0x0413)) + QChar(0x0395);
     std::vector<TNGZDVideo> out;
-    qsizetype start = 0;
-    for (qsizetype p = AText.indexOf(end, start); p >= 0; p = AText.indexOf(end, start)) {
-        const QString row = AText.mid(start, p + end.size() - start);
-        out.push_back({GetDataByIndex(row, 0), GetDataByIndex(row, 1)});
-        start = p + end.size();
-    }
+    TReplyRowReader reader(ReplyView(AText));
+    std::u16string_view row;
+    while (reader.Next(row))
+        out.push_back({ReplyString(GetDataByIndex(row, 0)), ReplyString(GetDataByIndex(row, 1))});
+    LogReplyRefusal(reader, "video list");
     return out;
 }
 

@@ -30,7 +30,9 @@ enum : int {
 std::optional<QString> NGZDStockRequest(int ACmd, const QString& ACode);
 
 // The videos of a reply, in reply order: each row ends with "ГΕ"; a row's missing field is
-// empty. A reply without a row end gives none.
+// empty. A reply without a row end gives none; a malformed row or text after the last row that
+// is not blank ends the list with the videos before it, and the refusal goes to the framework
+// log.
 std::vector<TNGZDVideo> NGZDParseList(const QString& AText);
 // The address handed to the video player: only an http or https address with a host, as
 // zero-terminated 8-bit text; nothing for any other address.

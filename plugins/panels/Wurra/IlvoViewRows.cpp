@@ -8,8 +8,6 @@
 namespace {
 
 constexpr int kBarWidth = 20;
-constexpr char16_t kRowEnd = u'\u0395';
-constexpr std::u16string_view kPairEnd = u"\u0413\u0395";
 
 }  // namespace
 
@@ -17,16 +15,12 @@ double IlvoFlow(double AValue) {
     return std::isfinite(AValue) ? AValue : 0.0;
 }
 
-std::vector<TIlvoRowFields> CutIlvoRows(std::u16string_view AText, bool AWithMarket) {
+std::vector<TIlvoRowFields> CutIlvoRows(std::u16string_view AText, bool AWithMarket, std::string* ARefusal) {
     std::vector<TIlvoRowFields> out;
-    if (AText.find(kPairEnd) == std::u16string_view::npos) return out;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = AText.find(kRowEnd, start);
-        if (end == std::u16string_view::npos) break;
-        const std::u16string_view row = AText.substr(start, end - start + 1);
-        if (row.find(kPairEnd) == std::u16string_view::npos) break;
-        const int o = AWithMarket ? 1 : 0;
+    TReplyRowReader reader(AText);
+    std::u16string_view row;
+    const int o = AWithMarket ? 1 : 0;
+    while (reader.Next(row)) {
         TIlvoRowFields f;
         if (AWithMarket) {
             const int market = GetDataByIndex(row, 0, 0);
@@ -37,8 +31,8 @@ std::vector<TIlvoRowFields> CutIlvoRows(std::u16string_view AText, bool AWithMar
         f.Buy = GetDataByIndex(row, o + 2, 0.0);
         f.Sell = GetDataByIndex(row, o + 3, 0.0);
         out.push_back(std::move(f));
-        start = end + 1;
     }
+    if (ARefusal) *ARefusal = reader.Describe("money-flow chart");
     return out;
 }
 

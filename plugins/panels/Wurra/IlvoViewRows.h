@@ -14,12 +14,14 @@ struct TIlvoRowFields {
     double Buy = 0, Sell = 0;
 };
 
-// The rows of a chart reply, cut by hand: from the start, each row runs up to and including the
-// next "Ε" and must contain "ГΕ"; the first row that does not ends the list, as does text after
-// the last "Ε". Fields: with AWithMarket market, code, name, bought, sold (the stocks of one
-// sector); without, code, name, bought, sold (the sectors, market 0). A market outside a byte
-// counts as 0.
-std::vector<TIlvoRowFields> CutIlvoRows(std::u16string_view AText, bool AWithMarket);
+// The rows of a chart reply: from the start, each row runs up to and including the next "Ε",
+// which must follow a "Г"; the first row that does not ends the list, as does text after the
+// last "Ε" (which is refused unless it is blank). Fields: with AWithMarket market, code, name,
+// bought, sold (the stocks of one sector); without, code, name, bought, sold (the sectors,
+// market 0). A market outside a byte counts as 0. ARefusal, when given, gets one log line
+// (UTF-8) when the walk was refused, else it is left empty.
+std::vector<TIlvoRowFields> CutIlvoRows(std::u16string_view AText, bool AWithMarket,
+                                        std::string* ARefusal = nullptr);
 
 // Which rows get bars when only AColumns fit. Rows are expected from the largest inflow down
 // to the largest outflow: inflow bars are rows 0 .. LastIn, outflow bars rows FirstOut .. N-1,

@@ -1,5 +1,6 @@
 #include "WurraForms.h"
 
+#include "FrameworkLog.h"
 #include "Global.h"
 #include "GridCardView.h"
 #include "GridTable.h"
@@ -218,9 +219,11 @@ void TfmWurraTable::RowDblClick() {
 
 std::vector<TIlvoViewDataRec> TfmWurraNewForm::ParseRows(const QString& AText, bool AWithMarket) {
     std::vector<TIlvoViewDataRec> out;
-    for (const TIlvoRowFields& f : CutIlvoRows(ReplyView(AText), AWithMarket))
+    std::string refusal;
+    for (const TIlvoRowFields& f : CutIlvoRows(ReplyView(AText), AWithMarket, &refusal))
         out.push_back(
             TIlvoViewDataRec::Create(f.Market, ReplyString(f.Code), ReplyString(f.Name), f.Buy, f.Sell));
+    if (!refusal.empty()) FrameworkLog(refusal);
     return out;
 }
 

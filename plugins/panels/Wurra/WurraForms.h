@@ -89,7 +89,7 @@ public:
     // A double-click on a sector name of the upper chart asks for that sector's stocks.
     void NameDblClick(int AX, int AY);
     // Rows of a chart reply (the upper chart's rows carry no market; the lower chart's do); a
-    // row without its end mark ends the list.
+    // row without its end mark ends the list, and the refusal goes to the framework log.
     static std::vector<TIlvoViewDataRec> ParseRows(const QString& AText, bool AWithMarket);
 
     std::unique_ptr<TIlvoViewDataPainter> tvd;        // sectors

@@ -1,6 +1,7 @@
 #include "MibbetGrid.h"
 #include "dateTime.h"
 
+#include "FrameworkLog.h"
 #include "Global.h"
 #include "LogUtils.h"
 #include "MibbetPool.h"
@@ -29,7 +30,8 @@ QTableWidgetItem* cell(const QString& AText, Qt::Alignment AAlign) {
 std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText) {
     const std::u16string_view text(reinterpret_cast<const char16_t*>(AText.utf16()), size_t(AText.size()));
     std::vector<TMibbetPoolRow> rows;
-    for (const TMibbetPoolRecord& r : MibbetPoolRecords(text)) {
+    std::string refusal;
+    for (const TMibbetPoolRecord& r : MibbetPoolRecords(text, &refusal)) {
         if (Global().G_Log)
             Global().G_Log->AddLog(QStringLiteral("iSt=%1 iPos=%2 stmp=%3")
                                        .arg(r.Start + 1)
@@ -38,6 +40,7 @@ std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText) {
                                    true, true, true);
         rows.push_back({QString::fromStdU16String(r.Code), r.Market, r.BDate, r.Rise});
     }
+    if (!refusal.empty()) FrameworkLog(refusal);
     return rows;
 }
 

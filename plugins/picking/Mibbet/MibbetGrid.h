@@ -20,8 +20,9 @@ struct TMibbetPoolRow {
     double Rise = 0;
 };
 
-// The records of a pool reply, each ending with "ГΕ", in reply order. Text after the last pair
-// is ignored; a field that is not a number reads as 0.
+// The records of a pool reply, each ending with "ГΕ", in reply order; a field that is not a
+// number reads as 0. A malformed row or text after the last record that is not blank ends the
+// list with the records before it, and the refusal goes to the framework log.
 std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText);
 // "累积涨幅": one decimal and a literal percent sign, the value as it is (12.34 -> "12.3%").
 QString MibbetRiseText(double ARise);

@@ -2,21 +2,21 @@
 
 #include "JMWProtocol_V1_Text.h"
 
-std::vector<TMibbetPoolRecord> MibbetPoolRecords(std::u16string_view AText) {
-    static constexpr std::u16string_view kPair = u"\u0413\u0395";
+std::vector<TMibbetPoolRecord> MibbetPoolRecords(std::u16string_view AText, std::string* ARefusal) {
     std::vector<TMibbetPoolRecord> out;
-    size_t start = 0;
-    for (size_t pos = AText.find(kPair); pos != std::u16string_view::npos; pos = AText.find(kPair, start)) {
+    TReplyRowReader reader(AText);
+    std::u16string_view row;
+    while (reader.Next(row)) {
         TMibbetPoolRecord r;
-        r.Start = start;
-        r.Pos = pos;
-        r.Text = AText.substr(start, pos + kPair.size() - start);
-        r.Code = GetDataByIndex(r.Text, 0);
-        r.Market = GetDataByIndex(r.Text, 1, 0);
-        r.BDate = GetDataByIndex(r.Text, 2, 0);
-        r.Rise = GetDataByIndex(r.Text, 3, 0.0);
+        r.Start = static_cast<size_t>(row.data() - AText.data());
+        r.Pos = r.Start + row.size() - C_ROW_TAIL.size();
+        r.Text = row;
+        r.Code = GetDataByIndex(row, 0);
+        r.Market = GetDataByIndex(row, 1, 0);
+        r.BDate = GetDataByIndex(row, 2, 0);
+        r.Rise = GetDataByIndex(row, 3, 0.0);
         out.push_back(std::move(r));
-        start = pos + kPair.size();
     }
+    if (ARefusal) *ARefusal = reader.Describe("trading tool pool");
     return out;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The records of the trading tool's pool reply, without Qt (the fuzzing build reads them too).
-// A record runs from the end of the one before to its field end followed by its record end
-// ("ГΕ"); whatever follows the last such pair is not a record.
+// The records are the reply's rows: from the start, each runs through its field end followed by
+// its record end ("ГΕ"). A row whose record end does not follow a field end, or text after the
+// last record that is not blank, ends the list; the records before it are kept and the refusal
+// is described for the log.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,5 +19,6 @@ struct TMibbetPoolRecord {
     double Rise = 0;      // field 3: per cent since that day
 };
 
-// Fields that are missing or not numbers read as 0 (an empty code).
-std::vector<TMibbetPoolRecord> MibbetPoolRecords(std::u16string_view AText);
+// Fields that are missing or not numbers read as 0 (an empty code). ARefusal, when given, gets
+// one log line (UTF-8) when the walk over the rows was refused, else it is left empty.
+std::vector<TMibbetPoolRecord> MibbetPoolRecords(std::u16string_view AText, std::string* ARefusal = nullptr);

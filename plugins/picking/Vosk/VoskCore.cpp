@@ -13,15 +13,16 @@
 
 namespace {
 
-const QChar kField(0x0413);
-const QChar kRecord(0x0395);
-const QString kRecordEnd = QString(kField) + kRecord;
 constexpr const char* kSection = "Vosk";
 
-// The first record of a reply (up to its "Ε"), or the whole text when none ends.
-QString firstRecord(const QString& AText) {
-    const qsizetype end = AText.indexOf(kRecord);
-    return end < 0 ? AText : AText.left(end + 1);
+// The first row of a reply (with its "ГΕ"); nothing when the reply has none, and a refused
+// first row goes to the log. Only the first row counts, so the rows after it are not walked.
+std::optional<std::u16string_view> firstRecord(std::u16string_view AText, std::string_view AWhere) {
+    TReplyRowReader reader(AText);
+    std::u16string_view row;
+    if (reader.Next(row)) return row;
+    LogReplyRefusal(reader, AWhere);
+    return std::nullopt;
 }
 
 std::string gbk(const QString& AText) {
@@ -57,18 +58,18 @@ int VoskMarketOf(const QString& ACode) {
 
 std::vector<TVoskPoolRow> VoskParsePool(const QString& AText) {
     std::vector<TVoskPoolRow> rows;
-    qsizetype start = 0;
-    for (qsizetype pos = AText.indexOf(kRecordEnd); pos >= 0; pos = AText.indexOf(kRecordEnd, start)) {
-        const QString rec = AText.mid(start, pos + 2 - start);
+    TReplyRowReader reader(ReplyView(AText));
+    std::u16string_view rec;
+    while (reader.Next(rec)) {
         TVoskPoolRow r;
-        r.Code = GetDataByIndex(rec, 0);
+        r.Code = ReplyString(GetDataByIndex(rec, 0));
         r.Market = GetDataByIndex(rec, 1, 0);
         r.Date = GetDataByIndex(rec, 2, 0);
-        r.Pool = GetDataByIndex(rec, 3);
+        r.Pool = ReplyString(GetDataByIndex(rec, 3));
         r.Rise = GetDataByIndex(rec, 4, 0.0);
         rows.push_back(r);
-        start = pos + 2;
     }
+    LogReplyRefusal(reader, "diagnosed pool");
     return rows;
 }
 
@@ -78,20 +79,21 @@ QString VoskRiseText(double ARise) {
 }
 
 std::optional<TVoskScore> VoskParseScore(const QString& AText) {
-    if (!AText.contains(kField)) return std::nullopt;
-    const QString rec = firstRecord(AText);
+    const std::optional<std::u16string_view> rec = firstRecord(ReplyView(AText), "diagnosis score");
+    if (!rec) return std::nullopt;
     TVoskScore s;
-    s.Score = GetDataByIndex(rec, 0, 0.0);
-    s.Rank = GetDataByIndex(rec, 1, 0);
-    s.PrevScore = GetDataByIndex(rec, 2, 0.0);
-    s.PrevRank = GetDataByIndex(rec, 3, 0);
-    s.Total = GetDataByIndex(rec, 4, 0);
+    s.Score = GetDataByIndex(*rec, 0, 0.0);
+    s.Rank = GetDataByIndex(*rec, 1, 0);
+    s.PrevScore = GetDataByIndex(*rec, 2, 0.0);
+    s.PrevRank = GetDataByIndex(*rec, 3, 0);
+    s.Total = GetDataByIndex(*rec, 4, 0);
     return s;
 }
 
 std::optional<QString> VoskFirstField(const QString& AText) {
-    if (!AText.contains(kField)) return std::nullopt;
-    return GetDataByIndex(firstRecord(AText), 0);
+    const std::optional<std::u16string_view> rec = firstRecord(ReplyView(AText), "diagnoser reply");
+    if (!rec) return std::nullopt;
+    return ReplyString(GetDataByIndex(*rec, 0));
 }
 
 QString VoskScoreText(double AScore) {

@@ -40,8 +40,9 @@ struct TVoskPoolRow {
     QString Pool;
     bool operator==(const TVoskPoolRow&) const = default;
 };
-// The records of a pool reply in reply order; each ends with "ГΕ", text after the last one is
-// not a record.
+// The records of a pool reply in reply order; each ends with "ГΕ". A malformed row or text
+// after the last record that is not blank ends the list with the records before it, and the
+// refusal goes to the framework log.
 std::vector<TVoskPoolRow> VoskParsePool(const QString& AText);
 // One decimal and a percent sign, the value as it is (12.34 -> "12.3%").
 QString VoskRiseText(double ARise);
@@ -54,9 +55,9 @@ struct TVoskScore {
     int PrevRank = 0;
     int Total = 0;
 };
-// Nothing when the reply holds no field at all.
+// Nothing when the reply's first row is missing or refused (a refusal goes to the framework log).
 std::optional<TVoskScore> VoskParseScore(const QString& AText);
-// Field 0 of the first record; nothing when the reply holds no field.
+// Field 0 of the first record; nothing when that record is missing or refused.
 std::optional<QString> VoskFirstField(const QString& AText);
 // "0.00"
 QString VoskScoreText(double AScore);

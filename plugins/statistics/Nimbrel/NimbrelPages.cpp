@@ -1,5 +1,7 @@
 #include "NimbrelPages.h"
 
+#include "JMWProtocol_V1.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -9,7 +11,6 @@ namespace nimbrel {
 namespace {
 
 const QChar kFieldEnd(0x0413);  // Г
-const QChar kRowEnd(0x0395);    // Ε
 
 bool IsBlankOrControl(QChar c) {
     return c.unicode() <= 0x20 || c.unicode() == 0x7F;
@@ -22,16 +23,14 @@ QString TrimBlanks(const QString& s) {
     return s.mid(b, e - b);
 }
 
-// The rows of a reply, each up to and including its "Ε"; only when the reply holds a field end
-// directly followed by a row end.
-QStringList ReplyRows(const QString& AReply) {
+// The rows of a reply, each up to and including its "ГΕ". A malformed row or an unterminated
+// tail ends them with the rows before it, and the refusal goes to the framework log.
+QStringList ReplyRows(const QString& AReply, std::string_view AWhere) {
     QStringList rows;
-    if (!AReply.contains(QString(kFieldEnd) + kRowEnd)) return rows;
-    qsizetype start = 0;
-    for (qsizetype end = AReply.indexOf(kRowEnd); end >= 0; end = AReply.indexOf(kRowEnd, start)) {
-        rows.append(AReply.mid(start, end - start + 1));
-        start = end + 1;
-    }
+    TReplyRowReader reader(ReplyView(AReply));
+    std::u16string_view row;
+    while (reader.Next(row)) rows.append(ReplyString(row));
+    LogReplyRefusal(reader, AWhere);
     return rows;
 }
 
@@ -137,7 +136,7 @@ QString FillWelcome(const QString& ATemplate, const QString& AReply, const QDate
                    QString::asprintf("%04d", AToday.year()) + QString::fromUtf8("年") +
                        QString::asprintf("%02d", AToday.month()) + QString::fromUtf8("月") +
                        QString::asprintf("%02d", AToday.day()) + QString::fromUtf8("日"));
-    for (const QString& row : ReplyRows(AReply)) {
+    for (const QString& row : ReplyRows(AReply, "welcome page")) {
         const QString name = ArticleField(row, 0);
         const QString text = ArticleField(row, 1);
         if (name == QString::fromUtf8("祝福语")) {
@@ -159,7 +158,7 @@ QString FillWelcome(const QString& ATemplate, const QString& AReply, const QDate
 
 QString FillWelcome2(const QString& ATemplate, const QString& AReply) {
     QString s = ATemplate;
-    for (const QString& row : ReplyRows(AReply)) {
+    for (const QString& row : ReplyRows(AReply, "second welcome page")) {
         const QString code = ArticleField(row, 0);
         // A row without a module code would match every module's placeholders.
         if (code.isEmpty()) continue;

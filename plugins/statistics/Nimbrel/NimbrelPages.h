@@ -35,6 +35,10 @@ inline QString ArticleTitle(const QString& AReply) {
 // A frame template with every "????????" (any case) replaced by AInnerUrl.
 QString FillFrameTemplate(const QString& ATemplate, const QString& AInnerUrl);
 
+// The welcome pages read the reply's rows as every list reader does: each row ends with "ГΕ";
+// a malformed row or text after the last row that is not blank ends them with the rows before
+// it, and the refusal goes to the framework log.
+//
 // The first welcome page: the day, then the greeting, this day in history and a saying from
 // the reply rows named "祝福语", "历史上的今天" and any name containing "名言".
 QString FillWelcome(const QString& ATemplate, const QString& AReply, const QDate& AToday);

@@ -71,11 +71,42 @@ TEST(Jaspe, VideoListTakesEveryEndedRowInOrder) {
         {"", {}},
         {"没有行尾Гhttp://v/1.flv", {}},
         {"只有标题ГΕГΕ末行Гhttp://v/9.flvГΕ尾巴", {{"只有标题", ""}, {"", ""}, {"末行", "http://v/9.flv"}}},
+        // A row whose end mark does not follow a field end stops the list, though later rows end
+        // properly.
+        {"早盘Гhttp://v/1.flvГΕ坏行Ε收评Гhttp://v/3.flvГΕ", {{"早盘", "http://v/1.flv"}}},
+        {"Ε早盘Гhttp://v/1.flvГΕ", {}},
+        {"早盘Гhttp://v/1.flvГΕ\r\n", {{"早盘", "http://v/1.flv"}}},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<QString, QString>> got;
         for (const TNGZDVideo& v : NGZDParseList(c.reply)) got.emplace_back(v.Title, v.Address);
         EXPECT_EQ(got, c.videos) << c.reply.toStdString();
+    }
+}
+
+TEST(Jaspe, ARefusedVideoListLeavesOneLogLine) {
+    const struct {
+        const char* reply;
+        const char* logged;  // nullptr: nothing logged
+    } cases[] = {
+        {"早盘Гhttp://v/1.flvГΕ", nullptr},
+        {"早盘Гhttp://v/1.flvГΕ \r\n", nullptr},
+        {"", nullptr},
+        {"没有行尾Гhttp://v/1.flv", nullptr},  // no row end at all: an empty reply
+        {"早盘Гhttp://v/1.flvГΕ坏行Ε收评Гhttp://v/3.flvГΕ",
+         "video list: reply row 2 refused (its end mark does not follow a field end) at offset 19"},
+        {"早盘Гhttp://v/1.flvГΕ尾巴",
+         "video list: reply text after row 1 refused (a row without its end mark)"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        NGZDParseList(QString::fromUtf8(c.reply));
+        if (!c.logged) {
+            EXPECT_TRUE(LogCapture::lines().empty()) << c.reply << ": " << LogCapture::lines().front();
+            continue;
+        }
+        ASSERT_EQ(LogCapture::lines().size(), 1u) << c.reply;
+        EXPECT_TRUE(log.contains(c.logged)) << c.reply << ": " << LogCapture::lines().front();
     }
 }
 

@@ -81,6 +81,43 @@ TEST(Wurra, ChartRowsAreCutByHand) {
     EXPECT_EQ(TfmWurraNewForm::ParseRows(QStringLiteral("AГBГ1Г2ГΕbrokenΕCГDГ1Г2ГΕ"), false).size(), 1u);
 }
 
+TEST(Wurra, ChartRowsStopAtARefusedRowAndLogIt) {
+    const struct {
+        const char* text;
+        bool withMarket;
+        std::vector<const char*> codes;
+        const char* logged;  // nullptr: nothing logged
+    } cases[] = {
+        {"BK1Г有色Г300Г100ГΕBK2Г银行Г50Г80ГΕ", false, {"BK1", "BK2"}, nullptr},
+        {"BK1Г有色Г300Г100ГΕ \r\n", false, {"BK1"}, nullptr},
+        {"BK1Г有色Г300Г100Г", false, {}, nullptr},  // no row end at all: an empty reply
+        {"BK1Г有色Г300Г100ГΕBK3Г煤炭Г1Г2Г",
+         false,
+         {"BK1"},
+         "money-flow chart: reply text after row 1 refused (a row without its end mark) at offset 16"},
+        {"2Г000001Г平安银行Г10Г4ГΕbrokenΕ1Г600000Г浦发Г1Г9ГΕ",
+         true,
+         {"000001"},
+         "money-flow chart: reply row 2 refused (its end mark does not follow a field end) at offset 20"},
+        {"ΕBK1Г有色Г300Г100ГΕ", false, {}, "money-flow chart: reply row 1 refused"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        std::vector<QString> got;
+        for (const TIlvoViewDataRec& r : TfmWurraNewForm::ParseRows(QString::fromUtf8(c.text), c.withMarket))
+            got.push_back(r.Code);
+        std::vector<QString> want;
+        for (const char* code : c.codes) want.push_back(QString::fromUtf8(code));
+        EXPECT_EQ(got, want) << c.text;
+        if (!c.logged) {
+            EXPECT_TRUE(LogCapture::lines().empty()) << c.text << ": " << LogCapture::lines().front();
+            continue;
+        }
+        ASSERT_EQ(LogCapture::lines().size(), 1u) << c.text;
+        EXPECT_TRUE(log.contains(c.logged)) << c.text << ": " << LogCapture::lines().front();
+    }
+}
+
 namespace {
 
 class WurraPlugin : public pluginhost::TPluginHostTest {

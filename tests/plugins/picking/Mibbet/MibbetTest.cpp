@@ -102,6 +102,48 @@ TEST(Mibbet, PoolRecordsMapToTheirFields) {
     EXPECT_TRUE(MibbetParsePool(QString::fromUtf8("600000Г1Г")).empty());
 }
 
+TEST(Mibbet, PoolListStopsAtARefusedRowAndLogsIt) {
+    const struct {
+        const char* text;
+        std::vector<const char*> codes;
+        const char* logged;  // nullptr: nothing logged
+    } cases[] = {
+        {"600000Г1Г20261215Г12.34ГΕ000002Г2Г20260105Г-3.25ГΕ", {"600000", "000002"}, nullptr},
+        {"600000Г1Г20261215Г12.34ГΕ\r\n", {"600000"}, nullptr},
+        {"", {}, nullptr},
+        {"600000Г1Г", {}, nullptr},  // no row end at all: an empty reply
+        // A row in the middle whose end mark does not follow a field end: the rows after it
+        // are not read, though they end properly.
+        {"600000Г1Г20261215Г12.34ГΕ坏行Ε000002Г2Г20260105Г-3.25ГΕ",
+         {"600000"},
+         "trading tool pool: reply row 2 refused (its end mark does not follow a field end) at offset 25"},
+        {"Ε600000Г1Г20261215Г12.34ГΕ", {}, "trading tool pool: reply row 1 refused"},
+        {"600000Г1Г20261215Г12.34ГΕ000002Г2",
+         {"600000"},
+         "trading tool pool: reply text after row 1 refused (a row without its end mark) at offset 25"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const QString text = QString::fromUtf8(c.text);
+        std::vector<QString> got;
+        for (const TMibbetPoolRow& r : MibbetParsePool(text)) got.push_back(r.Code);
+        std::vector<QString> want;
+        for (const char* code : c.codes) want.push_back(QString::fromUtf8(code));
+        EXPECT_EQ(got, want) << c.text;
+        // The Qt-free reader reports the same refusal to its caller.
+        std::string refusal;
+        EXPECT_EQ(MibbetPoolRecords(text.toStdU16String(), &refusal).size(), want.size()) << c.text;
+        if (!c.logged) {
+            EXPECT_TRUE(refusal.empty()) << c.text << ": " << refusal;
+            EXPECT_TRUE(LogCapture::lines().empty()) << c.text << ": " << LogCapture::lines().front();
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.logged), std::string::npos) << c.text << ": " << refusal;
+        ASSERT_EQ(LogCapture::lines().size(), 1u) << c.text;
+        EXPECT_TRUE(log.contains(c.logged)) << c.text << ": " << LogCapture::lines().front();
+    }
+}
+
 TEST(Mibbet, DisplayFormatsOfRiseAndName) {
     const struct {
         double rise;

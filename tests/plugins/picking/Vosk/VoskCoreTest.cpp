@@ -2,6 +2,7 @@
 // to put into a request, the pool and score replies, their display formats and the history file.
 #include "VoskCore.h"
 
+#include "TestSupport.h"
 #include "gbkText.h"
 #include "pluginHost.h"
 #include "testDir.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -105,6 +107,13 @@ TEST(VoskPool, RecordsInReplyOrder) {
         {"600000Г3Г20261215Г龙虎池Г1.5ГΕ000002Г2", {{"600000", 3, 20261215, 1.5, "龙虎池"}}},
         // Fields that are no numbers read as 0.
         {"600001ГxГyГ池ГzГΕ", {{"600001", 0, 0, 0, "池"}}},
+        // A row whose end mark does not follow a field end stops the list: the records before it
+        // stay, none after it is read.
+        {"600000Г1Г20261215Г龙虎池Г1.5ГΕ坏行Ε000002Г2Г20261201Г潜力池Г-3.05ГΕ",
+         {{"600000", 1, 20261215, 1.5, "龙虎池"}}},
+        {"Ε600000Г1Г20261215Г龙虎池Г1.5ГΕ", {}},
+        // Blanks and line ends after the last record are no record and no fault.
+        {"600000Г1Г20261215Г龙虎池Г1.5ГΕ\r\n ", {{"600000", 1, 20261215, 1.5, "龙虎池"}}},
     };
     for (const auto& c : cases) {
         const std::vector<TVoskPoolRow> got = VoskParsePool(QString::fromUtf8(c.text));
@@ -148,12 +157,48 @@ TEST(VoskScore, FieldsAndTheComparisonLine) {
         EXPECT_EQ(VoskScoreText(s->Score), QString::fromLatin1(c.scoreText)) << c.reply;
         EXPECT_EQ(VoskCompareLine(*s), QString::fromUtf8(c.line)) << c.reply;
     }
-    for (const char* none : {"", "Ε", "85.5"}) {
+    // No first row: an empty reply, fields without a row end, a first row that is malformed.
+    for (const char* none : {"", "Ε", "85.5", "85.5Г120Г80.25Г150Г3000Г", "85.5Г120Ε80.25Г150Г3000ГΕ"}) {
         EXPECT_FALSE(VoskParseScore(QString::fromUtf8(none)).has_value()) << none;
         EXPECT_FALSE(VoskFirstField(QString::fromUtf8(none)).has_value()) << none;
     }
     EXPECT_EQ(VoskFirstField(QString::fromUtf8("已入选龙虎池ГΕ其他ГΕ")), QString::fromUtf8("已入选龙虎池"));
     EXPECT_EQ(VoskFirstField(QString::fromUtf8("ГΕ")), QString());
+}
+
+TEST(VoskReplies, ARefusedRowWalkLeavesOneLogLine) {
+    struct Case {
+        const char* reply;
+        std::function<void(const QString&)> read;
+        const char* logged;  // nullptr: nothing logged
+    } cases[] = {
+        {"600000Г1Г20261215Г龙虎池Г1.5ГΕ", [](const QString& t) { VoskParsePool(t); }, nullptr},
+        {"600000Г1Г20261215Г龙虎池Г1.5ГΕ \r\n", [](const QString& t) { VoskParsePool(t); }, nullptr},
+        {"", [](const QString& t) { VoskParsePool(t); }, nullptr},
+        {"600000Г1Г20261215Г龙虎池Г1.5ГΕ坏行Ε", [](const QString& t) { VoskParsePool(t); },
+         "diagnosed pool: reply row 2 refused (its end mark does not follow a field end) at offset 27"},
+        {"600000Г1Г20261215Г龙虎池Г1.5ГΕ000002Г2", [](const QString& t) { VoskParsePool(t); },
+         "diagnosed pool: reply text after row 1 refused (a row without its end mark) at offset 27"},
+        // Fields without any row end are an empty reply, not a refused one.
+        {"85.5Г120Г80.25Г150Г3000Г", [](const QString& t) { VoskParseScore(t); }, nullptr},
+        {"85.5Г120Ε80.25Г150Г3000ГΕ", [](const QString& t) { VoskParseScore(t); },
+         "diagnosis score: reply row 1 refused"},
+        // The first row is all these readers take: what follows it is not walked.
+        {"91Г3Г90Г5Г10ГΕ坏Ε", [](const QString& t) { VoskParseScore(t); }, nullptr},
+        {"已入选龙虎池Г", [](const QString& t) { VoskFirstField(t); }, nullptr},
+        {"已入选龙虎池Ε其他ГΕ", [](const QString& t) { VoskFirstField(t); },
+         "diagnoser reply: reply row 1 refused (its end mark does not follow a field end) at offset 0"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        c.read(QString::fromUtf8(c.reply));
+        if (!c.logged) {
+            EXPECT_TRUE(LogCapture::lines().empty()) << c.reply << ": " << LogCapture::lines().front();
+            continue;
+        }
+        ASSERT_EQ(LogCapture::lines().size(), 1u) << c.reply;
+        EXPECT_TRUE(log.contains(c.logged)) << c.reply << ": " << LogCapture::lines().front();
+    }
 }
 
 TEST(VoskHistoryFile, EntriesAppendAndReadBack) {

@@ -2,6 +2,8 @@
 // from the page rules alone), and the edge cases of marker stripping and the welcome rows.
 #include "NimbrelPages.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 
@@ -90,6 +92,42 @@ TEST(NimbrelPages, Welcome2RiseStylesAndLeftovers) {
     // A row without a module code touches no module's placeholders.
     const QString blank = F + QString::fromUtf8("乙") + F + QStringLiteral("1") + F + R;
     EXPECT_EQ(FillWelcome2(QStringLiteral("JMW_SWZS_SName"), blank), QString());
+}
+
+TEST(NimbrelPages, WelcomeRowsStopAtARefusedRowAndLogIt) {
+    const QString tmpl = QStringLiteral("[JMW_SWZS_SName|JMW_VARQ_SName]");
+    struct Case {
+        const char* reply;
+        const char* page;
+        const char* logged;  // nullptr: nothing logged
+    } cases[] = {
+        {"JMW_SWZSГ甲Г1ГΕJMW_VARQГ乙Г2ГΕ", "[甲|乙]", nullptr},
+        {"JMW_SWZSГ甲Г1ГΕJMW_VARQГ乙Г2ГΕ\r\n", "[甲|乙]", nullptr},
+        {"JMW_SWZSГ甲Г1Г", "[|]", nullptr},  // no row end at all: an empty reply
+        // A row whose end mark does not follow a field end: the rows after it are not read.
+        {"JMW_SWZSГ甲Г1ГΕ坏行ΕJMW_VARQГ乙Г2ГΕ", "[甲|]",
+         "second welcome page: reply row 2 refused (its end mark does not follow a field end) at offset 14"},
+        {"JMW_SWZSГ甲Г1ГΕJMW_VARQГ乙Г2Г", "[甲|]",
+         "second welcome page: reply text after row 1 refused (a row without its end mark) at offset 14"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(FillWelcome2(tmpl, QString::fromUtf8(c.reply)), QString::fromUtf8(c.page)) << c.reply;
+        if (!c.logged) {
+            EXPECT_TRUE(LogCapture::lines().empty()) << c.reply << ": " << LogCapture::lines().front();
+            continue;
+        }
+        ASSERT_EQ(LogCapture::lines().size(), 1u) << c.reply;
+        EXPECT_TRUE(log.contains(c.logged)) << c.reply << ": " << LogCapture::lines().front();
+    }
+    // The first welcome page reads its rows the same way.
+    LogCapture log;
+    const QString page =
+        FillWelcome(QStringLiteral("?text_1?|?text_2?"),
+                    QString::fromUtf8("祝福语Г冬日安好ГΕ坏行Ε历史上的今天Г一件事ГΕ"), QDate(2026, 12, 7));
+    EXPECT_EQ(page, QString::fromUtf8("冬日安好|无"));
+    ASSERT_EQ(LogCapture::lines().size(), 1u);
+    EXPECT_TRUE(log.contains("welcome page: reply row 2 refused")) << LogCapture::lines().front();
 }
 
 TEST(NimbrelPages, CharsetIsDeclaredAsUtf8) {
