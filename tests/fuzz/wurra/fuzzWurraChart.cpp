@@ -1,7 +1,7 @@
 // The money-flow chart's reply through its reader and bar selection: the input is the GBK reply
 // (first byte: bit 0 the stocks' form with a market field, the rest the column count). Every row
-// read must come from the text, the chosen bars must fit the columns and never overlap, and
-// every height must lie between 3 pixels and the plot.
+// read must come from the text, a walk that is not refused reads every row, the chosen bars must
+// fit the columns and never overlap, and every height must lie between 3 pixels and the plot.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool withMarket = data[0] & 1;
     const int columns = int(data[0] >> 1) - 8;
     const std::u16string text = DecodeReplyText(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::vector<TIlvoRowFields> rows = CutIlvoRows(text, withMarket);
+    std::string refusal;
+    const std::vector<TIlvoRowFields> rows = CutIlvoRows(text, withMarket, &refusal);
     if (rows.size() > text.size() / 2) std::abort();  // each row ends with its own "ГΕ"
+    // A clean walk reads every row end; a refused one stops short of the last.
+    size_t ends = 0;
+    for (char16_t c : text) ends += c == C_ROW_END;
+    const bool hasRows = text.find(C_ROW_TAIL) != std::u16string::npos;
+    if (refusal.empty() && hasRows && rows.size() != ends) std::abort();
+    if (!refusal.empty() && (!hasRows || rows.size() > ends)) std::abort();
     std::vector<double> net;
     double maxAbs = 0;
     for (const auto& r : rows) {
