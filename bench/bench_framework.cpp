@@ -1,6 +1,7 @@
 // The grid data source beside QStandardItemModel holding the same 5,000 x 20 cells, in the
 // same run: filling the model, sorting it by a numeric column (ours through the grid's sorting
 // proxy, the reference with its own sort) and repainting a 1,600 x 1,000 table view over it.
+// Also the repaint of a card view of news cards beside a list view drawing the same cards.
 //
 // A repaint takes a few milliseconds, most of it Qt's text drawing, so a change in the machine's
 // load between two benchmarks moves their ratio more than any difference between the models. The
