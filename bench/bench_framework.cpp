@@ -1,6 +1,7 @@
 // The grid data source beside QStandardItemModel holding the same 5,000 x 20 cells, in the
 // same run: filling the model, sorting it by a numeric column (ours through the grid's sorting
 // proxy, the reference with its own sort) and repainting a 1,600 x 1,000 table view over it.
+// Also the repaint of a card view of news cards beside a list view drawing the same cards.
 //
 // A repaint takes a few milliseconds, most of it Qt's text drawing, so a change in the machine's
 // load between two benchmarks moves their ratio more than any difference between the models. The
@@ -9,21 +10,25 @@
 // otherwise), and report the median pass.
 #include <benchmark/benchmark.h>
 
+#include "GridCardView.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -221,6 +226,21 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+struct TRenderTimes {
+    double Wall;  // seconds
+    double Cpu;   // seconds of this thread: no waiting for Qt's fill threads nor for the scheduler
+};
+
+// A widget rendered into an image of its own.
+TRenderTimes renderInto(QWidget& AWidget, QImage& AImage) {
+    const double cpu = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    AWidget.render(&AImage);
+    benchmark::DoNotOptimize(AImage.constBits());
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            threadCpuSeconds() - cpu};
+}
+
 // A table view of a pinned size, painted into an image of its own.
 class TPaintedView {
 public:
@@ -234,18 +254,7 @@ public:
         // Glyph and layout caches are filled before the timing starts.
         for (int i = 0; i < 3; ++i) Render();
     }
-    struct TTimes {
-        double Wall;  // seconds
-        double Cpu;   // seconds of this thread: no waiting for Qt's fill threads nor for the scheduler
-    };
-    TTimes Render() {
-        const double cpu = threadCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        FView.render(&FImage);
-        benchmark::DoNotOptimize(FImage.constBits());
-        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                threadCpuSeconds() - cpu};
-    }
+    TRenderTimes Render() { return renderInto(FView, FImage); }
     int RowsShown() const { return FView.rowAt(FView.viewport()->height() - 1) - FView.rowAt(0) + 1; }
 
 private:
@@ -304,13 +313,13 @@ double median(std::vector<double> v) {
     return *mid;
 }
 
-void paintBesideReference(benchmark::State& state, QTableView& view, TReferenceGrid& AReference) {
-    TPaintedView& reference = *AReference.painted;
-    TPaintedView ours(view);
+// Ours and the reference in turns, the order alternating; both have Render().
+template <class TPainted>
+void paintInTurns(benchmark::State& state, TPainted& ours, TPainted& reference) {
     std::vector<double> referenceTimes, ratios, cpuRatios;
     bool oursFirst = false;
     for (auto _ : state) {
-        TPaintedView::TTimes mine{}, theirs{};
+        TRenderTimes mine{}, theirs{};
         if (oursFirst) {
             mine = ours.Render();
             theirs = reference.Render();
@@ -327,6 +336,11 @@ void paintBesideReference(benchmark::State& state, QTableView& view, TReferenceG
     state.counters["reference ms"] = median(referenceTimes) * 1e3;
     state.counters["ratio"] = median(ratios);
     state.counters["cpu ratio"] = median(cpuRatios);
+}
+
+void paintBesideReference(benchmark::State& state, QTableView& view, TReferenceGrid& AReference) {
+    TPaintedView ours(view);
+    paintInTurns(state, ours, *AReference.painted);
     state.counters["rows shown"] = ours.RowsShown();
 }
 
@@ -370,6 +384,270 @@ void BM_Repaint_QStandardItemModel(benchmark::State& state) {
     state.counters["rows shown"] = reference.RowsShown();
 }
 BENCHMARK(BM_Repaint_QStandardItemModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepaintPasses)
+    ->ReportAggregatesOnly(true);
+
+// ---- card view -------------------------------------------------------------------------------
+// A pane of 200 news cards (title; source and date on one line; a memo of key information over
+// three lines under a caption that goes on over them; the leading and lagging sectors on one
+// line), 480 x 1,000 pixels, beside a QListView over QStandardItemModel holding the same texts
+// whose delegate draws the same card with plain QPainter calls at places it worked out once:
+// what a card costs beyond drawing its texts. The two pictures are the same pixel for pixel ("same
+// picture" says so; BENCH_CARD_PICTURES=<folder> saves both). Paired as the grid repaints above.
+
+constexpr int kCards = 200;
+constexpr int kCardMemoLines = 3;
+constexpr int kCardCaptionWidth = 34;
+const QColor kCardBack(0xF4, 0xF4, 0xF4), kCardText(0x20, 0x20, 0x20), kCardLine(0xC0, 0xC0, 0xC0);
+const QColor kCardCaptionBack(0xE0, 0xE8, 0xF0), kCardCaptionText(0x00, 0x30, 0x80);
+
+struct TBenchNews {
+    QString Texts[6];  // title, source, date, key information, leading and lagging sectors
+};
+
+const std::vector<TBenchNews>& benchNews() {
+    static const std::vector<TBenchNews> news = [] {
+        const char* titles[] = {"沪指震荡走高 券商板块领涨", "央行开展逆回购操作", "两市成交额突破万亿",
+                                "新能源汽车销量同比增长"};
+        const char* infos[] = {
+            "今日两市低开高走，沪指收涨百分之一，创业板指涨幅居前，北向资金全天净买入超过五十亿元，"
+            "券商、保险、银行等金融板块表现活跃，市场情绪明显回暖。",
+            "消息面上，多部门联合发布稳增长措施，分析人士认为政策效果将逐步显现，建议关注业绩确定性较高"
+            "的消费与科技龙头。",
+        };
+        const char* plates[] = {"证券", "保险", "半导体", "白酒", "煤炭", "房地产"};
+        std::vector<TBenchNews> v(kCards);
+        for (int i = 0; i < kCards; ++i) {
+            TBenchNews& n = v[static_cast<size_t>(i)];
+            n.Texts[0] = QString::fromUtf8(titles[i % 4]) + QString::number(i);
+            n.Texts[1] = QStringLiteral("信息中心");
+            n.Texts[2] = QStringLiteral("12-%1 09:%2")
+                             .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'));
+            n.Texts[3] = QString::fromUtf8(infos[i % 2]);
+            n.Texts[4] = QString::fromUtf8(plates[i % 6]);
+            n.Texts[5] = QString::fromUtf8(plates[(i + 3) % 6]);
+        }
+        return v;
+    }();
+    return news;
+}
+
+const char* const kCardCaptions[6] = {"主题", "来源", "日期", "重点信息", "领涨", "领跌"};
+
+class TBenchNewsSource : public TCustomDynAryDataSource<TBenchNews> {
+public:
+    TBenchNewsSource() {
+        for (int c = 0; c < 6; ++c) AddColumn(1 + c, QString::fromUtf8(kCardCaptions[c]));
+        SetCount(kCards);
+        std::copy(benchNews().begin(), benchNews().end(), FRecordArray.begin());
+        DataChanged();
+    }
+    QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override {
+        if (AColumnTag < 1 || AColumnTag > 6) return {};
+        return FRecordArray[static_cast<size_t>(ARecordIndex)].Texts[AColumnTag - 1];
+    }
+};
+
+QFont benchCardFont() {
+    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+    f.setPixelSize(12);
+    return f;
+}
+
+// The placement of one card's cells as the reference draws them: from the card's inner top left.
+struct TReferenceCell {
+    QRect Caption, Value;
+    bool Memo;
+    int Column;
+};
+
+class TReferenceCardDelegate : public QStyledItemDelegate {
+public:
+    TReferenceCardDelegate(int AWidth, QObject* AParent)
+        : QStyledItemDelegate(AParent), FFont(benchCardFont()) {
+        const int rh = QFontMetrics(FFont).height() + 4;
+        const int inner = AWidth - 2;
+        const int half = inner / 2;
+        auto cell = [&](int left, int top, int width, int lines, int column) {
+            const int caption = std::min(kCardCaptionWidth, width);
+            FCells.push_back({QRect(left, top, caption, lines * rh),
+                              QRect(left + caption, top, width - caption, lines * rh), lines > 1, column});
+        };
+        cell(0, 0, inner, 1, 0);
+        cell(0, rh, half, 1, 1);
+        cell(half, rh, inner - half, 1, 2);
+        cell(0, 2 * rh, inner, kCardMemoLines, 3);
+        cell(0, (2 + kCardMemoLines) * rh, half, 1, 4);
+        cell(half, (2 + kCardMemoLines) * rh, inner - half, 1, 5);
+        FSize = QSize(AWidth, 2 + (3 + kCardMemoLines) * rh);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {FSize.width(), FSize.height() + 1};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QRect card(option.rect.topLeft(), FSize);
+        painter->save();
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), kCardLine);
+        painter->fillRect(card, kCardLine);
+        const QRect inner = card.adjusted(1, 1, -1, -1);
+        painter->fillRect(inner, kCardBack);
+        painter->setClipRect(inner);
+        painter->setFont(FFont);
+        const QFontMetrics fm(FFont);
+        const QStringList texts = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+        for (const TReferenceCell& c : FCells) {
+            const QRect caption = c.Caption.translated(inner.topLeft());
+            const QRect value = c.Value.translated(inner.topLeft());
+            painter->fillRect(caption, kCardCaptionBack);
+            painter->setPen(kCardCaptionText);
+            const QString captionText = QString::fromUtf8(kCardCaptions[c.Column]);
+            const QRect captionTextRect = caption.adjusted(3, 0, -3, 0);
+            if (c.Memo)
+                painter->drawText(captionTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                  captionText);
+            else
+                painter->drawText(captionTextRect, Qt::AlignLeft | Qt::AlignVCenter,
+                                  fm.elidedText(captionText, Qt::ElideRight, captionTextRect.width()));
+            painter->fillRect(value, kCardBack);
+            painter->setPen(kCardText);
+            const QRect textRect = value.adjusted(3, 0, -3, 0);
+            const QString& text = texts.value(c.Column);
+            if (c.Memo)
+                painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+            else
+                painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                                  fm.elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        painter->restore();
+    }
+
+private:
+    QFont FFont;
+    std::vector<TReferenceCell> FCells;
+    QSize FSize;
+};
+
+constexpr int kCardViewWidth = 480;
+constexpr int kCardViewHeight = 1000;
+
+// A list of cards of a pinned size, painted into an image of its own.
+class TPaintedCards {
+public:
+    explicit TPaintedCards(QListView& AView) : FView(AView) {
+        AView.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        AView.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        AView.setFrameShape(QFrame::NoFrame);
+        AView.resize(kCardViewWidth, kCardViewHeight);
+        AView.show();
+        QApplication::processEvents();
+        FImage = QImage(AView.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 3; ++i) Render();
+    }
+    TRenderTimes Render() { return renderInto(FView, FImage); }
+    int CardsShown() const {
+        return FView.indexAt(QPoint(1, FView.viewport()->height() - 1)).row() -
+               FView.indexAt(QPoint(1, 1)).row() + 1;
+    }
+    const QImage& Image() const { return FImage; }
+
+private:
+    QListView& FView;
+    QImage FImage;
+};
+
+// Ours: the news source in a card view set up as the news item windows are.
+struct TBenchCards {
+    TBenchNewsSource source;
+    TGridStyle content, captions;
+    TGridCardView view;
+    std::unique_ptr<TPaintedCards> painted;
+    TBenchCards() {
+        content.Color = kCardBack;
+        content.TextColor = kCardText;
+        content.HasFont = true;
+        content.Font = benchCardFont();
+        captions = content;
+        captions.Color = kCardCaptionBack;
+        captions.TextColor = kCardCaptionText;
+        view.setFont(benchCardFont());
+        view.SetDataSource(&source);
+        TCardViewOptions options;
+        options.CardAutoWidth = true;
+        options.CardBorderWidth = 1;
+        options.CardIndent = 0;
+        options.SeparatorWidth = 1;
+        options.SeparatorColor = kCardLine;
+        options.FocusRect = false;
+        options.HideSelection = true;
+        options.CaptionSeparator = QChar();
+        options.CaptionWidth = kCardCaptionWidth;
+        view.SetOptions(options);
+        view.SetContentStyle(&content);
+        view.SetCaptionRowStyle(&captions);
+        view.SetCategoryRowStyle(&captions);
+        view.SetRowCaptionStyle(&captions);
+        std::vector<TCardRow> rows;
+        for (int c = 0; c < 6; ++c) {
+            TCardRow row{1 + c, QString::fromUtf8(kCardCaptions[c])};
+            row.SameLine = c == 2 || c == 5;
+            row.MemoLines = c == 3 ? kCardMemoLines : 0;
+            rows.push_back(row);
+        }
+        view.SetRows(rows);
+        painted = std::make_unique<TPaintedCards>(view);
+    }
+};
+
+// The reference: one item per card holding its six texts.
+struct TReferenceCards {
+    QStandardItemModel model;
+    QListView view;
+    std::unique_ptr<TPaintedCards> painted;
+    TReferenceCards() {
+        for (const TBenchNews& n : benchNews()) {
+            QStringList texts;
+            for (const QString& t : n.Texts) texts << t;
+            model.appendRow(new QStandardItem(texts.join(QLatin1Char('\n'))));
+        }
+        view.setModel(&model);
+        view.setItemDelegate(new TReferenceCardDelegate(kCardViewWidth, &view));
+        view.setFont(benchCardFont());
+        painted = std::make_unique<TPaintedCards>(view);
+    }
+};
+
+TReferenceCards& referenceCards() {
+    static auto* cards = new TReferenceCards;
+    return *cards;
+}
+
+void BM_Repaint_CardView(benchmark::State& state) {
+    TBenchCards cards;
+    paintInTurns(state, *cards.painted, *referenceCards().painted);
+    state.counters["cards shown"] = cards.painted->CardsShown();
+    // The reference is fair only while it draws what ours does, pixel for pixel.
+    state.counters["same picture"] = cards.painted->Image() == referenceCards().painted->Image();
+    if (const char* shots = std::getenv("BENCH_CARD_PICTURES")) {
+        cards.painted->Image().save(QString::fromLocal8Bit(shots) + QStringLiteral("/cards.png"));
+        referenceCards().painted->Image().save(QString::fromLocal8Bit(shots) +
+                                               QStringLiteral("/cards-reference.png"));
+    }
+}
+BENCHMARK(BM_Repaint_CardView)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(kRepaintPasses)
+    ->ReportAggregatesOnly(true);
+
+void BM_Repaint_CardViewReference(benchmark::State& state) {
+    TPaintedCards& reference = *referenceCards().painted;
+    for (auto _ : state) reference.Render();
+    state.counters["cards shown"] = reference.CardsShown();
+}
+BENCHMARK(BM_Repaint_CardViewReference)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepaintPasses)
     ->ReportAggregatesOnly(true);

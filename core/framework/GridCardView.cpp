@@ -1,5 +1,6 @@
 #include "GridCardView.h"
 
+#include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -37,7 +38,8 @@ bool TGridCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event->type() != QEvent::ToolTip || !FView->FOptions.CellHints || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const int row = FView->RowAt(event->pos());
-    const std::vector<TCardRow> rows = FView->ShownRows();
+    const auto placement = FView->Placement();
+    const std::vector<TCardRow>& rows = placement->Rows;
     const QRect cell = FView->CellRect(index.row(), row);
     const QString text = FView->CellText(index.row(), row);
     const QFontMetrics fm(row >= 0 ? fontOf(FView->RowStyle(rows[static_cast<size_t>(row)]), FView->font())
@@ -78,9 +80,25 @@ TGridCardView::TGridCardView(QWidget* parent) : QListView(parent), FDelegate(new
 TGridCardView::~TGridCardView() = default;
 
 void TGridCardView::SetDataSource(TCustomDataSourceBase* ASource) {
+    for (const QMetaObject::Connection& c : FSourceConnections) disconnect(c);
+    FSourceConnections.clear();
     FSource = ASource;
     setModel(ASource);
     setModelColumn(0);
+    if (ASource) {
+        // Without rows of its own a card shows the source's columns under their captions; a
+        // reset may also move the columns the rows' tags stand for.
+        auto forget = [this] { Relayout(); };
+        FSourceConnections = {
+            connect(ASource, &QAbstractItemModel::modelReset, this, forget),
+            connect(ASource, &QAbstractItemModel::layoutChanged, this, forget),
+            connect(ASource, &QAbstractItemModel::headerDataChanged, this, forget),
+            connect(ASource, &QAbstractItemModel::columnsInserted, this, forget),
+            connect(ASource, &QAbstractItemModel::columnsRemoved, this, forget),
+            connect(ASource, &QAbstractItemModel::columnsMoved, this, forget),
+        };
+    }
+    Relayout();
 }
 
 void TGridCardView::SetRows(std::vector<TCardRow> ARows) {
@@ -139,6 +157,7 @@ void TGridCardView::SetGetStyle(TGetStyleEvent AGetStyle) {
 
 void TGridCardView::Relayout() {
     // Item sizes follow rows, fonts and options; a new layout asks for them again.
+    ForgetPlacement();
     scheduleDelayedItemsLayout();
     viewport()->update();
 }
@@ -148,29 +167,120 @@ void TGridCardView::resizeEvent(QResizeEvent* e) {
     if (FOptions.CardAutoWidth) Relayout();
 }
 
+void TGridCardView::changeEvent(QEvent* e) {
+    QListView::changeEvent(e);
+    // A new font or widget style may measure the same font differently.
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) Relayout();
+}
+
+int TGridCardView::CardWidthNow() const {
+    const int width =
+        FOptions.CardAutoWidth ? viewport()->width() - 2 * FOptions.CardIndent : FOptions.CardWidth;
+    return std::max(width, 2 * FOptions.CardBorderWidth + 1);
+}
+
+std::array<QFont, 5> TGridCardView::PlacementFonts() const {
+    const QFont own = font();
+    return {own, fontOf(FContentStyle, own), fontOf(FCaptionRowStyle, own), fontOf(FCategoryRowStyle, own),
+            fontOf(FRowCaptionStyle, own)};
+}
+
+std::shared_ptr<const TGridCardView::TPlacement> TGridCardView::Placement() const {
+    if (!FPlacement) {
+        FPlacement = Place();
+    } else if (FPlacement->CardWidth != CardWidthNow() || FPlacement->Fonts != PlacementFonts()) {
+        // Nothing said so: a style's font changed in place (a new skin). The items must take the
+        // new card size too.
+        const QSize before = FPlacement->CardSize;
+        FPlacement = Place();
+        if (FPlacement->CardSize != before) const_cast<TGridCardView*>(this)->scheduleDelayedItemsLayout();
+    }
+    return FPlacement;
+}
+
+std::shared_ptr<const TGridCardView::TPlacement> TGridCardView::Place() const {
+    auto placed = std::make_shared<TPlacement>();
+    TPlacement& placement = *placed;
+    placement.CardWidth = CardWidthNow();
+    placement.Fonts = PlacementFonts();
+    placement.Rows = ShownRows();
+    const std::vector<TCardRow>& rows = placement.Rows;
+    const QFontMetrics captionMetrics(placement.Fonts[4]);
+
+    int rowHeight = 0;
+    for (const QFont& f : placement.Fonts) rowHeight = std::max(rowHeight, QFontMetrics(f).height());
+    rowHeight += 4;
+    placement.RowHeight = rowHeight;
+
+    const int border = FOptions.CardBorderWidth;
+    const int innerWidth = placement.CardWidth - 2 * border;
+    std::vector<TRowPlace>& places = placement.Places;
+    places.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TCardRow& r = rows[i];
+        if (r.Kind != crCategory && FSource) places[i].Column = FSource->ColumnOfTag(r.Tag);
+        if (r.Kind == crData && r.ShowCaption) {
+            places[i].CaptionText = r.Caption;
+            if (!FOptions.CaptionSeparator.isNull()) places[i].CaptionText += FOptions.CaptionSeparator;
+        }
+    }
+
+    // Row captions: a fixed width, or the widest caption up to half the card.
+    int captionWidth = FOptions.CaptionWidth;
+    if (captionWidth <= 0) {
+        captionWidth = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Kind == crData && rows[i].ShowCaption)
+                captionWidth = std::max(
+                    captionWidth, captionMetrics.horizontalAdvance(places[i].CaptionText) + 2 * kTextMargin);
+        captionWidth = std::min(captionWidth, placement.CardWidth / 2);
+    }
+
+    int top = 0;
+    for (size_t first = 0; first < rows.size();) {
+        // The rows of one line: this one and those that follow it on the same line. A line is
+        // as high as its tallest row.
+        size_t end = first + 1;
+        while (end < rows.size() && rows[end].SameLine) ++end;
+        const int count = static_cast<int>(end - first);
+        int lines = 0;
+        for (size_t i = first; i < end; ++i) lines = std::max(lines, RowLines(rows[i]));
+        // The line's width shared evenly; the last row takes what division leaves over.
+        const int share = innerWidth / count;
+        for (size_t i = first; i < end; ++i) {
+            const int k = static_cast<int>(i - first);
+            const int left = k * share;
+            const int width = i + 1 == end ? innerWidth - left : share;
+            const TCardRow& r = rows[i];
+            TRowPlace& place = places[i];
+            QRect value(left, top, width, RowLines(r) * rowHeight);
+            if (r.Kind == crData && r.ShowCaption) {
+                const int caption = std::min(captionWidth, width);
+                place.Caption = QRect(left, top, caption, value.height());
+                value.setLeft(left + caption);
+                // A memo's caption stands beside its first line; one too long for a narrow
+                // caption column goes on over the memo's lines instead of being cut.
+                place.CaptionLine = place.Caption;
+                place.CaptionLine.setHeight(std::min(place.Caption.height(), rowHeight));
+                const bool fitsOneLine = captionMetrics.horizontalAdvance(place.CaptionText) <=
+                                         place.CaptionLine.width() - 2 * kTextMargin;
+                place.CaptionWraps = !fitsOneLine && place.CaptionLine.height() < place.Caption.height();
+            }
+            place.Value = value;
+        }
+        top += lines * rowHeight;
+        first = end;
+    }
+    placement.CardSize = {placement.CardWidth, 2 * border + top};
+    return placed;
+}
+
 int TGridCardView::RowHeight() const {
-    int h = fontMetrics().height();
-    for (const TGridStyle* s : {FContentStyle, FCaptionRowStyle, FCategoryRowStyle, FRowCaptionStyle})
-        h = std::max(h, QFontMetrics(fontOf(s, font())).height());
-    return h + 4;
+    return Placement()->RowHeight;
 }
 
 QSize TGridCardView::CardSize() const {
-    const int border = FOptions.CardBorderWidth;
-    int width = FOptions.CardAutoWidth ? viewport()->width() - 2 * FOptions.CardIndent : FOptions.CardWidth;
-    // A line is as high as its tallest row.
-    int lines = 0, lineLines = 0;
-    const std::vector<TCardRow> rows = ShownRows();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i == 0 || !rows[i].SameLine) {
-            lines += lineLines;
-            lineLines = 0;
-        }
-        lineLines = std::max(lineLines, RowLines(rows[i]));
-    }
-    lines += lineLines;
-    int height = 2 * border + lines * RowHeight();
-    return {std::max(width, 2 * border + 1), height};
+    return Placement()->CardSize;
 }
 
 QSize TGridCardView::ItemSize() const {
@@ -183,17 +293,9 @@ QRect TGridCardView::CardRectIn(const QRect& AItem) const {
     return QRect(AItem.topLeft() + QPoint(FOptions.CardIndent, FOptions.CardIndent), CardSize());
 }
 
-int TGridCardView::CaptionWidth(const std::vector<TCardRow>& ARows) const {
-    if (FOptions.CaptionWidth > 0) return FOptions.CaptionWidth;
-    QFontMetrics fm(fontOf(FRowCaptionStyle, font()));
-    int width = 0;
-    for (const TCardRow& r : ARows)
-        if (r.Kind == crData && r.ShowCaption) {
-            QString text = r.Caption;
-            if (!FOptions.CaptionSeparator.isNull()) text += FOptions.CaptionSeparator;
-            width = std::max(width, fm.horizontalAdvance(text) + 2 * kTextMargin);
-        }
-    return std::min(width, CardSize().width() / 2);
+QRect TGridCardView::InnerRectIn(const QRect& AItem) const {
+    const int border = FOptions.CardBorderWidth;
+    return CardRectIn(AItem).adjusted(border, border, -border, -border);
 }
 
 QColor TGridCardView::LineColour() const {
@@ -202,66 +304,31 @@ QColor TGridCardView::LineColour() const {
 
 QRect TGridCardView::CellRect(int ARecord, int ARow) const {
     if (!FSource || ARecord < 0 || ARecord >= FSource->rowCount()) return {};
-    std::vector<TCardRow> rows = ShownRows();
-    if (ARow < 0 || ARow >= static_cast<int>(rows.size())) return {};
+    const auto placement = Placement();
+    if (ARow < 0 || ARow >= static_cast<int>(placement->Places.size())) return {};
     QRect item = visualRect(FSource->index(ARecord, 0));
     if (!item.isValid()) return {};
-    const int border = FOptions.CardBorderWidth;
-    QRect inner = CardRectIn(item).adjusted(border, border, -border, -border);
-    return PlaceRows(rows, inner)[static_cast<size_t>(ARow)].Value;
-}
-
-std::vector<TGridCardView::TRowPlace> TGridCardView::PlaceRows(const std::vector<TCardRow>& ARows,
-                                                               const QRect& AInner) const {
-    std::vector<TRowPlace> places(ARows.size());
-    const int rowHeight = RowHeight();
-    const int captionWidth = CaptionWidth(ARows);
-    int top = AInner.top();
-    for (size_t first = 0; first < ARows.size();) {
-        // The rows of one line: this one and those that follow it on the same line.
-        size_t end = first + 1;
-        while (end < ARows.size() && ARows[end].SameLine) ++end;
-        const int count = static_cast<int>(end - first);
-        int lines = 0;
-        for (size_t i = first; i < end; ++i) lines = std::max(lines, RowLines(ARows[i]));
-        const int height = lines * rowHeight;
-        // The line's width shared evenly; the last row takes what division leaves over.
-        const int share = AInner.width() / count;
-        for (size_t i = first; i < end; ++i) {
-            const int k = static_cast<int>(i - first);
-            const int left = AInner.left() + k * share;
-            const int width = i + 1 == end ? AInner.right() + 1 - left : share;
-            const TCardRow& r = ARows[i];
-            QRect value(left, top, width, RowLines(r) * rowHeight);
-            if (r.Kind == crData && r.ShowCaption) {
-                const int caption = std::min(captionWidth, width);
-                places[i].Caption = QRect(left, top, caption, value.height());
-                value.setLeft(left + caption);
-            }
-            places[i].Value = value;
-        }
-        top += height;
-        first = end;
-    }
-    return places;
+    return placement->Places[static_cast<size_t>(ARow)].Value.translated(InnerRectIn(item).topLeft());
 }
 
 int TGridCardView::RowAt(const QPoint& APos) const {
     QModelIndex index = indexAt(APos);
     if (!index.isValid()) return -1;
-    const int border = FOptions.CardBorderWidth;
-    QRect inner = CardRectIn(visualRect(index)).adjusted(border, border, -border, -border);
+    const QRect inner = InnerRectIn(visualRect(index));
     if (!inner.contains(APos)) return -1;
-    const std::vector<TRowPlace> places = PlaceRows(ShownRows(), inner);
+    const QPoint at = APos - inner.topLeft();
+    const auto placement = Placement();
+    const std::vector<TRowPlace>& places = placement->Places;
     for (size_t i = 0; i < places.size(); ++i)
-        if (places[i].Value.contains(APos) || places[i].Caption.contains(APos)) return static_cast<int>(i);
+        if (places[i].Value.contains(at) || places[i].Caption.contains(at)) return static_cast<int>(i);
     return -1;
 }
 
 QString TGridCardView::CellText(int ARecord, int ARow) const {
-    std::vector<TCardRow> rows = ShownRows();
-    if (ARow < 0 || ARow >= static_cast<int>(rows.size())) return {};
-    return ValueText(ARecord, rows[static_cast<size_t>(ARow)]);
+    const auto placement = Placement();
+    if (ARow < 0 || ARow >= static_cast<int>(placement->Rows.size())) return {};
+    const size_t row = static_cast<size_t>(ARow);
+    return ValueText(ARecord, placement->Rows[row], placement->Places[row].Column);
 }
 
 TGridStyle* TGridCardView::RowStyle(const TCardRow& ARow) const {
@@ -275,16 +342,16 @@ TGridStyle* TGridCardView::RowStyle(const TCardRow& ARow) const {
     }
 }
 
-QString TGridCardView::ValueText(int ARecord, const TCardRow& ARow) const {
+QString TGridCardView::ValueText(int ARecord, const TCardRow& ARow, int AColumn) const {
     if (ARow.Kind == crCategory) return ARow.Caption;
-    int column = FSource ? FSource->ColumnOfTag(ARow.Tag) : -1;
-    if (column < 0) return {};
-    QVariant v = FSource->data(FSource->index(ARecord, column), Qt::DisplayRole);
+    if (AColumn < 0 || !FSource) return {};
+    QVariant v = FSource->data(FSource->index(ARecord, AColumn), Qt::DisplayRole);
     return v.isValid() ? FDelegate->displayText(v, locale()) : QString();
 }
 
 void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& option, int ARecord) const {
-    const std::vector<TCardRow> rows = ShownRows();
+    const auto placement = Placement();
+    const std::vector<TCardRow>& rows = placement->Rows;
     const QRect item = option.rect;
     const QRect card = CardRectIn(item);
     const int border = FOptions.CardBorderWidth;
@@ -336,41 +403,33 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
     };
 
     painter->setClipRect(inner);
-    const std::vector<TRowPlace> places = PlaceRows(rows, inner);
+    const QPoint origin = inner.topLeft();
     for (size_t i = 0; i < rows.size(); ++i) {
         const TCardRow& r = rows[i];
-        const TRowPlace& place = places[i];
+        const TRowPlace& place = placement->Places[i];
+        const QRect value = place.Value.translated(origin);
         switch (r.Kind) {
             case crCategory:
-                paintCell(place.Value, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag,
-                          false);
+                paintCell(value, r.Caption, RowStyle(r), Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
                 break;
             case crCaption:
-                paintCell(place.Value, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true);
+                paintCell(value, ValueText(ARecord, r, place.Column), RowStyle(r), r.Alignment, r.Tag, true);
                 break;
             case crData:
                 if (r.ShowCaption) {
-                    QString caption = r.Caption;
-                    if (!FOptions.CaptionSeparator.isNull()) caption += FOptions.CaptionSeparator;
-                    // A memo's caption stands beside its first line; one too long for a narrow
-                    // caption column goes on over the memo's lines instead of being cut.
-                    QRect captionRect = place.Caption;
-                    captionRect.setHeight(std::min(captionRect.height(), RowHeight()));
-                    const bool fitsOneLine =
-                        QFontMetrics(fontOf(FRowCaptionStyle, font())).horizontalAdvance(caption) <=
-                        captionRect.width() - 2 * kTextMargin;
-                    if (!fitsOneLine && captionRect.height() < place.Caption.height()) {
-                        paintCell(place.Caption, caption, FRowCaptionStyle, Qt::AlignLeft, r.Tag, false,
+                    const QRect caption = place.Caption.translated(origin);
+                    if (place.CaptionWraps) {
+                        paintCell(caption, place.CaptionText, FRowCaptionStyle, Qt::AlignLeft, r.Tag, false,
                                   true);
                     } else {
-                        if (captionRect.height() < place.Caption.height())
-                            paintCell(place.Caption, QString(), FRowCaptionStyle, Qt::AlignLeft, r.Tag,
-                                      false);
-                        paintCell(captionRect, caption, FRowCaptionStyle, Qt::AlignLeft | Qt::AlignVCenter,
-                                  r.Tag, false);
+                        const QRect captionLine = place.CaptionLine.translated(origin);
+                        if (captionLine.height() < caption.height())
+                            paintCell(caption, QString(), FRowCaptionStyle, Qt::AlignLeft, r.Tag, false);
+                        paintCell(captionLine, place.CaptionText, FRowCaptionStyle,
+                                  Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
                     }
                 }
-                paintCell(place.Value, ValueText(ARecord, r), RowStyle(r), r.Alignment, r.Tag, true,
+                paintCell(value, ValueText(ARecord, r, place.Column), RowStyle(r), r.Alignment, r.Tag, true,
                           r.MemoLines > 1);
                 break;
         }

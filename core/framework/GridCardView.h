@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <vector>
 
 enum TCardRowKind : uint8_t {
@@ -108,25 +110,49 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class TGridCardDelegate;
+    // Where a shown row stands inside a card's inner rectangle, from its top left corner.
+    struct TRowPlace {
+        QRect Caption;      // empty when the row shows none
+        QRect CaptionLine;  // the caption's text when it does not go on over a memo's lines
+        QRect Value;
+        QString CaptionText;        // with its separator
+        bool CaptionWraps = false;  // too long for its column: goes on over the memo's lines
+        int Column = -1;            // of the row's tag in the data source
+    };
+    // The placement every card shares. Cards differ only in their texts and styles, none of
+    // which moves a row, so it is worked out once and kept until what it was made from changes:
+    // rows, options and styles say so when they are set, the data source by its signals; the
+    // card width and the fonts are compared on every use (a style's font may change in place,
+    // and the view's width with auto width).
+    struct TPlacement {
+        int CardWidth = 0;
+        std::array<QFont, 5> Fonts;  // the view's, then those of the four styles
+        std::vector<TCardRow> Rows;  // the shown rows
+        std::vector<TRowPlace> Places;
+        int RowHeight = 0;
+        QSize CardSize;
+    };
+    // Shared, so that a card being painted keeps its placement even if a window's style
+    // callback changes what it was made from.
+    std::shared_ptr<const TPlacement> Placement() const;
+    std::shared_ptr<const TPlacement> Place() const;
+    std::array<QFont, 5> PlacementFonts() const;
+    int CardWidthNow() const;
     void PaintCard(QPainter* painter, const QStyleOptionViewItem& option, int ARecord) const;
     QSize ItemSize() const;
-    // Where each shown row stands inside a card's inner rectangle.
-    struct TRowPlace {
-        QRect Caption;  // empty when the row shows none
-        QRect Value;
-    };
-    std::vector<TRowPlace> PlaceRows(const std::vector<TCardRow>& ARows, const QRect& AInner) const;
     int RowLines(const TCardRow& ARow) const { return std::max(1, ARow.MemoLines); }
     std::vector<TCardRow> ShownRows() const;
-    int CaptionWidth(const std::vector<TCardRow>& ARows) const;
     QRect CardRectIn(const QRect& AItem) const;
-    QString ValueText(int ARecord, const TCardRow& ARow) const;
+    QRect InnerRectIn(const QRect& AItem) const;
+    QString ValueText(int ARecord, const TCardRow& ARow, int AColumn) const;
     TGridStyle* RowStyle(const TCardRow& ARow) const;  // of the row's value (or category caption)
     QColor LineColour() const;
     void Relayout();
+    void ForgetPlacement() { FPlacement.reset(); }
 
     TCustomDataSourceBase* FSource = nullptr;
     std::vector<TCardRow> FRows;
@@ -137,4 +163,6 @@ private:
     TGridStyle* FRowCaptionStyle = nullptr;
     TGetStyleEvent FGetStyle;
     TGridCardDelegate* FDelegate;
+    mutable std::shared_ptr<const TPlacement> FPlacement;  // null until placed
+    std::vector<QMetaObject::Connection> FSourceConnections;
 };

@@ -108,14 +108,16 @@ void NewsParseRow(const TNewsWindow& AWindow, TNewsRec& ARec, const QString& ARo
     }
 }
 
-QVariant NewsFieldValue(const TNewsWindow& AWindow, const TNewsRec& ARec, const char* AName) {
-    const int i = fieldIndex(AWindow, AName);
-    return i >= 0 && size_t(i) < ARec.Values.size() ? ARec.Values[size_t(i)] : QVariant();
+namespace {
+
+QVariant valueAt(const TNewsRec& ARec, int AField) {
+    return AField >= 0 && size_t(AField) < ARec.Values.size() ? ARec.Values[size_t(AField)] : QVariant();
 }
 
-QString NewsCellText(const TNewsWindow& AWindow, const TNewsCell& ACell, const TNewsRec& ARec, double ANow) {
-    if (ACell.EmptyWhenZero && NewsFieldValue(AWindow, ARec, ACell.EmptyWhenZero).toDouble() == 0) return {};
-    const QVariant v = NewsFieldValue(AWindow, ARec, ACell.Field);
+// The text of ACell whose fields stand at AField and AEmptyWhenZero of ARec.
+QString cellText(const TNewsCell& ACell, const TNewsRec& ARec, int AField, int AEmptyWhenZero, double ANow) {
+    if (ACell.EmptyWhenZero && valueAt(ARec, AEmptyWhenZero).toDouble() == 0) return {};
+    const QVariant v = valueAt(ARec, AField);
     const QString format = ACell.Format ? QString::fromUtf8(ACell.Format) : QString();
     switch (ACell.Show) {
         case nsText:
@@ -143,14 +145,24 @@ QString NewsCellText(const TNewsWindow& AWindow, const TNewsCell& ACell, const T
     return {};
 }
 
+}  // namespace
+
+QVariant NewsFieldValue(const TNewsWindow& AWindow, const TNewsRec& ARec, const char* AName) {
+    return valueAt(ARec, fieldIndex(AWindow, AName));
+}
+
+QString NewsCellText(const TNewsWindow& AWindow, const TNewsCell& ACell, const TNewsRec& ARec, double ANow) {
+    return cellText(ACell, ARec, fieldIndex(AWindow, ACell.Field), fieldIndex(AWindow, ACell.EmptyWhenZero),
+                    ANow);
+}
+
 TNewsDataSource::TNewsDataSource(const TNewsWindow& AWindow, QObject* AParent)
-    : TPanelDataSource<TNewsRec>(
-          [this](const TNewsRec& ARec, int ATag) -> QVariant {
-              const TNewsCell* cell = CellOfTag(ATag);
-              return cell ? NewsCellText(FWindow, *cell, ARec, QolmNow()) : QVariant();
-          },
-          AParent),
+    : TPanelDataSource<TNewsRec>([this](const TNewsRec& ARec, int ATag) { return CellValue(ARec, ATag); },
+                                 AParent),
       FWindow(AWindow) {
+    FCellFields.reserve(AWindow.Cells.size());
+    for (const TNewsCell& c : AWindow.Cells)
+        FCellFields.push_back({fieldIndex(AWindow, c.Field), fieldIndex(AWindow, c.EmptyWhenZero)});
     for (size_t i = 0; i < AWindow.Cells.size(); ++i)
         AddColumn(int(i) + 1,
                   AWindow.Cells[i].Caption ? QString::fromUtf8(AWindow.Cells[i].Caption) : QString());
@@ -167,10 +179,16 @@ void TNewsDataSource::Fill(const QString& AText) {
              [this](TNewsRec* ARow, const QString& ARowText) { NewsParseRow(FWindow, *ARow, ARowText); });
 }
 
-QVariant TNewsDataSource::SortValue(int ARecord, int AColumnTag) const {
+QVariant TNewsDataSource::CellValue(const TNewsRec& ARec, int AColumnTag) const {
     const TNewsCell* cell = CellOfTag(AColumnTag);
-    if (!cell || ARecord < 0 || ARecord >= GetRecordCount()) return {};
-    return NewsFieldValue(FWindow, Record(ARecord), cell->Field);
+    if (!cell) return {};
+    const TCellFields& f = FCellFields[size_t(AColumnTag) - 1];
+    return cellText(*cell, ARec, f.Field, f.EmptyWhenZero, QolmNow());
+}
+
+QVariant TNewsDataSource::SortValue(int ARecord, int AColumnTag) const {
+    if (!CellOfTag(AColumnTag) || ARecord < 0 || ARecord >= GetRecordCount()) return {};
+    return valueAt(Record(ARecord), FCellFields[size_t(AColumnTag) - 1].Field);
 }
 
 QVariant TNewsDataSource::data(const QModelIndex& index, int role) const {
@@ -192,7 +210,13 @@ void TNewsDataSource::multiData(const QModelIndex& index, QModelRoleDataSpan rol
 
 TNewsWindowParts::TNewsWindowParts(TPanelFormBase* AForm, const TNewsWindow& AWindow,
                                    TNewsColumnPlugin* APlugin)
-    : FForm(AForm), FWindow(AWindow), FPlugin(APlugin) {
+    : FForm(AForm),
+      FWindow(AWindow),
+      FPlugin(APlugin),
+      FTagField(fieldIndex(AWindow, "Tag")),
+      FUserGroupField(fieldIndex(AWindow, "UserGroup")),
+      FFlagField(fieldIndex(AWindow, "Flag")),
+      FRiseRangeField(fieldIndex(AWindow, "RiseRange")) {
     AForm->setObjectName(QString::fromLatin1(AWindow.Name));
     if (AWindow.Caption) AForm->setWindowTitle(QString::fromUtf8(AWindow.Caption));
     AForm->SetUsesStyleTable(AWindow.StyleTable);
@@ -207,8 +231,8 @@ TGridStyle* TNewsWindowParts::CellStyle(int AColumnTag, int ARecord) const {
     const TNewsCell* cell = ds->CellOfTag(AColumnTag);
     if (!cell || ARecord < 0 || ARecord >= ds->GetRecordCount()) return nullptr;
     const TNewsRec& rec = ds->Record(ARecord);
-    auto field = [&](const char* name) { return NewsFieldValue(FWindow, rec, name); };
-    const TStyleTagType tagKind = field("Tag").toInt() == 1 ? sttGood : sttNormal;
+    auto field = [&](int AField) { return valueAt(rec, AField); };
+    const TStyleTagType tagKind = field(FTagField).toInt() == 1 ? sttGood : sttNormal;
     switch (cell->Style) {
         case nstNone:
             return nullptr;
@@ -217,14 +241,14 @@ TGridStyle* TNewsWindowParts::CellStyle(int AColumnTag, int ARecord) const {
         case nstNamed:
             return TPluginBase::GetStyleByName(QString::fromUtf8(cell->StyleName));
         case nstHighlight:
-            if (field("UserGroup").toInt() != 1) return FForm->Styles[cell->StyleTag][sttNormal];
-            return FForm->Styles[cell->StyleTag][field("Flag").toBool() ? sttBad : sttGood];
+            if (field(FUserGroupField).toInt() != 1) return FForm->Styles[cell->StyleTag][sttNormal];
+            return FForm->Styles[cell->StyleTag][field(FFlagField).toBool() ? sttBad : sttGood];
         case nstTagKind:
             return FForm->Styles[cell->StyleTag][tagKind];
         case nstRiseFallTagKind:
-            return FForm->GetStyle_RiseFall(field("RiseRange").toDouble(), tagKind);
+            return FForm->GetStyle_RiseFall(field(FRiseRangeField).toDouble(), tagKind);
         case nstRiseFall:
-            return FForm->GetStyle_RiseFall(field("RiseRange").toDouble(), cell->StyleKind);
+            return FForm->GetStyle_RiseFall(field(FRiseRangeField).toDouble(), cell->StyleKind);
     }
     return nullptr;
 }

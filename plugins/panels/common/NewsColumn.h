@@ -57,7 +57,6 @@ enum TNewsStyle : uint8_t {
 
 // A row of a card or a column of a list.
 struct TNewsCell {
-    int Tag;              // the window's own number of the cell
     const char* Caption;  // null: no caption
     const char* Field;
     TNewsShow Show = nsText;
@@ -158,8 +157,15 @@ public:
     void Fill(const QString& AText);
 
 private:
+    // The fields a cell reads, found by name once: the grid asks for its cells per paint and sort.
+    struct TCellFields {
+        int Field = -1;
+        int EmptyWhenZero = -1;
+    };
     QVariant SortValue(int ARecord, int AColumnTag) const;
+    QVariant CellValue(const TNewsRec& ARec, int AColumnTag) const;
     const TNewsWindow& FWindow;
+    std::vector<TCellFields> FCellFields;  // by cell position
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -180,6 +186,10 @@ protected:
     TPanelFormBase* FForm;
     const TNewsWindow& FWindow;
     TNewsColumnPlugin* FPlugin;
+
+private:
+    // The fields the cell styles read, found by name once (-1: the window has none).
+    int FTagField, FUserGroupField, FFlagField, FRiseRangeField;
 };
 
 class TfmNewsGrid : public TPanelGridForm, public TNewsWindowParts {

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QToolTip>
+#include <functional>
 
 namespace {
 
@@ -422,6 +423,218 @@ TEST_F(GridViews, ALongCaptionGoesOnOverItsMemoLines) {
     };
     EXPECT_EQ(captionInkLines(0), 1);
     EXPECT_EQ(captionInkLines(2), 2) << "two characters a line over the memo's two lines";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Card placement: worked out once per view and kept, so every change it depends on must show.
+
+namespace {
+
+// What a card view is set to; a view changed step by step must look like one made afresh.
+struct TCardSettings {
+    std::vector<TCardRow> Rows;
+    TCardViewOptions Options;
+    TGridStyle* Content = nullptr;
+    TGridStyle* RowCaptions = nullptr;
+    QFont Font;
+    int Width = 300;
+};
+
+void applyAll(TGridCardView& AView, TCustomDataSourceBase* ASource, const TCardSettings& ASettings) {
+    TTableViewHelper(&AView).SetDataSource(ASource);
+    AView.setFont(ASettings.Font);
+    AView.SetOptions(ASettings.Options);
+    AView.SetContentStyle(ASettings.Content);
+    AView.SetRowCaptionStyle(ASettings.RowCaptions);
+    AView.SetRows(ASettings.Rows);
+    AView.resize(ASettings.Width, 400);
+    AView.show();
+    settle();
+}
+
+// Lines of a cell holding any pixel other than the cell's background.
+int inkLines(const QImage& AShot, const QRect& ACell, int ARowHeight) {
+    const QColor back = AShot.pixelColor(ACell.right() - 1, ACell.bottom() - 1);
+    int lines = 0;
+    for (int line = 0; line < ACell.height() / ARowHeight; ++line) {
+        bool ink = false;
+        for (int y = ACell.top() + line * ARowHeight; y < ACell.top() + (line + 1) * ARowHeight && !ink; ++y)
+            for (int x = ACell.left(); x < ACell.right() && !ink; ++x) ink = AShot.pixelColor(x, y) != back;
+        lines += ink;
+    }
+    return lines;
+}
+
+// The card's size and where each row of the first record stands.
+std::vector<QRect> cardGeometry(const TGridCardView& AView) {
+    std::vector<QRect> places{QRect(QPoint(), AView.CardSize())};
+    for (int row = 0; row < static_cast<int>(AView.Rows().size()); ++row)
+        places.push_back(AView.CellRect(0, row));
+    return places;
+}
+
+// The same geometry and the same picture as a fresh view of ASettings.
+void expectLikeAFreshView(TGridCardView& AView, TCustomDataSourceBase* ASource,
+                          const TCardSettings& ASettings) {
+    TGridCardView fresh;
+    applyAll(fresh, ASource, ASettings);
+    ASSERT_EQ(AView.viewport()->size(), fresh.viewport()->size());
+    EXPECT_EQ(AView.RowHeight(), fresh.RowHeight());
+    EXPECT_EQ(AView.CardSize(), fresh.CardSize());
+    for (int record = 0; record < ASource->rowCount(); ++record)
+        for (int row = 0; row < static_cast<int>(fresh.Rows().size()); ++row)
+            EXPECT_EQ(AView.CellRect(record, row), fresh.CellRect(record, row)) << record << "/" << row;
+    EXPECT_TRUE(AView.viewport()->grab().toImage() == fresh.viewport()->grab().toImage());
+}
+
+}  // namespace
+
+TEST_F(GridViews, ACardViewChangedStepByStepLooksLikeOneMadeAfresh) {
+    TGridStyle captions, content;
+    captions.Color = QColor(0x18, 0x18, 0x40);
+    captions.TextColor = Qt::white;
+    captions.HasFont = true;
+    captions.Font = QFont(QStringLiteral("WenQuanYi Micro Hei"), 9);
+    content.Color = Qt::black;
+    content.TextColor = QColor(0xC0, 0xC0, 0xC0);
+
+    TCardSettings settings;
+    TCardRow title{6, QString(), crCaption};
+    title.Alignment = Qt::AlignCenter;
+    TCardRow info{2, QStringLiteral("重点信息")};
+    info.MemoLines = 2;
+    settings.Rows = {title, TCardRow{7, QStringLiteral("最新")}, info, TCardRow{8, QStringLiteral("涨幅")}};
+    settings.Options.CardAutoWidth = true;
+    settings.Options.CardIndent = 4;
+    settings.Options.FocusRect = false;
+    settings.Options.HideSelection = true;
+    settings.Content = &content;
+    settings.RowCaptions = &captions;
+    settings.Font = QFont(QStringLiteral("WenQuanYi Micro Hei"), 9);
+
+    TGridCardView view;
+    applyAll(view, &source, settings);
+
+    // Each step changes one thing, the same way in the settings and in the view.
+    struct TStep {
+        const char* Name;
+        std::function<void(TCardSettings&, TGridCardView&)> Change;
+    };
+    const TStep steps[] = {
+        {"narrower", [](TCardSettings& s, TGridCardView& v) { v.resize(s.Width = 160, 400); }},
+        {"fixed caption width",
+         [](TCardSettings& s, TGridCardView& v) {
+             s.Options.CaptionWidth = 34;
+             v.SetOptions(s.Options);
+         }},
+        {"caption font grows in its style",
+         [&](TCardSettings&, TGridCardView&) { captions.Font.setPointSize(14); }},
+        {"widest caption without separator",
+         [](TCardSettings& s, TGridCardView& v) {
+             s.Options.CaptionWidth = 0;
+             s.Options.CaptionSeparator = QChar();
+             v.SetOptions(s.Options);
+         }},
+        {"view font",
+         [](TCardSettings& s, TGridCardView& v) { v.setFont(s.Font = QFont(s.Font.family(), 16)); }},
+        {"content style with a font of its own",
+         [&](TCardSettings& s, TGridCardView& v) {
+             content.HasFont = true;
+             content.Font = QFont(QStringLiteral("WenQuanYi Micro Hei"), 20);
+             v.SetContentStyle(s.Content = &content);
+         }},
+        {"rows share a line",
+         [](TCardSettings& s, TGridCardView& v) {
+             s.Rows[3].SameLine = true;
+             s.Rows[2].MemoLines = 3;
+             v.SetRows(s.Rows);
+         }},
+        {"fixed card width",
+         [](TCardSettings& s, TGridCardView& v) {
+             s.Options.CardAutoWidth = false;
+             s.Options.CardWidth = 250;
+             v.SetOptions(s.Options);
+         }},
+        {"wider with auto width again",
+         [](TCardSettings& s, TGridCardView& v) {
+             s.Options.CardAutoWidth = true;
+             v.SetOptions(s.Options);
+             v.resize(s.Width = 420, 400);
+         }},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const std::vector<QRect> before = cardGeometry(view);
+        step.Change(settings, view);
+        settle();
+        // A style changed in place shows at the next paint.
+        view.viewport()->repaint();
+        settle();
+        EXPECT_NE(cardGeometry(view), before) << "every step moves something";
+        expectLikeAFreshView(view, &source, settings);
+    }
+}
+
+// Without rows of its own a card shows the columns of its source; a new column is a new row.
+TEST_F(GridViews, CardsWithoutRowsOfTheirOwnFollowTheSourcesColumns) {
+    TCardSettings settings;
+    settings.Options.CardAutoWidth = true;
+    settings.Options.FocusRect = false;
+    settings.Options.HideSelection = true;
+    TGridCardView view;
+    applyAll(view, &source, settings);
+    const QSize before = view.CardSize();
+    ASSERT_EQ(view.Rows().size(), 10u);
+    EXPECT_EQ(view.CellRect(0, 0).left(),
+              7 + 1 + view.fontMetrics().horizontalAdvance(QStringLiteral("溢价率:")) + 6);
+
+    source.AddColumn(11, QStringLiteral("很长的一列标题"));
+    settle();
+    ASSERT_EQ(view.Rows().size(), 11u);
+    EXPECT_EQ(view.CardSize().height(), before.height() + view.RowHeight());
+    EXPECT_FALSE(view.CellRect(0, 10).isEmpty());
+    // Values stand right of the widest caption with its separator: now the new one.
+    EXPECT_EQ(view.CellRect(0, 0).left(),
+              7 + 1 + view.fontMetrics().horizontalAdvance(QStringLiteral("很长的一列标题:")) + 6);
+    expectLikeAFreshView(view, &source, settings);
+}
+
+// A record's text that grows over a memo's lines after a data change shows on them, and a narrower
+// view wraps it again.
+TEST_F(GridViews, AMemoShowsItsTextAgainAfterADataChangeAndAResize) {
+    TCardSettings settings;
+    settings.Options.CardAutoWidth = true;
+    settings.Options.FocusRect = false;
+    settings.Options.HideSelection = true;
+    TCardRow name{6, QStringLiteral("名称")};
+    name.MemoLines = 3;
+    settings.Rows = {name};
+    settings.Width = 260;
+    TGridCardView view;
+    applyAll(view, &source, settings);
+    auto memoLines = [&] {
+        return inkLines(view.viewport()->grab().toImage(), view.CellRect(0, 0), view.RowHeight());
+    };
+    EXPECT_EQ(memoLines(), 1);
+
+    // The same number of records: the grids see a change of data, not a reset.
+    int resets = 0;
+    QObject::connect(&source, &QAbstractItemModel::modelReset, &view, [&] { ++resets; });
+    std::vector<TAHRow> rows;
+    for (int r = 0; r < source.GetRecordCount(); ++r) rows.push_back(source.GetRecords(r));
+    rows[0].Name = gbk("一个很长很长很长很长很长很长很长很长很长的股票名称");
+    source.Clear();
+    for (const TAHRow& r : rows) source.Add(r);
+    source.DataChanged();
+    settle();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(memoLines(), 2);
+    expectLikeAFreshView(view, &source, settings);
+
+    view.resize(settings.Width = 160, 400);
+    settle();
+    EXPECT_EQ(memoLines(), 3) << "a narrower card wraps the text over all three lines";
+    expectLikeAFreshView(view, &source, settings);
 }
 
 // ---------------------------------------------------------------------------------------------
