@@ -477,7 +477,6 @@ TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {
     TfmGridHost host(QStringLiteral("fmGridHost"));
     TTableViewHelper helper(host.view);
     helper.SaveConfig(0, "1.0", "ok.ini");
-    const auto before = listing(program);
     const char* names[] = {"../escape.ini",
                            "..",
                            ".",
@@ -489,12 +488,29 @@ TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {
                            ";comment.ini",
                            " padded.ini",
                            "line\nbreak.ini"};
+    // Tests running alongside write into the same program folder (plug-in libraries' own folders
+    // under PluginConfig, the version file, pictures, data), so only what these names could reach
+    // is compared: PluginConfig apart from those, and their last parts next to it and above it.
+    const auto reachable = [&] {
+        std::set<std::string> found;
+        for (const std::string& n : listing(program / "PluginConfig")) {
+            const std::string first = fs::path(n).begin()->string();
+            const bool library = first.rfind("lib", 0) == 0 && first.find(".so") != std::string::npos;
+            if (!library && first != "PluginsVersion.ini") found.insert(n);
+        }
+        for (const fs::path& dir : {program, program.parent_path(), fs::path("/tmp")})
+            for (const char* name : names)
+                if (fs::exists(dir / fs::path(name).filename()))
+                    found.insert((dir / fs::path(name).filename()).string());
+        return found;
+    };
+    const auto before = reachable();
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_THROW(helper.SaveConfig(0, "1.0", QString::fromUtf8(name)), std::invalid_argument);
         EXPECT_THROW(helper.LoadConfig(0, "1.0", QString::fromUtf8(name)), std::invalid_argument);
     }
-    EXPECT_EQ(listing(program), before);
+    EXPECT_EQ(reachable(), before);
     EXPECT_FALSE(fs::exists("/tmp/abs.ini"));
 }
 
