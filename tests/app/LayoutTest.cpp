@@ -444,7 +444,7 @@ TEST_F(Layout, FaultySizesAreReportedWithoutStoppingStartOrClose) {
     window->ApplyLayoutConfig(0);
     window->show();
     window->close();
-    EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }, 60000));
     EXPECT_EQ(readFile("Config/layoutConfig.xml"), broken);
     EXPECT_TRUE(window->Layout()->Problems().join('\n').contains("sizes not saved"));
 

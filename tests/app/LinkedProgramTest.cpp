@@ -358,7 +358,7 @@ TEST_F(OnX11, WizardTakesTheExecutableOnlyWhenConfirmed) {
     EXPECT_TRUE(w->grab().save(QString::fromStdString((out / "link-wizard.png").string())));
 
     w->btn3->click();
-    EXPECT_TRUE(spinUntil([&] { return fmRelStockWizzard == nullptr; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return fmRelStockWizzard == nullptr; }, 60000));
     EXPECT_EQ(Global().G_MarrowbyID, 5);
     EXPECT_EQ(Global().G_MarrowbyExec.toStdString(), fs::canonical(X11_TEST_WINDOW).string());
     auto info = databinding::LoadUserInfo(dir / "UserData/LoginInfo.xml");

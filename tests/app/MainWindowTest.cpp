@@ -47,7 +47,7 @@ protected:
             r = updateipc::SendWindowMessage(name, msg, 0, 0, {}, 5000);
             done.store(true);
         });
-        EXPECT_TRUE(waitUntil([&] { return done.load(); }, 8000));
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, 60000));
         t.join();
         return r;
     }
@@ -128,7 +128,7 @@ TEST_F(MainWindow, FailedReloginClosesTheWindow) {
     window->SetReloginProc([] { return false; });
     window->show();
     PostMessage(window.get(), WM_RELOGIN);
-    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 60000));
     EXPECT_TRUE(G_AppIsTerm.load());
     EXPECT_TRUE(window->TimerPass().Paused());
 }

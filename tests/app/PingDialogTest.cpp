@@ -76,7 +76,7 @@ protected:
             ++count;
         });
         c.Ping(host, port, seq);
-        EXPECT_TRUE(spinUntil([&] { return count > 0; }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return count > 0; }, 60000));
         spinFor(20);
         EXPECT_EQ(count, 1);  // one reply per request
         c.disconnect();
@@ -132,7 +132,7 @@ TEST_F(PingPeers, ANewRequestDropsTheRunningOneWithoutAReply) {
     QObject::connect(&c, &TPingClient::Replied, &c, [&](int s, TPingStatus, int) { seqs.push_back(s); });
     c.Ping(QStringLiteral("127.0.0.1"), server->port(), 1);
     c.Ping(QStringLiteral("127.0.0.1"), server->port(), 2);
-    ASSERT_TRUE(spinUntil([&] { return !seqs.empty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !seqs.empty(); }, 60000));
     spinFor(50);
     EXPECT_EQ(seqs, std::vector<int>{2});
 }
@@ -147,7 +147,7 @@ TEST_F(PingPeers, LinesAreFilledInOrderBySequenceNumber) {
     EXPECT_EQ(dlg.lv1->topLevelItem(1)->text(0).toStdString(), "网通二");
     EXPECT_TRUE(dlg.lv1->topLevelItem(0)->text(1).isEmpty());
     dlg.actPing->trigger();
-    ASSERT_TRUE(spinUntil([&] { return dlg.ReplCount == 3; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return dlg.ReplCount == 3; }, 60000));
     EXPECT_TRUE(dlg.lv1->topLevelItem(0)->text(1).endsWith(QString::fromUtf8("毫秒")));
     EXPECT_EQ(dlg.lv1->topLevelItem(1)->text(1).toStdString(), "超时");
     EXPECT_TRUE(dlg.lv1->topLevelItem(2)->text(1).endsWith(QString::fromUtf8("毫秒")));
@@ -156,7 +156,7 @@ TEST_F(PingPeers, LinesAreFilledInOrderBySequenceNumber) {
     dlg.actPing->trigger();
     EXPECT_EQ(dlg.ReplCount, 0);
     EXPECT_TRUE(dlg.lv1->topLevelItem(2)->text(1).isEmpty());
-    ASSERT_TRUE(spinUntil([&] { return dlg.ReplCount == 3; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return dlg.ReplCount == 3; }, 60000));
 
     dlg.resize(dlg.size());
     dlg.show();

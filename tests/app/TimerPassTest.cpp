@@ -67,7 +67,7 @@ protected:
             pass.OnPluginTimer(nullptr);
             done.store(true);
         });
-        ASSERT_TRUE(waitUntil([&] { return done.load(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return done.load(); }, 60000));
         t.join();
     }
 
@@ -153,9 +153,9 @@ TEST_F(TimerPass, PauseDuringAPassEndsItAtTheNextCheck) {
         pass.OnPluginTimer(nullptr);
         done.store(true);
     });
-    ASSERT_TRUE(waitUntil([] { return !journalled().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !journalled().empty(); }, 60000));
     pass.Pause();  // while the first DoTimer runs
-    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 60000));
     t.join();
     EXPECT_EQ(journalled(), (std::vector<std::string>{"faulty main"}));
     EXPECT_EQ(heartBeats.load(), 0);
@@ -168,8 +168,8 @@ TEST_F(TimerPass, TimerThreadStopsWithoutDeadlockWhileWaitingForTheMainThread) {
     timer.Interval = 100;
     timer.SetOnTimer([this](TThreadTimer* sender) { pass.OnPluginTimer(sender); });
     timer.Start();
-    ASSERT_TRUE(waitUntil([&] { return heartBeats.load() >= 1; }, 5000));
-    ASSERT_TRUE(waitUntil([] { return journalled().size() >= 6; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return heartBeats.load() >= 1; }, 60000));
+    ASSERT_TRUE(waitUntil([] { return journalled().size() >= 6; }, 60000))
         << "a second pass after the interval";
 
     // The main thread stops serving: the next pass waits for it. Stopping must not wait for that

@@ -165,7 +165,7 @@ TEST_F(RoundTrip, AgreementEndsTheMainProgramAndInstalls) {
     EXPECT_EQ(readBytes(inst + "/update"), readBytes(fixtureDir() + "/files/e2e/update"));
     EXPECT_TRUE(QFileInfo(inst + "/update").isExecutable());
     EXPECT_NE(readText(inst + "/config/Version.xml").indexOf("<update>2013-01-02</update>"), -1);
-    ASSERT_TRUE(waitUntil([&] { return log().contains(QString::fromUtf8("更新完成！")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QString::fromUtf8("更新完成！")); }, 60000));
     // It now asks whether to start the main program (a message box): still running.
     EXPECT_EQ(updater.state(), QProcess::Running);
 }

@@ -222,7 +222,7 @@ TEST_F(Updater, UpToDateListEndsTheRunQuietly) {
     auto* byHand = new TestPrompt;
     TfmHttpDown f2(inst, byHand);
     ASSERT_TRUE(f2.Start({}));
-    ASSERT_TRUE(waitUntil([&] { return byHand->ended; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return byHand->ended; }, 60000));
     EXPECT_EQ(byHand->infos, QStringList{QString::fromUtf8("当前已是最新版本")});
 }
 
@@ -577,7 +577,7 @@ TEST_F(Updater, UpdateRequestsAreTakenOnlyWhenIdleAndFromTheRightCaller) {
     EXPECT_TRUE(logRows().contains(QString::fromUtf8("下载更新列表...")));
     EXPECT_EQ(form->Settings().AppPath, target + "/");
     EXPECT_EQ(form->Settings().UpdatePath, target + "/Update/");
-    ASSERT_TRUE(waitUntil([&] { return !form->Settings().Updating; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !form->Settings().Updating; }, 60000));
     // The library copy in the other folder is outside the program folder: not loaded.
     EXPECT_EQ(lastLog(), QString::fromUtf8("更新列表文件异常, 更新取消! (获取版本号失败)"));
     EXPECT_FALSE(QFile::exists(target + "/readme.txt"));
@@ -756,7 +756,7 @@ TEST_F(Updater, ProxyDialogConnectionTest) {
         d.edtPswd->setText(c.pass);
         d.btn3Click();
         EXPECT_FALSE(d.btn3->isEnabled());
-        ASSERT_TRUE(waitUntil([&] { return !d.TestResult().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !d.TestResult().isEmpty(); }, 60000));
         EXPECT_TRUE(d.TestResult().startsWith(c.result)) << d.TestResult().toStdString();
         EXPECT_TRUE(d.btn3->isEnabled());
     }

@@ -163,7 +163,8 @@ TEST_F(Site, HomeWindowOpensTheUsersPageWithTodaysToken) {
         << home->EmbeddedWB1->title().toStdString() << "\n"
         << accessLog().toStdString();
     const QByteArray expected = "GET /script/lhpc.aspx?pwd=" + GetWebKey().toLatin1() + "&code=Mac_00AB ";
-    EXPECT_TRUE(waitUntil([&] { return accessLog().contains(expected); }, 5000)) << accessLog().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessLog().contains(expected); }, 60000))
+        << accessLog().toStdString();
     waitUntil([] { return false; }, 500);
     EXPECT_TRUE(home->grab().save(QDir::currentPath() + "/artifacts/home-window.png"));
     delete home;

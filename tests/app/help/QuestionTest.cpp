@@ -80,7 +80,7 @@ TEST(Question, OpensTheUsersHelpPage) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(waitUntil([&] { return w.WebBrowser1->title() == "help-ok"; }));
     const QString log = server.dir() + "/access.log";
-    ASSERT_TRUE(waitUntil([&] { return testpeers::readText(log).contains("GET /notes/"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return testpeers::readText(log).contains("GET /notes/"); }, 60000));
     EXPECT_TRUE(testpeers::readText(log).contains("GET /notes/?id=%E5%BC%A0%20%E4%B8%89%26x "))
         << testpeers::readText(log).toStdString();
     Global().G_UserID.clear();

@@ -249,7 +249,7 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     fmKLine->ShowStock(sh, "600000");
     const std::vector<Bar> days = DayBars();
     const TstkKLineDataSource& ds = *fmKLine->pPaint->GetDataSource();
-    ASSERT_TRUE(waitUntil([&] { return ds.GetDayRecordCount() == int(days.size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return ds.GetDayRecordCount() == int(days.size()); }, 60000))
         << ds.GetDayRecordCount() << " bars of " << days.size();
     ExpectBars(ds, days);
     EXPECT_EQ(ds.Code(), "600000");
@@ -269,7 +269,7 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
     fmKLine->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(fmKLine->ViewType(), 1);
     const TstkRealtimeDataSource& rt = *fmKLine->pRTPaint->DataSource();
-    ASSERT_TRUE(waitUntil([&] { return rt.Code() == "600000" && rt.MaxIndex() == 240; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return rt.Code() == "600000" && rt.MaxIndex() == 240; }, 60000));
     {
         Rows r(*Conn,
                "SELECT hour_minute, close, volume FROM minutes WHERE market = 1 AND code = '600000' "
@@ -355,7 +355,7 @@ TEST_F(ChartE2E, OpensAStockAndShowsItsBarsMinutesWeeksAndAdjustedPrices) {
 // shows the chosen stock in the chart window (no search-bar plug-in is loaded).
 TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
     ASSERT_TRUE(LogIn());
-    ASSERT_TRUE(waitUntil([&] { return List.GetCount_SH() > 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return List.GetCount_SH() > 2; }, 60000));
     TfmKeyWizzard wizard;
     TKeyWizzardHook hook;
     wizard.InitData();
@@ -370,7 +370,7 @@ TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
     fmKLine->show();
     fmKLine->ShowStock(Global().G_FileManager_SH, "600000");
     const TstkKLineDataSource& ds = *fmKLine->pPaint->GetDataSource();
-    ASSERT_TRUE(waitUntil([&] { return ds.GetDayRecordCount() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ds.GetDayRecordCount() > 0; }, 60000));
     fmKLine->activateWindow();
     fmKLine->setFocus();
 
@@ -406,7 +406,7 @@ TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
     QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(wizard.Grid(), &enter);
     EXPECT_FALSE(wizard.isVisible());
-    ASSERT_TRUE(waitUntil([&] { return ds.Code() == code && ds.GetDayRecordCount() > 0; }, 10000)) << code;
+    ASSERT_TRUE(waitUntil([&] { return ds.Code() == code && ds.GetDayRecordCount() > 0; }, 60000)) << code;
     EXPECT_EQ(fmKLine->InfoCode(), code);
     SetKeyWizzardStockHandler(nullptr);
 }

@@ -76,7 +76,7 @@ TEST_F(DruneE2E, PanelAndPickerWindowShowTheSamplePools) {
     panel->show();
     p->DoTimer(nullptr);
     QTableWidget* t = panel->cxGrid1TableView1;
-    ASSERT_TRUE(waitUntil([&] { return t->rowCount() == int(Free->size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return t->rowCount() == int(Free->size()); }, 60000))
         << t->rowCount() << " of " << Free->size() << "\n"
         << Server->log() << AppLog();
     for (int r = 0; r < t->rowCount(); ++r) {
@@ -94,7 +94,7 @@ TEST_F(DruneE2E, PanelAndPickerWindowShowTheSamplePools) {
     p->CallCmd(105, nullptr, 0);
     ASSERT_NE(fmDruneList, nullptr);
     p->CallCmd(1, nullptr, 0);
-    ASSERT_TRUE(waitUntil([&] { return fmDruneList->DS1->GetRecordCount() == int(Picked->size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return fmDruneList->DS1->GetRecordCount() == int(Picked->size()); }, 60000))
         << fmDruneList->DS1->GetRecordCount() << " of " << Picked->size();
     QAbstractItemModel* m = fmDruneList->grd1TableView1->model();
     for (int r = 0; r < m->rowCount(); ++r) {

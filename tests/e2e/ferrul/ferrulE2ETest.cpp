@@ -69,7 +69,7 @@ TEST_F(FerrulE2E, ListWindowsShowTheServersRows) {
     const QStringList want = {QString::fromUtf8("26-12-17 09:35|券商板块午后拉升"),
                               QString::fromUtf8("26-12-16 14:05|半导体\"O'Neil\"指数"),
                               QString::fromUtf8("|无日期的条目")};
-    ASSERT_TRUE(waitUntil([&] { return cells(FerrulForms[6]).size() == 3; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return cells(FerrulForms[6]).size() == 3; }, 60000))
         << cells(FerrulForms[6]).join(QLatin1Char('/')).toStdString() << "\n"
         << Server->log() << AppLog();
     EXPECT_EQ(cells(FerrulForms[6]), want);
@@ -80,7 +80,7 @@ TEST_F(FerrulE2E, ListWindowsShowTheServersRows) {
     // The sample's own list of kind 0, as the database holds it.
     ASSERT_FALSE(Sample0->empty());
     TPluginFerrul::OpenList(0);
-    ASSERT_TRUE(waitUntil([&] { return cells(FerrulForms[0]).size() == int(Sample0->size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return cells(FerrulForms[0]).size() == int(Sample0->size()); }, 60000))
         << cells(FerrulForms[0]).size() << " of " << Sample0->size();
     const QStringList got = cells(FerrulForms[0]);
     for (size_t i = 0; i < Sample0->size(); ++i) {

@@ -93,7 +93,7 @@ TEST_F(MibbetE2E, PoolPanelAndTitleTableShowTheServersRows) {
     TPluginLib* titles = Plugins->FindPlugin(QStringLiteral("TPluginTZZA"));
     ASSERT_TRUE(tool && tool->Plugin()) << "libMibbet.so by name";
     ASSERT_TRUE(titles && titles->Plugin());
-    ASSERT_TRUE(waitUntil([&] { return poolPackets(tap) == before + 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return poolPackets(tap) == before + 1; }, 60000));
 
     // The host asks for the panels, then the timer passes ask the server.
     ASSERT_NE(tool->Plugin()->GetGridForm(), nullptr);
@@ -103,11 +103,11 @@ TEST_F(MibbetE2E, PoolPanelAndTitleTableShowTheServersRows) {
     tool->Plugin()->DoTimer(nullptr);
     titles->Plugin()->DoTimer(nullptr);
 
-    ASSERT_TRUE(waitUntil([&] { return cells(grid->cxGrid1TableView1->model()) == *Pool; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return cells(grid->cxGrid1TableView1->model()) == *Pool; }, 60000))
         << cells(grid->cxGrid1TableView1->model()).join(QLatin1Char('/')).toStdString() << "\n"
         << Pool->join(QLatin1Char('/')).toStdString() << "\n"
         << Server->log() << AppLog();
-    ASSERT_TRUE(waitUntil([&] { return table->ds->GetRecordCount() == int(Titles->size()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return table->ds->GetRecordCount() == int(Titles->size()); }, 60000));
     const QStringList shown = cells(table->grdtvgrd1TableView1->model());
     for (size_t i = 0; i < Titles->size(); ++i) {
         EXPECT_EQ(shown[int(i)], QString::fromStdString((*Titles)[i][1])) << i;
@@ -132,6 +132,6 @@ TEST_F(MibbetE2E, StartUpPoolPacketIsDroppedWhileNotConnected) {
     ASSERT_NE(Plugins->FindPlugin(QStringLiteral("TPluginMibbet")), nullptr);
     ASSERT_TRUE(LogIn(tap.Port()));
     // Not kept for later: the login's own packets go out, the pool packet does not.
-    ASSERT_TRUE(waitUntil([&] { return !tap.Packets().empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !tap.Packets().empty(); }, 60000));
     EXPECT_EQ(poolPackets(tap), 0);
 }

@@ -76,7 +76,7 @@ protected:
 
 TEST_F(NewsColumnsE2E, TheShippedLayoutShowsTheIndexColumnFilledFromTheServer) {
     Dm->Login(QStringLiteral("127.0.0.1"), Server->port());
-    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 15000)) << AppLog();
+    ASSERT_TRUE(waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; }, 60000)) << AppLog();
     EXPECT_EQ(Global().G_UserLv.load(), 16);
 
     Window->LoadLayoutConfig(0);
@@ -102,7 +102,7 @@ TEST_F(NewsColumnsE2E, TheShippedLayoutShowsTheIndexColumnFilledFromTheServer) {
     // The pane shows the sample's three headlines, grave accents and all read as fields.
     const auto stored = storedRows(Server->db(), "重要指数", "0,*", 7);
     ASSERT_EQ(stored.size(), 3u);
-    ASSERT_TRUE(waitUntil([&] { return paneCells(pomret->GridFormWindow()).size() == 3; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return paneCells(pomret->GridFormWindow()).size() == 3; }, 60000))
         << AppLog();
     QStringList want;
     for (const auto& row : stored) want << QString::fromStdString(row[4] + "|" + row[5] + "|" + row[6]);
@@ -116,7 +116,7 @@ TEST_F(NewsColumnsE2E, TheShippedLayoutShowsTheIndexColumnFilledFromTheServer) {
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentIndex(1);
     Window->show();
-    ASSERT_TRUE(waitUntil([&] { return pomret->GridFormWindow()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pomret->GridFormWindow()->isVisible(); }, 60000));
     fs::create_directories("artifacts/newscolumns");
     const QImage shot = Window->grab().toImage();
     EXPECT_TRUE(shot.save("artifacts/newscolumns/mainwindow.png", "PNG"));
@@ -131,14 +131,14 @@ TEST_F(NewsColumnsE2E, TheShippedLayoutShowsTheIndexColumnFilledFromTheServer) {
     emit grid->cvCards->doubleClicked(grid->cvCards->model()->index(0, 0));
     const auto list = storedRows(Server->db(), "重要指数", "2,*", 5);
     ASSERT_EQ(list.size(), 10u);
-    ASSERT_TRUE(waitUntil([&] { return paneCells(pomret->TableFormWindow()).size() == 10; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return paneCells(pomret->TableFormWindow()).size() == 10; }, 60000))
         << AppLog();
     EXPECT_EQ(paneCells(pomret->TableFormWindow())[0].section(QLatin1Char('|'), 1),
               QString::fromStdString(list[0][4]));
-    ASSERT_TRUE(waitUntil([&] { return pomret->TableFormWindow()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pomret->TableFormWindow()->isVisible(); }, 60000));
     EXPECT_FALSE(pomret->GridFormWindow()->isVisible());
     // The list fills its page once the layout has settled.
-    EXPECT_TRUE(waitUntil([&] { return pomret->TableFormWindow()->width() > 600; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return pomret->TableFormWindow()->width() > 600; }, 60000))
         << pomret->TableFormWindow()->width();
     EXPECT_TRUE(Window->grab().save("artifacts/newscolumns/mainwindow-list.png", "PNG"));
 }

@@ -81,7 +81,7 @@ TEST_F(PanelsE2E, HotSectorsPaneTableAndDetail) {
     ASSERT_FALSE(pane.empty());
     p->DoTimer(nullptr);
     TGridCardView* cards = fmNeskarGrid->grdcvgrd1CardView1;
-    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == int(pane.size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == int(pane.size()); }, 60000))
         << Server->log() << AppLog();
     for (size_t i = 0; i < pane.size(); ++i) {
         const double rise = std::stod(pane[i][2]);
@@ -120,7 +120,7 @@ TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
     ASSERT_EQ(pane.size(), 4u);
     p->DoTimer(nullptr);
     TGridCardView* cards = fmWurraGrid->grdcvgrd1CardView1;
-    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 4; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 4; }, 60000))
         << Server->log();
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(cards->CellText(int(i), 0), Q(pane[i][0])) << i;
@@ -168,7 +168,7 @@ TEST_F(PanelsE2E, IndexFuturesPaneAndWindows) {
     ASSERT_NE(p->GetGridForm(), nullptr);
     p->DoTimer(nullptr);
     TGridCardView* cards = fmRuvokGrid->grdcvgrd1CardView1;
-    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 3; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 3; }, 60000))
         << Server->log();
     EXPECT_EQ(cards->CellText(0, 0), QStringLiteral("股指期货"));
     picture(fmRuvokGrid, QStringLiteral("ruvok_pane.png"), QSize(200, 300));

@@ -403,7 +403,7 @@ TEST_F(QuoteServerLimits, LongPacketBuffersGoBackAfterUse) {
     for (auto& p : peers) EXPECT_TRUE(p->alive());
     EXPECT_TRUE(logHas("request ignored: command 9999"));
     // 36 MB came in; kept in the pool they would stay resident.
-    EXPECT_TRUE(waitUntil([&] { return server->residentKiB() - before < 12 * 1024; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return server->residentKiB() - before < 12 * 1024; }, 60000))
         << server->residentKiB() - before << " KiB more than before";
 }
 

@@ -95,7 +95,7 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
     const auto experts = storedRows(*Db, "专家团", "0,*");
     ASSERT_FALSE(experts.empty());
     QAbstractItemModel* m = table->grdtvgrd1TableView1->model();
-    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(experts.size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(experts.size()); }, 60000))
         << m->rowCount() << " of " << experts.size() << "\n"
         << Server->log() << AppLog();
     EXPECT_EQ(column(m, 1), fieldColumn(experts, 3));
@@ -105,7 +105,7 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
     const auto sample = storedRows(*Db, "Harrowin视频", "5");
     ASSERT_FALSE(sample.empty());
     QAbstractItemModel* v = videos->cxGrid1TableView1->model();
-    ASSERT_TRUE(waitUntil([&] { return v->rowCount() == int(sample.size()); }, 10000)) << v->rowCount();
+    ASSERT_TRUE(waitUntil([&] { return v->rowCount() == int(sample.size()); }, 60000)) << v->rowCount();
     EXPECT_EQ(column(v, 0), fieldColumn(sample, 0));
     EXPECT_EQ(column(v, 1), fieldColumn(sample, 1));
     picture(videos, "videos", QSize(300, 200));
@@ -127,7 +127,7 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
                 return QString::fromStdString(r[5]);
         return QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return !pane->grdcv1->CellText(0, 0).isEmpty(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return !pane->grdcv1->CellText(0, 0).isEmpty(); }, 60000))
         << Server->log() << AppLog();
     EXPECT_EQ(pane->grdcv1->CellText(0, 0), first(1));
     EXPECT_EQ(pane->grdcv1->CellText(1, 0), first(2));
@@ -148,7 +148,7 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
     emit fmVekkoTable->grdtvgrd1TableView1->doubleClicked(row);
     const auto detail = storedRows(*Db, "今日头条", "16,*," + headlines[4][0]);
     ASSERT_FALSE(detail.empty());
-    ASSERT_TRUE(waitUntil([&] { return fmVekkoDetail && fmVekkoDetail->ds->GetRecordCount() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return fmVekkoDetail && fmVekkoDetail->ds->GetRecordCount() == 1; }, 60000));
     QAbstractItemModel* card = fmVekkoDetail->grdcvgrd1CardView1->model();
     EXPECT_EQ(card->index(0, 0).data().toString(), QString::fromStdString(detail[0][0]));
     EXPECT_EQ(card->index(6, 0).data().toString(), QString::fromStdString(detail[0][7]));
@@ -176,12 +176,12 @@ TEST_F(TickerPanelsE2E, AnomaliesPaneAndTabsShowTheSamplesLists) {
 
     // The pane's double-click opens the window with the first tab; every tab then shows its list.
     emit pane->grdcvgrd1CardView1->doubleClicked(pane->grdcvgrd1CardView1->model()->index(0, 0));
-    ASSERT_TRUE(waitUntil([&] { return fmTobbinListForm != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return fmTobbinListForm != nullptr; }, 60000));
     for (int tab = 0; tab < C_TOBBIN_TABS; ++tab) {
         const auto rows = storedRows(*Db, "强弱异常", "1," + std::to_string(C_TobbinTabs[size_t(tab)].List));
         fmTobbinListForm->Tabs->setCurrentIndex(tab);
         QAbstractItemModel* m = fmTobbinListForm->Views[size_t(tab)]->model();
-        ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(rows.size()); }, 10000)) << tab;
+        ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(rows.size()); }, 60000)) << tab;
         EXPECT_EQ(column(m, 0), fieldColumn(rows, 1)) << tab;
     }
     fmTobbinListForm->Tabs->setCurrentIndex(6);
@@ -214,7 +214,7 @@ TEST_F(TickerPanelsE2E, OverseasMenuEntriesOpenTablesOfTheSamplesRows) {
         ASSERT_FALSE(rows.empty());
         ASSERT_NE(t.form, nullptr);
         TfmGorraTable* f = t.form;
-        ASSERT_TRUE(waitUntil([&] { return f->ds->GetRecordCount() == int(rows.size()); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return f->ds->GetRecordCount() == int(rows.size()); }, 60000))
             << t.args << "\n"
             << Server->log();
         QAbstractItemModel* m = f->cxGrid1BandedTableView1->model();

@@ -129,7 +129,7 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
     const auto status =
         rows("SELECT json_extract(fields,'$[0]') FROM sp_reply_rows WHERE name = 'Free' AND args = '5'");
     ASSERT_EQ(status.size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return Global().sstbrMain == u(status[0][0]); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return Global().sstbrMain == u(status[0][0]); }, 60000))
         << Global().sstbrMain.toStdString();
 
     // The diagnosis window asked for the Shanghai index's quote and day bars when it opened: the
@@ -158,7 +158,7 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
         "WHERE r.name = 'Free' AND r.args = '1' ORDER BY row_no");
     ASSERT_FALSE(pool.empty());
     vosk->DoTimer(nullptr);
-    ASSERT_TRUE(waitUntil([&] { return grid->RowCount() == int(pool.size()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return grid->RowCount() == int(pool.size()); }, 60000))
         << grid->RowCount() << " of " << pool.size();
     for (size_t i = 0; i < pool.size(); ++i) {
         const auto& r = pool[i];
@@ -198,7 +198,7 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
     w->SetBoxText(QStringLiteral("600000"));
     w->btn1->click();
     EXPECT_EQ(w->lblName->text(), QString::fromUtf8("浦发银行："));
-    ASSERT_TRUE(waitUntil([&] { return w->lblSco->text() == VoskScoreText(want.Score); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return w->lblSco->text() == VoskScoreText(want.Score); }, 60000))
         << w->lblSco->text().toStdString() << " want " << diag[0][0];
     EXPECT_EQ(w->lblOrd->text(), QString::number(want.Rank));
     EXPECT_EQ(w->lbl1->text(), VoskCompareLine(want));

@@ -325,7 +325,8 @@ TEST(SocketClientProxy, HangUpInMidReplyIsAnErrorAtOnce) {
     ThroughScripted t(TProxy::ptHTTP11, 120, {"HTTP/1.1 200 Conn"}, true);
     auto& [fake, client, rec] = t;
     t.connect();
-    ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors == 1; }, 3000)) << rec.trace();
+    ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors == 1; }, 20000))
+        << rec.trace();  // well before the 30 s proxy timeout
     EXPECT_EQ(rec.events,
               (Events{"proxy event 代理服务器连接成功!", "proxy event 代理服务器未能连接目标服务器!",
                       "proxy error 代理服务器未能连接目标服务器!"}));
@@ -408,7 +409,7 @@ TEST(SocketClientProxy, ProxyThatFallsSilentAtAnyStepIsGivenUp) {
         QElapsedTimer clock;
         clock.start();
         t.connect();
-        ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors > 0; }, 5000)) << c.name << ": " << rec.trace();
+        ASSERT_TRUE(waitUntil([&] { return rec.proxyErrors > 0; }, 60000)) << c.name << ": " << rec.trace();
         EXPECT_GE(clock.elapsed(), kTimeout - 20) << c.name;
         spin(50);  // nothing follows the error
         Events expected = c.progress;

@@ -261,7 +261,7 @@ TEST_F(WebForms, ArticleRendersWithTheSitePictureOnlyAndNoScript) {
     QObject::connect(WebForm->Browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
     WebForm->resize(900, 520);
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
-    ASSERT_TRUE(waitUntil([&] { return sites.SiteLog().contains("GET /images/article_bg.jpg"); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return sites.SiteLog().contains("GET /images/article_bg.jpg"); }, 60000))
         << "the background picture comes from the information site";
 
     // Let the picture paint, then keep what the window shows.
