@@ -1,11 +1,11 @@
 #include "MibbetGrid.h"
-#include "dateTime.h"
 
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "LogUtils.h"
 #include "MibbetPool.h"
 #include "QolmUtils.h"
+#include "dateTime.h"
 #include "gbkText.h"
 #include "stkFiles.h"
 #include "stkRealtimeFiles.h"
@@ -28,10 +28,9 @@ QTableWidgetItem* cell(const QString& AText, Qt::Alignment AAlign) {
 }  // namespace
 
 std::vector<TMibbetPoolRow> MibbetParsePool(const QString& AText) {
-    const std::u16string_view text(reinterpret_cast<const char16_t*>(AText.utf16()), size_t(AText.size()));
     std::vector<TMibbetPoolRow> rows;
     std::string refusal;
-    for (const TMibbetPoolRecord& r : MibbetPoolRecords(text, &refusal)) {
+    for (const TMibbetPoolRecord& r : MibbetPoolRecords(ReplyView(AText), &refusal)) {
         if (Global().G_Log)
             Global().G_Log->AddLog(QStringLiteral("iSt=%1 iPos=%2 stmp=%3")
                                        .arg(r.Start + 1)

@@ -1,6 +1,6 @@
 #include "VoskGrid.h"
-#include "dateTime.h"
 
+#include "dateTime.h"
 #include "programPath.h"
 
 #include <QHeaderView>

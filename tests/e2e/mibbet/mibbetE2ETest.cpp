@@ -2,12 +2,12 @@
 // with the real protocol libraries through a relay that notes the terminal's packets,
 // libMibbet.so loaded by class name, and the pool panel and the title table showing what the
 // server answers, checked against the sample's rows and stock names read from the database here.
-#include "dateTime.h"
 #include "pluginE2E.h"
 
 #include "JMW_Protocol_Const.h"
 #include "Mibbet.Plugin.h"
 #include "TZZA.Plugin.h"
+#include "dateTime.h"
 #include "packetTap.h"
 #include "stkFiles.h"
 #include "stkRealtimeFiles.h"
