@@ -97,17 +97,9 @@ TfmTobbin::TfmTobbin(QWidget* AOwner) : TPluginForm(AOwner) {
     ds->AddColumn(tagTobbinName, QString::fromUtf8("名称"));
     ds->AddColumn(tagTobbinDays, QString::fromUtf8("天数"));
 
-    grdcvgrd1CardView1 = new TGridCardView(this);
-    grdcvgrd1CardView1->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    grdcvgrd1CardView1->SetDataSource(ds);
-    std::vector<TCardRow> rows;
-    for (int tag : {tagTobbinCode, tagTobbinName, tagTobbinDays}) rows.push_back(PanelPaneRow(tag));
-    grdcvgrd1CardView1->SetRows(rows);
-    grdcvgrd1CardView1->SetOptions(PanelPaneCardOptions());
+    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTobbinCode, tagTobbinName, tagTobbinDays});
     connect(grdcvgrd1CardView1, &QAbstractItemView::doubleClicked, this,
             [](const QModelIndex&) { TobbinCallCmd(1); });
-
-    FillForm(this, grdcvgrd1CardView1);
 }
 
 TfmTobbin::~TfmTobbin() {
