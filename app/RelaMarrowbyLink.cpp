@@ -11,7 +11,6 @@
 #include "Global.h"
 #include "MarrowbyWindows.h"
 #include "RelaMarrowbyList.h"
-#include "ufmRelStockWizzard.h"
 
 namespace fs = std::filesystem;
 
@@ -127,11 +126,10 @@ void TRelaMarrowbyLink::ChooseProgram(int AIndex) {
     StoreRelaMarrowby(g.G_MarrowbyID, g.G_MarrowbyExec);
 }
 
-QMenu* TRelaMarrowbyLink::BuildMenu(QWidget* AParent) {
+QMenu* TRelaMarrowbyLink::BuildMenu(QWidget* AParent, std::function<void()> AOpenSettings) {
     auto* menu = new QMenu(AParent);
     menu->setObjectName(QStringLiteral("pmRelStockList"));
-    menu->addAction(QString::fromUtf8("行情软件关联设置"), this,
-                    [] { ShowRelStockWizzard(Global().G_MarrowbyID, Global().G_MarrowbyExec); });
+    menu->addAction(QString::fromUtf8("行情软件关联设置"), this, std::move(AOpenSettings));
     menu->addSeparator();
     auto* group = new QActionGroup(menu);
     const QStringList names = RelaMarrowbyNames();

@@ -40,8 +40,9 @@ public:
     void PlaceOnClose();
     // An entry of the drop-down list: release the old program, pin the new one, store the choice.
     void ChooseProgram(int AIndex);
-    // The drop-down list: the wizard entry, a separator, one radio entry per program.
-    QMenu* BuildMenu(QWidget* AParent);
+    // The drop-down list: the wizard entry, a separator, one radio entry per program. The wizard
+    // uses this unit, so the caller says how the first entry opens it.
+    QMenu* BuildMenu(QWidget* AParent, std::function<void()> AOpenSettings);
 
     std::array<QPoint, 9> pa{};
     QRect LastRect() const { return FLastRect; }

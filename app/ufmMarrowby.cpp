@@ -47,6 +47,7 @@
 #include "ufmAbout.h"
 #include "ufmConfig.h"
 #include "ufmLogin.h"
+#include "ufmRelStockWizzard.h"
 
 TfmMarrowby* fmMarrowby = nullptr;
 
@@ -333,7 +334,8 @@ void TfmMarrowby::BuildRelStock() {
             activateWindow();
         },
         this);
-    pmRelStockList = FRelLink->BuildMenu(this);
+    pmRelStockList = FRelLink->BuildMenu(
+        this, [] { ShowRelStockWizzard(Global().G_MarrowbyID, Global().G_MarrowbyExec); });
     // The drop-down button of the top strip: a click pins or releases, its arrow opens the list
     // (and through it the link wizard).
     btnRelMarrowby = new QToolButton(pnl2);

@@ -80,7 +80,6 @@ function(velmora_add_gtest name)
   # Every suite gets the shared test support (tests/support) and the sanitizers' options.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport testsupportsan GTest::gtest GTest::gmock
                         GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_THREADED)

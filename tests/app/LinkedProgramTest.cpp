@@ -317,7 +317,7 @@ TEST_F(OnX11, DropDownSwitchesThePinnedProgramAndStoresTheChoice) {
     Global().G_MarrowbyExec = QStringLiteral("/opt/ths/hexin");
     main.link->Pin();
     ASSERT_TRUE(spinUntil([&] { return state(ths).Above; }, kStartMs));
-    std::unique_ptr<QMenu> menu(main.link->BuildMenu(nullptr));
+    std::unique_ptr<QMenu> menu(main.link->BuildMenu(nullptr, [] {}));
     ASSERT_EQ(menu->actions().size(), 22);
     EXPECT_EQ(menu->actions()[0]->text().toStdString(), "行情软件关联设置");
     EXPECT_TRUE(menu->actions()[1]->isSeparator());
