@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,10 +61,25 @@ TfmFontColor::TfmFontColor(const QFont& AFont, const QColor& AColour, QWidget* A
     cmbFontColor->setObjectName(QStringLiteral("cmbFontColor"));
     cmbFontColor->setMinimumContentsLength(16);
     FillColorBox(cmbFontColor, false);
+    lblSwatch = new QLabel(this);
+    lblSwatch->setObjectName(QStringLiteral("lblSwatch"));
+    lblSwatch->setFixedSize(48, 20);
+    lblSwatch->setFrameShape(QFrame::Box);
+    // A typed name of the list selects its line (and so its swatch); the sample shows the colour.
+    connect(cmbFontColor, &QComboBox::currentTextChanged, this, [this](const QString& AText) {
+        const int i = cmbFontColor->findText(AText.trimmed(), Qt::MatchFixedString);
+        if (i >= 0 && i != cmbFontColor->currentIndex()) {
+            const QSignalBlocker block(cmbFontColor);
+            cmbFontColor->setCurrentIndex(i);
+        }
+        ShowSwatch();
+    });
     ShowColorInBox(cmbFontColor, FPreset);
+    ShowSwatch();
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(new QLabel(QString::fromUtf8("颜色"), this));
     colourRow->addWidget(cmbFontColor);
+    colourRow->addWidget(lblSwatch);
     colourRow->addStretch();
 
     auto* buttons = new QDialogButtonBox(this);
@@ -80,6 +96,10 @@ TfmFontColor::TfmFontColor(const QFont& AFont, const QColor& AColour, QWidget* A
 
 QFont TfmFontColor::SelectedFont() const {
     return fontDialog->currentFont();
+}
+
+void TfmFontColor::ShowSwatch() {
+    lblSwatch->setStyleSheet(QStringLiteral("background: %1;").arg(SelectedColor().name()));
 }
 
 QColor TfmFontColor::SelectedColor() const {

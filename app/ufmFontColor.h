@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QFontDialog;
+class QLabel;
 
 // Fills a colour box: "(未定义)" first when AWithUndefined, then the X11 colour names, each with
 // its swatch; the box takes typed colours too ("#rrggbb" or a name).
@@ -27,7 +28,9 @@ public:
 
     QFontDialog* fontDialog = nullptr;
     QComboBox* cmbFontColor = nullptr;
+    QLabel* lblSwatch = nullptr;  // the colour chosen
 
 private:
+    void ShowSwatch();
     QColor FPreset;
 };

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -226,7 +227,11 @@ TEST_F(ConfigDialog, FontDialogCarriesAColourChoice) {
     for (const Case& c : cases) {
         d.cmbFontColor->setEditText(QString::fromLatin1(c.typed));
         EXPECT_EQ(d.SelectedColor(), c.chosen) << c.typed;
+        EXPECT_TRUE(d.lblSwatch->styleSheet().contains(c.chosen.name())) << c.typed;
     }
+    // A name of the list selects its line, so the box shows that colour's swatch.
+    d.cmbFontColor->setEditText(QStringLiteral("Gold"));
+    EXPECT_EQ(d.cmbFontColor->currentIndex(), d.cmbFontColor->findText(QStringLiteral("gold")));
     // Without a preset colour the choice starts on black.
     TfmFontColor plain{QFont(), QColor()};
     EXPECT_EQ(plain.SelectedColor(), QColor(Qt::black));
