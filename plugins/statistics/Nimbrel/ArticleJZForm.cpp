@@ -1,8 +1,8 @@
 #include "ArticleJZForm.h"
 
 #include <QLayout>
-#include <algorithm>
 #include <QPainter>
+#include <algorithm>
 
 #include "programPath.h"
 
@@ -33,7 +33,8 @@ TfmArticleJZForm::TfmArticleJZForm(QWidget* AOwner) : TWebForm(AOwner) {
     RightMarg = 50;
     // The browser keeps clear of the frame, and of nothing else.
     setContentsMargins(0, 0, 0, 0);
-    layout()->setContentsMargins(bmpLeftTop.width(), bmpTop.height(), bmpRightTop.width(), bmpBottom.height());
+    layout()->setContentsMargins(bmpLeftTop.width(), bmpTop.height(), bmpRightTop.width(),
+                                 bmpBottom.height());
     setAutoFillBackground(false);
     connect(this, &QWidget::windowTitleChanged, this, [this] { update(); });
 }

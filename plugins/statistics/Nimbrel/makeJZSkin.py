@@ -278,12 +278,14 @@ def write_jpeg(path, canvas, quality=92):
 # ---- the pictures ------------------------------------------------------------------------------
 
 
+def vertical_gradient(c, top, bottom):
+    for y in range(c.h):
+        c.px[y] = [mix(top, bottom, y / (c.h - 1))] * c.w
+
+
 def top_band():
     c = Canvas(WIDTH, TOP_H, INK)
-    for y in range(TOP_H):
-        base = mix(WINE, DEEP, y / (TOP_H - 1))
-        for x in range(WIDTH):
-            c.px[y][x] = base
+    vertical_gradient(c, WINE, DEEP)
     # The title strip (30 .. 60): lighter towards its middle.
     for y in range(30, 60):
         for x in range(WIDTH):
@@ -323,10 +325,7 @@ def side(height, lower, right):
 
 def bottom_band():
     c = Canvas(WIDTH, BOTTOM_H, INK)
-    for y in range(BOTTOM_H):
-        base = mix(DEEP, WINE, y / (BOTTOM_H - 1))
-        for x in range(WIDTH):
-            c.px[y][x] = base
+    vertical_gradient(c, DEEP, WINE)
     c.hline(0, WIDTH, 1, GOLD)
     c.hline(0, WIDTH, 2, BRONZE)
     c.hline(0, WIDTH, 4, GOLD)

@@ -12,7 +12,8 @@ class TPluginArticlesProbe : public TPluginBase {
 public:
     TPluginArticlesProbe() {
         const bool registered = GetPluginClass(QString::fromLatin1(C_ARTICLES_CLASS)) != nullptr;
-        FrameworkLog(std::string("articles probe: class at layout ") + (registered ? "registered" : "missing"));
+        FrameworkLog(std::string("articles probe: class at layout ") +
+                     (registered ? "registered" : "missing"));
     }
     static PPluginBase Myself();
     bool GetSupport(TPluginsSupportType AType) override { return AType == pstThreadExec; }

@@ -16,10 +16,10 @@
 #include "DruneGrid.h"
 #include "DruneList.h"
 #include "DruneList2.h"
+#include "JMWProtocol_V1_Text.h"
 #include "JMW_Protocol_Const.h"
 #include "JMW_Protocol_V2.h"
 #include "JMW_Protocol_V2_Requests.h"
-#include "JMWProtocol_V1_Text.h"
 #include "Vosk.Plugin.h"
 #include "VoskList.h"
 #include "packetTap.h"
@@ -72,15 +72,16 @@ protected:
             "ORDER BY r.row_no LIMIT 2");
         for (size_t k = 0; k < newest.size(); ++k) {
             const double price = std::round(std::stod(newest[k][1]) / (k == 0 ? 1.10 : 0.90) * 100) / 100;
-            db.query("UPDATE sp_reply_rows SET fields = json_set(fields, '$[7]', ?1, '$[11]', '2') WHERE name = "
-                     "'选股器' AND args = '13,*' AND row_no = ?2",
-                     {QString::number(price, 'f', 2).toStdString(), newest[k][0]});
+            db.query(
+                "UPDATE sp_reply_rows SET fields = json_set(fields, '$[7]', ?1, '$[11]', '2') WHERE name = "
+                "'选股器' AND args = '13,*' AND row_no = ?2",
+                {QString::number(price, 'f', 2).toStdString(), newest[k][0]});
             Moved->emplace_back(newest[k][2], std::stod(newest[k][1]));
         }
         for (const auto& r : db.storedRows("选股器", "13,*", 14))
             Rows->push_back({std::stoi(r[0]), r[1], std::stoi(r[2]), r[3], std::stoi(r[4]), std::stoi(r[5]),
-                             std::stoi(r[6]), std::stof(r[7]), std::stof(r[8]), std::stof(r[9]), std::stof(r[10]),
-                             std::stoi(r[11]), r[12]});
+                             std::stoi(r[6]), std::stof(r[7]), std::stof(r[8]), std::stof(r[9]),
+                             std::stof(r[10]), std::stoi(r[11]), r[12]});
         StartServer();
     }
     static void TearDownTestSuite() {
@@ -98,8 +99,9 @@ protected:
         fs::create_directories(Dir / "Data" / "Cache");
         Global().G_Path_Cache = QString::fromStdString((Dir / "Data" / "Cache").string()) + QLatin1Char('/');
         ASSERT_NO_FATAL_FAILURE(OpenModule());
-        for (const auto& [lib, cls] : {std::pair{"Brindle", "TPluginBrindle"}, std::pair{"Mibbet", "TPluginMibbet"},
-                                       std::pair{"Drune", "TPluginDrune"}, std::pair{"Vosk", "TPluginVosk"}})
+        for (const auto& [lib, cls] :
+             {std::pair{"Brindle", "TPluginBrindle"}, std::pair{"Mibbet", "TPluginMibbet"},
+              std::pair{"Drune", "TPluginDrune"}, std::pair{"Vosk", "TPluginVosk"}})
             Plugins->Add(TPluginLib::Create(QString::fromLatin1(lib), QString::fromLatin1(cls)));
     }
     void TearDown() override {
@@ -117,15 +119,36 @@ protected:
         return out;
     }
     // The decoded bodies of the packets of command ACmd the terminal sent from packet AFrom on.
-    static std::vector<std::vector<uint8_t>> sentBodies(const TPacketTap& ATap, uint16_t ACmd, size_t AFrom = 0) {
+    static std::vector<std::vector<uint8_t>> sentBodies(const TPacketTap& ATap, uint16_t ACmd,
+                                                        size_t AFrom = 0) {
         std::vector<std::vector<uint8_t>> out;
         const auto all = ATap.Packets();
         for (size_t i = AFrom; i < all.size(); ++i) {
             if (all[i].Cmd != ACmd) continue;
             std::vector<uint8_t> d;
-            DecodePackage(reinterpret_cast<const uint8_t*>(all[i].Bytes.data()), uint32_t(all[i].Bytes.size()), d);
+            DecodePackage(reinterpret_cast<const uint8_t*>(all[i].Bytes.data()),
+                          uint32_t(all[i].Bytes.size()), d);
             out.emplace_back(d.begin() + C_PACKAGE_HEAD_SIZE, d.end());
         }
+        return out;
+    }
+    // The stocks of a request's list: a Word count, then entries of a market byte and a code
+    // (AEntry bytes, zeros after the six digits), then APad zero bytes; "SH600000" each.
+    static std::multiset<std::string> listedStocks(const std::vector<uint8_t>& ABody, size_t AEntry,
+                                                   size_t APad) {
+        std::multiset<std::string> out;
+        if (ABody.size() < 2 + APad) {
+            ADD_FAILURE() << "a list of " << ABody.size() << " bytes";
+            return out;
+        }
+        const size_t count = size_t(ABody[0] | ABody[1] << 8);
+        EXPECT_EQ(ABody.size(), 2 + count * AEntry + APad) << "the count and the entries agree";
+        for (size_t k = 0; k < count && 2 + (k + 1) * AEntry <= ABody.size(); ++k) {
+            const auto* e = reinterpret_cast<const char*>(ABody.data() + 2 + k * AEntry);
+            out.insert(marketCode(uint8_t(e[0]), std::string_view(e + 1, 6)));
+            EXPECT_EQ(std::string(e + 7, AEntry - 7), std::string(AEntry - 7, '\0')) << "entry " << k;
+        }
+        for (size_t k = ABody.size() - APad; k < ABody.size(); ++k) EXPECT_EQ(ABody[k], 0) << "pad";
         return out;
     }
     static bool hasQuote(uint8_t AMarket, const std::string& ACode) {
@@ -168,7 +191,8 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
     ASSERT_TRUE(LogIn(tap.Port()));
     // The code tables the login brings give the names.
     const TSampleRow named = pool(4).front();
-    TClientFileManater* namedStore = named.Market == 1 ? Global().G_FileManager_SH : Global().G_FileManager_SZ;
+    TClientFileManater* namedStore =
+        named.Market == 1 ? Global().G_FileManager_SH : Global().G_FileManager_SZ;
     ASSERT_TRUE(waitUntil(
         [&] {
             TReadLock<TBufferFile_CodeNameEx> lock(*namedStore->CodeName());
@@ -223,15 +247,8 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
             return !registrations.empty();
         },
         10000));
-    const std::vector<uint8_t>& reg = registrations.back();
-    ASSERT_GE(reg.size(), 2u);
-    const uint16_t count = uint16_t(reg[0] | reg[1] << 8);
-    ASSERT_EQ(reg.size(), 2u + count * sizeof(TjmwRequest_SingleHQ::TRegistedStock));
-    std::multiset<std::string> sentCodes;
-    for (uint16_t k = 0; k < count; ++k) {
-        const uint8_t* e = reg.data() + 2 + k * 7;
-        sentCodes.insert(marketCode(e[0], std::string_view(reinterpret_cast<const char*>(e + 1), 6)));
-    }
+    const std::multiset<std::string> sentCodes =
+        listedStocks(registrations.back(), sizeof(TjmwRequest_SingleHQ::TRegistedStock), 0);
     EXPECT_EQ(sentCodes, std::multiset<std::string>(registered.begin(), registered.end()));
     for (const std::string& c : registered)
         EXPECT_TRUE(waitUntil([&] { return hasQuote(c[1] == 'H' ? 1 : 2, c.substr(2)); }, 30000))
@@ -241,7 +258,8 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
     for (const TSampleRow& r : *Rows) pooled.insert(marketCode(r.Market, r.Code));
     const e2esample::TSampleDb db(*Db, true);
     int unpooled = 0;
-    for (const auto& s : db.query("SELECT market, code FROM stocks WHERE is_index = 0 ORDER BY market, code")) {
+    for (const auto& s :
+         db.query("SELECT market, code FROM stocks WHERE is_index = 0 ORDER BY market, code")) {
         if (pooled.count(marketCode(std::stoi(s[0]), s[1]))) continue;
         EXPECT_FALSE(hasQuote(uint8_t(std::stoi(s[0])), s[1])) << s[1];
         ++unpooled;
@@ -253,7 +271,8 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
     TfmDruneList2* three = fmDruneList2;
     ASSERT_NE(three, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !three->ProgressRunning(); }));
-    EXPECT_EQ(three->Levels[0]->text(), QString::fromStdString(pool(4).front().Caption) + QString::fromUtf8("热点票池"));
+    EXPECT_EQ(three->Levels[0]->text(),
+              QString::fromStdString(pool(4).front().Caption) + QString::fromUtf8("热点票池"));
     for (int k = 0; k < 3; ++k) {
         QStringList want;
         for (const TSampleRow& r : pool(4))
@@ -284,19 +303,11 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
             return !asked.empty();
         },
         10000));
-    // Word count, 11-byte entries of market and code, one pad byte; in the pool's order, which
-    // the quotes keep sorting: compared as a set.
-    const std::vector<uint8_t>& body = asked.back();
-    ASSERT_EQ(body.size(), 2 + pool(4).size() * sizeof(TjmwRequest_Drune_HQ::THQ) + 1);
-    EXPECT_EQ(body[0] | body[1] << 8, int(pool(4).size()));
-    EXPECT_EQ(body.back(), 0);
-    std::multiset<std::string> askedCodes, poolCodes;
-    for (size_t k = 0; k < pool(4).size(); ++k) {
-        const uint8_t* e = body.data() + 2 + k * 11;
-        const std::string code(reinterpret_cast<const char*>(e + 1), 10);
-        EXPECT_EQ(code.substr(6), std::string(4, '\0')) << "a code fills its 10 bytes with zeros";
-        askedCodes.insert(marketCode(e[0], code.substr(0, 6)));
-    }
+    // One entry of market and code a row, in the pool's order (which the quotes keep sorting):
+    // compared as a set.
+    const std::multiset<std::string> askedCodes =
+        listedStocks(asked.back(), sizeof(TjmwRequest_Drune_HQ::THQ), 1);
+    std::multiset<std::string> poolCodes;
     for (const TSampleRow& r : pool(4)) poolCodes.insert(marketCode(r.Market, r.Code));
     EXPECT_EQ(askedCodes, poolCodes);
     ASSERT_TRUE(waitUntil([&] { return drune->RecheckRuns() > rechecks; }, 30000)) << Server->log();
@@ -315,7 +326,8 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
             // Every row there by its gain on yesterday's close, as the quote file now holds it.
             TstkDetailClientRec q;
             {
-                TClientFileManater* store = r.Market == 1 ? Global().G_FileManager_SH : Global().G_FileManager_SZ;
+                TClientFileManater* store =
+                    r.Market == 1 ? Global().G_FileManager_SH : Global().G_FileManager_SZ;
                 TReadLock<TBufferFile_ClientDetail> lock(*store->Detail());
                 ASSERT_TRUE(store->Detail()->ReadRecordBufferByCode(code, &q, sizeof q)) << code;
             }
@@ -340,8 +352,8 @@ TEST_F(PoolsE2E, PoolsFillFromTheServerAndReachTheChartTheWindowsAndTheDiagnoser
     ASSERT_NE(w, nullptr);
     const auto remark = db.storedRows("选股器", "9,*,'" + named.Code + "'", 1);
     ASSERT_EQ(remark.size(), 1u) << named.Code;
-    const QString pickedText = QString::fromUtf8("sp_JMW_选股器 9,16,'") + QString::fromStdString(named.Code) +
-                               QLatin1Char('\'');
+    const QString pickedText =
+        QString::fromUtf8("sp_JMW_选股器 9,16,'") + QString::fromStdString(named.Code) + QLatin1Char('\'');
     w->SetBoxText(QString::fromStdString(named.Code));
     w->btn1->click();
     QByteArray cached;
