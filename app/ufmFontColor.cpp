@@ -65,7 +65,7 @@ TfmFontColor::TfmFontColor(const QFont& AFont, const QColor& AColour, QWidget* A
     lblSwatch->setObjectName(QStringLiteral("lblSwatch"));
     lblSwatch->setFixedSize(48, 20);
     lblSwatch->setFrameShape(QFrame::Box);
-    // A typed name of the list selects its line (and so its swatch); the sample shows the colour.
+    // A typed name of the list selects its line (and so its icon); the swatch shows the colour.
     connect(cmbFontColor, &QComboBox::currentTextChanged, this, [this](const QString& AText) {
         const int i = cmbFontColor->findText(AText.trimmed(), Qt::MatchFixedString);
         if (i >= 0 && i != cmbFontColor->currentIndex()) {
