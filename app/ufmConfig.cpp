@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include "RelaMarrowbyList.h"
 #include "skinLoader.h"
 #include "udmMain.h"
+#include "ufmFontColor.h"
 
 TfmConfig* fmConfig = nullptr;
 
@@ -32,6 +32,7 @@ namespace {
 
 TfmConfig::TConfirmProc g_confirm;
 TfmConfig::TFindProc g_find;
+TfmConfig::TFontProc g_font;
 
 const char* const kGroups[] = {"Base", "Grid", "Table", "KLine"};
 constexpr int32_t kNoColor = 0x1FFFFFFF;
@@ -75,6 +76,9 @@ void TfmConfig::SetConfirmProc(TConfirmProc AProc) {
 }
 void TfmConfig::SetFindProc(TFindProc AProc) {
     g_find = std::move(AProc);
+}
+void TfmConfig::SetFontProc(TFontProc AProc) {
+    g_font = std::move(AProc);
 }
 
 TfmConfig::TfmConfig(QWidget* AOwner) : QDialog(AOwner) {
@@ -138,13 +142,7 @@ TfmConfig::TfmConfig(QWidget* AOwner) : QDialog(AOwner) {
     connect(tv1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* n) { SelectItem(n); });
     cmbColor = new QComboBox(details);
     cmbColor->setObjectName(QStringLiteral("cmbColor"));
-    cmbColor->setEditable(true);  // own colours: "#rrggbb" or any colour name
-    cmbColor->addItem(undefinedText());
-    for (const QString& name : QColor::colorNames()) {
-        QPixmap swatch(12, 12);
-        swatch.fill(QColor(name));
-        cmbColor->addItem(QIcon(swatch), name);
-    }
+    FillColorBox(cmbColor, true);
     connect(cmbColor, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (!FShowing) SetSelectedColor(t);
     });
@@ -155,17 +153,24 @@ TfmConfig::TfmConfig(QWidget* AOwner) : QDialog(AOwner) {
     connect(actFont, &QAction::triggered, this, [this] {
         TColorItem* item = SelectedItem();
         if (!item) return;
-        QFont preset;
+        QFont font;
+        QColor colour;
         if (!item->FontName.isEmpty()) {
-            preset = QFont(item->FontName, item->FontSize);
-            preset.setBold(item->FontStyle & TColorItem::fsBold);
-            preset.setItalic(item->FontStyle & TColorItem::fsItalic);
-            preset.setUnderline(item->FontStyle & TColorItem::fsUnderline);
-            preset.setStrikeOut(item->FontStyle & TColorItem::fsStrikeOut);
+            font = QFont(item->FontName, item->FontSize);
+            font.setBold(item->FontStyle & TColorItem::fsBold);
+            font.setItalic(item->FontStyle & TColorItem::fsItalic);
+            font.setUnderline(item->FontStyle & TColorItem::fsUnderline);
+            font.setStrikeOut(item->FontStyle & TColorItem::fsStrikeOut);
+            colour = ColorFromTColor(item->FontColor);
         }
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, preset, this, QString::fromUtf8("字体"));
-        if (ok) SetSelectedFont(font);
+        const bool ok = g_font ? g_font(font, colour) : [&] {
+            TfmFontColor d(font, colour, this);
+            if (d.exec() != QDialog::Accepted) return false;
+            font = d.SelectedFont();
+            colour = d.SelectedColor();
+            return true;
+        }();
+        if (ok) SetSelectedFont(font, colour);
     });
     auto* detailLay = new QHBoxLayout(details);
     detailLay->addWidget(tv1, 1);
@@ -272,18 +277,7 @@ void TfmConfig::ShowItem(const TColorItem* AItem) {
     btnFont->setEnabled(AItem);
     actFont->setEnabled(AItem);
     if (AItem) {
-        const QColor c = ColorFromTColor(AItem->Color);
-        if (!c.isValid()) {
-            cmbColor->setCurrentIndex(0);
-        } else {
-            int found = -1;
-            for (int i = 1; i < cmbColor->count() && found < 0; ++i)
-                if (QColor(cmbColor->itemText(i)) == c) found = i;
-            if (found >= 0)
-                cmbColor->setCurrentIndex(found);
-            else
-                cmbColor->setEditText(c.name());
-        }
+        ShowColorInBox(cmbColor, ColorFromTColor(AItem->Color));
         btnFont->setText(FontCaption(*AItem));
         btnFont->setFont(AItem->FontName.isEmpty() ? QFont(QString::fromUtf8("宋体"), 9)
                                                    : QFont(AItem->FontName, AItem->FontSize));
@@ -311,9 +305,10 @@ void TfmConfig::SetSelectedColor(const QString& AText) {
     if (c.isValid()) item->Color = TColorFromColor(c);  // a name half typed changes nothing yet
 }
 
-void TfmConfig::SetSelectedFont(const QFont& AFont) {
+void TfmConfig::SetSelectedFont(const QFont& AFont, const QColor& AColour) {
     TColorItem* item = SelectedItem();
     if (!item) return;
+    if (AColour.isValid()) item->FontColor = TColorFromColor(AColour);
     item->FontName = AFont.family();
     item->FontSize = AFont.pointSize() > 0 ? AFont.pointSize() : item->FontSize;
     item->FontStyle = (AFont.bold() ? TColorItem::fsBold : 0) | (AFont.italic() ? TColorItem::fsItalic : 0) |

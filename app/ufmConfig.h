@@ -2,6 +2,7 @@
 // The options dialog ("选项"): the linked quote program, and the look: the theme and the colour
 // and font of every item of the style schemes in config/styles.xml, with schemes saved, deleted
 // and saved under a new name. Every plug-in re-applies its styles after the dialog.
+#include <QColor>
 #include <QDialog>
 #include <QFont>
 
@@ -54,12 +55,17 @@ public:
     // The finder of a running linked program ("自动选择"); GetMarrowbyHandle unless set.
     using TFindProc = std::function<bool(int AIndex)>;
     static void SetFindProc(TFindProc AProc);
+    // The font choice of "字体": AFont and AColour come preset (the item's, when it has a font)
+    // and take the choice; false when it was cancelled. The font-and-colour dialog unless set.
+    using TFontProc = std::function<bool(QFont& AFont, QColor& AColour)>;
+    static void SetFontProc(TFontProc AProc);
 
     void LoadScheme(int AIndex);
     void SelectItem(QTreeWidgetItem* ANode);
     TColorItem* SelectedItem() const;
     void SetSelectedColor(const QString& AText);
-    void SetSelectedFont(const QFont& AFont);
+    // The item's font name, size and style, and its font colour when AColour is a colour.
+    void SetSelectedFont(const QFont& AFont, const QColor& AColour = QColor());
     void SchemeSave();
     void SchemeDelete();
     void SchemeSaveAs();

@@ -25,6 +25,7 @@
 
 #include "AppHost.h"
 #include "ArticleCommands.h"
+#include "ArticlesStart.h"
 #include "ChartWindowStart.h"
 #include "ConfigPaths.h"
 #include "CustomMessages.h"
@@ -465,6 +466,7 @@ void TfmMarrowby::SaveLayoutConfig(int) {
 void TfmMarrowby::InitEnvironment() {
     LoadLayoutConfig(0);
     ApplyLayoutConfig(0);
+    JoinArticlesPlugin();
     FTimerThread = std::make_unique<TThreadTimer>(true);
     FTimerThread->SetOnTimer(
         [pass = FTimerPass.get()](TThreadTimer* sender) { pass->OnPluginTimer(sender); });

@@ -1,6 +1,7 @@
 #include "procedureContent.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -184,6 +185,7 @@ public:
         freeLists();
         diagnoser();
         picker();
+        pickerPools();
         titles();
         basics();
         welcome();
@@ -530,6 +532,32 @@ private:
                 {s.code, num(s.market), num(day(0)), f2(s.score), f2(s.score - s.prevScore),
                  f2(s.last * 1.12), f2(s.last * 0.93), verdict(s)});
         }
+    }
+
+    // The picker's five pools: the picks of the last five trading days, oldest first, each
+    // captioned with its weekday. Drawn from the stock pool without the random source (the rest
+    // of the content stays as it was): each of its stocks is in two of the days.
+    void pickerPools() {
+        static const char* const weekdays[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+        static const char* const times[] = {"09:45", "10:30", "13:15", "14:20"};
+        for (size_t i = 0; i < 5; ++i) {
+            const uint32_t d = day(4 - static_cast<int>(i));
+            const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(d / 10000)),
+                                                  std::chrono::month(d / 100 % 100),
+                                                  std::chrono::day(d % 100)};
+            const char* caption = weekdays[std::chrono::weekday(std::chrono::sys_days(ymd)).c_encoding()];
+            for (size_t k = 0; k < FPool.size(); ++k) {
+                if (k % 5 != i && (k + 2) % 5 != i) continue;
+                const auto& s = FStocks[FPool[k].first];
+                const double price = s.closeOn(d);
+                add("选股器", "13,*",
+                    {num(static_cast<int64_t>(i)), caption, num(d), s.code, num(s.market), num(d),
+                     num(static_cast<int64_t>(1 + k % 7)), f2(price), f2(price * 1.12), f2(price * 0.93),
+                     f2(price * 0.96), num(static_cast<int64_t>(1 + (k * 7 + i) % 63)), times[(k + i) % 4],
+                     "智能选股"});
+            }
+        }
+        if (FPool.empty()) none("选股器", "13,*");
     }
 
     void titles() {

@@ -1,10 +1,11 @@
 // The options dialog over a fixture config/styles.xml of two built-in schemes and one of the
 // user's: which scheme buttons are open, saving, deleting (with "current" kept on its scheme) and
-// saving under a new name with its two refusals, the colour and font editing, what "确定" and
-// "取消" leave in the file, and the linked-program page.
+// saving under a new name with its two refusals, the colour and font editing (the font choice
+// with its colour), what "确定" and "取消" leave in the file, and the linked-program page.
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 #include "DataBindingLoginInfo.h"
 #include "Global.h"
 #include "appTestSupport.h"
+#include "skinLoader.h"
 #include "ufmConfig.h"
+#include "ufmFontColor.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +61,7 @@ protected:
     void TearDown() override {
         TfmConfig::SetConfirmProc({});
         TfmConfig::SetFindProc({});
+        TfmConfig::SetFontProc({});
         Global().G_MarrowbyID = 0;
         AppTest::TearDown();
     }
@@ -147,6 +151,98 @@ TEST_F(ConfigDialog, SaveAsCopiesABuiltInSchemeWithTheEditsAndLeavesItByteForByt
     EXPECT_EQ(d.cmbScheme->count(), 4);
     EXPECT_EQ(d.cmbScheme->currentText().toStdString(), "新方案");
     EXPECT_TRUE(d.actSchemeSave->isEnabled());
+}
+
+TEST_F(ConfigDialog, FontActionSetsTheItemsFontAndColourFromOneChoice) {
+    struct Case {
+        const char* what;
+        int group, index;  // the item: "我的" scheme, its Grid "默认" (宋体) or Base "利空" (no font)
+        bool presetFont;   // the choice opens on the item's font and colour
+        QColor presetColour;
+        bool confirmed;
+    } cases[] = {
+        // First: the cases after it save their choice into the file.
+        {"cancelled", 1, 0, true, ColorFromTColor(3), false},
+        {"an item with a font", 1, 0, true, ColorFromTColor(3), true},
+        {"an item without a font", 0, 1, false, QColor(), true},
+    };
+    for (const Case& c : cases) {
+        TfmConfig d;
+        d.cmbScheme->setCurrentIndex(2);
+        d.tv1->setCurrentItem(node(d, c.group, c.index));
+        TColorItem* item = d.SelectedItem();
+        ASSERT_NE(item, nullptr) << c.what;
+        const QString fontBefore = item->FontName;
+        const int32_t colourBefore = item->FontColor;
+        QFont presetFont;
+        QColor presetColour;
+        TfmConfig::SetFontProc([&](QFont& f, QColor& colour) {
+            presetFont = f;
+            presetColour = colour;
+            f = QFont(QStringLiteral("WenQuanYi Micro Hei"), 11);
+            f.setBold(true);
+            colour = QColor(0x33, 0x66, 0xCC);
+            return c.confirmed;
+        });
+        d.actFont->trigger();
+        EXPECT_EQ(presetFont.family() == QString::fromUtf8("宋体"), c.presetFont) << c.what;
+        EXPECT_EQ(presetColour, c.presetColour) << c.what;
+        if (!c.confirmed) {
+            EXPECT_EQ(item->FontName, fontBefore) << c.what;
+            EXPECT_EQ(item->FontColor, colourBefore) << c.what;
+            continue;
+        }
+        EXPECT_EQ(item->FontName, QStringLiteral("WenQuanYi Micro Hei")) << c.what;
+        EXPECT_EQ(item->FontSize, 11) << c.what;
+        EXPECT_EQ(item->FontStyle, int(TColorItem::fsBold)) << c.what;
+        EXPECT_EQ(item->FontColor, 0xCC6633) << c.what << ": the colour as the style file keeps it (BGR)";
+        EXPECT_EQ(d.btnFont->text().toStdString(), "WenQuanYi Micro Hei,11") << c.what;
+        // "保存" writes the colour with the font.
+        d.actSchemeSave->trigger();
+        const IXMLStyleType file = LoadStyle(dir / "Config/styles.xml");
+        IXMLSchemeType mine = file.Get_Scheme(2);
+        IXMLItemType saved =
+            c.group == 1 ? mine.Get_Grid().Get_Item(c.index) : mine.Get_Base().Get_Item(c.index);
+        EXPECT_EQ(saved.Get_FontColor(), 0xCC6633) << c.what;
+        EXPECT_EQ(saved.Get_FontName(), "WenQuanYi Micro Hei") << c.what;
+        EXPECT_TRUE(saved.Get_FontBold()) << c.what;
+    }
+}
+
+TEST_F(ConfigDialog, FontDialogCarriesAColourChoice) {
+    TfmFontColor d(QFont(QStringLiteral("WenQuanYi Micro Hei"), 12), QColor(0x80, 0x00, 0x00));
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("字体"));
+    EXPECT_EQ(d.SelectedFont().family(), QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(d.SelectedFont().pointSize(), 12);
+    EXPECT_EQ(d.cmbFontColor->currentText(), QStringLiteral("maroon")) << "a named colour shows by its name";
+    struct Case {
+        const char* typed;
+        QColor chosen;
+    } cases[] = {
+        {"gold", QColor(0xFF, 0xD7, 0x00)},
+        {"#123456", QColor(0x12, 0x34, 0x56)},
+        {"#12", QColor(0x80, 0x00, 0x00)},  // no colour yet: the preset stays
+        {"", QColor(0x80, 0x00, 0x00)},
+    };
+    for (const Case& c : cases) {
+        d.cmbFontColor->setEditText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(d.SelectedColor(), c.chosen) << c.typed;
+        EXPECT_TRUE(d.lblSwatch->styleSheet().contains(c.chosen.name())) << c.typed;
+    }
+    // A name of the list selects its line, so the box shows that colour's swatch.
+    d.cmbFontColor->setEditText(QStringLiteral("Gold"));
+    EXPECT_EQ(d.cmbFontColor->currentIndex(), d.cmbFontColor->findText(QStringLiteral("gold")));
+    // Without a preset colour the choice starts on black.
+    TfmFontColor plain{QFont(), QColor()};
+    EXPECT_EQ(plain.SelectedColor(), QColor(Qt::black));
+    EXPECT_EQ(plain.cmbFontColor->currentText(), QStringLiteral("black"));
+
+    d.cmbFontColor->setCurrentText(QStringLiteral("gold"));
+    d.show();
+    spinFor(50);
+    const fs::path out = fs::current_path() / "artifacts";
+    fs::create_directories(out);
+    EXPECT_TRUE(d.grab().save(QString::fromStdString((out / "options-font-colour.png").string())));
 }
 
 TEST_F(ConfigDialog, SaveAsRefusesTheNameOfAnyScheme) {

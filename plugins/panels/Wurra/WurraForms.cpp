@@ -7,6 +7,8 @@
 #include "PanelForms.h"
 #include "QolmUtils.h"
 #include "ResUtils.h"
+#include "SearchBar.h"
+#include "gbkText.h"
 #include "udmMain.h"
 
 #include <QEvent>
@@ -290,12 +292,27 @@ void TfmWurraNewForm::mouseDoubleClickEvent(QMouseEvent* e) {
     NameDblClick(pt.x(), pt.y());
 }
 
+namespace {
+
+// The row under the name column at (AX, AY) of APainter; null for none.
+const TIlvoViewDataRec* NameRowAt(const TIlvoViewDataPainter& APainter, int AX, int AY) {
+    const int idx = APainter.GetBottomTitleIndexFromPt(AX, AY);
+    if (idx < 0 || idx >= static_cast<int>(APainter.BottomTitles.size())) return nullptr;
+    const int row = APainter.BottomTitles[size_t(idx)].Index;
+    if (row < 0 || row >= static_cast<int>(APainter.FDataSource.size())) return nullptr;
+    return &APainter.FDataSource[size_t(row)];
+}
+
+}  // namespace
+
 void TfmWurraNewForm::NameDblClick(int AX, int AY) {
-    const int idx = tvd->GetBottomTitleIndexFromPt(AX, AY);
-    if (idx < 0 || idx >= static_cast<int>(tvd->BottomTitles.size())) return;
-    const int row = tvd->BottomTitles[size_t(idx)].Index;
-    if (row < 0 || row >= static_cast<int>(tvd->FDataSource.size())) return;
-    const TIlvoViewDataRec r = tvd->FDataSource[size_t(row)];
-    tvdDetail->SetMainTitle(r.Name);
-    WurraSectorCommand(r.Code);
+    if (const TIlvoViewDataRec* r = NameRowAt(*tvd, AX, AY)) {
+        const TIlvoViewDataRec sector = *r;  // the command replaces the lower chart's rows
+        tvdDetail->SetMainTitle(sector.Name);
+        WurraSectorCommand(sector.Code);
+        return;
+    }
+    // A stock of the lower chart goes to the search bar, when one is loaded.
+    if (const TIlvoViewDataRec* r = NameRowAt(*tvdDetail, AX, AY))
+        ShowStockInSearchBar(platform::utf8ToGbk(r->Code.toStdString()), r->Market);
 }

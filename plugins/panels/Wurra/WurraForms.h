@@ -86,7 +86,8 @@ public:
     explicit TfmWurraNewForm(QWidget* AOwner = nullptr);
     ~TfmWurraNewForm() override;
 
-    // A double-click on a sector name of the upper chart asks for that sector's stocks.
+    // A double-click on a sector name of the upper chart asks for that sector's stocks; on a
+    // stock name of the lower chart it hands the stock to the search bar (when one is loaded).
     void NameDblClick(int AX, int AY);
     // Rows of a chart reply (the upper chart's rows carry no market; the lower chart's do); a
     // row without its end mark ends the list, and the refusal goes to the framework log.

@@ -18,6 +18,9 @@ namespace {
 
 TPluginBase* g_drune = nullptr;
 
+// The chart plug-in's command that renews its live-quote registration.
+constexpr int kChartRegisterQuotes = 5;
+
 // A code text handed over by another plug-in: bytes up to the zero, never more than a code can
 // be (the caller's buffer may hold nothing more).
 std::string CodeArg(const void* AData) {
@@ -37,6 +40,9 @@ std::optional<QString> DruneRequestText(int ACmd, const char* AData) {
             break;
         case 1:
             plain = "sp_JMW_选股器 0,16";
+            break;
+        case TPluginDrune::C_CMD_POOL_LISTS:
+            plain = "sp_JMW_选股器 13,16";
             break;
         case 109:
             withCode = "sp_JMW_选股器 6,16,";
@@ -115,6 +121,7 @@ IPluginGrid* TPluginDrune::GetGridForm() {
 
 void TPluginDrune::DoTimer(QObject*) {
     RunTimedCommand(0, 2.0);
+    CallCmd(C_CMD_POOL_LISTS, nullptr, 0);
 }
 
 void TPluginDrune::StyleChanged() {
@@ -177,6 +184,9 @@ void TPluginDrune::Reply(int ACmd, const void* AData, int ALen) {
         case 1:
             if (fmDruneList) fmDruneList->FillPicked(ReplyText(AData, ALen), store);
             break;
+        case C_CMD_POOL_LISTS:
+            FillPools(ReplyText(AData, ALen));
+            break;
         case 109:
             if (fmDruneList3) fmDruneList3->FillReports(ReplyText(AData, ALen));
             break;
@@ -220,7 +230,44 @@ void TPluginDrune::Recompute() {
 }
 
 void TPluginDrune::Recheck() {
-    if (fmDruneList) fmDruneList->Recheck(Store());
+    if (!fmDruneList) return;
+    ++FRecheckRuns;
+    fmDruneList->Recheck(Store());
+}
+
+void TPluginDrune::FillPools(const QString& AReply) {
+    TfmDruneGrid* panel = Panel();
+    if (!panel) return;
+    std::string refusal;
+    const TDrunePoolFill fill = DruneFillPools(panel->Pools, ReplyView(AReply), Store(), &refusal);
+    if (!refusal.empty()) FrameworkLog(refusal);
+    if (fill.Skipped > 0)
+        FrameworkLog("picker pools: " + std::to_string(fill.Skipped) + " rows name no pool 0 .. 4; left out");
+    // The gains since picked, from the quotes the store holds now (the broadcasts keep them up).
+    Recompute();
+    // The chart registers the pools' stocks for live quotes when it renews its registration; a
+    // new set of stocks has it renew now rather than at the next change of its stock.
+    std::vector<std::string> codes = DrunePoolCodeList(panel->Pools);
+    if (codes != FRegisteredCodes) {
+        FRegisteredCodes = std::move(codes);
+        CallPluginCmd(QStringLiteral("TPluginBrindle"), kChartRegisterQuotes, nullptr, 0);
+    }
+}
+
+void TPluginDrune::SendPoolQuotes(int AIndex) {
+    TfmDruneGrid* panel = Panel();
+    const std::vector<TDrunePoolRec>* pool = panel ? DrunePool(panel->Pools, AIndex) : nullptr;
+    if (!pool || pool->empty()) return;
+    std::vector<uint8_t> buff(C_DRUNE_HQ_BUFFER);
+    uint32_t n = 0;
+    try {
+        n = DrunePoolQuotePacket(*pool, buff);
+    } catch (const std::exception& e) {
+        FrameworkLog(std::string("picker: pool-quote request not built: ") + e.what());
+        return;
+    }
+    // Without a connection it is dropped, as every request is.
+    if (n > 0) SendData(buff.data(), n);
 }
 
 void TPluginDrune::HandOverThreePools(int AIndex) {
@@ -230,6 +277,7 @@ void TPluginDrune::HandOverThreePools(int AIndex) {
         if (DruneHandOverThreePools(panel->Pools, AIndex, Store(), lists))
             form->HandOver(ReplyString(panel->Pools.Captions[size_t(AIndex)]), lists);
     }
+    SendPoolQuotes(AIndex);
     if (!form->isVisible()) form->show();
     StyleChanged();
 }
@@ -241,6 +289,7 @@ void TPluginDrune::HandOverPicker(int AIndex) {
         if (DruneHandOverPicker(panel->Pools, AIndex, form->Checks(), Store(), lists))
             form->HandOver(ReplyString(panel->Pools.Captions[size_t(AIndex)]), lists);
     }
+    SendPoolQuotes(AIndex);
     if (!form->isVisible()) form->show();
     StyleChanged();
 }

@@ -513,8 +513,8 @@ void TfmDruneList::SmartPickStep() {
     FSmartPick->stop();
     prgbr1->setValue(prgbr1->maximum());
     lbl1->setText(QString::fromUtf8("筛选完成!"));
-    // Pool 5 is none: the three-pool window opens without a hand-over.
-    CallPluginCmd(QStringLiteral("TPluginDrune"), 104, nullptr, 5);
+    // The newest picks: the panel's last pool.
+    CallPluginCmd(QStringLiteral("TPluginDrune"), 104, nullptr, kSmartPickPool);
 }
 
 void TfmDruneList::ApplyStyles() {

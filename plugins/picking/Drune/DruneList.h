@@ -38,6 +38,10 @@ public:
         tagRemove = 102,
     };
 
+    // The pool "最新智能选票" hands over to the three-pool window: the newest (the one the
+    // diagnoser asks about).
+    static constexpr int kSmartPickPool = 4;
+
     explicit TfmDruneList(QWidget* AOwner = nullptr);
     ~TfmDruneList() override;
 

@@ -138,9 +138,9 @@ TfmDruneList2::TfmDruneList2(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
         }
         logo->setAutoRaise(true);
         logo->setGeometry(8, 6, 170, 30);
-        // Pool 5 is none: the window stays as it is (the plug-in's hand-over of an empty pool).
+        // Each logo hands over the panel pool its number names.
         connect(logo, &QToolButton::clicked, this,
-                [] { CallPluginCmd(QStringLiteral("TPluginDrune"), 104, nullptr, 5); });
+                [p] { CallPluginCmd(QStringLiteral("TPluginDrune"), 104, nullptr, kLogoPools[size_t(p)]); });
         Logos[size_t(p)] = logo;
 
         auto* bar = new QProgressBar(panel);

@@ -19,6 +19,8 @@ class TfmDruneList2 : public TPluginStockFormBase, public IPluginMDIChild {
 public:
     using TSource = TDruneSource<TDruneList2Rec>;
     static constexpr int kHeadHeight = 70;
+    // The panel pool each logo hands over (hot, steady, super): the number each logo carries.
+    static constexpr std::array<int, 3> kLogoPools{1, 3, 2};
 
     explicit TfmDruneList2(QWidget* AOwner = nullptr);
     ~TfmDruneList2() override;

@@ -3,6 +3,60 @@
 #include <algorithm>
 #include <cstring>
 
+#include "JMWProtocol_V1_Text.h"
+#include "JMW_Protocol_V2.h"
+#include "JMW_Protocol_V2_Requests.h"
+
+TDrunePoolFill DruneFillPools(TDrunePools& APools, std::u16string_view AReply, IDruneStore* AStore,
+                              std::string* ARefusal) {
+    TDrunePools next;
+    std::array<bool, C_DRUNE_POOLS> named{};
+    TDrunePoolFill result;
+    TReplyRowReader reader(AReply);
+    std::u16string_view row;
+    while (reader.Next(row)) {
+        TDrunePoolReplyRow r;
+        DruneParsePoolRow(AStore, &r, row);
+        if (r.Pool < 0 || r.Pool >= C_DRUNE_POOLS) {
+            ++result.Skipped;
+            continue;
+        }
+        const auto i = size_t(r.Pool);
+        if (!named[i]) {
+            named[i] = true;
+            next.Captions[i] = r.Caption;
+            next.Dates[i] = r.PoolDate;
+        }
+        next.DS[i].push_back(r.Rec);
+        ++result.Placed;
+    }
+    if (ARefusal) *ARefusal = reader.Describe("picker pools");
+    APools = std::move(next);
+    return result;
+}
+
+std::vector<std::string> DrunePoolCodeList(const TDrunePools& APools) {
+    std::vector<std::string> list;
+    DrunePoolCodes(APools, list);
+    return list;
+}
+
+uint32_t DrunePoolQuotePacket(const std::vector<TDrunePoolRec>& APool, std::span<uint8_t> ABuff) {
+    constexpr size_t kEntry = sizeof(TjmwRequest_Drune_HQ::THQ);
+    // Head, count and the pad byte, then the entries the buffer has room for.
+    const size_t room =
+        ABuff.size() > C_PACKAGE_HEAD_SIZE + 3 ? (ABuff.size() - C_PACKAGE_HEAD_SIZE - 3) / kEntry : 0;
+    const size_t most = std::min<size_t>(room, 0xFFFF);
+    TjmwDruneHQWriter w = TjmwPackFromClient::Drune_HQ_Begin(ABuff);
+    for (const TDrunePoolRec& r : APool) {
+        if (r.Market != MARKET_SH && r.Market != MARKET_SZ) continue;
+        if (w.Count() >= most) break;
+        w.AddStock(r.Market, r.Code.View());
+    }
+    if (w.Count() == 0) return 0;
+    return TjmwPackFromClient::Drune_HQ_End(ABuff, TjmwPackageOptions{3});
+}
+
 const std::vector<TDrunePoolRec>* DrunePool(const TDrunePools& APools, int AIndex) {
     return AIndex >= 0 && AIndex < C_DRUNE_POOLS ? &APools.DS[size_t(AIndex)] : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,27 @@ struct TDrunePools {
     std::array<std::u16string, C_DRUNE_POOLS> Captions;  // caption prefix of each pool
     std::array<int, C_DRUNE_POOLS> Dates{};              // pick date yyyymmdd of each pool
 };
+
+// The pools' reply into APools: every pool is replaced by its rows of the reply, in reply order
+// (a pool without rows is emptied, its caption and day cleared); a pool's caption and day come
+// from its first row. Rows that name no pool are left out and counted. A walk refused on a
+// malformed row keeps the rows before it; ARefusal (when given) then gets one log line.
+struct TDrunePoolFill {
+    int Placed = 0;
+    int Skipped = 0;  // rows naming no pool 0 .. 4
+};
+TDrunePoolFill DruneFillPools(TDrunePools& APools, std::u16string_view AReply, IDruneStore* AStore,
+                              std::string* ARefusal = nullptr);
+// "SH"/"SZ" + code of every row of pools 1 .. 4, each once, in pool and row order: what the
+// chart registers for live quotes.
+std::vector<std::string> DrunePoolCodeList(const TDrunePools& APools);
+
+// Buffer of the pool-quote request.
+constexpr uint32_t C_DRUNE_HQ_BUFFER = 204800;
+// The pool-quote request (command 202, compressed and enciphered) for the rows of APool: one
+// entry of market and code a row, rows of another market left out, at most as many entries as
+// the buffer takes. Its length in ABuff; 0 when no row is of either market.
+uint32_t DrunePoolQuotePacket(const std::vector<TDrunePoolRec>& APool, std::span<uint8_t> ABuff);
 
 // The pool ALen, or null for an index that names no pool.
 const std::vector<TDrunePoolRec>* DrunePool(const TDrunePools& APools, int AIndex);

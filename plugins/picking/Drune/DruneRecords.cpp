@@ -5,6 +5,7 @@
 
 #include "JMWProtocol_V1_Text.h"
 #include "MREWSync.h"
+#include "MemRW.h"
 #include "stkFiles.h"
 
 TClientFileManater* TDruneStoreReader::Market(uint8_t AMarket) const {
@@ -153,4 +154,32 @@ void DruneParsePanelRow(IDruneStore* AStore, TDrunePanelRow* ARec, std::u16strin
     ARec->PoolText = GetDataByIndex(ARow, 3);
     ARec->Rise = GetDataByIndex(ARow, 4, 0.0);
     ARec->Name = DruneNameOf(AStore, ARec->Market, AsciiOf(ARec->Code));
+}
+
+void DruneParsePoolRow(IDruneStore* AStore, TDrunePoolReplyRow* ARec, std::u16string_view ARow) {
+    ARec->Pool = GetDataByIndex(ARow, 0, -1);
+    ARec->Caption = GetDataByIndex(ARow, 1);
+    ARec->PoolDate = GetDataByIndex(ARow, 2, 0);
+    TDrunePoolRec& r = ARec->Rec;
+    r = TDrunePoolRec{};
+    r.Code.Assign(Field(ARow, 3));
+    r.Market = MarketField(ARow, 4, 0);
+    const int picked = GetDataByIndex(ARow, 5, 0);
+    r.TDate = picked > 0 ? uint32_t(picked) : 0;
+    r.PoolNo = GetDataByIndex(ARow, 6, 0);
+    r.LastPrice = FloatField(ARow, 7);
+    r.ZLW = FloatField(ARow, 8);
+    r.ZSW = FloatField(ARow, 9);
+    r.ZLCB = FloatField(ARow, 10);
+    r.Sort = GetDataByIndex(ARow, 11, 0);
+    r.Sort1 = r.Sort & 1;
+    r.Sort2 = r.Sort & 2;
+    r.Sort3 = r.Sort & 4;
+    r.Sort4 = r.Sort & 8;
+    r.Sort5 = r.Sort & 16;
+    r.Sort6 = r.Sort & 32;
+    DruneSetText(r.Time, Field(ARow, 12));
+    // Room for 20 bytes and the zero; a double-byte character is never cut in half.
+    stktext::writeField(r.UserType, sizeof r.UserType - 1, Utf16ToAnsi(GetDataByIndex(ARow, 13)));
+    r.Name.Assign(DruneNameOf(AStore, r.Market, r.Code.View()));
 }

@@ -182,3 +182,18 @@ struct TDrunePanelRow {
     double Rise = 0;
 };
 void DruneParsePanelRow(IDruneStore* AStore, TDrunePanelRow* ARec, std::u16string_view ARow);
+
+// One row of the pools' reply ("sp_JMW_选股器 13,16"): the pool it belongs to with that pool's
+// caption and day, then the pool row.
+//   0 pool (0 .. 4)   1 caption prefix   2 pool day yyyymmdd
+//   3 code   4 market   5 pick day yyyymmdd   6 three-pool bits (1 hot, 2 steady, 4 super)
+//   7 pick price   8 take-profit level   9 stop-loss level   10 main-force cost
+//   11 criteria bits (bit 0 .. 5: Sort1 .. Sort6)   12 pick time ("09:45")   13 kind of pick
+// The gains stay 0 until the quotes are read; the name comes from the code table.
+struct TDrunePoolReplyRow {
+    int Pool = -1;  // -1 when field 0 is no number
+    std::u16string Caption;
+    int PoolDate = 0;
+    TDrunePoolRec Rec{};
+};
+void DruneParsePoolRow(IDruneStore* AStore, TDrunePoolReplyRow* ARec, std::u16string_view ARow);

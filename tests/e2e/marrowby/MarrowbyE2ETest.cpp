@@ -171,6 +171,34 @@ TEST_F(MarrowbyE2E, StopSignalEndsItWhileAMessageBoxIsOpen) {
     }
 }
 
+// Under a layout that names no web-page library the article plug-in is there all the same: its
+// class registered before the layout was read (the program links the library at load time), the
+// plug-in in the list once the window is built. A probe named by the layout says both in the log.
+TEST_F(MarrowbyE2E, ArticlePluginIsThereUnderALayoutWithoutTheWebPageLibrary) {
+    if (!fs::exists(fs::path(MARROWBY_BIN_DIR) / "libNimbrel.so"))
+        GTEST_SKIP() << "built without Qt WebEngine";
+    std::ofstream(home / "prog" / "Config" / "layout.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Layout xmlns=\"http://www.velmora.com/Layout\"><scheme><pages/><sites/><menus/><sysmodels>"
+           "<lib plugin=\"ArticlesProbe\" name=\"TPluginArticlesProbe\" caption=\"探针\"/>"
+           "</sysmodels></scheme></Layout>\n";
+    fs::copy_file(ARTICLES_PROBE, home / "prog" / "libArticlesProbe.so",
+                  fs::copy_options::overwrite_existing);
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home);
+    ASSERT_FALSE(program->WaitLine("ready", 20000).empty()) << program->StdErr();
+    auto logged = [&](const std::string& line) {
+        return ReadLogs(home / "prog").find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor([&] { return logged("articles probe: plug-in list "); }, 30000))
+        << ReadLogs(home / "prog");
+    const std::string log = ReadLogs(home / "prog");
+    EXPECT_NE(log.find("articles probe: class at layout registered"), std::string::npos) << log;
+    EXPECT_NE(log.find("articles probe: plug-in list found"), std::string::npos) << log;
+    const int status = program->Stop(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+}
+
 // Against a server that does not know the account, an unattended run tries a bounded number of
 // times, says why it gives up and ends with its own status.
 TEST_F(MarrowbyE2E, RefusedUnattendedLoginEndsWithTheReason) {

@@ -67,6 +67,9 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
     for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"})
         fs::copy_file(binDir / lib, folder / lib, copy);
+    // The web-page library, which the program links at load time where it was built.
+    if (fs::exists(binDir / "libNimbrel.so"))
+        fs::copy_file(binDir / "libNimbrel.so", folder / "libNimbrel.so", copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     // The shipped window layout: the plug-ins it names that are not built yet are left out.

@@ -1,8 +1,11 @@
 // The picker's reply rows: the GBK reply walked into rows, each row read by every layout, and
-// the index filter over the rows read, with a store that knows a few names and the index.
+// the index filter over the rows read, with a store that knows a few names and the index; the
+// same reply as the five pools' reply, with each pool's quote request and both hand-overs.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "DrunePools.h"
 #include "JMWProtocol_V1_Text.h"
@@ -53,5 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)IntDateMonthDay(p.Date);
     }
     DruneIndexFilter(sy, &store);
+
+    TDrunePools pools;
+    std::string refusal;
+    DruneFillPools(pools, text, &store, &refusal);
+    std::vector<uint8_t> buff(C_DRUNE_HQ_BUFFER);
+    const TDrunePickerChecks all{true, true, true, true, true, true};
+    for (int i = 0; i < C_DRUNE_POOLS; ++i) {
+        (void)DrunePoolQuotePacket(pools.DS[size_t(i)], buff);
+        TDrunePickerLists picker;
+        DruneHandOverPicker(pools, i, all, &store, picker);
+        TDruneThreePools three;
+        DruneHandOverThreePools(pools, i, &store, three);
+    }
     return 0;
 }

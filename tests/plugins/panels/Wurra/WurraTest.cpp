@@ -1,6 +1,6 @@
 // The sector fund-flow plug-in loaded by name: its request texts byte for byte against the
 // server's table, the pane, the period tables and the chart window filled from replies, and the
-// double-clicks that ask for them.
+// double-clicks that ask for them or hand a stock to the search bar.
 #include "Wurra.Plugin.h"
 
 #include "Global.h"
@@ -17,11 +17,18 @@
 #include <QTableView>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace {
 
 using pluginhost::gbk;
 using pluginhost::TSent;
+
+// What the search-bar probe was handed: code and market, one entry a call.
+std::vector<std::string> g_searches;
+void noteSearch(const char* ACode, int AMarket) {
+    g_searches.push_back(std::string(ACode) + " " + std::to_string(AMarket));
+}
 
 }  // namespace
 
@@ -253,6 +260,53 @@ TEST_F(WurraPlugin, ChartRepliesFillTheChartWindow) {
     reply(5, sectors);
     reply(5, QStringLiteral("no rows"));
     EXPECT_TRUE(fmWurraNewForm->tvd->FDataSource.empty());
+}
+
+TEST_F(WurraPlugin, StockNamesOfTheLowerChartGoToTheSearchBarWhenOneIsLoaded) {
+    ASSERT_NE(plugin, nullptr);
+    reply(5, QStringLiteral("BK01Г有色金属Г923456789Г600000000ГΕBK02Г半导体Г700000000Г500000000ГΕ"));
+    ASSERT_NE(fmWurraNewForm, nullptr);
+    reply(6, QStringLiteral("1Г600000Г浦发银行Г5000000Г2000000ГΕ2Г000001Г平安银行Г1000000Г4000000ГΕ"));
+    TIlvoViewDataPainter& stocks = *fmWurraNewForm->tvdDetail;
+    ASSERT_EQ(stocks.BottomTitles.size(), 2u);
+    // The name box of each bar in the window, whichever order the chart put them in (the boxes
+    // are kept in the painter's own place, the lower half of the window).
+    std::map<QString, QPoint> at;
+    for (const auto& t : stocks.BottomTitles)
+        at[stocks.FDataSource[size_t(t.Index)].Code] = t.Rect.center() + stocks.ClientRect.topLeft();
+    ASSERT_GT(stocks.ClientRect.top(), 0);
+
+    // No search bar: nothing is asked, nothing breaks.
+    g_searches.clear();
+    sent.clear();
+    fmWurraNewForm->NameDblClick(at[QStringLiteral("600000")].x(), at[QStringLiteral("600000")].y());
+    EXPECT_TRUE(sent.empty());
+
+    TPluginBase* bar = pluginhost::load("SearchBarProbe", "TPluginSearchBar");
+    ASSERT_NE(bar, nullptr);
+    bar->CallCmd(1, reinterpret_cast<void*>(&noteSearch), 0);
+    struct Case {
+        const char* code;
+        const char* handed;
+    } cases[] = {{"000001", "000001 2"}, {"600000", "600000 1"}};
+    for (const Case& c : cases) {
+        const QPoint p = at[QString::fromLatin1(c.code)];
+        fmWurraNewForm->NameDblClick(p.x(), p.y());
+        ASSERT_FALSE(g_searches.empty()) << c.code;
+        EXPECT_EQ(g_searches.back(), c.handed);
+    }
+    EXPECT_EQ(g_searches.size(), 2u);
+    EXPECT_TRUE(sent.empty()) << "a stock asks the server nothing";
+    EXPECT_EQ(stocks.FDataSource.size(), 2u) << "the lower chart keeps its stocks";
+    // The upper chart's names still ask for a sector's stocks, and never reach the search bar.
+    const QRect sector = fmWurraNewForm->tvd->BottomTitles[0].Rect;
+    fmWurraNewForm->NameDblClick(sector.center().x(), sector.center().y());
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(g_searches.size(), 2u);
+    // Outside every name box nothing happens.
+    fmWurraNewForm->NameDblClick(2, fmWurraNewForm->height() - 2);
+    EXPECT_EQ(g_searches.size(), 2u);
+    g_searches.clear();
 }
 
 TEST_F(WurraPlugin, PictureOfTheChartWindow) {

@@ -7,6 +7,7 @@
 
 #include "DruneFakeStore.h"
 #include "DrunePools.h"
+#include "JMW_Protocol_V2.h"
 
 namespace {
 
@@ -176,6 +177,170 @@ TEST(DruneRecords, LayoutsReadTheirFieldsAndNameFromTheRowsMarket) {
     EXPECT_EQ(IntDateMonthDay(panel.Date), "12-03");
     EXPECT_EQ(panel.PoolText, u"热点");
     EXPECT_DOUBLE_EQ(panel.Rise, 12.34);
+}
+
+// The bytes were written with Python's struct module from the row's fields:
+// '<10s8sBIiffffffi6?6s21s' of (b'600000', '浦发银行' in GBK, 1, 20261216, 5, 10.5, 0, 11.76, 9.77,
+// 10.08, 0, 35, flags of 35, b'09:45', '智能选股' in GBK).
+TEST(DruneRecords, PoolsReplyRowBecomesThePoolRowByteForByte) {
+    const std::vector<uint8_t> want = {
+        0x36, 0x30, 0x30, 0x30, 0x30, 0x30, 0x00, 0x00, 0x00, 0x00, 0xc6, 0xd6, 0xb7, 0xa2, 0xd2,
+        0xf8, 0xd0, 0xd0, 0x01, 0x60, 0x29, 0x35, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x28,
+        0x41, 0x00, 0x00, 0x00, 0x00, 0xf6, 0x28, 0x3c, 0x41, 0xec, 0x51, 0x1c, 0x41, 0xae, 0x47,
+        0x21, 0x41, 0x00, 0x00, 0x00, 0x00, 0x23, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00,
+        0x01, 0x30, 0x39, 0x3a, 0x34, 0x35, 0x00, 0xd6, 0xc7, 0xc4, 0xdc, 0xd1, 0xa1, 0xb9, 0xc9,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    TFakeDruneStore store;
+    store.SetName(1, "600000", kGbkPufa);
+    TDrunePoolReplyRow r;
+    DruneParsePoolRow(&store, &r,
+                      Row(u"2|周三|20261216|600000|1|20261216|5|10.5|11.76|9.77|10.08|35|09:45|智能选股"));
+    EXPECT_EQ(r.Pool, 2);
+    EXPECT_EQ(r.Caption, u"周三");
+    EXPECT_EQ(r.PoolDate, 20261216);
+    EXPECT_EQ(Bytes(r.Rec), want);
+}
+
+TEST(DruneRecords, PoolsReplyRowsWithOddFields) {
+    TFakeDruneStore store;
+    store.SetName(1, "600000", kGbkPufa);
+    struct Case {
+        std::u16string row;
+        int pool;
+        const char* code;
+        uint8_t market;
+        std::string name;
+        uint32_t date;
+        const char* time;
+        std::string userType;  // GBK
+    };
+    const Case cases[] = {
+        // Not a pool number: no pool.
+        {Row(u"x|周一|20261214|600000|1|20261214|1|10|11|9|9.5|1|10:30|"), -1, "600000", 1, kGbkPufa,
+         20261214, "10:30", ""},
+        // A market without a code table: no name.
+        {Row(u"0|周一|20261214|600000|3|20261214|1|10|11|9|9.5|1|10:30|"), 0, "600000", 3, "", 20261214,
+         "10:30", ""},
+        // A time longer than the field keeps its first five characters; a day that is no number is 0.
+        {Row(u"4|周五|20261218|600000|1|-|1|10|11|9|9.5|1|10:30:15|"), 4, "600000", 1, kGbkPufa, 0, "10:30",
+         ""},
+        // Eleven characters of kind: ten fit (20 bytes), none is cut in half.
+        {Row(u"4|周五|20261218|600000|1|20261218|1|10|11|9|9.5|1|14:20|一二三四五六七八九十甲"), 4, "600000",
+         1, kGbkPufa, 20261218, "14:20",
+         "\xD2\xBB\xB6\xFE\xC8\xFD\xCB\xC4\xCE\xE5\xC1\xF9\xC6\xDF\xB0\xCB\xBE\xC5\xCA\xAE"},
+        // A row with too few fields: what is there is read, the rest is 0.
+        {Row(u"1|周二|20261215|600000"), 1, "600000", 0, "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        TDrunePoolReplyRow r;
+        DruneParsePoolRow(&store, &r, c.row);
+        const std::string what(c.code);
+        EXPECT_EQ(r.Pool, c.pool) << what;
+        EXPECT_EQ(r.Rec.Code.View(), c.code);
+        EXPECT_EQ(+r.Rec.Market, c.market) << what;
+        EXPECT_EQ(r.Rec.Name.ToString(), c.name) << what;
+        EXPECT_EQ(+r.Rec.TDate, c.date) << what;
+        EXPECT_EQ(DruneText(r.Rec.Time), c.time) << what;
+        EXPECT_EQ(DruneText(r.Rec.UserType), c.userType) << what;
+        EXPECT_FLOAT_EQ(+r.Rec.LJRise, 0);
+    }
+}
+
+TEST(DrunePools, PoolsReplyReplacesEveryPoolFromItsRows) {
+    TFakeDruneStore store;
+    store.SetName(1, "600000", kGbkPufa);
+    const auto row = [](const char16_t* APool, const char16_t* ACaption, const char16_t* ACode) {
+        return Row(std::u16string(APool) + u"|" + ACaption + u"|2026121" + APool + u"|" + ACode +
+                   u"|1|20261210|1|10|11|9|9.5|1|09:45|");
+    };
+    struct Case {
+        const char* what;
+        std::u16string reply;
+        std::array<std::vector<std::string>, 5> codes;
+        std::array<std::u16string, 5> captions;
+        int skipped;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"rows of three pools, in reply order; a pool's caption from its first row",
+         row(u"4", u"周五", u"600000") + row(u"0", u"周一", u"600036") + row(u"4", u"别的", u"600519") +
+             row(u"2", u"周三", u"000001"),
+         {{{"600036"}, {}, {"000001"}, {}, {"600000", "600519"}}},
+         {u"周一", u"", u"周三", u"", u"周五"},
+         0,
+         false},
+        {"rows naming no pool are left out and counted",
+         row(u"5", u"周六", u"600000") + row(u"1", u"周二", u"600036") + Row(u"-1|周日|0|000002"),
+         {{{}, {"600036"}, {}, {}, {}}},
+         {u"", u"周二", u"", u"", u""},
+         2,
+         false},
+        {"an empty reply empties every pool", u"", {}, {}, 0, false},
+        {"a malformed row keeps the rows before it",
+         row(u"3", u"周四", u"600000") + u"4Г周五Ε" + row(u"4", u"周五", u"600036"),
+         {{{}, {}, {}, {"600000"}, {}}},
+         {u"", u"", u"", u"周四", u""},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        TDrunePools pools;
+        for (auto& p : pools.DS) p.push_back(PoolRow("999999", 1, 1));  // what a fill replaces
+        pools.Captions.fill(u"旧");
+        pools.Dates.fill(20200101);
+        std::string refusal;
+        const TDrunePoolFill fill = DruneFillPools(pools, c.reply, &store, &refusal);
+        int placed = 0;
+        for (size_t i = 0; i < 5; ++i) {
+            std::vector<std::string> got;
+            for (const TDrunePoolRec& r : pools.DS[i]) got.emplace_back(r.Code.View());
+            EXPECT_EQ(got, c.codes[i]) << c.what << ", pool " << i;
+            EXPECT_EQ(pools.Captions[i], c.captions[i]) << c.what << ", pool " << i;
+            EXPECT_EQ(pools.Dates[i], c.codes[i].empty() ? 0 : 20261210 + int(i)) << c.what << ", pool " << i;
+            placed += int(got.size());
+        }
+        EXPECT_EQ(fill.Placed, placed) << c.what;
+        EXPECT_EQ(fill.Skipped, c.skipped) << c.what;
+        EXPECT_EQ(!refusal.empty(), c.refused) << c.what << ": " << refusal;
+    }
+    // Names come from the code table of each row's market.
+    TDrunePools pools;
+    DruneFillPools(pools, row(u"4", u"周五", u"600000"), &store);
+    EXPECT_EQ(pools.DS[4][0].Name.ToString(), kGbkPufa);
+}
+
+// The request body written by hand from its layout: Word count, then per entry the market byte
+// and the code in 10 bytes, then one pad byte.
+TEST(DrunePools, PoolQuoteRequestHasOneEntryPerStockOfEitherMarket) {
+    const std::vector<TDrunePoolRec> pool = {PoolRow("600000", 1, 10), PoolRow("000002", 0, 10),
+                                             PoolRow("000001", 2, 10), PoolRow("600036", 3, 10)};
+    std::vector<uint8_t> buff(C_DRUNE_HQ_BUFFER);
+    const uint32_t n = DrunePoolQuotePacket(pool, buff);
+    ASSERT_EQ(n, 15u + 2 + 2 * 11 + 1);
+    EXPECT_EQ(buff[6], 3) << "sent compressed and enciphered (a request is only enciphered)";
+    std::vector<uint8_t> plain;
+    DecodePackage(buff.data(), n, plain);
+    TjmwFullHead head;
+    std::memcpy(&head, plain.data(), sizeof head);
+    EXPECT_EQ(head.CmdID, 202);
+    EXPECT_EQ(head.CmdType, TCmdType::FromClient);
+    EXPECT_TRUE(head.ValidPackage());
+    const std::vector<uint8_t> body(plain.begin() + 15, plain.end());
+    const std::vector<uint8_t> want = {0x02, 0x00,                                       // count
+                                       0x01, '6',  '0', '0', '0', '0', '0', 0, 0, 0, 0,  // SH600000
+                                       0x02, '0',  '0', '0', '0', '0', '1', 0, 0, 0, 0,  // SZ000001
+                                       0x00};                                            // pad
+    EXPECT_EQ(body, want);
+
+    // Nothing to ask: no packet. A buffer for two entries takes the first two of three.
+    EXPECT_EQ(DrunePoolQuotePacket({PoolRow("000002", 0, 10)}, buff), 0u);
+    EXPECT_EQ(DrunePoolQuotePacket({}, buff), 0u);
+    std::vector<uint8_t> small(15 + 2 + 2 * 11 + 1);
+    const std::vector<TDrunePoolRec> three = {PoolRow("600000", 1, 10), PoolRow("000001", 2, 10),
+                                              PoolRow("600036", 1, 10)};
+    ASSERT_EQ(DrunePoolQuotePacket(three, small), small.size());
+    DecodePackage(small.data(), uint32_t(small.size()), plain);
+    EXPECT_EQ(plain[15], 2);
 }
 
 TEST(DrunePools, QueryLooksOnlyInTheLastPool) {

@@ -105,6 +105,7 @@ TEST(DruneRequests, TextsMatchTheServersTableByteForByte) {
     const Case cases[] = {
         {0, "sp_jmw_Free 2"},
         {1, "sp_JMW_选股器 0,16"},
+        {TPluginDrune::C_CMD_POOL_LISTS, "sp_JMW_选股器 13,16"},
         {109, "sp_JMW_选股器 6,16,%s"},
         {110, "sp_JMW_选股器 7"},
         {111, "sp_jmw_选股器_专属报告 1,%s"},
@@ -200,10 +201,14 @@ TEST_F(DrunePlugin, SupportsGridAndTimer_TimerSendsTheFreeListWithTheCachedReply
     int rowsAtSend = -1;
     OnSend = [&] { rowsAtSend = panel->cxGrid1TableView1->rowCount(); };
     P->DoTimer(nullptr);
-    ASSERT_EQ(Sent.size(), 1u);
+    ASSERT_EQ(Sent.size(), 2u);
     EXPECT_EQ(Sent[0].SQL, QStringLiteral("sp_jmw_Free 2"));
     EXPECT_EQ(Sent[0].ID, 0);
     EXPECT_EQ(Sent[0].Tag, 1);
+    // The five pools are asked with the day list.
+    EXPECT_EQ(Sent[1].SQL.toStdString(), "sp_JMW_选股器 13,16");
+    EXPECT_EQ(Sent[1].ID, TPluginDrune::C_CMD_POOL_LISTS);
+    EXPECT_EQ(Sent[1].Tag, 1);
     EXPECT_EQ(rowsAtSend, 1) << "the cached reply fills the panel before the request goes";
     EXPECT_DOUBLE_EQ(P->NextTimer(), g_now + 2.0 / 1440);
     EXPECT_EQ(Cells(panel->cxGrid1TableView1->model()),
@@ -335,9 +340,81 @@ TEST_F(DrunePlugin, ThreePoolHandOverFillsNineListsAndFiltersEachPoolOnItsOwn) {
     w->Boxes[1][3].first->click();
     Shot(w, "three_pools.png");
 
-    // Pool 5 does not exist: the window keeps what it shows.
+    // A logo naming an empty pool leaves the window as it is.
     w->Logos[0]->click();
     EXPECT_EQ(VisibleCodes(w->Views[0][0]).size(), 4);
+}
+
+TEST_F(DrunePlugin, PoolsReplyFillsThePanelsPoolsWithGainsAndAnswersThePoolQuestions) {
+    TfmDruneGrid* panel = Panel();
+    Store.SetName(1, "600000", kGbkPufa);
+    Store.SetQuote(1, "600000", 11, 10);  // 10 % up on the pick price, 10 % today
+    Store.SetQuote(2, "000001", 9, 10);
+    Global().G_SocketState = TSocketState::ssLogon;
+    Reply(TPluginDrune::C_CMD_POOL_LISTS,
+          QString::fromUtf8("0Г周一Г20261214Г600036Г1Г20261214Г1Г12Г13Г11Г11.5Г1Г09:45Г智能选股ГΕ"
+                            "4Г周五Г20261218Г000001Г2Г20261218Г4Г10Г11.2Г9.3Г9.6Г6Г10:30Г智能选股ГΕ"
+                            "4Г周五Г20261218Г600000Г1Г20261218Г5Г10Г11.2Г9.3Г9.6Г33Г13:15Г智能选股ГΕ"
+                            "7Г周日Г20261220Г600519Г1Г20261220Г1Г1500Г1600Г1400Г1450Г1Г14:20ГГΕ"));
+    const TDrunePools& pools = panel->Pools;
+    ASSERT_EQ(pools.DS[4].size(), 2u);
+    ASSERT_EQ(pools.DS[0].size(), 1u);
+    for (size_t i : {1, 2, 3}) EXPECT_TRUE(pools.DS[i].empty()) << i;
+    EXPECT_EQ(pools.Captions[4], u"周五");
+    EXPECT_EQ(pools.Dates[4], 20261218);
+    // Gains from the quotes held, the pool sorted by them.
+    EXPECT_EQ(pools.DS[4][0].Code.View(), "600000");
+    EXPECT_FLOAT_EQ(+pools.DS[4][0].LJRise, 10);
+    EXPECT_FLOAT_EQ(+pools.DS[4][0].NowRise, 10);
+    EXPECT_FLOAT_EQ(+pools.DS[4][1].LJRise, -10);
+    EXPECT_EQ(pools.DS[4][0].Name.ToString(), kGbkPufa);
+
+    char pooled[] = "000001", onlyOld[] = "600036";
+    EXPECT_EQ(P->CallCmd(TPluginDrune::C_CMD_POOL_HAS, pooled, 2), 1);
+    EXPECT_EQ(P->CallCmd(TPluginDrune::C_CMD_POOL_HAS, onlyOld, 1), 0) << "pool 0 is not asked";
+    QStringList list;
+    P->CallCmd(TPluginDrune::C_CMD_POOL_CODES, &list, 0);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("SH600000"), QStringLiteral("SZ000001")}));
+
+    // The next reply replaces the pools whole; an empty one empties them.
+    Reply(TPluginDrune::C_CMD_POOL_LISTS, QString());
+    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(pools.DS[i].empty()) << i;
+    EXPECT_EQ(P->CallCmd(TPluginDrune::C_CMD_POOL_HAS, pooled, 2), 0);
+    EXPECT_TRUE(Sent.empty()) << "filling the pools asks nothing";
+}
+
+TEST_F(DrunePlugin, EachLogoAndTheSmartPickHandOverThePoolTheyName) {
+    TfmDruneGrid* panel = Panel();
+    const char* codes[] = {"600000", "600036", "600519", "000001", "000002"};
+    for (size_t i = 0; i < 5; ++i) {
+        panel->Pools.DS[i] = {QuotedPoolRow(codes[i], i < 3 ? 1 : 2, 10, 0, 7, 1)};
+        panel->Pools.Captions[i] = u"池" + std::u16string(1, char16_t(u'0' + i));
+    }
+    P->CallCmd(104, nullptr, 0);
+    TfmDruneList2* w = fmDruneList2;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w->ProgressRunning(); }));
+    struct Case {
+        int logo;  // hot, steady, super
+        int pool;
+    } cases[] = {{0, 1}, {1, 3}, {2, 2}};
+    for (const Case& c : cases) {
+        w->Logos[size_t(c.logo)]->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !w->ProgressRunning(); })) << c.logo;
+        EXPECT_EQ(w->Levels[0]->text(),
+                  QString::fromUtf8("池") + QString::number(c.pool) + QString::fromUtf8("热点票池"))
+            << c.logo;
+        EXPECT_EQ(VisibleCodes(w->Views[0][0]), QStringList{QString::fromLatin1(codes[c.pool])}) << c.logo;
+    }
+
+    // "最新智能选票" ends on the newest pool.
+    P->CallCmd(105, nullptr, 0);
+    ASSERT_NE(fmDruneList, nullptr);
+    fmDruneList->btn3->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !fmDruneList->SmartPickRunning(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w->ProgressRunning(); }));
+    EXPECT_EQ(w->Levels[0]->text(), QString::fromUtf8("池4热点票池"));
+    EXPECT_EQ(VisibleCodes(w->Views[0][0]), QStringList{QStringLiteral("000002")});
 }
 
 TEST_F(DrunePlugin, PickerHandOverShowsLevelsUnderTheirNames_CriteriaCombineWithAnd) {

@@ -448,7 +448,7 @@ TEST_F(MibbetWindows, PoolWindowShowsBothListsAndHandsAStockToTheSearchBar) {
     // Without a search bar a double-click does nothing; with one it hands over code and market.
     form.ShowInSearchBar(form.grd1TableView1, 1);
     EXPECT_TRUE(g_searches.empty());
-    TPluginBase* bar = add("MibbetSearchBarProbe", "TPluginSearchBar");
+    TPluginBase* bar = add("SearchBarProbe", "TPluginSearchBar");
     ASSERT_NE(bar, nullptr);
     bar->CallCmd(1, reinterpret_cast<void*>(&noteSearch), 0);
     QTableView* left = form.grd1TableView1;

@@ -1,7 +1,9 @@
 // The web-page windows: the private page folder and its files, window reuse and captions, the
 // send side of the article commands, and one real render offscreen through Qt WebEngine of an
 // article page whose background picture comes from a local nginx standing in for the site
-// while its script and its picture from another site must not run or load.
+// while its script and its picture from another site must not run or load; the framed article
+// window's frame and browser places.
+#include "ArticleJZForm.h"
 #include "Nimbrel.Plugin.h"
 #include "NimbrelPages.h"
 #include "WebFormBase.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QProcess>
 #include <QTcpServer>
@@ -320,4 +323,93 @@ TEST_F(WebForms, WelcomeRepliesFillTheirTemplatesIntoThePageFolder) {
         QString::fromUtf8(readAll(WebPageFolder() + "welcome2.htm")),
         QStringLiteral(
             "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"><b>三维战法</b>累积1.00%"));
+}
+
+// The frame pictures of the program folder (the build puts them beside the test program): the
+// top band 800 x 90, the sides 24 wide (upper pieces 300 high, lower 200), the bottom band 36 high.
+TEST_F(WebForms, FramedArticleWindowPlacesItsFrameAndItsBrowser) {
+    TfmArticleJZForm w;
+    ASSERT_EQ(w.bmpTop.size(), QSize(800, 90));
+    ASSERT_EQ(w.bmpLeftTop.size(), QSize(24, 300));
+    ASSERT_EQ(w.bmpRightTop.size(), QSize(24, 300));
+    ASSERT_EQ(w.bmpLeftBottom.size(), QSize(24, 200));
+    ASSERT_EQ(w.bmpRightBottom.size(), QSize(24, 200));
+    ASSERT_EQ(w.bmpBottom.size(), QSize(800, 36));
+    EXPECT_EQ(w.bmpLeftTitle.size(), QSize(120, 90)) << "read though never drawn";
+    EXPECT_EQ(w.bmpRightTitle.size(), QSize(120, 90));
+    EXPECT_TRUE(w.ShowTitle);
+    EXPECT_EQ(w.TopMarg, 30);
+    EXPECT_EQ(w.LeftMarg, 50);
+    EXPECT_EQ(w.BottomMarg, 30);
+    EXPECT_EQ(w.RightMarg, 50);
+
+    struct Case {
+        int width, height;
+        int x0;  // the frame is centred on the top band's width
+    } cases[] = {{800, 600, 0}, {1000, 700, 100}, {700, 500, -50}, {801, 400, 0}};
+    w.show();  // a hidden window's layout places nothing
+    for (const Case& c : cases) {
+        w.resize(c.width, c.height);
+        w.layout()->activate();
+        ASSERT_TRUE(waitUntil([&] { return w.size() == QSize(c.width, c.height); }));
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+        // The browser: left by the upper left piece's width, right by the upper right piece's,
+        // top by the top band's height, bottom by the bottom band's.
+        EXPECT_EQ(w.wb1->geometry(), QRect(24, 90, c.width - 48, c.height - 90 - 36)) << what;
+        const TfmArticleJZForm::TFramePlaces at = w.FramePlaces();
+        EXPECT_EQ(at.Top, QPoint(c.x0, 0)) << what;
+        EXPECT_EQ(at.LeftTop, QPoint(c.x0, 90)) << what;
+        EXPECT_EQ(at.LeftBottom, QPoint(c.x0, c.height - 36 - 200)) << what;
+        EXPECT_EQ(at.RightTop, QPoint(c.x0 + 800 - 24, 90)) << what;
+        EXPECT_EQ(at.RightBottom, QPoint(c.x0 + 800 - 24, c.height - 36 - 200)) << what;
+        EXPECT_EQ(at.Bottom, QPoint(c.x0, c.height - 36)) << what;
+        EXPECT_EQ(at.Title, QRect(c.x0 + 50, 30, 700, 30)) << what;
+    }
+
+    // What the window draws: the pictures where they belong, the title in its strip.
+    w.setWindowTitle(QString::fromUtf8("浦发银行：季度业绩快评"));
+    w.resize(800, 600);
+    bool loaded = false;
+    QObject::connect(w.Browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    w.Browser()->setHtml(
+        QString::fromUtf8("<body style='background:#000;color:#CECE00;font-size:14px'><h1 "
+                          "align=center>浦发银行：季度业绩快评</h1>"
+                          "<p>营收同比增长三成，净息差企稳。</p></body>"));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    // Let the page paint (its black ground inside the frame), then keep what the window shows.
+    QImage shot;
+    waitUntil(
+        [&] {
+            shot = w.grab().toImage();
+            return shot.pixelColor(400, 400).value() < 40;
+        },
+        10000);
+    struct Pixel {
+        const char* what;
+        QPoint at;
+        const QImage* picture;
+        QPoint from;
+    } pixels[] = {
+        {"top band", {400, 10}, &w.bmpTop, {400, 10}},
+        {"upper left piece", {5, 150}, &w.bmpLeftTop, {5, 60}},
+        {"upper right piece", {790, 150}, &w.bmpRightTop, {14, 60}},
+        {"lower left piece", {5, 600 - 36 - 10}, &w.bmpLeftBottom, {5, 190}},
+        {"lower right piece", {790, 600 - 36 - 10}, &w.bmpRightBottom, {14, 190}},
+        {"bottom band", {300, 600 - 20}, &w.bmpBottom, {300, 16}},
+    };
+    for (const Pixel& p : pixels) EXPECT_EQ(shot.pixelColor(p.at), p.picture->pixelColor(p.from)) << p.what;
+    int titleInk = 0;
+    for (int y = 30; y < 60; ++y)
+        for (int x = 50; x < 750; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            titleInk += c.red() > 0xB0 && c.green() > 0xB0 && c.blue() < 0x40;
+        }
+    EXPECT_GT(titleInk, 50) << "the title is written in the top band";
+    QDir().mkpath("artifacts/nimbrel");
+    shot.save("artifacts/nimbrel/framed_article.png");
+
+    // Without the title, its strip keeps the band's own picture.
+    w.ShowTitle = false;
+    const QImage plain = w.grab().toImage();
+    for (int x = 50; x < 750; x += 5) ASSERT_EQ(plain.pixelColor(x, 45), w.bmpTop.pixelColor(x, 45)) << x;
 }
