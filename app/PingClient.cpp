@@ -5,15 +5,15 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
-#include <netinet/in.h>
-#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "FrameworkLog.h"
+#include "ICMPClient.h"
 
 namespace {
 // The echo data of the original client's requests.
@@ -37,10 +37,7 @@ TPingClient::~TPingClient() {
 }
 
 bool TPingClient::IcmpAvailable() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return icmpecho::Allowed();
 }
 
 void TPingClient::Release() {
@@ -107,20 +104,15 @@ void TPingClient::Resolved(quint64 AGeneration, const QHostAddress& AAddress, co
 }
 
 bool TPingClient::StartIcmp(const QHostAddress& AAddress) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    std::string why;
+    const int fd = icmpecho::OpenEchoSocket(icmpecho::OpenSystemSocket, 0, &why);
     if (fd < 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(AAddress.toIPv4Address());
-    // The kernel sets the identifier (our socket's) and the checksum of a datagram echo socket.
-    unsigned char packet[sizeof(icmphdr) + kPacketSize] = {};
-    auto* h = reinterpret_cast<icmphdr*>(packet);
-    h->type = ICMP_ECHO;
-    h->code = 0;
-    h->un.echo.sequence = htons(static_cast<uint16_t>(FSequence));
-    for (int i = 0; i < kPacketSize; ++i) packet[sizeof(icmphdr) + i] = static_cast<unsigned char>(i);
-    if (::sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-        FError = QString::fromLocal8Bit(std::strerror(errno));
+    std::vector<uint8_t> data(kPacketSize);
+    for (int i = 0; i < kPacketSize; ++i) data[size_t(i)] = static_cast<uint8_t>(i);
+    const int e = icmpecho::SendEcho(fd, AAddress.toString().toStdString(),
+                                     icmpecho::EchoRequest(static_cast<uint16_t>(FSequence), data));
+    if (e != 0) {
+        FError = QString::fromLocal8Bit(std::strerror(e));
         ::close(fd);
         return false;
     }
@@ -132,14 +124,13 @@ bool TPingClient::StartIcmp(const QHostAddress& AAddress) {
 }
 
 void TPingClient::IcmpReadable() {
-    unsigned char buf[sizeof(icmphdr) + kPacketSize + 64];
+    unsigned char buf[8 + kPacketSize + 64];
     for (;;) {
         const ssize_t n = ::recv(FIcmpFd, buf, sizeof buf, 0);
         if (n < 0) return;  // EAGAIN: wait for the next datagram
-        if (n < static_cast<ssize_t>(sizeof(icmphdr))) continue;
-        const auto* h = reinterpret_cast<const icmphdr*>(buf);
         // A late reply of an earlier request carries another sequence number: not ours.
-        if (h->type != ICMP_ECHOREPLY || ntohs(h->un.echo.sequence) != static_cast<uint16_t>(FSequence))
+        if (!icmpecho::IsEchoReply(std::span<const uint8_t>(buf, size_t(n)),
+                                   static_cast<uint16_t>(FSequence)))
             continue;
         Finish(TPingStatus::psReply);
         return;

@@ -170,10 +170,16 @@ TstkARBRSeries TstkARBRSeries::Calc(std::span<const TstkDayRec> B, int N) {
         if (ar2 != 0) s.AR.Set(i, ar1 / ar2 * 100);
         if (br2 != 0) s.BR.Set(i, br1 / br2 * 100);
     };
+    // The first window counts a bar that opened at its low as 1; later bars count as they are.
+    // A bar leaves the sum with the term it entered it with, or the first window's extra units
+    // would stay in every later value.
+    auto arTerm = [&](size_t a) {
+        const float d = o(a) - l(a);
+        return a <= size_t(N) && d == 0 ? 1.0f : d;
+    };
     for (size_t a = 1; a <= size_t(N); ++a) {
         ar1 += h(a) - o(a);
-        const float d = o(a) - l(a);
-        ar2 += d == 0 ? 1.0f : d;
+        ar2 += arTerm(a);
         br1 += std::max(0.0f, h(a) - c(a - 1));
         br2 += std::max(0.0f, c(a - 1) - l(a));
     }
@@ -181,7 +187,7 @@ TstkARBRSeries TstkARBRSeries::Calc(std::span<const TstkDayRec> B, int N) {
     for (size_t i = size_t(N) + 1; i < B.size(); ++i) {
         const size_t k = i - size_t(N);
         ar1 += (h(i) - o(i)) - (h(k) - o(k));
-        ar2 += (o(i) - l(i)) - (o(k) - l(k));
+        ar2 += arTerm(i) - arTerm(k);
         br1 += std::max(0.0f, h(i) - c(i - 1)) - std::max(0.0f, h(k) - c(k - 1));
         br2 += std::max(0.0f, c(i - 1) - l(i)) - std::max(0.0f, c(k - 1) - l(k));
         put(i);

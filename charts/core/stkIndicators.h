@@ -40,8 +40,8 @@ struct TstkAvgLineSeries {
 };
 
 // ARBR(N): AR = sum(H - O) / sum(O - L) x 100, BR = sum(max(0, H - C')) / sum(max(0, C' - L)) x 100
-// over the last N bars, from bar N on. In the first window a zero O - L counts as 1. A zero
-// denominator gives the bar no value.
+// over the last N bars, from bar N on. A bar of the first window (bars 1 .. N) whose O - L is zero
+// counts as 1 for as long as it stays in the window. A zero denominator gives the bar no value.
 struct TstkARBRSeries {
     int Days = 26;
     TstkLine AR, BR;

@@ -8,16 +8,6 @@
 
 const std::array<const char*, 3> C_FQType = {"除权", "向前复权", "向后复权"};
 
-TstkCQData TstkCQData::FromStore(const TstkCQRec& ARec) noexcept {
-    TstkCQData d;
-    d.FDate = ARec.Date;
-    d.v1_Dividend = ARec.Dividend;
-    d.v2_Bonus_Extension = ARec.Bonus + ARec.Extension;
-    d.v4_Issue = ARec.Issue;
-    d.v5_IssuePrice = ARec.IssuePrice;
-    return d;
-}
-
 namespace {
 
 // 1 = Monday .. 7 = Sunday.

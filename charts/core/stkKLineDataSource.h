@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MREWSync.h"
+#include "Stock.CQ.h"
 #include "stkType.h"
 
 class IKLineStore;
@@ -21,17 +22,6 @@ class IKLineStore;
 enum TstkFQType : uint8_t { fqtNone = 0, fqtForward = 1, fqtBackward = 2 };
 // Display names (UTF-8), indexed by TstkFQType.
 extern const std::array<const char*, 3> C_FQType;
-
-// One ex-rights event as the chart uses it.
-struct TstkCQData {
-    uint32_t FDate = 0;            // yyyymmdd, the ex-rights day
-    float v1_Dividend = 0;         // cash per share
-    float v2_Bonus_Extension = 0;  // bonus plus converted shares per share
-    float v4_Issue = 0;            // rights shares per share
-    float v5_IssuePrice = 0;       // price of a rights share
-
-    static TstkCQData FromStore(const TstkCQRec& ARec) noexcept;
-};
 
 // Week, month, season, half-year and year keys of a yyyymmdd date (the number and its year).
 struct TstkPeriodKey {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MREWSync.h"
+#include "Stock.CQ.h"
 #include "stkFiles.h"
 
 bool ParseBuySellPointFile(std::span<const uint8_t> ABytes, std::vector<TstkBuySellPointRec>& ARecs) {
@@ -49,6 +50,13 @@ bool TstkKLineStoreReader::ReadQuote(std::string_view ACode, TstkDetailClientRec
 
 void TstkKLineStoreReader::ReadExRights(std::string_view ACode, std::vector<TstkCQData>& AEvents) {
     AEvents.clear();
+    // The in-memory table, where a program set one and it knows the stock, speaks for it.
+    if (const Stock::CQ::TstkCQManager* table = FFiles.CQTable();
+        table && table->GetDataByCode(ACode, FFiles.Market(), AEvents)) {
+        std::stable_sort(AEvents.begin(), AEvents.end(),
+                         [](const TstkCQData& a, const TstkCQData& b) { return a.FDate < b.FDate; });
+        return;
+    }
     TstkCQManager* cq = FFiles.CQManager();
     if (!cq) return;
     std::vector<TstkCQRec> recs;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include <pugixml.hpp>
+
 #include "gbkText.h"
 #include "programPath.h"
 
@@ -220,4 +222,34 @@ int TMemMapFileList::IndexOf(std::string_view S) const {
     for (size_t i = 0; i < entries_.size(); ++i)
         if (platform::equalsIgnoreAsciiCase(entries_[i].first, S)) return static_cast<int>(i);
     return -1;
+}
+
+int TMemMapFileList::LoadMMFConfig(const std::string& AFile) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_file(AFile.c_str());
+    if (!parsed) {
+        std::error_code ec;
+        if (!std::filesystem::exists(AFile, ec))
+            throw EMMFError("mapping list \"" + AFile + "\": no such file");
+        throw EMMFError("mapping list \"" + AFile + "\": " + parsed.description() + " at byte " +
+                        std::to_string(parsed.offset));
+    }
+    const pugi::xml_node hq = doc.document_element().child("HQ");
+    if (!hq) throw EMMFError("mapping list \"" + AFile + "\": no element \"HQ\" under the document element");
+    // Every name is checked before the first mapping opens: a bad list adds nothing.
+    std::vector<std::string> names;
+    int position = 0;
+    for (const pugi::xml_node n : hq.children()) {
+        if (n.type() != pugi::node_element) continue;
+        ++position;
+        const pugi::xml_attribute a = n.attribute("MapName");
+        if (!a)
+            throw EMMFError("mapping list \"" + AFile + "\": element " + std::to_string(position) + " <" +
+                            n.name() + "> of \"HQ\" has no attribute \"MapName\"");
+        names.emplace_back(a.value());
+    }
+    int added = 0;
+    for (const std::string& name : names)
+        if (Add(name) >= 0) ++added;
+    return added;
 }

@@ -94,6 +94,12 @@ public:
     int Count() const noexcept { return static_cast<int>(entries_.size()); }
     const std::string& Strings(int Index) const { return entries_.at(Index).first; }
     TMemMapFile* GetObjects(int Index) const { return entries_.at(Index).second.get(); }
+    // Adds the mapping named by the "MapName" attribute of each child element of the "HQ"
+    // element under the document element of the XML file AFile, in document order; returns how
+    // many could be opened (a name that cannot be opened is left out, as Add leaves it). A file
+    // that cannot be read or parsed, a document without "HQ" or a child without "MapName" raise
+    // EMMFError naming the file and what is missing, with nothing added.
+    int LoadMMFConfig(const std::string& AFile);
 
 private:
     std::vector<std::pair<std::string, std::unique_ptr<TMemMapFile>>> entries_;

@@ -14,6 +14,10 @@
 #include "stkStockStores.h"
 #include "stkType.h"
 
+namespace Stock::CQ {
+class TstkCQManager;
+}
+
 // ---- a market --------------------------------------------------------------------------------
 
 // The paths of a market's files relative to the program folder (market 1 data/sh/, 2 data/sz/).
@@ -54,6 +58,10 @@ public:
     void SetPEManager(TstkPEManager* Value) noexcept { FPEManager = Value; }
     TstkMActManager* MActManager() const noexcept { return FMActManager; }
     void SetMActManager(TstkMActManager* Value) noexcept { FMActManager = Value; }
+    // The older in-memory ex-rights table (Stock.CQ.h); not owned, null unless set. The K-line
+    // chart asks it for a stock's events before the per-stock ex-rights files.
+    Stock::CQ::TstkCQManager* CQTable() const noexcept { return FCQTable; }
+    void SetCQTable(Stock::CQ::TstkCQManager* Value) noexcept { FCQTable = Value; }
 
     // One quote into the stock's record of the client quote file, under its write lock. When the
     // stored quote is the close of an earlier day it first becomes that day's bar. A quote of
@@ -71,6 +79,7 @@ private:
     std::unique_ptr<TCachedFile_ScoreDay> FScoreDay;
     TstkPEManager* FPEManager = nullptr;
     TstkMActManager* FMActManager = nullptr;
+    Stock::CQ::TstkCQManager* FCQTable = nullptr;
 };
 
 // ---- sectors ---------------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 #include "dbfFeed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "JMW_Protocol_V2.h"
 #include "MREWSync.h"
+#include "programPath.h"
 
 namespace quotefeed {
 
@@ -93,6 +96,79 @@ void TDBFThreadPool::Fire(const char* AName, const F& AEvent, A&&... AArgs) cons
     }
 }
 
+bool TDBFThreadPool::HandOverDay(const std::vector<uint8_t>& AMessage) {
+    if (!FEvents.OnAppendDayData) return false;
+    try {
+        FEvents.OnAppendDayData(AMessage);
+        return true;
+    } catch (const std::exception& e) {
+        Log(std::string("error: OnAppendDayData: ") + e.what());
+    } catch (...) {
+        Log("error: OnAppendDayData failed");
+    }
+    return false;
+}
+
+std::string TDBFThreadPool::PendingDayFile(uint32_t ADate) const {
+    return FFileManager->Path() + kPendingDayPrefix + std::to_string(ADate) + kPendingDaySuffix;
+}
+
+void TDBFThreadPool::KeepPendingDay(const std::vector<uint8_t>& AMessage, uint32_t ADate) {
+    const std::string file = PendingDayFile(ADate);
+    try {
+        writeFileAtomic(file, std::string(AMessage.begin(), AMessage.end()));
+    } catch (const std::exception& e) {
+        Log("error: the day-append message of " + std::to_string(ADate) + " cannot be kept: " + e.what());
+        throw;
+    }
+    Log("the day-append message of " + std::to_string(ADate) + " is kept in \"" + file +
+        "\" until it is handed over");
+}
+
+std::vector<std::string> TDBFThreadPool::PendingDays() const {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(FFileManager->Path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > std::strlen(kPendingDayPrefix) + std::strlen(kPendingDaySuffix) &&
+            name.rfind(kPendingDayPrefix, 0) == 0 &&
+            name.compare(name.size() - std::strlen(kPendingDaySuffix), std::string::npos,
+                         kPendingDaySuffix) == 0)
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());  // oldest day first
+    return files;
+}
+
+void TDBFThreadPool::RetryPendingDays() {
+    if (!FEvents.OnAppendDayData) return;
+    for (const std::string& file : PendingDays()) {
+        std::vector<uint8_t> message;
+        if (!readFile(file, message)) {
+            Log("error: cannot read " + file);
+            continue;
+        }
+        // Our own whole messages only: length field at 2, command at 12, the body after them.
+        uint32_t length = 0;
+        uint16_t command = 0;
+        if (message.size() >= 25) {
+            std::memcpy(&length, message.data() + 2, 4);
+            std::memcpy(&command, message.data() + 12, 2);
+        }
+        if (length != message.size() || command != 5000) {
+            std::error_code ec;
+            const auto aside = platform::setAside(file, ".bad", ec);
+            Log("error: " + file + " is no day-append message, set aside as \"" + aside.string() + "\"");
+            continue;
+        }
+        if (!HandOverDay(message)) return;  // still failing: the rest waits with it
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        Log("day-append message handed over after an earlier failure: " + file);
+    }
+}
+
 bool TDBFThreadPool::PostFileChange(const std::string& AFile) {
     std::vector<uint8_t> data;
     if (!std::filesystem::exists(AFile)) {
@@ -136,6 +212,8 @@ void TDBFThreadPool::Run() {
 
 bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const uint8_t> AData) {
     const auto started = std::chrono::steady_clock::now();
+    // Whatever this file turns out to be, days whose hand-over failed before go first.
+    RetryPendingDays();
     std::string why;
     if (!ReadDbfLayout(AData, RowLengthOf(FMarket), &why)) {
         Log("error: " + AFileName + " refused: " + why);
@@ -227,10 +305,12 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
     try {
         std::vector<uint8_t> message;
         std::string note;
+        uint32_t headDate = 0;
         {
             TReadLock<TBufferFile_Detail> l(detail);
             const TstkDataHeaderFull* h = detail.Head();
             if (h && h->Date != 0 && h->Date != date) {
+                headDate = h->Date;
                 if (FEvents.OnAppendDayData) {
                     std::vector<TstkDetailRec> last;
                     detail.ReadBuffer(last);
@@ -241,7 +321,11 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
                        ", NewDate=" + dateTimeText(snap->DateTime) + ")";
             }
         }
-        if (!message.empty()) Fire("OnAppendDayData", FEvents.OnAppendDayData, std::move(message));
+        // Once the quotes below are written, the message is the only copy of the previous day's
+        // bars: a failed hand-over keeps it on disk for the next file to try again. When even
+        // that fails, the file fails with the quote file unchanged, so the next copy of it
+        // builds the message anew.
+        if (!message.empty() && !HandOverDay(message)) KeepPendingDay(message, headDate);
         if (!note.empty()) Log(note);
 
         bool compare = false;
@@ -279,7 +363,7 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
         }
         changed(minute.FileName());
     } catch (const std::exception& e) {
-        Log("error: 更新FBF_Minute Error! Market=" + market + ": " + e.what());
+        Log("error: 更新FBF_Detail Error! Market=" + market + ": " + e.what());
         throw;
     }
 

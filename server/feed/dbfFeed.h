@@ -31,7 +31,9 @@ struct TDBFFeedEvents {
     std::function<void(uint8_t AMarket, const TFeedSnapshot& ASnap, std::span<const TstkDetailRec> ARec)>
         OnAfterConvert;
     // The day-append message (command 5000) with the previous day's last quotes, handed over
-    // before they are overwritten by the first snapshot of a new day.
+    // before they are overwritten by the first snapshot of a new day. A handler that raises has
+    // not taken it: the message is kept in the store folder (AppendDay.<date>.pending) and
+    // handed over again at the start of every later file, until the handler returns.
     std::function<void(std::vector<uint8_t> AMessage)> OnAppendDayData;
     // A store file written (its name), or a conversion finished (empty name).
     std::function<void(const std::string& AFile, uint8_t AMarket, uint32_t ADate, uint32_t ATime,
@@ -68,9 +70,19 @@ public:
     TFeedSnapshot LastSnapshot() const;
     // Files posted and not yet finished by the worker.
     int Pending() const;
+    // The kept day-append messages not yet handed over, oldest day first.
+    std::vector<std::string> PendingDays() const;
+    std::string PendingDayFile(uint32_t ADate) const;
+    static constexpr const char* kPendingDayPrefix = "AppendDay.";
+    static constexpr const char* kPendingDaySuffix = ".pending";
 
 private:
     void Run();
+    // True when the handler took the message.
+    bool HandOverDay(const std::vector<uint8_t>& AMessage);
+    // Raises when the message cannot be kept.
+    void KeepPendingDay(const std::vector<uint8_t>& AMessage, uint32_t ADate);
+    void RetryPendingDays();
     void Log(const std::string& AText) const;
     template <class F, class... A>
     void Fire(const char* AName, const F& AEvent, A&&... AArgs) const;

@@ -165,13 +165,14 @@ void TPlateThreadPool::Run() {
     }
 }
 
-bool TPlateThreadPool::Snapshot(TServerFileManager& AFm, const char* AName, TSectorMarketSnapshot& AOut) {
+bool TPlateThreadPool::Snapshot(TServerFileManager& AFm, const char* ADetailNil, const char* AIlvoNil,
+                                TSectorMarketSnapshot& AOut) {
     {
         TBufferFile_Detail& f = *AFm.GetDetail();
         TReadLock<TBufferFile_Detail> l(f);
         const TstkDataHeaderFull* h = f.Head();
         if (!h) {
-            Log(std::string("error: ") + AName + ".Detail.Head=nil");
+            Log(std::string("error: ") + ADetailNil);
             return false;
         }
         AOut.Date = h->Date;
@@ -182,7 +183,7 @@ bool TPlateThreadPool::Snapshot(TServerFileManager& AFm, const char* AName, TSec
         TBufferFile_IlvoDataMinute& f = *AFm.GetIlvoMinute();
         TReadLock<TBufferFile_IlvoDataMinute> l(f);
         if (!f.Head()) {
-            Log(std::string("error: ") + AName + ".IlvoMinute.Head=nil");
+            Log(std::string("error: ") + AIlvoNil);
             return false;
         }
         if (!f.ReadBuffer(AOut.IlvoMinutes)) return false;
@@ -193,8 +194,13 @@ bool TPlateThreadPool::Snapshot(TServerFileManager& AFm, const char* AName, TSec
 
 bool TPlateThreadPool::Compute(TServerFileManager& ASH, TServerFileManager& ASZ) {
     TSectorMarketSnapshot sh, sz;
-    if (!Snapshot(ASH, "AFm_SH", sh) || sh.Time < kOpening) return false;
-    if (!Snapshot(ASZ, "AFm_SZ", sz) || sz.Date != sh.Date || sz.Time < kOpening) return false;
+    // Operators search the log for these texts: Shanghai's missing big-order minutes have always
+    // been reported under the totals file's name.
+    if (!Snapshot(ASH, "AFm_SH.Detail.Head=nil", "AFm_SH.IlvoDetail.Head=nil", sh) || sh.Time < kOpening)
+        return false;
+    if (!Snapshot(ASZ, "AFm_SZ.Detail.Head=nil", "AFm_SZ.IlvoMinute.Head=nil", sz) || sz.Date != sh.Date ||
+        sz.Time < kOpening)
+        return false;
     const uint32_t D = sh.Date, T = std::max(sh.Time, sz.Time);
     TDateTime dt = 0;
     if (!stkUtils::TryIntToDateTime(D, T, dt)) return false;

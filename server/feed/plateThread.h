@@ -77,7 +77,10 @@ public:
 private:
     void Run();
     void Log(const std::string& AText) const;
-    bool Snapshot(TServerFileManager& AFm, const char* AName, TSectorMarketSnapshot& AOut);
+    // ADetailNil, AIlvoNil: what is logged when the market's quote or big-order minute file has
+    // no header.
+    bool Snapshot(TServerFileManager& AFm, const char* ADetailNil, const char* AIlvoNil,
+                  TSectorMarketSnapshot& AOut);
 
     std::unique_ptr<TPlateFileManater> FFileManager;
     std::function<void(TPlateThreadPool&)> FOnFinish;

@@ -187,3 +187,17 @@ protected:
 private:
     std::unique_ptr<TBuffToPackage> FB2p;
 };
+
+// The socket client with the port of a peer-to-peer partner kept beside the server's.
+class TP2PTcpClient : public TSocketClient {
+    Q_OBJECT
+
+public:
+    explicit TP2PTcpClient(QObject* AOwner = nullptr) : TSocketClient(AOwner) {}
+
+    quint16 P2PPort() const { return FP2PPort; }
+    void SetP2PPort(quint16 Value) { FP2PPort = Value; }
+
+private:
+    quint16 FP2PPort = 0;
+};

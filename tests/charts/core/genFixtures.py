@@ -57,12 +57,17 @@ def kdj(bars, n=9, m1=3, m2=3):
 
 def arbr(bars, n=26):
     # AR = SUM(H-O, N) / SUM(O-L, N) * 100, BR = SUM(MAX(0, H-C'), N) / SUM(MAX(0, C'-L), N) * 100,
-    # from bar N on; no value for a zero denominator.
+    # from bar N on; no value for a zero denominator. A bar of the first window (1 .. N) that
+    # opened at its low counts 1 in SUM(O-L) for as long as it is inside the window.
+    def ar_term(a):
+        d = bars[a][1] - bars[a][3]
+        return Fraction(1) if d == 0 and a <= n else d
+
     rows = []
     for i in range(n, len(bars)):
         w = range(i - n + 1, i + 1)
         ar1 = sum(bars[a][2] - bars[a][1] for a in w)
-        ar2 = sum(bars[a][1] - bars[a][3] for a in w)
+        ar2 = sum(ar_term(a) for a in w)
         br1 = sum(max(Fraction(0), bars[a][2] - bars[a - 1][4]) for a in w)
         br2 = sum(max(Fraction(0), bars[a - 1][4] - bars[a][3]) for a in w)
         rows.append((i, ar1 / ar2 * 100 if ar2 else None, br1 / br2 * 100 if br2 else None))

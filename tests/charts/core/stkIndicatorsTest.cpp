@@ -78,6 +78,10 @@ TEST(ARBRSeries, FirstWindowRuleAndZeroDenominators) {
     ASSERT_TRUE(s.AR.HasValue(3));
     EXPECT_FLOAT_EQ(s.AR.At(3), 100);  // (1 + 1 + 1) / (1 + 1 + 1)
     EXPECT_FALSE(s.AR.HasValue(2));
+    // Each of those bars takes its 1 with it when it leaves; the bars after the first window
+    // count their raw 0.
+    EXPECT_FLOAT_EQ(s.AR.At(4), 150);  // 3 / (1 + 1 + 0)
+    EXPECT_FLOAT_EQ(s.AR.At(5), 300);  // 3 / (1 + 0 + 0)
     // A window that rolls into a flat market: every sum reaches 0 and the bars have no value
     // (never inf or NaN), and the title shows "--".
     std::vector<TstkDayRec> f;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Stock.CQ.h"
 #include "chartTestUtil.h"
 #include "stkFiles.h"
 #include "stkKLineStore.h"
@@ -221,6 +222,36 @@ TEST_F(StoreReaderTest, ReadsDayBarsAndExRightsEventsOfTheStore) {
     EXPECT_FLOAT_EQ(ev[0].v1_Dividend, 0.5f);
     EXPECT_FLOAT_EQ(ev[0].v2_Bonus_Extension, 0.3f);
     files->SetCQManager(nullptr);
+}
+
+TEST_F(StoreReaderTest, TheInMemoryExRightsTableSpeaksForTheStocksItKnows) {
+    TstkCQManager cq(nullptr, "", base + "data/sh/cq/", base + "data/sz/cq/", "");
+    ASSERT_TRUE(cq.AppendData("600000", MARKET_SH, 20240103, 0.5f, 0, 0, 0, 0));
+    ASSERT_TRUE(cq.AppendData("600001", MARKET_SH, 20240104, 0.7f, 0, 0, 0, 0));
+    Stock::CQ::TstkCQManager table;
+    table.Add("SH600000", 20240110, 1.0f, 0.2f, 0, 0);
+    table.Add("SH600000", 20230505, 0.4f, 0, 0.1f, 6.0f);
+    table.Add("SZ600001", 20240105, 9.0f, 0, 0, 0);  // the other market's key: not this stock's
+    files->SetCQManager(&cq);
+    files->SetCQTable(&table);
+    TstkKLineStoreReader r(*files, "");
+    std::vector<TstkCQData> ev;
+    r.ReadExRights("600000", ev);
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].FDate, 20230505u);
+    EXPECT_FLOAT_EQ(ev[0].v5_IssuePrice, 6.0f);
+    EXPECT_EQ(ev[1].FDate, 20240110u);
+    EXPECT_FLOAT_EQ(ev[1].v2_Bonus_Extension, 0.2f);
+    // A stock the table does not hold comes from the per-stock files.
+    r.ReadExRights("600001", ev);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_FLOAT_EQ(ev[0].v1_Dividend, 0.7f);
+    files->SetCQManager(nullptr);
+    r.ReadExRights("600001", ev);
+    EXPECT_TRUE(ev.empty());
+    files->SetCQTable(nullptr);
+    r.ReadExRights("600000", ev);
+    EXPECT_TRUE(ev.empty());
 }
 
 // A store of bars without files, as the painters' tests use it.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "testUtil.h"
@@ -171,6 +172,61 @@ TEST(MemMap, NamedMappingsWithoutAFile) {
     EXPECT_EQ(mapPerms(reader->Data()), "r--s");
     EXPECT_TRUE(fs::exists(dir.path() / "HQ_SH.mmf"));
     EXPECT_EQ(MMFList, nullptr);
+    TMemMapFile::SetNamedMappingFolder({});
+}
+
+TEST(MemMap, MappingListFromTheConfigurationsHQElement) {
+    testutil::TempDir dir;
+    TMemMapFile::SetNamedMappingFolder(dir.path());
+    std::vector<std::unique_ptr<TMemMapFile>> writers;
+    for (const char* n : {"HQ_SH", "HQ_SZ"}) {
+        writers.push_back(std::make_unique<TMemMapFile>("", fmOpenReadWrite, n));
+        ASSERT_TRUE(writers.back()->OpenMapFile(4096));
+        std::memcpy(writers.back()->Data(), n, 5);
+    }
+    const auto cfg = dir.file("mmf.xml");
+    // Comments and text between the elements are no children; an unknown name is left out.
+    writeFile(cfg,
+              "<?xml version=\"1.0\"?>\n<Config><Other><Map MapName=\"HQ_OTHER\"/></Other>\n"
+              "<HQ>\n  <!-- both markets -->\n  <SH MapName=\"HQ_SH\"/>text<Missing MapName=\"HQ_NONE\"/>\n"
+              "  <SZ MapName=\"HQ_SZ\" Size=\"4096\"/>\n</HQ></Config>\n");
+    TMemMapFileList list;
+    EXPECT_EQ(list.LoadMMFConfig(cfg), 2);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Strings(0), "HQ_SH");
+    EXPECT_EQ(list.Strings(1), "HQ_SZ");
+    EXPECT_EQ(std::memcmp(list.GetObjects(1)->Data(), "HQ_SZ", 5), 0);
+    EXPECT_EQ(mapPerms(list.GetObjects(0)->Data()), "r--s");
+
+    struct {
+        const char* name;
+        const char* xml;  // null: no file at all
+        const char* why;
+    } bad[] = {
+        {"no file", nullptr, "no such file"},
+        {"not XML", "<Config><HQ>", "mmf.xml\": "},
+        {"no HQ element", "<Config><hq><SH MapName=\"HQ_SH\"/></hq></Config>", "no element \"HQ\""},
+        {"HQ below another element", "<Config><X><HQ><SH MapName=\"HQ_SH\"/></HQ></X></Config>",
+         "no element \"HQ\""},
+        {"a child without the attribute",
+         "<Config><HQ><SH MapName=\"HQ_SH\"/><SZ Name=\"HQ_SZ\"/></HQ></Config>",
+         "element 2 <SZ> of \"HQ\" has no attribute \"MapName\""},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cfg);
+        if (c.xml) writeFile(cfg, c.xml);
+        TMemMapFileList l;
+        try {
+            l.LoadMMFConfig(cfg);
+            ADD_FAILURE() << "accepted";
+        } catch (const EMMFError& e) {
+            EXPECT_NE(std::string(e.what()).find(cfg), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(l.Count(), 0);  // a bad list adds nothing, not even the names before the fault
+    }
+    list.GetObjects(0)->FreeMapping();
     TMemMapFile::SetNamedMappingFolder({});
 }
 

@@ -66,6 +66,7 @@ TEST(ClientStore, OpensFromAnEmptyFolderWithItsFoldersAndEmptyFiles) {
     }
     EXPECT_EQ(sh.Index()->EntryCount(), 0);
     EXPECT_EQ(sh.CQManager(), nullptr);
+    EXPECT_EQ(sh.CQTable(), nullptr);
     EXPECT_FALSE(sh.WriteDetail(false, 20240105, 93000, wireQuote("600000", 10)));
     EXPECT_THROW(TClientStorePaths::ForMarket(0, base), std::invalid_argument);
 }

@@ -76,27 +76,54 @@ std::optional<Pushed> pushedQuote(Terminal& t, uint8_t market, const std::string
     return std::nullopt;
 }
 
+// A scratch folder with an empty feed folder and a sample database of ten stocks a market (with
+// the sample's demo account).
+struct FeedFolder {
+    std::filesystem::path dir, feed;
+    std::string db;
+    FeedFolder() {
+        char tmpl[] = "/tmp/velmora-e2e-feed-XXXXXX";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("no scratch folder");
+        dir = tmpl;
+        feed = dir / "feed";
+        std::filesystem::create_directories(feed);
+        db = (dir / "quotes.db").string();
+        sample::SampleOptions o;
+        o.stocksPerMarket = 10;
+        o.tradingDays = 120;
+        sample::generateSample(db, o);
+    }
+    ~FeedFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // The quote-server over the database, watching the feed folder, with no timed pushes: what
+    // arrives comes from the feed.
+    QuoteServerProcess::Options server() const {
+        QuoteServerProcess::Options po;
+        po.exe = QUOTE_SERVER_EXE;
+        po.db = db;
+        po.extraArgs = {"--push-ms", "0", "--threads", "2", "--feed", feed.string()};
+        return po;
+    }
+};
+
+// The 32-bit field at AOffset of a store file (0 while the file is shorter).
+uint32_t storeField(const std::filesystem::path& AFile, size_t AOffset) {
+    std::ifstream in(AFile, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), {});
+    uint32_t v = 0;
+    if (b.size() >= AOffset + 4) std::memcpy(&v, b.data() + AOffset, 4);
+    return v;
+}
+
 }  // namespace
 
 TEST(QuoteServerFeedE2E, FedSnapshotsArePushedToTheRegisteredTerminal) {
-    char tmpl[] = "/tmp/velmora-e2e-feed-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir(tmpl);
-    const auto feed = dir / "feed";
-    std::filesystem::create_directories(feed);
-    const std::string db = (dir / "quotes.db").string();
-    sample::SampleOptions o;
-    o.stocksPerMarket = 10;
-    o.tradingDays = 120;
-    o.users = {{"demo", "demo", 16}};
-    sample::generateSample(db, o);
-
-    QuoteServerProcess::Options po;
-    po.exe = QUOTE_SERVER_EXE;
-    po.db = db;
-    // No timed pushes: whatever arrives after the registration comes from the feed.
-    po.extraArgs = {"--push-ms", "0", "--threads", "2", "--feed", feed.string()};
-    QuoteServerProcess server(po);
+    FeedFolder run;
+    const auto& feed = run.feed;
+    const std::string& db = run.db;
+    QuoteServerProcess server(run.server());
     server.start();
 
     Terminal t(server.port());
@@ -143,14 +170,7 @@ TEST(QuoteServerFeedE2E, FedSnapshotsArePushedToTheRegisteredTerminal) {
     // quotes reach the database that every sector request reads.
     feedFile(feed, "sz_0935.dbf", "sjshq.dbf");
     const auto plate = feed / "store/plate/Detail.dat";
-    auto plateDate = [&] {
-        std::ifstream in(plate, std::ios::binary);
-        std::string b((std::istreambuf_iterator<char>(in)), {});
-        uint32_t d = 0;
-        if (b.size() >= 34) std::memcpy(&d, b.data() + 30, 4);
-        return d;
-    };
-    ASSERT_TRUE(waitUntil([&] { return plateDate() == 20261217u; }, kWaitMs)) << server.log();
+    ASSERT_TRUE(waitUntil([&] { return storeField(plate, 30) == 20261217u; }, kWaitMs)) << server.log();
     // Sector record 0 of the file: code at 149, Close at 149 + 18.
     std::string code;
     float close = 0;
@@ -181,8 +201,61 @@ TEST(QuoteServerFeedE2E, FedSnapshotsArePushedToTheRegisteredTerminal) {
     EXPECT_TRUE(std::filesystem::exists(feed / "store/sh/Bulk.txt"));
     const int status = server.stop(5000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << server.log();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(QuoteServerFeedE2E, ADayAppendBlockedByALockedDatabaseIsHandedOverLater) {
+    FeedFolder run;
+    const auto& feed = run.feed;
+    const std::string& db = run.db;
+    QuoteServerProcess server(run.server());
+    server.start();
+
+    auto storedDate = [&] { return storeField(feed / "store/sh/Detail.dat", 30); };
+    auto dayBars = [&] {
+        TDBConnection check;
+        openQuoteDatabase(check, db, true);
+        TDBQuery q(&check);
+        q.SQL = "SELECT count(*) FROM day_bars WHERE market = 1 AND date = 20261216";
+        q.Open();
+        return q.AsInteger(0);
+    };
+    feedFile(feed, "sh_prevday.dbf", "SHOW2003.DBF");
+    ASSERT_TRUE(waitUntil([&] { return storedDate() == 20261216u; }, kWaitMs)) << server.log();
+
+    // Another program holds the database while the first snapshot of the next day arrives.
+    TDBConnection holder;
+    openQuoteDatabase(holder, db, false);
+    holder.ExecuteDirect("BEGIN EXCLUSIVE");
+    feedFile(feed, "sh_0935.dbf", "SHOW2003.DBF");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string log = server.log();
+            return log.find("OnAppendDayData") != std::string::npos &&
+                   log.find("database is locked") != std::string::npos;
+        },
+        kWaitMs))
+        << server.log();
+    // The store has moved on to the new day; the previous day waits beside it.
+    ASSERT_TRUE(waitUntil([&] { return storedDate() == 20261217u; }, kWaitMs)) << server.log();
+    EXPECT_TRUE(std::filesystem::exists(feed / "store/sh/AppendDay.20261216.pending")) << server.log();
+    holder.ExecuteDirect("ROLLBACK");
+    EXPECT_EQ(dayBars(), 0);
+
+    // The same file once more: nothing new to convert, but the day goes in.
+    feedFile(feed, "sh_0935.dbf", "SHOW2003.DBF");
+    ASSERT_TRUE(waitUntil([&] { return dayBars() > 0; }, kWaitMs)) << server.log();
+    EXPECT_FALSE(std::filesystem::exists(feed / "store/sh/AppendDay.20261216.pending"));
+    {
+        TDBConnection check;
+        openQuoteDatabase(check, db, true);
+        TDBQuery q(&check);
+        q.SQL = "SELECT close FROM day_bars WHERE market = 1 AND code = '600000' AND date = 20261216";
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_FLOAT_EQ(float(q.AsFloat(0)), 10.2f);  // the previous day's last quote
+    }
+    const int status = server.stop(5000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << server.log();
 }
 
 TEST(QuoteServerSyncE2E, PerStockStoresFollowTheDatabaseOnEachSync) {

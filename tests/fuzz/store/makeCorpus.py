@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Seed files of the store fuzz targets: well-formed files of each kind and a few damaged ones.
 
-Writes into ../corpus/fuzz_storeBufferFile, fuzz_storeDayFile and fuzz_storeBlockFile.
+Writes into ../corpus/fuzz_storeBufferFile, fuzz_storeDayFile, fuzz_storeBlockFile, fuzz_storeJournal
+and fuzz_storeLists.
 """
 import os
 import struct
@@ -78,3 +79,22 @@ save("fuzz_storeJournal", "empty_head", struct.pack(HEAD, 0, 0, 0, 149, 0, 0.0, 
                                                     b"\0" * 16, 0.0, 0, 0.0, b"\0" * 75))
 save("fuzz_storeJournal", "cut", (head(0, 17, 1355, ln=2 * 1355) + batch * 2)[:-1])
 save("fuzz_storeJournal", "short", b"\x11" * 60)
+
+# The list files: kind byte 0, the in-memory ex-rights table's file (keys of 8 bytes, an int32
+# count, 20-byte events); kind byte 1, the named-mapping list.
+def cq_key(k, events):
+    return k + struct.pack("<i", len(events)) + b"".join(struct.pack("<I4f", *e) for e in events)
+
+
+def cq_head(n):
+    return struct.pack(HEAD, 0, 0, 0, 149, 0, 0.0, n, 0, 0, 0, b"\0" * 16, 0.0, 0, 0.0, b"\0" * 75)
+
+
+table = cq_head(2) + cq_key(b"SH600000", [(20210604, 0.1, 0.3, 0, 0), (20230616, 0.5, 0, 0.1, 4.5)]) + \
+    cq_key(b"SZ000001", [])
+save("fuzz_storeLists", "table_good", b"\x00" + table)
+save("fuzz_storeLists", "table_empty", b"\x00" + cq_head(0))
+save("fuzz_storeLists", "table_key_cut", b"\x00" + table + b"SZ00")
+save("fuzz_storeLists", "mappings_good",
+     b"\x01<Config><HQ><SH MapName=\"HQ_SH\"/><SZ MapName=\"HQ_SZ\"/></HQ></Config>")
+save("fuzz_storeLists", "mappings_no_name", b"\x01<Config><HQ><SH/></HQ></Config>")

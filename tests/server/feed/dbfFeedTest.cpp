@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "JMW_Protocol_Const.h"
@@ -205,13 +207,75 @@ TEST(DbfFeed, FailingHandlersDoNotStopTheConversion) {
     ASSERT_TRUE(process(feed, "sh_prevday.dbf"));
     ASSERT_TRUE(process(feed, "sh_0935.dbf"));
     ASSERT_TRUE(process(feed, "sh_0936.dbf"));
-    EXPECT_EQ(rec.appendDay.size(), 1u);
+    // The day-append message the handler did not take is offered again with the next file.
+    ASSERT_EQ(rec.appendDay.size(), 2u);
+    EXPECT_EQ(rec.appendDay[1], rec.appendDay[0]);
+    EXPECT_EQ(feed.PendingDays(), std::vector<std::string>{feed.PendingDayFile(20261216)});
     EXPECT_EQ(rec.compared, 1);
     EXPECT_EQ(rec.after, 3);
     EXPECT_EQ(headOf(readWholeFile(dir / "sh/Detail.dat")).time, 93603u);
     EXPECT_EQ(feed.LastSnapshot().Time, 93603u);
     for (const char* h : {"OnAppendDayData", "OnCompareData", "OnAfterConvert", "OnNewDayData"})
         EXPECT_TRUE(rec.logged(std::string("error: ") + h)) << h;
+}
+
+TEST(DbfFeed, ADayAppendThatFailsIsKeptUntilTheHandlerTakesIt) {
+    const auto dir = freshTestDir("feed");
+    Recorder rec;
+    int failures = 2;
+    auto events = [&] {
+        auto e = rec.events();
+        e.OnAppendDayData = [&](std::vector<uint8_t> m) {
+            rec.appendDay.push_back(std::move(m));
+            if (failures > 0) {
+                --failures;
+                throw std::runtime_error("database is locked");
+            }
+        };
+        return e;
+    };
+    {
+        TDBFThreadPool feed(1, (dir / "sh").string());
+        feed.SetEvents(events());
+        ASSERT_TRUE(process(feed, "sh_prevday.dbf"));
+        ASSERT_TRUE(process(feed, "sh_0935.dbf"));  // the new day is converted all the same
+        EXPECT_EQ(headOf(readWholeFile(dir / "sh/Detail.dat")).date, 20261217u);
+        EXPECT_TRUE(rec.logged("error: OnAppendDayData: database is locked"));
+        ASSERT_EQ(rec.appendDay.size(), 1u);
+        const std::string kept = feed.PendingDayFile(20261216);
+        EXPECT_EQ(kept, (dir / "sh/AppendDay.20261216.pending").string());
+        const std::string bytes = readWholeFile(kept);  // the message itself, byte for byte
+        EXPECT_EQ(bytes, std::string(rec.appendDay[0].begin(), rec.appendDay[0].end()));
+        EXPECT_TRUE(rec.logged("is kept in \"" + kept + "\""));
+    }
+    // A restart loses nothing: the next feed over the folder offers it first, even with a file
+    // that is not new.
+    TDBFThreadPool feed(1, (dir / "sh").string());
+    feed.SetEvents(events());
+    EXPECT_TRUE(process(feed, "sh_0935.dbf"));
+    ASSERT_EQ(rec.appendDay.size(), 2u);  // the second failure
+    EXPECT_EQ(feed.PendingDays().size(), 1u);
+    EXPECT_FALSE(process(feed, "sh_0935.dbf"));  // the same snapshot again: not converted
+    ASSERT_EQ(rec.appendDay.size(), 3u);         // but the kept day went over
+    EXPECT_EQ(rec.appendDay[2], rec.appendDay[0]);
+    EXPECT_TRUE(feed.PendingDays().empty());
+    EXPECT_TRUE(rec.logged("handed over after an earlier failure"));
+    ASSERT_TRUE(process(feed, "sh_0936.dbf"));
+    EXPECT_EQ(rec.appendDay.size(), 3u);  // once taken, never again
+}
+
+TEST(DbfFeed, AKeptFileThatIsNoDayAppendMessageIsSetAside) {
+    const auto dir = freshTestDir("feed");
+    Recorder rec;
+    TDBFThreadPool feed(1, (dir / "sh").string());
+    feed.SetEvents(rec.events());
+    std::filesystem::create_directories(dir / "sh");
+    { std::ofstream(feed.PendingDayFile(20261215), std::ios::binary) << std::string(40, 'x'); }
+    ASSERT_TRUE(process(feed, "sh_prevday.dbf"));
+    EXPECT_TRUE(rec.appendDay.empty());
+    EXPECT_TRUE(feed.PendingDays().empty());
+    EXPECT_TRUE(std::filesystem::exists(feed.PendingDayFile(20261215) + ".bad"));
+    EXPECT_TRUE(rec.logged("is no day-append message"));
 }
 
 TEST(DbfFeed, OnlyTheSnapshotRowGivesEmptyStoreFiles) {

@@ -21,8 +21,10 @@ struct Quote {
     float yclose, open, close, volume, amount, allBuy, allSell;
 };
 
-// A market's feed store holding these quotes and big-order totals at ADate, ATime.
-void fillMarket(TServerFileManager& fm, uint32_t ADate, uint32_t ATime, const std::vector<Quote>& AQuotes) {
+// A market's feed store holding these quotes and (unless ABigOrders is false) big-order totals
+// at ADate, ATime.
+void fillMarket(TServerFileManager& fm, uint32_t ADate, uint32_t ATime, const std::vector<Quote>& AQuotes,
+                bool ABigOrders = true) {
     TDateTime dt = 0;
     ASSERT_TRUE(stkUtils::TryIntToDateTime(ADate, ATime, dt));
     auto& d = *fm.GetDetail();
@@ -51,6 +53,7 @@ void fillMarket(TServerFileManager& fm, uint32_t ADate, uint32_t ATime, const st
     }
     d.WriteBuffer();
     d.WriteHead(ADate, ATime, dt, false);
+    if (!ABigOrders) return;
     m.WriteCode();
     m.WriteBuffer(0);
     m.WriteHead(ADate, ATime, dt, false);
@@ -98,6 +101,29 @@ const std::vector<Quote> kSH = {{"600000", 9, 10, 11, 100, 1000, 7, 3}, {"600001
 const std::vector<Quote> kSZ = {{"000001", 20, 0, 22, 200, 4000, 5, 5}, {"000002", 8, 8, 0, 0, 0, 0, 0}};
 
 }  // namespace
+
+TEST(SectorPass, AStoreFileWithoutAHeaderStopsThePassWithItsOwnText) {
+    struct Case {
+        const char* name;
+        bool shQuotes, shBigOrders, szQuotes, szBigOrders;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Shanghai quotes", false, false, true, true, "error: AFm_SH.Detail.Head=nil"},
+        {"Shanghai big orders", true, false, true, true, "error: AFm_SH.IlvoDetail.Head=nil"},
+        {"Shenzhen quotes", true, true, false, false, "error: AFm_SZ.Detail.Head=nil"},
+        {"Shenzhen big orders", true, true, true, false, "error: AFm_SZ.IlvoMinute.Head=nil"},
+    };
+    for (const auto& c : cases) {
+        Fixture f(freshTestDir("plate") / c.name);
+        f.plate.WriteMembers({}, std::vector<TstkPlateStock>{sector("880001", {{1, "600000"}})});
+        if (c.shQuotes) fillMarket(f.sh, 20261217, 93000, kSH, c.shBigOrders);
+        if (c.szQuotes) fillMarket(f.sz, 20261217, 93000, kSZ, c.szBigOrders);
+        EXPECT_FALSE(f.plate.Compute(f.sh, f.sz)) << c.name;
+        EXPECT_TRUE(f.logged(c.text)) << c.name;
+        EXPECT_EQ(f.log.size(), 1u) << c.name;
+    }
+}
 
 TEST(SectorPass, RunsOnlyWhenBothMarketsTradeOnOneDayFromTheOpening) {
     struct Case {

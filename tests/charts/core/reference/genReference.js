@@ -22,10 +22,15 @@ const day = new Date(Date.UTC(2020, 0, 2));
 while (bars.length < 400) {
   const wd = day.getUTCDay();
   if (wd !== 0 && wd !== 6) {
-    const open = r2(close * (1 + (rnd() - 0.5) * 0.02));
+    let open = r2(close * (1 + (rnd() - 0.5) * 0.02));
     const c = r2(Math.max(1, close * (1 + (rnd() - 0.5) * 0.06)));
     const high = r2(Math.max(open, c) + 0.01 + rnd() * 0.3);
-    const low = r2(Math.min(open, c) - 0.01 - rnd() * 0.3);
+    let low = r2(Math.min(open, c) - 0.01 - rnd() * 0.3);
+    // Every seventh bar (from bar 3, so several inside ARBR's first window) opens at its low.
+    if (bars.length % 7 === 3) {
+      low = Math.min(open, c);
+      open = low;
+    }
     const vol = Math.round(10000 + rnd() * 90000);
     const date = day.getUTCFullYear() * 10000 + (day.getUTCMonth() + 1) * 100 + day.getUTCDate();
     bars.push({ date, open: f32(open), high: f32(high), low: f32(low), close: f32(c), vol });

@@ -53,6 +53,22 @@ TEST(SocketClient, DirectConnectionRaisesConnectReceiveDisconnectInOrder) {
     EXPECT_EQ(client.Proxy().State(), TProxy::psDisconnect);
 }
 
+TEST(SocketClient, PeerToPeerClientIsAFullClientThatKeepsItsPartnersPort) {
+    EchoServer echo;
+    TP2PTcpClient client;
+    EXPECT_EQ(client.P2PPort(), 0);
+    client.SetP2PPort(65535);
+    ClientRecorder rec;
+    rec.attach(client);
+    client.Connect("127.0.0.1", echo.port());
+    ASSERT_TRUE(waitUntil([&] { return rec.connects == 1; })) << rec.trace();
+    ASSERT_EQ(client.SendBuffer("p2p", 3), 0);
+    ASSERT_TRUE(waitUntil([&] { return rec.received == "p2p"; })) << rec.trace();
+    client.Disconnect();
+    EXPECT_EQ(client.P2PPort(), 65535);  // the partner's port is no part of the server's connection
+    EXPECT_EQ(client.Port(), echo.port());
+}
+
 TEST(SocketClient, RefusedConnectIsASocketErrorAndNoConnect) {
     TSocketClient client;
     ClientRecorder rec;

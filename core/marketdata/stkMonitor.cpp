@@ -1,0 +1,3 @@
+#include "stkMonitor.h"
+
+TstkMonitor* G_stkMonitor = nullptr;
