@@ -65,7 +65,9 @@ const std::vector<TGridCase>& Cases() {
           {7, "卖方营业部", "默认"},
           {8, "收盘价", "数字"},
           {9, "折溢价(%)", "数字"}}},
-        {"fmKessaDSZZ", "grdTv1", {{0, "代码", "代码"}, {1, "名称", "名称"}, {2, "事件", "默认"}, {3, "日期", "日期"}}},
+        {"fmKessaDSZZ",
+         "grdTv1",
+         {{0, "代码", "代码"}, {1, "名称", "名称"}, {2, "事件", "默认"}, {3, "日期", "日期"}}},
         {"fmKessaGGMM", "grdTv1", {{1, "名称", "名称"}, {4, "变动(万股)", "数字"}, {7, "日期", "日期"}}},
         {"fmKessaHGZJ", "grdTv1", {{2, "大行名称", "默认"}, {3, "增减(万股)", "数字"}}},
         {"fmKessaGDZJ", "grdTv1", {{4, "股东", "默认"}, {7, "比例(%)", "数字"}}},
@@ -91,7 +93,9 @@ const std::vector<TGridCase>& Cases() {
          {{0, "板块", "机构"}, {1, "领先涨幅", nullptr, -1, -1, true}, {2, "龙头", "名称"}}},
         {"fmNeskarDetail", "grdtvgrd1TableView1", {}},
         // Sector fund flows.
-        {"fmWurraTable", "grdtvgrd1TableView1", {{0, "板块名称", "名称"}, {1, nullptr, "数字"}, {3, nullptr, "数字"}}},
+        {"fmWurraTable",
+         "grdtvgrd1TableView1",
+         {{0, "板块名称", "名称"}, {1, nullptr, "数字"}, {3, nullptr, "数字"}}},
         // Index futures: the price, change and percent by the change; open, high and low against
         // the previous close.
         {"fmRuvok_Index",
@@ -126,7 +130,9 @@ const std::vector<TGridCase>& Cases() {
           {8, "对比", nullptr, -1, -1, true},
           {9, "溢价率", nullptr, -1, -1, true}}},
         // Anomalies: plain numbers, whatever the sign.
-        {"fmTobbinListForm", "grd1TableView1", {{0, "代码", "代码"}, {1, "名称", "名称"}, {3, "涨幅", "数字"}}},
+        {"fmTobbinListForm",
+         "grd1TableView1",
+         {{0, "代码", "代码"}, {1, "名称", "名称"}, {3, "涨幅", "数字"}}},
         {"fmTobbinListForm", "grd1TableView2", {}},
         {"fmTobbinListForm", "grd1TableView4", {}},
         {"fmTobbinListForm", "grd1TableView5", {}},
@@ -199,8 +205,8 @@ const TOpen kOpens[] = {
 
 QTableView* findView(const char* AWindow, const char* AView) {
     for (QWidget* w : QApplication::allWidgets())
-        if (auto* v = qobject_cast<QTableView*>(w);
-            v && v->objectName() == QLatin1String(AView) && v->window()->objectName() == QLatin1String(AWindow))
+        if (auto* v = qobject_cast<QTableView*>(w); v && v->objectName() == QLatin1String(AView) &&
+                                                    v->window()->objectName() == QLatin1String(AWindow))
             return v;
     return nullptr;
 }
@@ -303,8 +309,10 @@ protected:
                 return "'$[" + std::to_string(AField) + "]', printf('%.2f', json_extract(fields, '$[6]') + " +
                        std::to_string(ABy) + ")";
             };
-            set("股指期货", "1,*", 1, from(2, 8.5) + ", " + from(3, 3) + ", " + from(4, 9) + ", " + from(5, 1));
-            set("股指期货", "1,*", 3, from(2, -8.5) + ", " + from(3, -3) + ", " + from(4, -1) + ", " + from(5, -9));
+            set("股指期货", "1,*", 1,
+                from(2, 8.5) + ", " + from(3, 3) + ", " + from(4, 9) + ", " + from(5, 1));
+            set("股指期货", "1,*", 3,
+                from(2, -8.5) + ", " + from(3, -3) + ", " + from(4, -1) + ", " + from(5, -9));
             set("外围行情", "1,*", 4, "'$[8]', '-1.25', '$[9]', '-3.50'");
             set("外围行情", "0,*", 3, "'$[3]', '0', '$[7]', '0', '$[8]', '0'");
             set("外围行情", "1,*", 3, "'$[3]', '0', '$[7]', '0', '$[8]', '0', '$[9]', '0'");
@@ -394,7 +402,8 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
             QString text;
             for (int r = 0; r < m->rowCount(); ++r) {
                 const QModelIndex i = m->index(r, c);
-                if (const int w = v->sizeHintForIndex(i).width(); w > widest) widest = w, text = i.data().toString();
+                if (const int w = v->sizeHintForIndex(i).width(); w > widest)
+                    widest = w, text = i.data().toString();
             }
             EXPECT_LE(widest, v->columnWidth(c)) << caption.toStdString() << ": " << text.toStdString();
         }
@@ -404,7 +413,8 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
         for (const TColumnRule& rule : g.Rules) {
             SCOPED_TRACE(rule.Column);
             if (rule.Caption)
-                EXPECT_EQ(m->headerData(rule.Column, Qt::Horizontal).toString(), QString::fromUtf8(rule.Caption));
+                EXPECT_EQ(m->headerData(rule.Column, Qt::Horizontal).toString(),
+                          QString::fromUtf8(rule.Caption));
             int rises = 0, falls = 0, evens = 0;
             QStringList wrong;
             for (int r = 0; r < m->rowCount(); ++r) {
@@ -413,7 +423,8 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
                 if (!shot.rect().contains(rect)) continue;  // scrolled out of the window
                 const char* want = rule.Style;
                 if (!want) {
-                    const auto value = number(m->index(r, rule.By < 0 ? rule.Column : rule.By).data().toString());
+                    const auto value =
+                        number(m->index(r, rule.By < 0 ? rule.Column : rule.By).data().toString());
                     const auto base = rule.Base < 0 ? std::optional<double>(0)
                                                     : number(m->index(r, rule.Base).data().toString());
                     if (!value || !base) continue;  // an empty cell: nothing drawn
@@ -428,8 +439,8 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
                 if (told != styleText(want) || drawn != styleText(want))
                     wrong << QStringLiteral("row %1 %2 in %3 (drawn %4), not %5 (%6)")
                                  .arg(r)
-                                 .arg(cell.data().toString(), told.name(), drawn.name(), styleText(want).name(),
-                                      QString::fromUtf8(want));
+                                 .arg(cell.data().toString(), told.name(), drawn.name(),
+                                      styleText(want).name(), QString::fromUtf8(want));
             }
             EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
             if (!rule.Style) {
@@ -464,10 +475,32 @@ struct TCardCase {
 };
 
 const TCardCase kCards[] = {
-    {"Neskar", "TPluginNeskar", "fmNeskarDetail", "grdcvgrd2CardView1", "热点解密", "6,*", 3, false, "板块", 1,
-     {"领先涨幅"}, "领先涨幅", true},
-    {"Tavin", "TPluginTavin", "fmTavinDetail", "cvCards", "公告速递", "0,*", 2, true, "名称", 2, {"最新", "涨幅"},
-     "涨幅", false},
+    {"Neskar",
+     "TPluginNeskar",
+     "fmNeskarDetail",
+     "grdcvgrd2CardView1",
+     "热点解密",
+     "6,*",
+     3,
+     false,
+     "板块",
+     1,
+     {"领先涨幅"},
+     "领先涨幅",
+     true},
+    {"Tavin",
+     "TPluginTavin",
+     "fmTavinDetail",
+     "cvCards",
+     "公告速递",
+     "0,*",
+     2,
+     true,
+     "名称",
+     2,
+     {"最新", "涨幅"},
+     "涨幅",
+     false},
 };
 
 TEST_F(GridLooksE2E, DetailCardsShowTheirFiguresByTheirSign) {
