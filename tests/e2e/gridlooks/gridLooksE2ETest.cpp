@@ -390,6 +390,11 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
         window->show();
         bringForward(v);
         testsupport::settle();
+        // Every row in sight, for the colours: the window grows by what its rows lack.
+        if (const int lack = v->verticalHeader()->length() - v->viewport()->height(); lack > 0) {
+            window->resize(window->width(), window->height() + lack + 4);
+            testsupport::settle();
+        }
 
         // Every caption and every cell within its column.
         QHeaderView* head = v->horizontalHeader();
