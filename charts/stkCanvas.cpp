@@ -53,7 +53,9 @@ void TstkPainterCanvas::UsePen(const QPen& APen) {
 }
 
 void TstkPainterCanvas::UseFont(const QFont& AFont) {
-    if (FFont == &AFont) return;
+    // A font the caller made for one text may stand where the last one stood: the same address
+    // is the same font only when it also holds the same value.
+    if (FFont == &AFont && FPainter.font() == AFont) return;
     FPainter.setFont(AFont);
     FFont = &AFont;
 }
@@ -322,6 +324,7 @@ void TstkRecordingCanvas::DrawText(const QString& AText, const QPointF& P, const
     op.Align = AFormat.Flags();
     const QSizeF sz = MeasureText(AText, AFontStyle.Font);
     op.Rect = QRectF(TextOrigin(P, sz, AFormat), sz);
+    op.TextBox = op.Rect;
 }
 
 void TstkRecordingCanvas::DrawTextInRect(const QString& AText, const QRectF& R, const QFont& AFont,
@@ -332,6 +335,7 @@ void TstkRecordingCanvas::DrawTextInRect(const QString& AText, const QRectF& R, 
     op.P1 = R.topLeft();
     op.FontFamily = AFont.family();
     op.Align = AFormat.Flags();
+    op.TextBox = QFontMetricsF(AFont).boundingRect(R, int(op.Align), AText);
 }
 
 QSizeF TstkRecordingCanvas::MeasureText(const QString& AText, const QFont& AFont) {

@@ -114,9 +114,10 @@ struct TstkCanvasOp {
         kText,
         kImage
     } Kind = kFillRect;
-    QString Style;  // palette style name; empty when a plain colour was given
-    QColor Color;   // the pen, brush or text colour used
-    QRectF Rect;    // rectangles and ellipses; a text's box; an image's target
+    QString Style;   // palette style name; empty when a plain colour was given
+    QColor Color;    // the pen, brush or text colour used
+    QRectF Rect;     // rectangles and ellipses; a text's box or rectangle; an image's target
+    QRectF TextBox;  // a text's own box, also when it was laid out in a larger rectangle
     QPointF P1, P2;
     QVector<QPointF> Points;
     QString Text;

@@ -43,7 +43,19 @@ void TstkKLineInfoFormBase::SetInfoData(const TDataRec& AData) {
         PaintBuffer(c, FData);
     }
     update();
-    if (isHidden()) show();
+    if (FMayShow && isHidden()) show();
+}
+
+void TstkKLineInfoFormBase::ClearInfoData() {
+    FHasData = false;
+    FData = TDataRec{};
+    FDoubleBufferBitmap.fill(Qt::black);
+    hide();
+}
+
+void TstkKLineInfoFormBase::SetMayShow(bool AMayShow) {
+    FMayShow = AMayShow;
+    setVisible(FMayShow && FHasData);
 }
 
 void TstkKLineInfoFormBase::PaintBuffer(IstkCanvas& C, const TDataRec& D) const {

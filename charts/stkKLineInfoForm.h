@@ -26,6 +26,10 @@ class TstkKLineInfoFormBase : public QWidget {
 public:
     // Shown only once it has a bar to tell about: an empty box would hide the axis under it.
     bool HasData() const { return FHasData; }
+    // Whether a new bar may show the window: not while its chart is hidden behind another one
+    // (the hidden chart still takes keys and repaints).
+    void SetMayShow(bool AMayShow);
+    bool MayShow() const { return FMayShow; }
     static constexpr int C_Width = 65;
     static constexpr int C_Height = 300;
 
@@ -34,6 +38,8 @@ public:
     void ReCreateBuffer();
     // Draws the bar into the buffer, shows it and the window.
     virtual void SetInfoData(const TDataRec& AData);
+    // No bar to tell about: the window goes until the next one.
+    void ClearInfoData();
     // The drawing alone, on any canvas.
     void PaintBuffer(IstkCanvas& C, const TDataRec& AData) const;
     const QImage& BackBuffer() const { return FDoubleBufferBitmap; }
@@ -51,4 +57,5 @@ private:
     TDataRec FData;
     QPoint FDragOffset;
     bool FHasData = false;
+    bool FMayShow = true;
 };

@@ -461,6 +461,9 @@ void TstkKLinePainter::PaintOn(IstkCanvas& C) {
     for (int n = FViewCount - 1; n >= 0; --n)
         if (ViewProperties[n].Visible && ViewProperties[n].Datas) ViewProperties[n].Datas->DoDraw(C, *PTs);
     DrawTags(C);
+    // The bar-info window tells about the bar the title rows show: a new stock or period keeps
+    // the cursor index, so a repaint is the only moment it hears of the new bar.
+    ShowBarInfo();
     DrawTitles(C);
     DrawDateLabels(C);
 }
@@ -711,13 +714,18 @@ void TstkKLinePainter::DrawTitles(IstkCanvas& C) {
     }
 }
 
-void TstkKLinePainter::DrawTitle() {
-    if (!FUpdate || !PTs) return;
+bool TstkKLinePainter::ShowBarInfo() {
+    if (!FUpdate || !PTs) return false;
+    const bool info = FKColInfoForm && FKColInfoParentForm;
     const int cur = FDataSource->CurrentIndex();
-    if (cur < FDataSource->BeginIndex() || cur > FDataSource->EndIndex()) return;
     const auto bars = FDataSource->Bars();
-    if (cur < 0 || cur >= int(bars.size())) return;
-    if (FKColInfoForm && FKColInfoParentForm) {
+    if (cur < FDataSource->BeginIndex() || cur > FDataSource->EndIndex() || cur < 0 ||
+        cur >= int(bars.size())) {
+        // No bar in the title rows: the bar of another stock or period must not stay up.
+        if (info) FKColInfoForm->ClearInfoData();
+        return false;
+    }
+    if (info) {
         const TstkDayRec& bar = bars[cur];
         TDataRec d;
         d.Date = QDate(int(bar.FDate / 10000), int(bar.FDate / 100 % 100), int(bar.FDate % 100));
@@ -732,6 +740,11 @@ void TstkKLinePainter::DrawTitle() {
         d.Count = int(bars.size());
         FKColInfoForm->SetInfoData(d);
     }
+    return true;
+}
+
+void TstkKLinePainter::DrawTitle() {
+    if (!ShowBarInfo()) return;
     if (FDoubleBufferImage.isNull()) return;
     {
         QPainter p(&FDoubleBufferImage);

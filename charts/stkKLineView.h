@@ -190,6 +190,9 @@ private:
     void DrawDateLabels(IstkCanvas& C);
     void DrawTags(IstkCanvas& C);
     void DrawTitles(IstkCanvas& C);
+    // Hands the bar under the cursor to the bar-info window; false when no visible bar is under
+    // it (or painting is held back), and the title rows then stay as they are.
+    bool ShowBarInfo();
     QRect TitleRowRect(int ABand) const;
     QFont AxisFont() const;
     void PositionLabels(QString& AValueText, QRect& AValueRect, QString& ADateText, QRect& ADateRect) const;

@@ -123,8 +123,9 @@ void TstkInfoFigures::Reload(const TstkDetailClientRec* ARec) {
     set(1, volume != 0 ? float(double(amount) / volume / 100) : 0.0f, fmt, 0);
     set(2, close - prev, fmt, 0);
     set(3, 0, "", 0);
-    // No change percent without a previous close (the division would give inf or NaN).
-    set(4, prev != 0 ? float((double(close) - prev) * 100 / prev) : 0.0f, fmt + "%", 0);
+    // No change percent without a previous close (the division would give inf or NaN). A
+    // percentage keeps two decimals whatever the price pattern: an index's prices have none.
+    set(4, prev != 0 ? float((double(close) - prev) * 100 / prev) : 0.0f, "0.00%", 0);
     set(5, d.Open, fmt, prev);
     // The current volume before the total, so that it takes the total of the reload before.
     set(8, FLastVolume != 0 ? volume - FLastVolume : 0.0f, "0", prev);

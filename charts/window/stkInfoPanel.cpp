@@ -103,27 +103,42 @@ void TstkInfoPanel::PaintOn(IstkCanvas& C) {
     C.DrawLine(QPointF(L, S + 9 * R), QPointF(Rt - 1, S + 9 * R), PTs->GridFrLine);
     C.DrawRect(QRectF(L, T, GetWorkViewWidth(), GetWorkViewHeight()), PTs->GridFrLine);
 
-    // The numbers, each ending at its column's x.
-    auto number = [&](const TInfoText& AText, float AX, float AY) {
+    // The numbers, each ending at its column's x and starting no further left than AFrom: the
+    // figures of an index (amounts and volumes of nine digits) would otherwise run into the
+    // caption or the column before, so such a number takes a smaller size of the font.
+    auto number = [&](const TInfoText& AText, float AX, float AFrom, float AY) {
         if (AText.Text.empty()) return;
         const QString s = QString::fromStdString(AText.Text);
-        const QSizeF sz = C.MeasureText(s, FRowFont);
-        C.DrawTextInRect(s, QRectF(AX - sz.width(), AY, sz.width() + 1, R), FRowFont, ShadeColor(AText.Shade),
+        QFont font = FRowFont;
+        QSizeF sz = C.MeasureText(s, font);
+        while (sz.width() > AX - AFrom && font.pointSize() > C_MinNumberPoints) {
+            font.setPointSize(font.pointSize() - 1);
+            sz = C.MeasureText(s, font);
+        }
+        C.DrawTextInRect(s, QRectF(AX - sz.width(), AY, sz.width() + 1, R), font, ShadeColor(AText.Shade),
                          PTs->sfLeftTop);
     };
-    const float priceX = L + (FWidth - 20) / 2, volumeX = L + ((FWidth - 20) / 5) * 4;
+    const float gap = 4;
+    const float levelX = L + 22 + FFontWidth, priceX = L + (FWidth - 20) / 2,
+                volumeX = L + ((FWidth - 20) / 5) * 4;
     for (int j = 0; j < n; ++j) {
         const float ys = H + std::trunc(j * R) + 2, yb = H + n * R + std::trunc(j * R) + 2;
-        number(FFigures.SellText(j, 0), L + 22 + FFontWidth, ys);
-        number(FFigures.SellText(j, 1), priceX, ys);
-        number(FFigures.SellText(j, 2), volumeX, ys);
-        number(FFigures.BuyText(j, 0), L + 22 + FFontWidth, yb);
-        number(FFigures.BuyText(j, 1), priceX, yb);
-        number(FFigures.BuyText(j, 2), volumeX, yb);
+        number(FFigures.SellText(j, 0), levelX, 20 + 1, ys);
+        number(FFigures.SellText(j, 1), priceX, levelX + gap, ys);
+        number(FFigures.SellText(j, 2), volumeX, priceX + gap, ys);
+        number(FFigures.BuyText(j, 0), levelX, 20 + 1, yb);
+        number(FFigures.BuyText(j, 1), priceX, levelX + gap, yb);
+        number(FFigures.BuyText(j, 2), volumeX, priceX + gap, yb);
     }
+    auto captionEnd = [&](const TInfoSecData* AEntry, float AX) {
+        if (!AEntry || AEntry->Caption.empty()) return AX;
+        return AX + float(C.MeasureText(QString::fromStdString(AEntry->Caption), FRowFont).width());
+    };
     for (int i = 0; i < rows; ++i) {
         const float y = S + i * R + 2;
-        number(FFigures.FigureText(2 * i), L + FWidth / 2 - 4, y);
-        number(FFigures.FigureText(2 * i + 1), Rt - 4, y);
+        number(FFigures.FigureText(2 * i), L + FWidth / 2 - 4,
+               captionEnd(FFigures.GetInfoSectionData(2 * i), L) + gap, y);
+        number(FFigures.FigureText(2 * i + 1), Rt - 4,
+               captionEnd(FFigures.GetInfoSectionData(2 * i + 1), FWidth / 2) + gap, y);
     }
 }

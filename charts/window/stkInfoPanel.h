@@ -31,6 +31,8 @@ public:
     const TstkInfoFigures& Figures() const { return FFigures; }
 
     void PaintOn(IstkCanvas& C) override;
+    // The smallest size a number of the panel is drawn in when it does not fit its place.
+    static constexpr int C_MinNumberPoints = 7;
 
 private:
     const QColor& ShadeColor(TInfoShade AShade) const;

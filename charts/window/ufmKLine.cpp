@@ -136,8 +136,7 @@ void TfmKLine::SetClient() {
     }
     G_InfoPanel->SetClientRect({R - W, U, R, D});
     // The bar-info window belongs to the K-line chart: it must not cover the intraday chart.
-    if (TstkKLineInfoFormBase* info = pPaint->GetKColInfoForm())
-        info->setVisible(FViewType == 0 && info->HasData());
+    if (TstkKLineInfoFormBase* info = pPaint->GetKColInfoForm()) info->SetMayShow(FViewType == 0);
 }
 
 void TfmKLine::paintEvent(QPaintEvent* AEvent) {
@@ -148,8 +147,9 @@ void TfmKLine::paintEvent(QPaintEvent* AEvent) {
         pPaint->PaintWindow(p, exposed);
         pPaintBar->PaintWindow(p, exposed);
     } else {
+        // The strip's buttons choose the K-line's period and adjustment: the intraday chart has
+        // neither, so its band above the chart stays empty.
         pRTPaint->PaintWindow(p, exposed);
-        pPaintBar->PaintWindow(p, exposed);
     }
     G_InfoPanel->PaintWindow(p, exposed);
 }
@@ -566,7 +566,8 @@ void TfmKLine::FormMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
         if (i >= 0) pRTPaint->DataSource()->SetCurrentIndex(i);
         pRTPaint->DrawPositionLine(APos);
     }
-    pPaintBar->DoClick(AButton, AShift, APos.x(), APos.y());
+    // Only a strip the user sees takes clicks: a hidden one would change the K-line unseen.
+    if (FViewType == 0) pPaintBar->DoClick(AButton, AShift, APos.x(), APos.y());
 }
 
 void TfmKLine::FormMouseLeave() {

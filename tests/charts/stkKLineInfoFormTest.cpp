@@ -1,5 +1,5 @@
-// The bar-info window: its seventeen lines, the price colours against the previous close and
-// the size texts.
+// The bar-info window: its seventeen lines, the price colours against the previous close, the
+// size texts and their room in the window.
 #include "chartViewTestSupport.h"
 #include "stkKLineInfoForm.h"
 
@@ -62,6 +62,41 @@ TEST(BarInfo, LinesAndPriceColours) {
     c.Clear();
     form.PaintBuffer(c, d);
     for (int i : {6, 8, 10, 12}) EXPECT_EQ(c.Texts()[size_t(i)].Color, pts.KColInfoEqu.Brush.color());
+}
+
+// The window is 65 pixels wide: every text stays inside it, also the ten-character amounts of
+// an index.
+TEST(BarInfo, TextsStayInsideTheWindow) {
+    testApp();
+    TstkPaintTools& pts = palette();
+    TstkKLineInfoFormBase form(nullptr, &pts);
+    struct Case {
+        double price, volume, amount;
+    } cases[] = {
+        {10.2, 56789, 123456789},
+        {3013.8, 3.2e10, 4.1e11},
+        {12345.67, 9.87e11, 1.6e12},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.amount);
+        TDataRec d;
+        d.Date = QDate(2024, 3, 8);
+        d.Open = d.High = d.Low = d.Close = k.price;
+        d.PrvClose = k.price * 0.99;
+        d.index = 5;
+        d.Volume = k.volume;
+        d.Amount = k.amount;
+        TstkRecordingCanvas c(pts);
+        form.PaintBuffer(c, d);
+        const auto texts = c.Texts();
+        ASSERT_EQ(texts.size(), 17u);
+        // One text a line: inside the frame is apart from the others.
+        for (const TstkCanvasOp& t : texts) {
+            EXPECT_GE(t.TextBox.left(), 1) << t.Text.toStdString();
+            EXPECT_LE(t.TextBox.right(), TstkKLineInfoFormBase::C_Width - 1) << t.Text.toStdString();
+        }
+        EXPECT_EQ(texts[16].Text, SizeText(k.amount));
+    }
 }
 
 TEST(BarInfo, SetInfoDataDrawsAndShows) {

@@ -1,9 +1,12 @@
 // The view frame: work and inner areas with the axis strips, setters that re-lay only on a
-// change, update brackets, the band painter's scale and its title helpers.
+// change, update brackets, the band painter's scale and its title helpers; the painter canvas's
+// fonts.
 #include "chartViewTestSupport.h"
+#include "stkCanvas.h"
 #include "stkViewBase.h"
 
 #include <gtest/gtest.h>
+#include <QPainter>
 
 using namespace charttest;
 
@@ -135,3 +138,33 @@ TEST(ViewPainter, TitleTextAndArrows) {
 }
 
 }  // namespace
+
+// A font made for one text may stand at the address of the one before: each text is drawn in
+// the font it was given, not in the last one the painter held.
+TEST(PainterCanvas, EachTextTakesTheFontItIsGiven) {
+    QImage img(200, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    // Columns of the image with ink in rows [ATop, ATop + 30).
+    auto inkWidth = [&](int ATop) {
+        int left = img.width(), right = -1;
+        for (int y = ATop; y < ATop + 30; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)).lightness() > 100)
+                    left = std::min(left, x), right = std::max(right, x);
+        return right - left;
+    };
+    {
+        QPainter p(&img);
+        TstkPainterCanvas c(p);
+        for (int points : {14, 7}) {
+            QFont f(QString::fromUtf8(C_PaintFontName));
+            f.setPointSize(points);
+            c.DrawTextInRect(QStringLiteral("8888"), QRectF(0, points == 14 ? 0 : 30, 200, 30), f, Qt::white,
+                             palette().sfLeftTop);
+        }
+    }
+    const int large = inkWidth(0), small = inkWidth(30);
+    EXPECT_GT(large, 0);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(small * 3, large * 2) << large << " " << small;
+}

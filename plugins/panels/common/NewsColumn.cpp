@@ -295,6 +295,7 @@ TfmNewsGrid::~TfmNewsGrid() = default;
 TfmNewsTable::TfmNewsTable(const TNewsWindow& AWindow, TNewsColumnPlugin* APlugin)
     : TPanelTableForm(nullptr), TNewsWindowParts(this, AWindow, APlugin) {
     SetDataSource(ds);
+    SetConfigOwner(nullptr, QString::fromLatin1(AWindow.LayoutVersion));
     QHeaderView* header = tvTable->horizontalHeader();
     header->setVisible(AWindow.ShowHeader);
     for (size_t i = 0; i < AWindow.Cells.size(); ++i) {

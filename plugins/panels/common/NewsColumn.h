@@ -94,6 +94,9 @@ struct TNewsWindow {
     bool ShowHeader = false;             // lists
     bool Sortable = false;               // lists: a header click sorts by the field
     int CaptionWidth = 0;                // items: of the row captions (0: the widest caption)
+    // Lists: the version their stored layout is kept under, raised when the columns change so
+    // that a layout stored with the older widths gives way.
+    const char* LayoutVersion = "1.0";
 };
 
 enum TNewsTarget : uint8_t { ntPane, ntList, ntItem, ntWebPage };

@@ -11,6 +11,9 @@ public:
     TPluginKessa();
     ~TPluginKessa() override;
     static PPluginBase Myself();
+    // The version the grids' stored layouts are kept under: raised when their columns change, so
+    // that layouts stored with the older widths give way to the new ones.
+    static QString Version() { return QStringLiteral("1.1"); }
 
     bool GetSupport(TPluginsSupportType AType) override { return AType == pstCommand; }
     // Send: AData is a zero-terminated 8-bit stock code with ALen 0 (nullptr or empty: the default

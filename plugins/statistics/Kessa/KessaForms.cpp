@@ -1,5 +1,7 @@
 #include "KessaForms.h"
 
+#include "Kessa.Plugin.h"
+
 #include "FeaturePlugin.h"
 #include "Global.h"
 #include "GridTable.h"
@@ -43,7 +45,7 @@ TfmKessaGrid::TfmKessaGrid(int AWindow, QWidget* AOwner) : TColumnGridForm(AOwne
     setObjectName(QString::fromLatin1(k.FormName));
     setWindowTitle(QString::fromUtf8(k.Caption));
     resize(k.Width, k.Height);
-    SetConfigOwner(ModuleHandleOf(&KessaGridForms), QStringLiteral("1.0"));
+    SetConfigOwner(ModuleHandleOf(&KessaGridForms), TPluginKessa::Version());
 
     AddGrid(QStringLiteral("grdTv1"), k.Columns[0]);
     if (k.Kinds[1] >= 0) AddGrid(QStringLiteral("grdTv2"), k.Columns[1]);

@@ -18,8 +18,8 @@ const TGridColumn kBlockTrades[] = {
     {3, F::Double, "成交价", C::Fixed2, stDefNum, 60},
     {4, F::Double, "成交量(万股)", C::Fixed2, stDefNum, 80},
     {5, F::Double, "金额(万元)", C::Fixed2, stDefNum, 80},
-    {6, F::Text, "买方营业部", C::AsIs, stDefText, 130},
-    {7, F::Text, "卖方营业部", C::AsIs, stDefText, 130},
+    {6, F::Text, "买方营业部", C::AsIs, stDefText, 180},
+    {7, F::Text, "卖方营业部", C::AsIs, stDefText, 180},
     {8, F::Double, "收盘价", C::Fixed2, stDefNum, 60},
     {9, F::Double, "折溢价(%)", C::Fixed2, stDefNum, 70},
 };
@@ -47,7 +47,7 @@ const TGridColumn kInsiders[] = {
 // H股增减 (kind 10). Field 5 is kept but not shown; the date is field 6.
 const TGridColumn kHShares[] = {
     {0, F::Text, "代码", C::AsIs, stCode, 60},         {1, F::Text, "名称", C::AsIs, stName, 70},
-    {2, F::Text, "大行名称", C::AsIs, stDefText, 160}, {3, F::Double, "增减(万股)", C::Fixed2, stDefNum, 80},
+    {2, F::Text, "大行名称", C::AsIs, stDefText, 180}, {3, F::Double, "增减(万股)", C::Fixed2, stDefNum, 80},
     {4, F::Double, "均价", C::Fixed2, stDefNum, 65},   {5, F::Text, nullptr, C::AsIs, stDefText},
     {6, F::Date, "日期", C::DateYYMMDD, stDate, 70},
 };
@@ -58,7 +58,7 @@ const TGridColumn kHolders[] = {
     {1, F::Date, "结束日", C::DateYYMMDD, stDate, 65},
     {2, F::Text, "代码", C::AsIs, stCode, 60},
     {3, F::Text, "名称", C::AsIs, stName, 70},
-    {4, F::Text, "股东", C::AsIs, stDefText, 140},
+    {4, F::Text, "股东", C::AsIs, stDefText, 180},
     {5, F::Double, "价格", C::Fixed2, stDefNum, 60},
     {6, F::Double, "数量(万股)", C::Fixed2, stDefNum, 75},
     {7, F::Double, "比例(%)", C::Fixed2, stDefNum, 60},
@@ -74,7 +74,7 @@ const TGridColumn kLockUps[] = {
     {3, F::Date, "解禁日", C::DateYYMMDD, stDate, 65},
     {4, F::Double, "解禁数量(万股)", C::Fixed2, stDefNum, 100},
     {5, F::Double, "解禁比例(%)", C::Fixed2, stDefNum, 80},
-    {6, F::Text, "承诺事项", C::AsIs, stDefText, 200},
+    {6, F::Text, "承诺事项", C::AsIs, stDefText, 230},
 };
 
 // 第三只眼（日数据） (kind 3).

@@ -28,9 +28,9 @@ TEST(InfoFigures, PricePatternFollowsTheLatestPrice) {
         float prev, close;
         std::string latest, change, percent;
     } cases[] = {
-        {2.40f, 2.50f, "2.500", "0.100", "4.167%"},
+        {2.40f, 2.50f, "2.500", "0.100", "4.17%"},
         {25.00f, 25.00f, "25.00", "0.00", "0.00%"},
-        {2800.0f, 2834.56f, "2835", "35", "1%"},
+        {2800.0f, 2834.56f, "2835", "35", "1.23%"},
         {10.00f, 9.50f, "9.50", "-0.50", "-5.00%"},
     };
     for (const auto& c : cases) {
@@ -41,6 +41,36 @@ TEST(InfoFigures, PricePatternFollowsTheLatestPrice) {
         EXPECT_EQ(f.FigureText(0).Text, c.latest) << c.close;
         EXPECT_EQ(f.FigureText(2).Text, c.change) << c.close;
         EXPECT_EQ(f.FigureText(4).Text, c.percent) << c.close;
+    }
+}
+
+// An index's prices have no decimals; its change percent keeps two, and its colour follows the
+// sign of the change even where the two decimals round it to zero.
+TEST(InfoFigures, IndexChangePercentKeepsTwoDecimals) {
+    struct Case {
+        float prev, close;
+        std::string latest, change, percent;
+        TInfoShade shade;
+    } cases[] = {
+        {3000.0f, 3013.8f, "3014", "14", "0.46%", TInfoShade::Rise},
+        {3000.0f, 2986.2f, "2986", "-14", "-0.46%", TInfoShade::Fall},
+        {3000.0f, 2999.88f, "3000", "0", "0.00%", TInfoShade::Fall},
+        {3000.0f, 3000.0f, "3000", "0", "0.00%", TInfoShade::Equal},
+        {3000.0f, 3300.0f, "3300", "300", "10.00%", TInfoShade::Rise},
+        {1000.0f, 1100.0f, "1100", "100", "10.00%", TInfoShade::Rise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.close);
+        TstkInfoFigures f;
+        f.SetCode("000001");
+        const auto r = quote(c.prev, c.close);
+        f.Reload(&r);
+        EXPECT_EQ(f.FigureText(0).Text, c.latest);
+        EXPECT_EQ(f.FigureText(2).Text, c.change);
+        EXPECT_EQ(f.FigureText(4).Text, c.percent);
+        EXPECT_EQ(f.FigureText(4).Shade, c.shade);
+        // The limits are prices: no decimals for an index either.
+        EXPECT_EQ(f.FigureText(12).Text.find('.'), std::string::npos);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "stkInfoPanel.h"
 #include "stkKLineControlBar.h"
 #include "stkKLineDataSource.h"
+#include "stkKLineInfoForm.h"
 #include "stkKLineView.h"
 #include "stkRealtimeView.h"
 #include "ufmKLine.h"
@@ -409,4 +410,63 @@ TEST_F(ChartE2E, KeyWizardOverTheChartWindowShowsTheChosenStock) {
     ASSERT_TRUE(waitUntil([&] { return ds.Code() == code && ds.GetDayRecordCount() > 0; }, 60000)) << code;
     EXPECT_EQ(fmKLine->InfoCode(), code);
     SetKeyWizzardStockHandler(nullptr);
+}
+
+// From the Shanghai index to SH600000 with the cursor on a bar: the bar-info window follows the
+// chart to the new stock's bar, and the index's quote panel shows its change percent with two
+// decimals while its prices keep none.
+TEST_F(ChartE2E, BarInfoAndQuotePanelFollowTheStockShown) {
+    ASSERT_TRUE(LogIn());
+    TClientFileManater* sh = Global().G_FileManager_SH;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            TReadLock<TBufferFile_CodeNameEx> lock(*sh->CodeName());
+            return sh->CodeName()->IndexOf("000001") >= 0 && sh->CodeName()->IndexOf("600000") >= 0;
+        },
+        10000));
+    CreateMDIChild<TfmKLine>(fmKLine, nullptr, nullptr, QString::fromUtf8("K线图"));
+    ASSERT_NE(fmKLine, nullptr);
+    fmKLine->resize(1112, 707);
+    fmKLine->show();
+    const TstkKLineDataSource& ds = *fmKLine->pPaint->GetDataSource();
+    const TstkKLineInfoFormBase* info = fmKLine->pPaint->GetKColInfoForm();
+    ASSERT_NE(info, nullptr);
+
+    fmKLine->ShowStock(sh, "000001");
+    ASSERT_TRUE(waitUntil([&] { return ds.Code() == "000001" && ds.GetDayRecordCount() > 20; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return fmKLine->G_InfoPanel->Figures().FigureText(0).Text != "-"; }));
+    const TstkDetailRec& q = fmKLine->G_InfoPanel->Figures().Data();
+    const double percent = (double(q.Close) - double(q.YClose)) * 100 / double(q.YClose);
+    EXPECT_EQ(fmKLine->G_InfoPanel->Figures().FigureText(4).Text,
+              QString::number(percent, 'f', 2).toStdString() + "%");
+    EXPECT_EQ(fmKLine->G_InfoPanel->Figures().FigureText(0).Text.find('.'), std::string::npos);
+    // The mouse over a bar some way back from the newest.
+    const int col = ds.EndIndex() - 5;
+    const QPoint at(fmKLine->pPaint->GetPosXMidByIndex(col) + fmKLine->pPaint->GetClientLeft(), 300);
+    fmKLine->FormMouseMove(at);
+    ASSERT_EQ(ds.CurrentIndex(), col);
+    ASSERT_TRUE(info->isVisible());
+    EXPECT_FLOAT_EQ(float(info->InfoData().Close), float(ds.GetDayRecords(col).Close));
+    Grab("chart-window-index.png");
+
+    fmKLine->ShowStock(sh, "600000");
+    const std::vector<Bar> days = DayBars();
+    ASSERT_GT(int(days.size()), col);
+    // Until its day bars arrive the chart keeps the index's.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return ds.Name() == "浦发银行" && ds.GetDayRecordCount() == int(days.size()) &&
+                   fmKLine->G_InfoPanel->Figures().FigureText(0).Text != "-";
+        },
+        60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ds.CurrentIndex(), col) << "the cursor stays where the mouse left it";
+    ASSERT_TRUE(info->HasData());
+    const TstkDayRec bar = ds.GetDayRecords(col);
+    EXPECT_NEAR(float(bar.Close), days[size_t(col)].close, 1e-4 * days[size_t(col)].close);
+    EXPECT_FLOAT_EQ(float(info->InfoData().Close), float(bar.Close));
+    EXPECT_FLOAT_EQ(float(info->InfoData().High), float(bar.High));
+    EXPECT_EQ(info->InfoData().Date,
+              QDate(int(bar.FDate / 10000), int(bar.FDate / 100 % 100), int(bar.FDate % 100)));
+    Grab("chart-window-bar-info.png");
 }

@@ -82,6 +82,7 @@ protected:
 
     void SetUp() override {
         PluginE2ETest::SetUp();
+        Dm->LoadSkin();  // the shipped look, for the pictures
         Plugins->Add(TPluginLib::Create(QStringLiteral("Kessa"), QStringLiteral("TPluginKessa")));
     }
     // Waits for the grid to show exactly the rows the server's reply gives.

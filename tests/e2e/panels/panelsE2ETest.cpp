@@ -40,6 +40,7 @@ protected:
         UseDemoAccount();
         SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
         ASSERT_NO_FATAL_FAILURE(OpenModule());
+        Dm->LoadSkin();  // the shipped look, for the pictures
         // The libraries and classes as the default layout names them.
         int loaded = 0;
         for (const e2esample::TLayoutEntry& e : e2esample::layoutEntries(QStringLiteral(LAYOUT_XML))) {

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "AppHost.h"
@@ -114,6 +115,44 @@ protected:
         fs::remove_all(dir, ec);
     }
     TstkKLineDataSource& ds() { return *window->pPaint->GetDataSource(); }
+    // ACount day bars of ACode around ABase (each bar's close apart from the others') and its
+    // quote, as the replies bring them.
+    void storeStock(const std::string& ACode, float ABase, int ACount) {
+        TReplyDispatcher d({store.get(), nullptr, nullptr, nullptr, nullptr}, sink);
+        std::vector<uint8_t> b(1 << 16);
+        std::vector<TstkDayRec> days;
+        uint32_t date = 20240101;
+        for (int i = 0; i < ACount; ++i, ++date) {
+            if (date % 100 > 28) date = (date / 100 + 1) * 100 + 1;
+            const float c = ABase + 0.07f * float(i % 13);
+            days.push_back(TstkDayRec{date, c, c + 0.3f, c - 0.3f, c + 0.02f, 5000.0f + float(i), 3e6f});
+        }
+        ASSERT_TRUE(d.Dispatch(b.data(), TjmwPackToClient::DayData(b, 0, 1, ACode, days.back(), 0, days, 3)));
+        const TstkDetailRec q[] = {quote(ACode, ABase, ABase + 0.1f)};
+        ASSERT_TRUE(
+            d.Dispatch(b.data(), TjmwPackToClient::SingleHQ(b, 1, false, days.back().FDate, 150000, q, 3)));
+    }
+    // The bar the bar-info window shows is the chart's bar under the cursor; with the cursor on
+    // no bar in view (the title rows show none) it shows nothing.
+    void expectInfoShowsTheCursorBar() {
+        const TstkKLineInfoFormBase* info = window->pPaint->GetKColInfoForm();
+        ASSERT_NE(info, nullptr);
+        const int cur = ds().CurrentIndex();
+        if (cur < ds().BeginIndex() || cur > ds().EndIndex() || cur >= ds().GetDayRecordCount()) {
+            EXPECT_FALSE(info->HasData())
+                << "cursor " << cur << " outside " << ds().BeginIndex() << ".." << ds().EndIndex();
+            EXPECT_TRUE(info->isHidden());
+            return;
+        }
+        ASSERT_TRUE(info->HasData());
+        const TstkDayRec bar = ds().GetDayRecords(cur);
+        EXPECT_EQ(info->InfoData().index, cur);
+        EXPECT_EQ(info->InfoData().Count, ds().GetDayRecordCount());
+        EXPECT_FLOAT_EQ(float(info->InfoData().Close), float(bar.Close));
+        EXPECT_FLOAT_EQ(float(info->InfoData().Open), float(bar.Open));
+        EXPECT_EQ(info->InfoData().Date,
+                  QDate(int(bar.FDate / 10000), int(bar.FDate / 100 % 100), int(bar.FDate % 100)));
+    }
     std::vector<std::string> take() {
         auto out = commands;
         commands.clear();
@@ -155,6 +194,93 @@ TEST_F(ChartWindow, EnterSwitchesChartsAndAsksForTheirData) {
     EXPECT_EQ(window->ViewType(), 0);
     EXPECT_EQ(take(), (Cmds{"2 600000 1", "3 600000 1"}));
     EXPECT_EQ(info->isHidden(), !info->HasData());
+}
+
+// The reply dispatcher switches the chart to another stock through the chart host: the cursor
+// stays at the same index, so only the redraw of the title rows tells the bar-info window.
+TEST_F(ChartWindow, BarInfoFollowsEveryRedrawOfTheTitleRows) {
+    storeStock("600001", 20.0f, 100);
+    storeStock("600002", 30.0f, 60);
+    IChartHost* host = window.get();
+    // The cursor on a bar near the end, as the mouse leaves it.
+    ds().SetCurrentIndex(ds().EndIndex() - 3);
+    expectInfoShowsTheCursorBar();
+    ASSERT_TRUE(window->pPaint->GetKColInfoForm()->HasData());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"another stock, as many bars", [&] { host->SetKLineCode("600001"), host->ReloadKLine(); }},
+        {"another stock, fewer bars", [&] { host->SetKLineCode("600002"), host->ReloadKLine(); }},
+        {"weekly bars", [&] { window->ChoosePeriod(dtWeek); }},
+        {"back to the first stock", [&] { host->SetKLineCode("600000"), host->ReloadKLine(); }},
+        {"forward adjustment", [&] { window->ChooseFQType(fqtForward); }},
+        {"day bars", [&] { window->ChoosePeriod(dtDay); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        expectInfoShowsTheCursorBar();
+    }
+    // The mouse on a bar brings it back.
+    window->show();
+    const int col = ds().BeginIndex() + 2;
+    window->FormMouseMove(
+        QPoint(window->pPaint->GetPosXMidByIndex(col) + window->pPaint->GetClientLeft(), 200));
+    EXPECT_EQ(ds().CurrentIndex(), col);
+    expectInfoShowsTheCursorBar();
+    EXPECT_TRUE(window->pPaint->GetKColInfoForm()->isVisible());
+}
+
+// The hidden K-line chart still takes Home, End and the reloads of its stock: none of them may
+// bring the bar-info window up over the intraday chart.
+TEST_F(ChartWindow, BarInfoStaysHiddenOverTheIntradayChart) {
+    window->show();
+    ds().SetCurrentIndex(ds().EndIndex() - 3);
+    TstkKLineInfoFormBase* info = window->pPaint->GetKColInfoForm();
+    ASSERT_TRUE(info->isVisible());
+    window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_FALSE(info->isVisible());
+    window->FormKeyDown(Qt::Key_Home, Qt::NoModifier);
+    window->FormKeyDown(Qt::Key_End, Qt::ControlModifier);
+    window->ReloadKLine();
+    EXPECT_FALSE(info->isVisible());
+    window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(info->isVisible());
+    expectInfoShowsTheCursorBar();
+}
+
+// The strip's buttons choose the K-line's period and adjustment: over the intraday chart the
+// strip's band stays empty and a click there changes nothing.
+TEST_F(ChartWindow, IntradayChartShowsNoPeriodStrip) {
+    window->resize(1000, 600);
+    window->show();
+    const TstkRect strip = window->pPaintBar->GetClientRect();
+    // Pixels of the strip's band that differ from the window's black.
+    auto inked = [&] {
+        const QImage shot =
+            window->grab(QRect(strip.Left, strip.Top, strip.Width(), strip.Height())).toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)).lightness() > 128) ++n;
+        return n;
+    };
+    EXPECT_GT(inked(), 20) << "the captions of the K-line's strip";
+    const TButtonData& period = window->pPaintBar->Button(TstkKLineControlBar::C_PeriodButton);
+    const QPoint onPeriod(strip.Left + period.Left + 10, strip.Top + 10);
+    window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+    ASSERT_EQ(window->ViewType(), 1);
+    EXPECT_EQ(inked(), 0) << "no period over the intraday chart";
+    window->FormMouseUp(Qt::LeftButton, Qt::NoModifier, onPeriod);
+    EXPECT_EQ(ds().DataType(), dtDay);
+    ASSERT_TRUE(window->grab().toImage().save(
+        QString::fromStdString((artifacts() / "chart-window-intraday-strip.png").string())));
+    // Back on the K-line chart the strip shows and takes clicks again.
+    window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_GT(inked(), 20);
+    window->FormMouseUp(Qt::LeftButton, Qt::NoModifier, onPeriod);
+    EXPECT_EQ(ds().DataType(), dtWeek);
 }
 
 TEST_F(ChartWindow, PageKeysStepThroughTheCodeTableAndWrapAround) {
@@ -327,6 +453,77 @@ TEST_F(ChartWindow, ActivationTellsTheMainWindowAboutTheTabCloseButton) {
     QCoreApplication::sendEvent(window.get(), &off);
     SetAppMainForm(nullptr);
     EXPECT_EQ(main.Params, (std::vector<intptr_t>{0, 1}));
+}
+
+// No text of the quote panel runs into another: the figures of an index (prices without
+// decimals, amounts and volumes of nine digits) stand clear of their captions as a stock's do.
+TEST_F(ChartWindow, QuotePanelTextsStandApart) {
+    struct Case {
+        const char* code;
+        float prev, close, volume, amount, inner;
+        const char* percent;
+    } cases[] = {
+        {"600000", 10.5f, 10.9f, 12000.0f, 1.3e7f, 5000.0f, "3.81%"},
+        {"000001", 3000.0f, 3013.8f, 3.2e8f, 4.1e11f, 1.6e8f, "0.46%"},
+        {"000002", 3000.0f, 2999.88f, 9.9e8f, 9.9e11f, 4.9e8f, "0.00%"},
+    };
+    TReplyDispatcher d({store.get(), nullptr, nullptr, nullptr, nullptr}, sink);
+    std::vector<uint8_t> b(1 << 16);
+    {
+        // The next day's code table, now with two indexes.
+        std::vector<TstkCodeNameEx> codes;
+        for (const char* c : {"000001", "000002", "600000", "600001", "600002"}) {
+            TstkCodeNameEx e;
+            std::memset(&e, 0, sizeof e);
+            e.Code = c;
+            e.Name = c[0] == '0' ? "\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD" : "\xC6\xD6\xB7\xA2";  // 上证指数, 浦发
+            codes.push_back(e);
+        }
+        ASSERT_TRUE(d.Dispatch(b.data(), TjmwPackToClient::CodeName2(b, 1, 20240617, 90000, codes, 3)));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TstkDetailRec q = quote(c.code, c.prev, c.close);
+        q.Volume = c.volume;
+        q.Amount = c.amount;
+        q.InnerMarket = c.inner;
+        q.OuterMarket = c.volume - c.inner;
+        const TstkDetailRec qs[] = {q};
+        ASSERT_TRUE(d.Dispatch(b.data(), TjmwPackToClient::SingleHQ(b, 1, false, 20240617, 150000, qs, 3)));
+        TstkInfoPanel& panel = *window->G_InfoPanel;
+        panel.SetCode(c.code);
+        panel.ReloadData();
+        panel.ReloadData();  // a current volume too
+        EXPECT_EQ(panel.Figures().FigureText(4).Text, c.percent);
+        TstkRecordingCanvas rec(*panel.GetPaintTools());
+        panel.PaintOn(rec);
+        // The order book and the figures, below the row of the code and name.
+        std::vector<TstkCanvasOp> texts;
+        for (const TstkCanvasOp& t : rec.Texts())
+            if (t.TextBox.top() >= 24) texts.push_back(t);
+        ASSERT_NE(rec.FindText(QString::fromUtf8("总额")), nullptr);
+        ASSERT_GT(texts.size(), 36u);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const QRectF a = texts[i].TextBox;
+            EXPECT_GE(a.left(), 0) << texts[i].Text.toStdString();
+            EXPECT_LE(a.right(), panel.PanelWidth()) << texts[i].Text.toStdString();
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(a.intersects(texts[j].TextBox))
+                    << texts[i].Text.toStdString() << " and " << texts[j].Text.toStdString();
+        }
+        if (std::string(c.code) == "000001") {
+            window->resize(1000, 600);
+            window->show();
+            window->ShowStock(store.get(), c.code);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window->grab().toImage().save(
+                QString::fromStdString((artifacts() / "chart-window-index-panel.png").string())));
+            // The panel twice as large, to see its digits.
+            const QImage& panelShot = window->G_InfoPanel->BackBuffer();
+            ASSERT_TRUE(panelShot.scaled(panelShot.size() * 2)
+                            .save(QString::fromStdString((artifacts() / "index-panel-x2.png").string())));
+        }
+    }
 }
 
 TEST(ChartViews, PanelAndIntradayChartDrawTheirNumbers) {
