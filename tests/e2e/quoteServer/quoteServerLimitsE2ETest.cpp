@@ -174,11 +174,11 @@ public:
             FReceived.insert(FReceived.end(), buf, buf + k);
         }
     }
-    // Logs in (as u0 .. u49, password pw: an account logs in once, a second login of it closes
+    // Logs in (as u0 .. u99, password pw: an account logs in once, a second login of it closes
     // the first); true when the server accepted (login reply with tag 255).
     bool login() {
         static int next = 0;
-        const std::string user = "u" + std::to_string(next++ % 50);
+        const std::string user = "u" + std::to_string(next++ % 100);
         std::vector<uint8_t> b(1024);
         const uint32_t n = TjmwPackFromClient::Login_Free(b, user, "pw", "2.0.1", 0);
         b.resize(n);
@@ -205,6 +205,11 @@ public:
             FReceived.insert(FReceived.end(), buf, buf + k);
         }
         return false;
+    }
+    // Bytes from the server wait to be read (within ms); nothing is read.
+    bool readable(int ms = 10000) {
+        pollfd p{FFd, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1;
     }
     // A keep-alive is answered (the server still serves this connection).
     bool alive() {
@@ -234,7 +239,7 @@ protected:
         o.stocksPerMarket = 400;
         o.tradingDays = 120;
         o.users.clear();
-        for (int i = 0; i < 50; ++i) o.users.push_back({"u" + std::to_string(i), "pw", 16});
+        for (int i = 0; i < 100; ++i) o.users.push_back({"u" + std::to_string(i), "pw", 16});
         sample::generateSample(*dbPath, o);
     }
     static void TearDownTestSuite() {
@@ -249,13 +254,14 @@ protected:
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
-    void start(std::vector<std::string> args) {
+    // A server with its own log (named after the test, and `name` when a test starts several).
+    void start(std::vector<std::string> args, const std::string& name = {}) {
         QuoteServerProcess::Options po;
         po.exe = QUOTE_SERVER_EXE;
         po.db = *dbPath;
-        po.logFile =
-            (*dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log"))
-                .string();
+        po.logFile = (*dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                              name + ".log"))
+                         .string();
         args.insert(args.end(), {"--threads", "2", "--push-ms", "0"});
         po.extraArgs = std::move(args);
         server = std::make_unique<QuoteServerProcess>(po);
@@ -383,6 +389,82 @@ TEST_F(QuoteServerLimits, ArrivingPacketsShareOneBudget) {
     EXPECT_TRUE(third.alive());
 }
 
+// Logged-in peers that each announce a long packet and keep it from completing hold the whole
+// receive budget, and a new one takes the place of each one closed. Logins, small requests and an
+// honest long request are served all the while, each by closing one of the peers holding the
+// most, never an honest one; and the server's memory stays within the budget. Scaled down: 8 MiB
+// for everyone, 1 MiB a packet.
+TEST_F(QuoteServerLimits, HonestClientsAreServedWhileTrickledPacketsHoldTheBudget) {
+    start({"--receive-budget-mb", "8", "--packet-seconds", "0"});
+    constexpr uint64_t kBudget = 8u << 20;
+    constexpr uint32_t kHeld = 1u << 20;  // the longest packet after the login
+    auto arriving = [&] {
+        server->command("stats");
+        const std::string line = server->readLine(1000);
+        const size_t at = line.find("arriving ");
+        return at == std::string::npos ? ~0ull : std::stoull(line.substr(at + 9));
+    };
+    Peer session(server->port());
+    ASSERT_TRUE(session.login());
+    const long before = server->residentKiB();
+    std::vector<std::unique_ptr<Peer>> attackers;
+    auto part = frame(9999, kHeld);
+    part.resize(kHeld - 4096, 0x33);  // nearly whole: the bytes are held in the server's memory
+    auto attack = [&](int n) {
+        const size_t first = attackers.size();
+        for (int i = 0; i < n; ++i) {
+            attackers.push_back(std::make_unique<Peer>(server->port()));
+            ASSERT_TRUE(attackers.back()->login());
+        }
+        for (size_t i = first; i < attackers.size(); ++i) attackers[i]->send(part);
+    };
+    // Twice what the budget holds: eight packets fill it, the others would hold as much as any of
+    // those and are refused.
+    attack(16);
+    ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+    EXPECT_TRUE(logHas("budget for arriving packets is spent"));
+    const long attacked = server->residentKiB();
+
+    int logins = 0, served = 0;
+    constexpr int kHonest = 20;
+    std::vector<std::unique_ptr<Peer>> honest;
+    for (int i = 0; i < kHonest; ++i) {
+        // The budget full again before each honest client comes.
+        if (i > 0) attack(1);
+        ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+        honest.push_back(std::make_unique<Peer>(server->port()));
+        if (!honest.back()->login()) continue;
+        ++logins;
+        if (honest.back()->alive()) ++served;
+    }
+    EXPECT_EQ(logins, kHonest) << server->log();
+    EXPECT_EQ(served, kHonest);
+    // A small request of a session logged in before, and an honest long request (a long
+    // registration), with the budget full.
+    attack(1);
+    ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+    EXPECT_TRUE(session.alive());
+    attack(1);
+    ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+    auto longRequest = frame(9999, 600000);
+    longRequest.resize(600000, 0x44);
+    ASSERT_TRUE(session.send(longRequest));
+    EXPECT_TRUE(session.alive()) << server->log();
+    // Only the peers holding the most were closed to make room, never an honest client.
+    const std::string log = server->log();
+    EXPECT_GE(count(log, "holding the most"), static_cast<size_t>(kHonest));
+    EXPECT_EQ(count(log, "holding the most"), count(log, "its packet of 1048576 bytes")) << log;
+    for (auto& h : honest) EXPECT_TRUE(h->alive());
+    EXPECT_LE(arriving(), kBudget + kHonest * (20u << 10));
+    const long after = server->residentKiB();
+    std::printf(
+        "receive budget under attack: %d of %d logins served, %d answered; resident %ld KiB "
+        "before, %ld KiB attacked, %ld KiB after\n",
+        logins, kHonest, served, before, attacked, after);
+    // What the peers sent beyond the budget was never taken in.
+    EXPECT_LT(after - before, 8 * 1024 + 12 * 1024) << after - before << " KiB more than before";
+}
+
 TEST_F(QuoteServerLimits, LongPacketBuffersGoBackAfterUse) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in its quarantine";
@@ -431,6 +513,43 @@ TEST_F(QuoteServerLimits, ReplyThatCannotBeSentIsLoggedOncePerConnection) {
     ASSERT_TRUE(probe.login());
     EXPECT_TRUE(probe.alive());
     EXPECT_LE(count(server->log(), "网络延时过大"), static_cast<size_t>(kClients));
+}
+
+// A client that asks and never reads, far below the send throttle: its replies wait for a window
+// that never opens. The line comes once the replies have stood still for the packet deadline (the
+// client is given up), or when the client closes with replies unread, and once per connection.
+TEST_F(QuoteServerLimits, ReplyThatCannotBeSentIsLoggedWithoutTheThrottle) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool clientCloses;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"deadline", {"--packet-seconds", "1", "--idle-seconds", "600"}, false, "网络延时过大 数据未能发送"},
+        {"close", {"--packet-seconds", "0", "--idle-seconds", "600"}, true, "数据未能发送"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (server) EXPECT_EQ(server->stop(20000), 0);
+        start(c.args, c.name);
+        Peer reader(server->port(), 4096);
+        ASSERT_TRUE(reader.login());
+        // The whole market's quotes: more than the reader's small window takes.
+        auto request = frame(100, 15 + 9);  // FullHQ: market, date-time
+        request.resize(24, 0);
+        request[15] = 1;
+        ASSERT_TRUE(reader.send(request));
+        ASSERT_TRUE(reader.readable());
+        if (c.clientCloses) reader.close();
+        EXPECT_TRUE(logHas(c.line)) << server->log();
+        // Any reply of the connection still queued meets the closed connection before this is done.
+        Peer probe(server->port());
+        ASSERT_TRUE(probe.login());
+        EXPECT_TRUE(probe.alive());
+        EXPECT_EQ(count(server->log(), "数据未能发送"), 1u) << server->log();
+        EXPECT_EQ(count(server->log(), "网络延时过大"), c.clientCloses ? 0u : 1u) << server->log();
+    }
 }
 
 }  // namespace
