@@ -76,7 +76,8 @@ void ControlInput::run() {
         int timeout = -1;
         if (nextScripted < FScript.size()) {
             const auto due = start + std::chrono::milliseconds(FScript[nextScripted].atMillis);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
             if (left <= 0) {
                 FOnCommand(FScript[nextScripted++].command);
                 continue;

@@ -36,9 +36,9 @@ private:
     CommandSink FOnCommand;
     std::function<void()> FOnStop;
     ErrorSink FOnError;
-    int FSignals = -1;     // signal descriptor of the stop signals
+    int FSignals = -1;        // signal descriptor of the stop signals
     int FWake[2] = {-1, -1};  // written to when the object goes
-    std::string FPending;  // bytes of a line not yet ended
+    std::string FPending;     // bytes of a line not yet ended
     std::thread FThread;
 };
 
