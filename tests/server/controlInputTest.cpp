@@ -66,7 +66,9 @@ protected:
                 got.errors.push_back(e);
             });
     }
-    void write(const std::string& text) { ASSERT_EQ(::write(FPipe[1], text.data(), text.size()), ssize_t(text.size())); }
+    void write(const std::string& text) {
+        ASSERT_EQ(::write(FPipe[1], text.data(), text.size()), ssize_t(text.size()));
+    }
     void closeWriter() {
         ::close(FPipe[1]);
         FPipe[1] = -1;
