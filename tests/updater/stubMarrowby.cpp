@@ -1,6 +1,6 @@
 // A stand-in for the main program in the update round trip: it answers the update-ready message
 // on its main-window socket with its process id (agree) or 2 (refuse), noting each question in a
-// file once it is answered, or, with "notify", hands a running update program an update request and ends.
+// file, or, with "notify", hands a running update program an update request and ends.
 //   stubMarrowby serve <handle> agree|refuse <asked-file>
 //   stubMarrowby notify <handle> <guid> <app-path>
 #include <QCoreApplication>
@@ -24,12 +24,17 @@ int main(int argc, char* argv[]) {
         updateipc::TMessageServer server;
         server.SetHandler([&](const updateipc::TWindowMessage& m) -> int32_t {
             if (m.Msg != WM_UPDATE_READY) return 0;
-            // Noted once the answer has been written to the asking socket: a test that sees the
-            // note may end this program, and the update program still reads the answer.
-            QTimer::singleShot(0, &app, [&asked, agree] {
+            auto note = [&asked, agree] {
                 QFile f(asked);
                 if (f.open(QIODevice::Append)) f.write(agree ? "agree\n" : "refuse\n");
-            });
+            };
+            // An agreement is noted first: the update program ends this program on reading it. A
+            // refusal is noted once it has been written to the asking socket: a test that sees the
+            // note may end this program, and the update program still reads the answer.
+            if (agree)
+                note();
+            else
+                QTimer::singleShot(0, &app, note);
             return agree ? int32_t(::getpid()) : 2;
         });
         if (!server.Listen(updateipc::MainWindowServerName(handle))) {
