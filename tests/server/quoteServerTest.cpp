@@ -59,8 +59,9 @@ protected:
     static void SetUpTestSuite() {
         dir = new servertest::TempDir;
         sample::SampleOptions o;
-        o.stocksPerMarket = 200;
-        o.tradingDays = 120;
+        // Small: the thread checker runs the test program many times slower.
+        o.stocksPerMarket = 60;
+        o.tradingDays = 60;
         o.users.clear();
         for (int i = 0; i < kAccounts; ++i) o.users.push_back({"u" + std::to_string(i), "pw", 16});
         sample::generateSample(dir->file("quotes.db"), o);
@@ -128,8 +129,9 @@ TEST_F(InProcessServer, HonestClientsAreServedAmongHostileOnesOnEveryWorker) {
 
     QuotePeer reader(server.port(), 4096);
     ASSERT_TRUE(login(reader));
-    // The whole quotes of both markets, twice: more than the reader's window takes.
-    for (uint8_t market : {1, 2, 1, 2}) {
+    // The whole quotes of both markets, again and again: more than the reader's window takes.
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t market = static_cast<uint8_t>(1 + i % 2);
         auto fullQuotes = frame(100, 24);  // FullHQ: market, date-time
         fullQuotes.resize(24, 0);
         fullQuotes[15] = market;
