@@ -97,7 +97,7 @@ std::pair<std::shared_ptr<TUpdateFolder>, std::string> folderOf(const QString& a
     const fs::path root = appPath.toStdString();
     const fs::path rel =
         fs::path(file.toStdString()).lexically_normal().lexically_relative(root.lexically_normal());
-    if (rel.empty() || rel.native().rfind("..", 0) == 0 || !rel.has_filename())
+    if (rel.empty() || *rel.begin() == ".." || !rel.has_filename())
         throw EUpdateFileError(file.toStdString() + " is outside the program folder",
                                EUpdateFileError::TKind::Outside);
     return {std::make_shared<TUpdateFolder>(root, rel.parent_path(), TUpdateFolder::TOpen::Create),
