@@ -95,10 +95,13 @@ void TIOCPConnection::SetSocket(asio::ip::tcp::socket&& ASocket) {
 void TIOCPConnection::Disconnect() {
     std::lock_guard<std::recursive_mutex> g(FCS);
     if (!FDisconnected) {
-        // Replies still waiting now are lost with the connection.
-        if (const uint64_t unsent = GetUnsentBytes())
-            ReportUnsent("数据未能发送: connection closed with " + std::to_string(unsent) +
-                         " bytes of replies the client had not taken");
+        // Replies still held here are lost with the connection; what the socket holds already
+        // still goes out after the close.
+        const uint32_t written = FWrittenOfCurrent.load();
+        const uint32_t sending = SendingBytesCount.load();
+        if (sending > written)
+            ReportUnsent("数据未能发送: connection closed with " + std::to_string(sending - written) +
+                         " bytes of replies not yet sent");
     }
     if (FSocket && FSocket->is_open()) {
         std::error_code ec;
