@@ -167,7 +167,7 @@ TUpdateFolder::TUpdateFolder(const fs::path& root, const fs::path& relative, TOp
                 FMissing /= part;
                 continue;
             }
-            if (::mkdirat(at.fd, part.c_str(), 0755) != 0 && errno != EEXIST)
+            if (::mkdirat(at.fd, part.c_str(), 0777) != 0 && errno != EEXIST)  // less the umask
                 failed("cannot create the folder " + next.string());
             fd = ::openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
