@@ -331,8 +331,11 @@ TEST_F(QuoteServerLimits, HonestClientsAreServedWhileTrickledPacketsHoldTheBudge
         "receive budget under attack: %d of %d logins served, %d answered; resident %ld KiB "
         "before, %ld KiB attacked, %ld KiB after\n",
         logins, kHonest, served, before, attacked, after);
-    // What the peers sent beyond the budget was never taken in.
+#if !defined(__SANITIZE_ADDRESS__)
+    // What the peers sent beyond the budget was never taken in. (The sanitizer's allocator fills
+    // every block it hands out and keeps freed ones in its quarantine: no measure there.)
     EXPECT_LT(after - before, 8 * 1024 + 12 * 1024) << after - before << " KiB more than before";
+#endif
 }
 
 TEST_F(QuoteServerLimits, LongPacketBuffersGoBackAfterUse) {
