@@ -78,44 +78,33 @@ public:
     // Reads what comes until the server closes; true once it has closed (within ms).
     bool closedByServer(int ms = 10000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        uint8_t buf[65536];
         for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0) return false;
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
-            if (k <= 0) return true;
-            FReceived.insert(FReceived.end(), buf, buf + k);
+            const Read r = readMore(end);
+            if (r != Read::Some) return r == Read::Closed;
         }
     }
-    // The next whole packet's command, read within ms; 0 when none came.
-    uint16_t nextCommand(int ms = 10000) {
+    // The next whole packet's command and tag byte, read within ms; false when none came.
+    bool nextPacket(uint16_t& cmd, uint8_t& tag, int ms = 10000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        uint8_t buf[65536];
         for (;;) {
             if (FReceived.size() >= 15) {
                 uint32_t len;
                 std::memcpy(&len, FReceived.data() + 2, 4);
                 if (FReceived.size() >= len) {
-                    uint16_t cmd;
                     std::memcpy(&cmd, FReceived.data() + 12, 2);
+                    tag = FReceived[14];
                     FReceived.erase(FReceived.begin(), FReceived.begin() + len);
-                    return cmd;
+                    return true;
                 }
             }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0) return 0;
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
-            if (k <= 0) return 0;
-            FReceived.insert(FReceived.end(), buf, buf + k);
+            if (readMore(end) != Read::Some) return false;
         }
+    }
+    // The next whole packet's command, read within ms; 0 when none came.
+    uint16_t nextCommand(int ms = 10000) {
+        uint16_t cmd = 0;
+        uint8_t tag = 0;
+        return nextPacket(cmd, tag, ms) ? cmd : 0;
     }
     // Logs in by name (an account logs in once, a second login of it closes the first); true when
     // the server accepted (login reply with tag 255).
@@ -124,27 +113,10 @@ public:
         const uint32_t n = TjmwPackFromClient::Login_Free(b, user, password, "2.0.1", 0);
         b.resize(n);
         if (!send(b)) return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (FReceived.size() >= 15) {
-                uint32_t len;
-                std::memcpy(&len, FReceived.data() + 2, 4);
-                if (FReceived.size() >= len) {
-                    uint16_t cmd;
-                    std::memcpy(&cmd, FReceived.data() + 12, 2);
-                    const uint8_t tag = FReceived[14];
-                    FReceived.erase(FReceived.begin(), FReceived.begin() + len);
-                    if (cmd == 1) return tag == 255;  // the login reply
-                    continue;
-                }
-            }
-            uint8_t buf[4096];
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
-            if (k <= 0) return false;
-            FReceived.insert(FReceived.end(), buf, buf + k);
-        }
+        uint16_t cmd = 0;
+        uint8_t tag = 0;
+        while (nextPacket(cmd, tag))
+            if (cmd == 1) return tag == 255;  // the login reply
         return false;
     }
     // Bytes from the server wait to be read (within ms); nothing is read.
@@ -159,6 +131,24 @@ public:
     }
 
 private:
+    enum class Read { Some, Closed, TimedOut };
+    // Waits until `end` for bytes and keeps what comes.
+    Read readMore(std::chrono::steady_clock::time_point end) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                    .count();
+            if (left <= 0) return Read::TimedOut;
+            pollfd p{FFd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            uint8_t buf[65536];
+            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
+            if (k <= 0) return Read::Closed;
+            FReceived.insert(FReceived.end(), buf, buf + k);
+            return Read::Some;
+        }
+    }
+
     int FFd = -1;
     std::vector<uint8_t> FReceived;
 };

@@ -405,34 +405,23 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
         if (!Header.DestMD5.empty()) dest = QFileInfo(dest).path() + "/" + text8(Header.DestMD5);
         try {
             std::tie(sink->Folder, sink->Name) = folderOf(FSettings.AppPath, dest);
-        } catch (const EUpdateFileError& e) {
-            QString caption = row ? row->text(jcFile) : text8(Header.URL);
-            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-            AddLogRow(QString::fromStdString(e.what()), lpError);
-            ReportError(caption + QString::fromUtf8(" 无法写入 ") + dest + " (" + writeFailure(e) + ")");
-            return;
-        }
-        // The announced length is refused before a byte is written: a server must not choose how
-        // much of the disk an update takes.
-        const uint64_t room = FreeDiskSpace(sink->Folder->Fd());
-        if (Header.BodyLength > FSettings.MaxDownloadSize || Header.BodyLength > room) {
-            QString caption = row ? row->text(jcFile) : text8(Header.URL);
-            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-            ReportError(
-                caption + QString::fromUtf8(" 下载失败: 长度 ") + QString::number(Header.BodyLength) +
-                (Header.BodyLength > FSettings.MaxDownloadSize
-                     ? QString::fromUtf8(" 字节, 超过上限 ") + QString::number(FSettings.MaxDownloadSize)
-                     : QString::fromUtf8(" 字节, 磁盘只余 ") + QString::number(room)) +
-                QString::fromUtf8(" 字节"));
-            return;
-        }
-        try {
+            // The announced length is refused before a byte is written: a server must not choose
+            // how much of the disk an update takes.
+            const uint64_t room = FreeDiskSpace(sink->Folder->Fd());
+            if (Header.BodyLength > FSettings.MaxDownloadSize || Header.BodyLength > room) {
+                QString caption = row ? row->text(jcFile) : text8(Header.URL);
+                if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
+                ReportError(
+                    caption + QString::fromUtf8(" 下载失败: 长度 ") + QString::number(Header.BodyLength) +
+                    (Header.BodyLength > FSettings.MaxDownloadSize
+                         ? QString::fromUtf8(" 字节, 超过上限 ") + QString::number(FSettings.MaxDownloadSize)
+                         : QString::fromUtf8(" 字节, 磁盘只余 ") + QString::number(room)) +
+                    QString::fromUtf8(" 字节"));
+                return;
+            }
             sink->Fd = sink->Folder->CreateFile(sink->Name, 0644);
         } catch (const EUpdateFileError& e) {
-            QString caption = row ? row->text(jcFile) : text8(Header.URL);
-            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-            AddLogRow(QString::fromStdString(e.what()), lpError);
-            ReportError(caption + QString::fromUtf8(" 无法写入 ") + dest + " (" + writeFailure(e) + ")");
+            WriteFailed(row, Header, dest, e);
             return;
         }
         if (row) row->setText(jcSize, QString::asprintf("%.1f", double(Header.BodyLength) / 1024.0));
@@ -452,14 +441,10 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
             const ssize_t n = ::write(sink->Fd, Buffer + at, BufferLen - at);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                const EUpdateFileError e(
-                    sink->FileName().toStdString() + ": " + std::strerror(n < 0 ? errno : EIO),
-                    n < 0 ? errno : EIO);
-                QString caption = row ? row->text(jcFile) : text8(Header.URL);
-                if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-                AddLogRow(QString::fromStdString(e.what()), lpError);
-                ReportError(caption + QString::fromUtf8(" 无法写入 ") + sink->FileName() + " (" +
-                            writeFailure(e) + ")");
+                const int error = n < 0 ? errno : EIO;
+                WriteFailed(
+                    row, Header, sink->FileName(),
+                    EUpdateFileError(sink->FileName().toStdString() + ": " + std::strerror(error), error));
                 return;
             }
             at += uint32_t(n);
@@ -520,11 +505,10 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
     const QString verify = QString::fromUtf8("校验错误");
 
     if (!written) {
-        const EUpdateFileError e(downloaded.toStdString() + ": " + std::strerror(closeError), closeError);
-        SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
         folder->Remove(downloadedName);
-        AddLogRow(QString::fromStdString(e.what()), lpError);
-        ReportError(caption + QString::fromUtf8(" 无法写入 ") + downloaded + " (" + writeFailure(e) + ")");
+        WriteFailed(
+            row, Header, downloaded,
+            EUpdateFileError(downloaded.toStdString() + ": " + std::strerror(closeError), closeError));
         return;
     }
     if (!srcMd5.isEmpty() && !SameMD5(digest.toStdString(), srcMd5.toStdString())) {
@@ -572,6 +556,14 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
             ReportError(QString::fromStdString(e.what()));
         }
     }
+}
+
+void TfmHttpDown::WriteFailed(QTreeWidgetItem* row, const TKelvHttpMission& Header, const QString& file,
+                              const EUpdateFileError& e) {
+    const QString caption = row ? row->text(jcFile) : text8(Header.URL);
+    if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
+    AddLogRow(QString::fromStdString(e.what()), lpError);
+    ReportError(caption + QString::fromUtf8(" 无法写入 ") + file + " (" + writeFailure(e) + ")");
 }
 
 void TfmHttpDown::SetRowState(QTreeWidgetItem* item, int state, const QString& text) {

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include <sstream>
+#include <stdexcept>
 #include "testDir.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,17 @@ std::string run(const std::string& cmd) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// A zlib stream of the bytes, made by zlib itself.
+std::string zlibOf(const std::string& data, int level) {
+    uLongf len = compressBound(uLong(data.size()));
+    std::string z(len, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), level) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    z.resize(len);
+    return z;
 }
 
 std::string FileMD5Of(const std::string& d) {
@@ -151,12 +163,7 @@ TEST_F(TempDir, FileMd5AgreesWithMd5sum) {
 
 TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
     const std::string data = std::string(5 << 20, 'q') + "end";
-    uLongf len = compressBound(uLong(data.size()));
-    std::string z(len, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
-                        uLong(data.size()), 6),
-              Z_OK);
-    z.resize(len);
+    const std::string z = zlibOf(data, 6);
     writeFile(dir / "ok.z", z);
     {
         TUpdateFolder out(dir, "out", TUpdateFolder::TOpen::Create);
@@ -194,12 +201,7 @@ TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
 // the file had reached `otherFrom` bytes.
 TEST_F(TempDir, InflateStopsWhereTheDiskWouldRunShortAsTheFileGrows) {
     const std::string data = std::string(6 << 20, 'r');
-    uLongf len = compressBound(uLong(data.size()));
-    std::string z(len, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
-                        uLong(data.size()), 9),
-              Z_OK);
-    z.resize(len);
+    const std::string z = zlibOf(data, 9);
     writeFile(dir / "in.z", z);
     struct Case {
         const char* what;
