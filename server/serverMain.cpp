@@ -21,7 +21,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,9 +29,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "IOCPDefine.h"
+#include "controlInput.h"
 #include "feedService.h"
 #include "quoteDatabase.h"
 #include "quoteServer.h"
@@ -263,42 +262,28 @@ int main(int argc, char** argv) {
     std::printf("listening %s:%u\n", opt.host.c_str(), static_cast<unsigned>(server.port()));
     std::fflush(stdout);
 
-    std::thread([&server, stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+    // Commands, the script and the stop signals come in on a thread of their own, joined before
+    // the server goes; a stop asked there is carried out below, on this thread.
+    std::unique_ptr<ControlInput> input;
+    try {
+        input = std::make_unique<ControlInput>(
+            STDIN_FILENO, std::move(script), stopSignals,
+            [&server](const ControlCommand& c) {
+                if (!server.stopping()) server.control(c, &std::cout);
+            },
+            [&server] { server.requestStop(); },
+            [](const std::string& error) { std::fprintf(stderr, "quote-server: %s\n", error.c_str()); });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quote-server: %s\n", e.what());
         server.stop();
-    }).detach();
-
-    std::thread([&server] {
-        std::string line;
-        while (!server.stopping() && std::getline(std::cin, line)) {
-            std::string error;
-            if (auto c = parseControlLine(line, &error)) {
-                server.control(*c, &std::cout);
-            } else if (!error.empty()) {
-                std::fprintf(stderr, "quote-server: %s\n", error.c_str());
-            }
-        }
-    }).detach();
-
-    if (!script.empty()) {
-        std::thread([&server, script] {
-            const auto start = std::chrono::steady_clock::now();
-            for (const auto& s : script) {
-                while (!server.stopping() &&
-                       std::chrono::steady_clock::now() < start + std::chrono::milliseconds(s.atMillis))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (server.stopping()) return;
-                server.control(s.command, &std::cout);
-            }
-        }).detach();
+        return 1;
     }
 
     server.waitUntilStopped();
+    input.reset();
     feed.reset();
     sync.reset();
     std::fflush(stdout);
     std::fflush(stderr);
-    // The control threads may still be blocked reading; the process ends without waiting for them.
-    std::_Exit(0);
+    return 0;
 }
