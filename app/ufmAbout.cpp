@@ -11,6 +11,7 @@
 #include "ConfigPaths.h"
 #include "Global.h"
 #include "IniFiles.h"
+#include "WebWindows.h"
 
 namespace {
 // The logo: the picture of the skins folder when there is one, else the product's name drawn.
@@ -69,7 +70,13 @@ TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
         QStringLiteral("<a href=\"%1\">%2</a>").arg(maker.toHtmlEscaped(), maker.toHtmlEscaped()), this);
     lblLink->setObjectName(QStringLiteral("lblLink"));
     lblLink->setTextFormat(Qt::RichText);
-    lblLink->setOpenExternalLinks(true);
+    // The link opens the maker's site in the terminal's own web window, which the box would cover:
+    // it closes first.
+    lblLink->setOpenExternalLinks(false);
+    connect(lblLink, &QLabel::linkActivated, this, [this] {
+        accept();
+        OpenMakerSite();
+    });
     lblModules = new QLabel(QString::fromUtf8("已安装的模块"), this);
     lstModules = new QListWidget(this);
     lblModules->hide();
@@ -94,6 +101,10 @@ TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
     buttons->addStretch();
     buttons->addWidget(btnOk);
     lay->addLayout(buttons);
+}
+
+void OpenMakerSite() {
+    ShowSitePage(TfmAbout::MakerAddress(), QStringLiteral("Velmora"));
 }
 
 void ShowAboutBox(QWidget* AOwner) {

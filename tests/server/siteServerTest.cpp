@@ -1,0 +1,232 @@
+// The information site over HTTP on 127.0.0.1: requests written byte for byte on plain sockets
+// (so that escapes reach the server exactly as a hostile client would send them), the answers
+// read back whole. THREADED: the server runs its own threads.
+#include "siteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "serverTestDb.h"
+#include "serverioLog.h"
+
+namespace fs = std::filesystem;
+using quoteserver::SitePages;
+using quoteserver::SiteServer;
+
+namespace {
+
+constexpr const char* kToken20240105 = "3b8a49708f648a3c2f552c1bc2a98428";  // MD5 "jmw20240105"
+
+struct THttpAnswer {
+    int status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    std::string raw;
+    std::string header(const std::string& name) const {
+        const auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// Sends ARequest as it is and reads until the server closes (the requests ask it to).
+THttpAnswer httpExchange(uint16_t APort, const std::string& ARequest) {
+    THttpAnswer a;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(APort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return a;
+    }
+    size_t sent = 0;
+    while (sent < ARequest.size()) {
+        const ssize_t n = ::send(fd, ARequest.data() + sent, ARequest.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        a.raw.append(buf, size_t(n));
+    }
+    ::close(fd);
+    const size_t end = a.raw.find("\r\n\r\n");
+    if (a.raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return a;
+    a.status = std::stoi(a.raw.substr(9, 3));
+    size_t line = a.raw.find("\r\n") + 2;
+    while (line < end) {
+        const size_t next = a.raw.find("\r\n", line);
+        const std::string h = a.raw.substr(line, next - line);
+        const size_t colon = h.find(':');
+        std::string name = h.substr(0, colon);
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        a.headers[name] = h.substr(h.find_first_not_of(' ', colon + 1));
+        line = next + 2;
+    }
+    a.body = a.raw.substr(end + 4);
+    return a;
+}
+
+std::string get(const std::string& ATarget, const char* AMethod = "GET") {
+    return std::string(AMethod) + " " + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class SiteServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::path(dir.file("site"));
+        write(root / "index.html", "<!DOCTYPE html><meta charset=\"utf-8\"><title>首页</title><h1>预约云端诊股器</h1>");
+        write(root / "IF/index.html", "<h1>期指数据</h1>");
+        write(root / "dxf/dp.aspx", "<h1>大小非解禁</h1>");
+        write(root / "dxf/dp.aspx.token", "");
+        write(root / "errors/403.html", "<h1>访问被拒绝</h1>");
+        write(root / "errors/404.html", "<h1>页面不存在</h1>");
+        write(fs::path(dir.file("outside")) / "secret.txt", "top secret");
+        fs::create_symlink(fs::path(dir.file("outside")) / "secret.txt", root / "leak.txt");
+        previousSink = SetServerIOLogSink([this](ServerIOLogLevel, std::string_view text) {
+            std::lock_guard lock(logLock);
+            log += std::string(text) + "\n";
+        });
+        server = std::make_unique<SiteServer>(SitePages(root, "jmw", [] { return uint32_t(20240105); }));
+        server->start("127.0.0.1", 0);
+    }
+    void TearDown() override {
+        server.reset();
+        SetServerIOLogSink(previousSink);
+    }
+    std::string logText() {
+        std::lock_guard lock(logLock);
+        return log;
+    }
+    servertest::TempDir dir;
+    fs::path root;
+    std::unique_ptr<SiteServer> server;
+    std::mutex logLock;
+    std::string log;
+    ServerIOLogSink previousSink;
+};
+
+TEST_F(SiteServerTest, PagesComeWithTheirTypeAndCharset) {
+    ASSERT_NE(server->port(), 0);
+    const THttpAnswer a = httpExchange(server->port(), get("/?css=jmw2010"));
+    EXPECT_EQ(a.status, 200) << a.raw;
+    EXPECT_EQ(a.header("content-type"), "text/html; charset=utf-8");
+    EXPECT_EQ(a.header("x-content-type-options"), "nosniff");
+    EXPECT_NE(a.body.find("<h1>预约云端诊股器</h1>"), std::string::npos) << a.body;
+    // HEAD: the same head, no body.
+    const THttpAnswer h = httpExchange(server->port(), get("/", "HEAD"));
+    EXPECT_EQ(h.status, 200) << h.raw;
+    EXPECT_EQ(h.header("content-length"), a.header("content-length"));
+    EXPECT_TRUE(h.body.empty()) << h.raw;
+    // A folder without its slash goes to it, query and all.
+    const THttpAnswer r = httpExchange(server->port(), get("/IF?css=jmw2010"));
+    EXPECT_EQ(r.status, 301) << r.raw;
+    EXPECT_EQ(r.header("location"), "/IF/?css=jmw2010");
+}
+
+TEST_F(SiteServerTest, TheTokenPageNeedsTheDaysToken) {
+    struct {
+        std::string target;
+        int status;
+        const char* heading;
+    } cases[] = {
+        {"/dxf/dp.aspx?css=jmw2010&pwd=" + std::string(kToken20240105), 200, "大小非解禁"},
+        {"/dxf/dp.aspx?pwd=" + std::string(kToken20240105) + "&css=jmw2010", 200, "大小非解禁"},
+        {"/dxf/dp.aspx?css=jmw2010&pwd=00000000000000000000000000000000", 403, "访问被拒绝"},
+        {"/dxf/dp.aspx?css=jmw2010", 403, "访问被拒绝"},
+        {"/dxf/dp%2easpx?css=jmw2010", 403, "访问被拒绝"},  // the same page, encoded
+    };
+    for (const auto& c : cases) {
+        const THttpAnswer a = httpExchange(server->port(), get(c.target));
+        EXPECT_EQ(a.status, c.status) << c.target << "\n" << a.raw;
+        EXPECT_NE(a.body.find(c.heading), std::string::npos) << c.target << "\n" << a.body;
+        EXPECT_EQ(a.header("content-type"), "text/html; charset=utf-8") << c.target;
+    }
+    EXPECT_NE(logText().find("site 403 GET /dxf/dp.aspx?css=jmw2010 (no token)"), std::string::npos) << logText();
+}
+
+TEST_F(SiteServerTest, EscapesFromTheFolderAreRefused) {
+    const char* targets[] = {
+        "/../outside/secret.txt",
+        "/%2e%2e/outside/secret.txt",
+        "/%2E%2E%2Foutside%2Fsecret.txt",
+        "/IF/..%2f..%2foutside/secret.txt",
+        "/leak.txt",
+        "//etc/passwd",
+        "/%2fetc%2fpasswd",
+        "/etc/passwd",
+        "http://127.0.0.1/../outside/secret.txt",
+        "/index.html%00.jpg",
+    };
+    for (const char* t : targets) {
+        const THttpAnswer a = httpExchange(server->port(), get(t));
+        EXPECT_TRUE(a.status == 400 || a.status == 404) << t << "\n" << a.raw;
+        EXPECT_EQ(a.raw.find("top secret"), std::string::npos) << t;
+        EXPECT_EQ(a.raw.find("root:"), std::string::npos) << t;
+    }
+    // The missing page is the site's own, in Chinese.
+    const THttpAnswer missing = httpExchange(server->port(), get("/nothing.aspx"));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_NE(missing.body.find("页面不存在"), std::string::npos) << missing.body;
+}
+
+TEST_F(SiteServerTest, OnlyGetAndHeadAreAnswered) {
+    for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE"}) {
+        // A body, then a second request on the same connection.
+        const std::string request = std::string(method) +
+                                    " /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello" +
+                                    get("/IF/");
+        const THttpAnswer a = httpExchange(server->port(), request);
+        EXPECT_EQ(a.status, 405) << method << "\n" << a.raw;
+        EXPECT_EQ(a.header("allow"), "GET, HEAD") << method;
+        EXPECT_NE(a.body.find("不支持的请求方法"), std::string::npos) << method;
+        // The body the request carried is not taken for the start of the next request: that one
+        // is answered as itself, or the connection ends.
+        EXPECT_EQ(a.raw.find("HTTP/1.1 400"), std::string::npos) << method << "\n" << a.raw;
+        const size_t second = a.raw.find("HTTP/1.1 ", 8);
+        if (second != std::string::npos) EXPECT_EQ(a.raw.compare(second, 12, "HTTP/1.1 200"), 0) << a.raw;
+    }
+    // A method the library does not know at all is a bad request, and answered as one.
+    const THttpAnswer bad = httpExchange(server->port(), get("/", "BREW"));
+    EXPECT_EQ(bad.status, 400) << bad.raw;
+    EXPECT_EQ(fs::file_size(root / "index.html") > 0, true);
+}
+
+TEST_F(SiteServerTest, TheSecondStartAndAPortInUseFail) {
+    SiteServer other(SitePages(root, "jmw"));
+    EXPECT_THROW(other.start("127.0.0.1", server->port()), std::runtime_error);
+    EXPECT_THROW(server->start("127.0.0.1", 0), std::runtime_error);
+    // Stopping twice is harmless, and the port is free afterwards.
+    const uint16_t port = server->port();
+    server->stop();
+    server->stop();
+    SiteServer again(SitePages(root, "jmw"));
+    EXPECT_NO_THROW(again.start("127.0.0.1", port));
+    EXPECT_EQ(httpExchange(port, get("/IF/")).status, 200);
+}
+
+}  // namespace
