@@ -117,7 +117,8 @@ std::string BlockJpeg(int ABlocksWide, int ABlocksHigh, const std::function<TRgb
                                    128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b};
             for (int c = 0; c < 3; ++c) {
                 // The DC coefficient of a flat block is eight times its level around 128.
-                const int value = static_cast<int>(std::lround(8.0 * (std::clamp(ycc[c], 0.0, 255.0) - 128.0)));
+                const int value =
+                    static_cast<int>(std::lround(8.0 * (std::clamp(ycc[c], 0.0, 255.0) - 128.0)));
                 const int diff = value - previous[c];
                 previous[c] = value;
                 const int n = category(diff);

@@ -105,7 +105,8 @@ double number(const std::string& AText) {
 
 std::string fixed(double AValue, int ADigits = 2) {
     char b[64];
-    std::snprintf(b, sizeof b, "%.*f", ADigits, std::fabs(AValue) < 0.5 * std::pow(10.0, -ADigits) ? 0.0 : AValue);
+    std::snprintf(b, sizeof b, "%.*f", ADigits,
+                  std::fabs(AValue) < 0.5 * std::pow(10.0, -ADigits) ? 0.0 : AValue);
     return b;
 }
 
@@ -147,8 +148,11 @@ std::string table(const std::vector<TColumn>& AColumns, const std::vector<TRow>&
                     break;
                 case TCell::Change: {
                     const double x = number(v);
-                    out += std::string("<td class=\"n") + (x > 0 ? " up" : x < 0 ? " down" : "") + "\">" + esc(v) +
-                           "</td>";
+                    out += std::string("<td class=\"n") +
+                           (x > 0   ? " up"
+                            : x < 0 ? " down"
+                                    : "") +
+                           "\">" + esc(v) + "</td>";
                     break;
                 }
             }
@@ -164,7 +168,7 @@ constexpr const char* kStyle =
     "h1{margin:4px 0 10px;font-size:22px;color:#f0c040}"
     "h2{font-size:16px;color:#8fc8ff;margin:16px 0 6px}"
     "table{border-collapse:collapse;margin:4px 0 12px}"
-    "th,td{border:1px solid #2c3e5a;padding:3px 8px}"
+    "th,td{border:1px solid #2c3e5a;padding:3px 8px;white-space:nowrap}"
     "th{background:#16253b;color:#b8c8dc;font-weight:normal}"
     "td.n{text-align:right}.up{color:#ff5050}.down{color:#30c060}"
     "a{color:#8fc8ff}nav a{margin-right:14px}.note{color:#8090a0;font-size:12px}"
@@ -258,7 +262,8 @@ private:
             "SELECT s.market, s.code, s.name, q.close, q.yclose, s.is_index FROM stocks s JOIN quotes q "
             "ON q.market = s.market AND q.code = s.code ORDER BY s.market, s.seq";
         for (q.Open(); !q.Eof(); q.Next()) {
-            TStock s{static_cast<int>(q.AsInteger(0)), q.AsString(1), q.AsString(2), q.AsFloat(3), q.AsFloat(4)};
+            TStock s{static_cast<int>(q.AsInteger(0)), q.AsString(1), q.AsString(2), q.AsFloat(3),
+                     q.AsFloat(4)};
             (q.AsInteger(5) ? FIndexes : FStocks).push_back(s);
         }
         if (FStocks.empty()) throw std::runtime_error("site: the database holds no stocks");
@@ -274,8 +279,10 @@ private:
             "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
             "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
             esc(AHeading) + "</title><style>" + kStyle + "</style></head>\n<body>\n<h1>" + esc(AHeading) +
-            "</h1>\n" + ABody + "\n<footer>本页为样本资讯站点的页面，内容由样本行情生成，仅供演示，不构成投资建议。"
-            "数据日期：" + dateText(FToday) + "</footer>\n";
+            "</h1>\n" + ABody +
+            "\n<footer>本页为样本资讯站点的页面，内容由样本行情生成，仅供演示，不构成投资建议。"
+            "数据日期：" +
+            dateText(FToday) + "</footer>\n";
         if (!AScript.empty()) out += "<script>\n" + AScript + "\n</script>\n";
         return out + "</body></html>\n";
     }
@@ -314,8 +321,12 @@ private:
         std::vector<TRow> rows;
         for (const auto& ix : FIndexes)
             rows.push_back({ix.Name, ix.Code, fixed(ix.Last), fixed(ix.Last - ix.YClose), fixed(ix.Rise())});
-        return table({{"指数"}, {"代码"}, {"最新", TCell::Number}, {"涨跌", TCell::Change}, {"涨幅(%)", TCell::Change}},
-                     rows);
+        return table({{"指数"},
+                      {"代码"},
+                      {"最新", TCell::Number},
+                      {"涨跌", TCell::Change},
+                      {"涨幅(%)", TCell::Change}},
+                     rows, "indexes");
     }
     std::string nameOf(const std::string& ACode) const {
         for (const auto& s : FStocks)
@@ -330,8 +341,8 @@ private:
         std::vector<TRow> top;
         for (const auto& r : ask("选股器", "12," + std::string(kLevel))) {
             if (top.size() == 10) break;
-            top.push_back({field(r, 0), nameOf(field(r, 0)), field(r, 3), field(r, 4), field(r, 5), field(r, 6),
-                           field(r, 7)});
+            top.push_back({field(r, 0), nameOf(field(r, 0)), field(r, 3), field(r, 4), field(r, 5),
+                           field(r, 6), field(r, 7)});
         }
         std::string body =
             "<p>云端诊股器每个交易日收盘后为全部A股评分排名。预约后，每日开盘前将诊断结果推送到您的终端。</p>"
@@ -340,7 +351,8 @@ private:
             "<a href=\"/IF/?css=jmw2010\">期指数据</a><a href=\"/jmw2011/\">帮助主题</a></nav>"
             "<h2>今日大盘</h2>" +
             indexTable() + "<h2>诊股器股池</h2>" +
-            table({{"代码"}, {"名称"}, {"入池日期"}, {"股池"}, {"入池以来涨幅(%)", TCell::Change}}, pool) +
+            table({{"代码"}, {"名称"}, {"入池日期"}, {"股池"}, {"入池以来涨幅(%)", TCell::Change}}, pool,
+                  "pool") +
             "<h2>评分居前</h2>" +
             table({{"代码"},
                    {"名称"},
@@ -349,7 +361,7 @@ private:
                    {"止盈位", TCell::Number},
                    {"止损位", TCell::Number},
                    {"点评"}},
-                  top);
+                  top, "top");
         writePage("index.html", page("预约云端诊股器", body));
     }
 
@@ -358,7 +370,8 @@ private:
         for (const auto& r : ask("热点解密", "4," + std::string(kLevel)))
             hot.push_back({field(r, 1), field(r, 0), field(r, 2)});
         std::string heads;
-        for (const auto& r : ask("今日头条", "15," + std::string(kLevel))) heads += "<li>" + esc(field(r, 3)) + "</li>";
+        for (const auto& r : ask("今日头条", "15," + std::string(kLevel)))
+            heads += "<li>" + esc(field(r, 3)) + "</li>";
         const std::string body = "<p id=\"user\">欢迎使用 Velmora 智能财经终端。</p><h2>今日大盘</h2>" +
                                  indexTable() + "<h2>热点板块</h2>" +
                                  table({{"板块"}, {"代码"}, {"领先涨幅(%)", TCell::Change}}, hot) +
@@ -368,7 +381,8 @@ private:
         // The page greets the account it was opened for.
         const std::string script =
             "var code=new URLSearchParams(location.search).get('code');"
-            "if(code){document.getElementById('user').textContent='用户 '+code+'，欢迎使用 Velmora 智能财经终端。';}";
+            "if(code){document.getElementById('user').textContent='用户 '+code+'，欢迎使用 Velmora "
+            "智能财经终端。';}";
         writePage("script/lhpc.aspx", page("服务首页", body, script), true);
     }
 
@@ -463,11 +477,12 @@ private:
         }
         std::vector<TRow> sectors;
         for (const auto& [name, t] : bySector)
-            sectors.push_back({name, std::to_string(t.count), std::to_string(t.profit), std::to_string(t.loss),
-                               fixed(t.count ? t.eps / t.count : 0.0, 3)});
+            sectors.push_back({name, std::to_string(t.count), std::to_string(t.profit),
+                               std::to_string(t.loss), fixed(t.count ? t.eps / t.count : 0.0, 3)});
         std::vector<TRow> byEps = all;
-        std::stable_sort(byEps.begin(), byEps.end(),
-                         [](const TRow& a, const TRow& b) { return number(field(a, 5)) > number(field(b, 5)); });
+        std::stable_sort(byEps.begin(), byEps.end(), [](const TRow& a, const TRow& b) {
+            return number(field(a, 5)) > number(field(b, 5));
+        });
         auto pick = [&](bool ATop) {
             std::vector<TRow> out;
             for (size_t k = 0; k < 10 && k < byEps.size(); ++k) {
@@ -479,16 +494,17 @@ private:
         const std::vector<TColumn> cols = {
             {"代码"}, {"名称"}, {"板块"}, {"每股收益", TCell::Change}, {"市盈率", TCell::Number}};
         writePage("script/forecast.aspx",
-                  page("盈亏全景", "<p>两市共 " + std::to_string(all.size()) + " 家公司，盈利 " + std::to_string(profit) +
-                                       " 家，亏损 " + std::to_string(loss) + " 家。</p><h2>分板块</h2>" +
+                  page("盈亏全景", "<p>两市共 " + std::to_string(all.size()) + " 家公司，盈利 " +
+                                       std::to_string(profit) + " 家，亏损 " + std::to_string(loss) +
+                                       " 家。</p><h2>分板块</h2>" +
                                        table({{"板块"},
                                               {"公司数", TCell::Number},
                                               {"盈利", TCell::Number},
                                               {"亏损", TCell::Number},
                                               {"平均每股收益", TCell::Change}},
                                              sectors) +
-                                       "<h2>每股收益最高</h2>" + table(cols, pick(true)) + "<h2>每股收益最低</h2>" +
-                                       table(cols, pick(false))),
+                                       "<h2>每股收益最高</h2>" + table(cols, pick(true)) +
+                                       "<h2>每股收益最低</h2>" + table(cols, pick(false))),
                   true);
     }
 
@@ -498,8 +514,8 @@ private:
             const std::string code = quotedArg(field(r, 0));
             const auto holders = ask("基本数据", "3," + code);
             const auto dividend = ask("基本数据", "4," + code);
-            rows.push_back({field(r, 0), field(r, 1), field(r, 2), field(r, 3), field(r, 4), field(r, 5), field(r, 6),
-                            field(r, 7), holders.empty() ? "" : field(holders.front(), 1),
+            rows.push_back({field(r, 0), field(r, 1), field(r, 2), field(r, 3), field(r, 4), field(r, 5),
+                            field(r, 6), field(r, 7), holders.empty() ? "" : field(holders.front(), 1),
                             dividend.empty() ? "" : field(dividend.front(), 1)});
         }
         writePage("script/cwyq.aspx",
@@ -531,7 +547,8 @@ private:
         static const int days[] = {1, 3, 5, 7};
         for (int p = 0; p < 4; ++p) {
             std::vector<TRow> rows;
-            for (const auto& r : ask("Ilvo资金", std::to_string(7 + p) + "," + kLevel)) rows.push_back(flowRow(r));
+            for (const auto& r : ask("Ilvo资金", std::to_string(7 + p) + "," + kLevel))
+                rows.push_back(flowRow(r));
             const std::string d = std::to_string(days[p]);
             body += "<h2>" + d + "日板块资金</h2>" +
                     table({{"板块名称"},
@@ -557,14 +574,17 @@ private:
             }
             rows.push_back({field(r, 3), stock, field(r, 1), field(r, 2), rating});
         }
-        writePage("script/rating.aspx",
-                  page("研报索骥", table({{"研究机构"}, {"股票"}, {"报告"}, {"观点"}, {"评级"}}, rows, "reports")), true);
+        writePage(
+            "script/rating.aspx",
+            page("研报索骥", table({{"研究机构"}, {"股票"}, {"报告"}, {"观点"}, {"评级"}}, rows, "reports")),
+            true);
     }
 
     void risesAndFalls() {
         std::vector<const TStock*> order;
         for (const auto& s : FStocks) order.push_back(&s);
-        std::stable_sort(order.begin(), order.end(), [](const TStock* a, const TStock* b) { return a->Rise() > b->Rise(); });
+        std::stable_sort(order.begin(), order.end(),
+                         [](const TStock* a, const TStock* b) { return a->Rise() > b->Rise(); });
         auto rows = [&](bool ATop) {
             std::vector<TRow> out;
             for (size_t k = 0; k < 10 && k < order.size(); ++k) {
@@ -573,9 +593,11 @@ private:
             }
             return out;
         };
-        const std::vector<TColumn> cols = {{"代码"}, {"名称"}, {"最新", TCell::Number}, {"涨跌幅(%)", TCell::Change}};
-        writePage("script/StockJDPH.aspx", page("涨跌淘宝", "<h2>涨幅居前</h2>" + table(cols, rows(true), "gainers") +
-                                                               "<h2>跌幅居前</h2>" + table(cols, rows(false), "losers")));
+        const std::vector<TColumn> cols = {
+            {"代码"}, {"名称"}, {"最新", TCell::Number}, {"涨跌幅(%)", TCell::Change}};
+        writePage("script/StockJDPH.aspx",
+                  page("涨跌淘宝", "<h2>涨幅居前</h2>" + table(cols, rows(true), "gainers") +
+                                       "<h2>跌幅居前</h2>" + table(cols, rows(false), "losers")));
     }
 
     void futures() {
@@ -593,22 +615,23 @@ private:
                 rows.push_back({field(r, 1), field(r, 2)});
             return table({{"时间"}, {"标题"}}, rows);
         };
-        writePage("IF/index.html", page("期指数据", "<h2>期指行情</h2>" +
-                                                        table({{"代码"},
-                                                               {"名称"},
-                                                               {"最新", TCell::Number},
-                                                               {"涨跌", TCell::Change},
-                                                               {"开盘", TCell::Number},
-                                                               {"最高", TCell::Number},
-                                                               {"最低", TCell::Number},
-                                                               {"前收", TCell::Number},
-                                                               {"涨幅", TCell::Change}},
-                                                              quotes, "quotes") +
-                                                        "<h2>期指研报</h2>" + list(2) + "<h2>期指学院</h2>" + list(3)));
+        writePage("IF/index.html",
+                  page("期指数据", "<h2>期指行情</h2>" +
+                                       table({{"代码"},
+                                              {"名称"},
+                                              {"最新", TCell::Number},
+                                              {"涨跌", TCell::Change},
+                                              {"开盘", TCell::Number},
+                                              {"最高", TCell::Number},
+                                              {"最低", TCell::Number},
+                                              {"前收", TCell::Number},
+                                              {"涨幅", TCell::Change}},
+                                             quotes, "quotes") +
+                                       "<h2>期指研报</h2>" + list(2) + "<h2>期指学院</h2>" + list(3)));
     }
 
     // One page holds every report of the fund-monitoring list; the report the address names (its
-    // "b") is the one shown.
+    // "b") is the one shown, the list of reports when it names none of them.
     void moneyFlow() {
         std::vector<TRow> sectors;
         for (const auto& r : ask("Ilvo资金", "11," + std::string(kLevel))) {
@@ -620,7 +643,8 @@ private:
                                                {"流出(亿)", TCell::Number},
                                                {"净流入(亿)", TCell::Change}},
                                               sectors, "sectors");
-        std::string body = "<div id=\"toc\"><p>请在“Ilvo综合”列表中双击一期报告。本站的资金监测报告：</p><ul>";
+        std::string body =
+            "<div id=\"toc\" hidden><p>请在“Ilvo综合”列表中双击一期报告。本站的资金监测报告：</p><ul>";
         std::string sections;
         for (const auto& r : ask("Ilvo综合", "0," + std::string(kLevel))) {
             const std::string id = field(r, 0), when = field(r, 1);  // "yyyy-mm-dd hh:nn:ss"
@@ -628,7 +652,8 @@ private:
             const std::string title =
                 when.substr(5, 2) + "月" + when.substr(8, 2) + "日 " + when.substr(11, 5) + "资金监测";
             body += "<li>" + esc(title) + "</li>";
-            const auto trades = ask("百宝箱", "16," + std::string(kLevel) + "," + quotedArg(when.substr(0, 10)));
+            const auto trades =
+                ask("百宝箱", "16," + std::string(kLevel) + "," + quotedArg(when.substr(0, 10)));
             sections += "<section class=\"report\" id=\"r" + esc(id) + "\" data-title=\"" + esc(title) +
                         "\" hidden><h2>大宗交易（" + esc(when.substr(0, 10)) + "）</h2>" +
                         table({{"日期"},
@@ -648,8 +673,9 @@ private:
         const std::string script =
             "var b=new URLSearchParams(location.search).get('b');"
             "var s=b&&document.getElementById('r'+b);"
-            "if(s&&s.classList.contains('report')){s.hidden=false;document.getElementById('toc').hidden=true;"
-            "document.querySelector('h1').textContent=s.dataset.title;document.title=s.dataset.title;}";
+            "if(s&&s.classList.contains('report')){s.hidden=false;"
+            "document.querySelector('h1').textContent=s.dataset.title;document.title=s.dataset.title;}"
+            "else{document.getElementById('toc').hidden=false;}";
         writePage("zjl/sczjl.aspx", page("资金监测", body, script), true);
     }
 
@@ -659,12 +685,13 @@ private:
     }
 
     void errorPages() {
-        writePage("errors/403.html",
-                  page("访问被拒绝", "<p>本页面需要当日的访问口令，所带口令无效或已过期。</p>"
-                                     "<p>请检查本机日期是否正确，然后从终端重新打开本页面。</p>"
-                                     "<p><a href=\"/\">返回资讯首页</a></p>"));
-        writePage("errors/404.html", page("页面不存在", "<p>您访问的页面不存在或已被移除。</p>"
-                                                        "<p><a href=\"/\">返回资讯首页</a></p>"));
+        writePage("errors/403.html", page("访问被拒绝",
+                                          "<p>本页面需要当日的访问口令，所带口令无效或已过期。</p>"
+                                          "<p>请检查本机日期是否正确，然后从终端重新打开本页面。</p>"
+                                          "<p><a href=\"/\">返回资讯首页</a></p>"));
+        writePage("errors/404.html", page("页面不存在",
+                                          "<p>您访问的页面不存在或已被移除。</p>"
+                                          "<p><a href=\"/\">返回资讯首页</a></p>"));
     }
 
     TDBConnection& FDb;

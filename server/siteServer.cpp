@@ -115,23 +115,32 @@ void SiteServer::start(const std::string& AHost, uint16_t APort) {
     };
     server->set_pre_routing_handler([answer](const httplib::Request& req, httplib::Response& res) {
         static const std::set<std::string> withBody = {"POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
-        if (withBody.count(req.method)) return httplib::Server::HandlerResponse::Unhandled;
+        const bool body = req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+        if (withBody.count(req.method) && body) return httplib::Server::HandlerResponse::Unhandled;
         return answer(req, res);
     });
     const httplib::Server::Handler refuse = [answer](const httplib::Request& req, httplib::Response& res) {
         answer(req, res);
     };
-    server->Post(".*", refuse).Put(".*", refuse).Patch(".*", refuse).Delete(".*", refuse).Options(".*", refuse);
+    server->Post(".*", refuse)
+        .Put(".*", refuse)
+        .Patch(".*", refuse)
+        .Delete(".*", refuse)
+        .Options(".*", refuse);
     // Errors the library answers by itself (a request it cannot read) get a page too.
-    server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty() || res.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>请求无效</title>"
-                        "</head><body><h1>请求无效</h1></body></html>\n",
-                        "text/html; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty() || res.has_header("Content-Length"))
+                return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(
+                "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>请求无效</title>"
+                "</head><body><h1>请求无效</h1></body></html>\n",
+                "text/html; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        std::string line = "site " + std::to_string(res.status) + " " + loggable(req.method) + " " + loggable(req.target);
+        std::string line =
+            "site " + std::to_string(res.status) + " " + loggable(req.method) + " " + loggable(req.target);
         if (res.status >= 400 && !t_reason.empty()) line += " (" + t_reason + ")";
         ServerIOLog(ServerIOLogLevel::Info, line);
     });
@@ -150,7 +159,8 @@ void SiteServer::start(const std::string& AHost, uint16_t APort) {
         ended->store(true);
     });
     // stop() only reaches a server whose loop runs: wait until it does (or has already ended).
-    while (!FServer->is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!FServer->is_running() && !ended->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SiteServer::stop() {

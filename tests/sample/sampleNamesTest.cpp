@@ -65,14 +65,16 @@ TEST(SampleNames, FirmsSourcesAndPeopleComeFromTheTable) {
                               names::BranchStreets()[(h + 2) % names::BranchStreets().size()] + "营业部");
         EXPECT_TRUE(names::Allowed(branch)) << branch;
     }
-    for (auto list : {names::SecuritiesHouses(), names::Newspapers(), names::ResearchHouses(), names::Holders(),
-                      names::Experts(), names::Executives()})
+    for (auto list : {names::SecuritiesHouses(), names::Newspapers(), names::ResearchHouses(),
+                      names::Holders(), names::Experts(), names::Executives()})
         for (const char* n : list) EXPECT_TRUE(names::Allowed(n)) << n;
     for (const auto& o : names::OverseasStocks()) EXPECT_TRUE(names::Allowed(o.Name)) << o.Name;
     // People: a surname (one character) and a role, or 先生/女士.
     for (const std::string e : names::Experts()) {
         const std::string role = e.substr(3);
-        EXPECT_TRUE(role == "分析师" || role == "研究员" || role == "老师" || role == "顾问" || role == "策略师") << e;
+        EXPECT_TRUE(role == "分析师" || role == "研究员" || role == "老师" || role == "顾问" ||
+                    role == "策略师")
+            << e;
     }
     for (const std::string e : names::Executives()) {
         const std::string title = e.substr(3);

@@ -154,7 +154,8 @@ TEST_F(SampleSite, EveryAddressTheTerminalBuildsHasItsPage) {
         EXPECT_EQ(without.status, c.token ? 403 : 200);
         if (c.token) EXPECT_NE(without.body.find("<h1>访问被拒绝</h1>"), std::string::npos) << without.body;
     }
-    EXPECT_NE(site.answer("GET", "/no/such/page.aspx", {}).body.find("<h1>页面不存在</h1>"), std::string::npos);
+    EXPECT_NE(site.answer("GET", "/no/such/page.aspx", {}).body.find("<h1>页面不存在</h1>"),
+              std::string::npos);
     const auto picture = site.answer("GET", "/images/article_bg.jpg", {});
     EXPECT_EQ(picture.status, 200);
     EXPECT_EQ(picture.contentType, "image/jpeg");
@@ -213,7 +214,8 @@ TEST_F(SampleSite, PagesShowTheRowsTheWindowsShow) {
         const Rows trades = stored("百宝箱", "16,*,'" + when.substr(0, 10) + "'");
         EXPECT_EQ(tableRows(section, "trades"), trades);
         for (const auto& t : trades) {
-            EXPECT_TRUE(t[6] == sample::names::kInstitutionSeat || t[6].find("营业部") != std::string::npos) << t[6];
+            EXPECT_TRUE(t[6] == sample::names::kInstitutionSeat || t[6].find("营业部") != std::string::npos)
+                << t[6];
         }
     }
     // Rises and falls from the quotes.
@@ -255,7 +257,7 @@ TEST_F(SampleSite, ARewriteReplacesTheOldSiteWhole) {
     fs::copy(site(), copy, fs::copy_options::recursive);
     std::ofstream(copy / "IF/index.html") << "stale";
     std::ofstream(copy / "IF/index.html.token") << "";  // the futures page needs no token
-    fs::remove(copy / "dxf/dp.aspx.token");            // the lock-ups page does
+    fs::remove(copy / "dxf/dp.aspx.token");             // the lock-ups page does
     sample::writeSampleSite(*db, copy);
     EXPECT_EQ(readFile(copy / "IF/index.html"), readFile(site() / "IF/index.html"));
     EXPECT_FALSE(fs::exists(copy / "IF/index.html.token"));
@@ -265,22 +267,25 @@ TEST_F(SampleSite, ARewriteReplacesTheOldSiteWhole) {
     // Without a sample there is no site.
     servertest::SchemaDb empty;
     EXPECT_THROW(sample::writeSampleSite(empty.db, other.file("none")), std::runtime_error);
-    EXPECT_THROW(sample::writeSampleSite(fs::path(other.file("missing.db")), other.file("none")), std::runtime_error);
+    EXPECT_THROW(sample::writeSampleSite(fs::path(other.file("missing.db")), other.file("none")),
+                 std::runtime_error);
 }
 
 // Nothing in the sample is pinned on a real firm or source: the names the sample once used and
 // the other big ones of their kinds appear in no table and on no page.
 TEST_F(SampleSite, NoRealFirmOrSourceAppearsAnywhere) {
     std::set<std::string> real(sample::names::ExcludedNames().begin(), sample::names::ExcludedNames().end());
-    for (const char* n : {"中信证券上海溧阳路营业部", "国泰君安深圳益田路营业部", "华泰证券南京中山路营业部",
-                          "招商证券北京建国路营业部", "东方财富证券拉萨团结路营业部", "证券时报", "上海证券报",
-                          "中国证券报", "证券日报", "全国社保基金", "中央汇金", "香港中央结算", "中国人寿"})
+    for (const char* n :
+         {"中信证券上海溧阳路营业部", "国泰君安深圳益田路营业部", "华泰证券南京中山路营业部",
+          "招商证券北京建国路营业部", "东方财富证券拉萨团结路营业部", "证券时报", "上海证券报", "中国证券报",
+          "证券日报", "全国社保基金", "中央汇金", "香港中央结算", "中国人寿"})
         real.insert(n);
     size_t texts = 0;
     auto check = [&](const std::string& AText, const std::string& AWhere) {
         ++texts;
         for (const std::string& n : real)
-            EXPECT_EQ(AText.find(n), std::string::npos) << n << " in " << AWhere << ": " << AText.substr(0, 200);
+            EXPECT_EQ(AText.find(n), std::string::npos)
+                << n << " in " << AWhere << ": " << AText.substr(0, 200);
     };
     TDBQuery tables(db);
     tables.SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";

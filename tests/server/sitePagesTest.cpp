@@ -44,10 +44,10 @@ protected:
         fs::create_directories(root / "empty");
         write(outside / "secret.txt", "secret");
         write(outside / "index.html", "secret folder");
-        fs::create_symlink(root / "script/page.aspx", root / "alias.aspx");   // stays inside
-        fs::create_symlink(root / "dxf/dp.aspx", root / "alias-dp.aspx");     // a token page by another name
-        fs::create_symlink(outside / "secret.txt", root / "leak.txt");        // leads out
-        fs::create_symlink(outside, root / "leakdir");                        // a folder out
+        fs::create_symlink(root / "script/page.aspx", root / "alias.aspx");  // stays inside
+        fs::create_symlink(root / "dxf/dp.aspx", root / "alias-dp.aspx");    // a token page by another name
+        fs::create_symlink(outside / "secret.txt", root / "leak.txt");       // leads out
+        fs::create_symlink(outside, root / "leakdir");                       // a folder out
         fs::create_symlink("../outside/secret.txt", root / "relative-leak.txt");
     }
     SitePages pages(const char* prefix = "jmw") const {
@@ -159,9 +159,12 @@ TEST_F(SitePagesTest, ContentTypesDeclareTheCharsetOfText) {
     struct {
         const char* name;
         const char* type;
-    } cases[] = {{"a.html", "text/html; charset=utf-8"},  {"a.HTM", "text/html; charset=utf-8"},
-                 {"dp.aspx", "text/html; charset=utf-8"}, {"s.css", "text/css; charset=utf-8"},
-                 {"bg.jpg", "image/jpeg"},                {"x.png", "image/png"},
+    } cases[] = {{"a.html", "text/html; charset=utf-8"},
+                 {"a.HTM", "text/html; charset=utf-8"},
+                 {"dp.aspx", "text/html; charset=utf-8"},
+                 {"s.css", "text/css; charset=utf-8"},
+                 {"bg.jpg", "image/jpeg"},
+                 {"x.png", "image/png"},
                  {"blob", "application/octet-stream"}};
     for (const auto& c : cases) EXPECT_EQ(quoteserver::siteContentType(c.name), c.type) << c.name;
 }

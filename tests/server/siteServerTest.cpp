@@ -5,20 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "rawHttp.h"
 #include "serverTestDb.h"
 #include "serverioLog.h"
 
@@ -30,64 +23,13 @@ namespace {
 
 constexpr const char* kToken20240105 = "3b8a49708f648a3c2f552c1bc2a98428";  // MD5 "jmw20240105"
 
-struct THttpAnswer {
-    int status = 0;
-    std::map<std::string, std::string> headers;  // names in lower case
-    std::string body;
-    std::string raw;
-    std::string header(const std::string& name) const {
-        const auto it = headers.find(name);
-        return it == headers.end() ? std::string() : it->second;
-    }
-};
+using testsupport::THttpAnswer;
 
-// Sends ARequest as it is and reads until the server closes (the requests ask it to).
 THttpAnswer httpExchange(uint16_t APort, const std::string& ARequest) {
-    THttpAnswer a;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(APort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return a;
-    }
-    size_t sent = 0;
-    while (sent < ARequest.size()) {
-        const ssize_t n = ::send(fd, ARequest.data() + sent, ARequest.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += size_t(n);
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0) continue;
-        char buf[8192];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        a.raw.append(buf, size_t(n));
-    }
-    ::close(fd);
-    const size_t end = a.raw.find("\r\n\r\n");
-    if (a.raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return a;
-    a.status = std::stoi(a.raw.substr(9, 3));
-    size_t line = a.raw.find("\r\n") + 2;
-    while (line < end) {
-        const size_t next = a.raw.find("\r\n", line);
-        const std::string h = a.raw.substr(line, next - line);
-        const size_t colon = h.find(':');
-        std::string name = h.substr(0, colon);
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        a.headers[name] = h.substr(h.find_first_not_of(' ', colon + 1));
-        line = next + 2;
-    }
-    a.body = a.raw.substr(end + 4);
-    return a;
+    return testsupport::rawHttpExchange(APort, ARequest);
 }
-
 std::string get(const std::string& ATarget, const char* AMethod = "GET") {
-    return std::string(AMethod) + " " + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    return testsupport::httpRequest(ATarget, AMethod);
 }
 
 void write(const fs::path& p, const std::string& text) {
@@ -99,7 +41,8 @@ class SiteServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::path(dir.file("site"));
-        write(root / "index.html", "<!DOCTYPE html><meta charset=\"utf-8\"><title>首页</title><h1>预约云端诊股器</h1>");
+        write(root / "index.html",
+              "<!DOCTYPE html><meta charset=\"utf-8\"><title>首页</title><h1>预约云端诊股器</h1>");
         write(root / "IF/index.html", "<h1>期指数据</h1>");
         write(root / "dxf/dp.aspx", "<h1>大小非解禁</h1>");
         write(root / "dxf/dp.aspx.token", "");
@@ -166,7 +109,8 @@ TEST_F(SiteServerTest, TheTokenPageNeedsTheDaysToken) {
         EXPECT_NE(a.body.find(c.heading), std::string::npos) << c.target << "\n" << a.body;
         EXPECT_EQ(a.header("content-type"), "text/html; charset=utf-8") << c.target;
     }
-    EXPECT_NE(logText().find("site 403 GET /dxf/dp.aspx?css=jmw2010 (no token)"), std::string::npos) << logText();
+    EXPECT_NE(logText().find("site 403 GET /dxf/dp.aspx?css=jmw2010 (no token)"), std::string::npos)
+        << logText();
 }
 
 TEST_F(SiteServerTest, EscapesFromTheFolderAreRefused) {
@@ -197,9 +141,9 @@ TEST_F(SiteServerTest, EscapesFromTheFolderAreRefused) {
 TEST_F(SiteServerTest, OnlyGetAndHeadAreAnswered) {
     for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE"}) {
         // A body, then a second request on the same connection.
-        const std::string request = std::string(method) +
-                                    " /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello" +
-                                    get("/IF/");
+        const std::string request =
+            std::string(method) +
+            " /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello" + get("/IF/");
         const THttpAnswer a = httpExchange(server->port(), request);
         EXPECT_EQ(a.status, 405) << method << "\n" << a.raw;
         EXPECT_EQ(a.header("allow"), "GET, HEAD") << method;
@@ -209,6 +153,11 @@ TEST_F(SiteServerTest, OnlyGetAndHeadAreAnswered) {
         EXPECT_EQ(a.raw.find("HTTP/1.1 400"), std::string::npos) << method << "\n" << a.raw;
         const size_t second = a.raw.find("HTTP/1.1 ", 8);
         if (second != std::string::npos) EXPECT_EQ(a.raw.compare(second, 12, "HTTP/1.1 200"), 0) << a.raw;
+    }
+    // Without a body, the same.
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        const THttpAnswer a = httpExchange(server->port(), get("/", method));
+        EXPECT_EQ(a.status, 405) << method << "\n" << a.raw;
     }
     // A method the library does not know at all is a bad request, and answered as one.
     const THttpAnswer bad = httpExchange(server->port(), get("/", "BREW"));
