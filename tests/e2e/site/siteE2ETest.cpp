@@ -75,18 +75,19 @@ QString inPage(QWebEngineView* AView, const QString& AScript) {
         },
         60000);
     if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the page at " << AView->url().toString().toStdString() << " shows \""
-                                         << last.toStdString() << "\", title \"" << AView->title().toStdString()
-                                         << "\", not \"" << AHeading.toStdString() << "\"";
+    return ::testing::AssertionFailure()
+           << "the page at " << AView->url().toString().toStdString() << " shows \"" << last.toStdString()
+           << "\", title \"" << AView->title().toStdString() << "\", not \"" << AHeading.toStdString()
+           << "\"";
 }
 
 // The data cells of the rows of a page's table (a CSS selector), row by row, joined by '|'.
 QStringList pageTable(QWebEngineView* AView, const QString& ASelector) {
-    const QString json = inPage(
-        AView, QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('%1 tr'))"
-                              ".map(r=>Array.from(r.querySelectorAll('td')).map(c=>c.textContent))"
-                              ".filter(r=>r.length))")
-                   .arg(ASelector));
+    const QString json =
+        inPage(AView, QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('%1 tr'))"
+                                     ".map(r=>Array.from(r.querySelectorAll('td')).map(c=>c.textContent))"
+                                     ".filter(r=>r.length))")
+                          .arg(ASelector));
     QStringList rows;
     for (const QJsonValue& row : QJsonDocument::fromJson(json.toUtf8()).array()) {
         QStringList cells;
@@ -244,21 +245,24 @@ TEST_F(SiteE2E, TheSettingsNameTheSiteForEveryAddress) {
     text << in.rdbuf();
     const std::string ini = text.str();
     const std::string site = siteUrl();
-    for (const std::string& line : {"SiteUrl=" + site, "StartUrl=" + site, "BaseUrl=" + site,
-                                    "MakerUrl=" + site + "maker/", std::string("ArticleBackground=images/article_bg.jpg")})
+    for (const std::string& line :
+         {"SiteUrl=" + site, "StartUrl=" + site, "BaseUrl=" + site, "MakerUrl=" + site + "maker/",
+          std::string("ArticleBackground=images/article_bg.jpg")})
         EXPECT_NE(ini.find(line + "\n"), std::string::npos) << line << "\n" << ini;
     for (const char* kept : {"[Other]\nKept=1\n", "TokenPrefix=金\n"})
         EXPECT_NE(ini.find(kept), std::string::npos) << kept << "\n" << ini;
     EXPECT_EQ(ini.find("example.invalid"), std::string::npos) << ini;
     // Every page that carries the token takes the prefix of the settings, which the site knows.
-    EXPECT_EQ(DailyWebToken(), QString::fromStdString(WebKeyOfDay("金", uint32_t(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toUInt()))));
+    EXPECT_EQ(DailyWebToken(),
+              QString::fromStdString(WebKeyOfDay(
+                  "金", uint32_t(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toUInt()))));
     EXPECT_EQ(InfoSiteUrl().toString().toStdString(), site);
     EXPECT_EQ(TfmQuestion::BaseAddress().toStdString(), site);
     EXPECT_EQ(TfmAbout::MakerAddress().toStdString(), site + "maker/");
     EXPECT_EQ(StartPageAddress().toStdString(), site);
     // The article background is a picture of the site.
-    const testsupport::THttpAnswer bg =
-        testsupport::rawHttpExchange(SitePort, testsupport::httpRequest("/" + ArticleBackgroundUrl().path().mid(1).toStdString()));
+    const testsupport::THttpAnswer bg = testsupport::rawHttpExchange(
+        SitePort, testsupport::httpRequest("/" + ArticleBackgroundUrl().path().mid(1).toStdString()));
     EXPECT_EQ(bg.status, 200) << bg.raw.substr(0, 300);
     EXPECT_TRUE(QImage::fromData(QByteArray::fromStdString(bg.body), "JPG").width() == 64);
 }
@@ -287,7 +291,8 @@ TEST_F(SiteE2E, StartHomeHelpAndMakerWindowsShowTheirPages) {
     ShowHelpWindow();
     ASSERT_NE(fmHelp, nullptr);
     EXPECT_TRUE(showsHeading(fmHelp->WebBrowser1, QString::fromUtf8("帮助主题")));
-    const QString topic = inPage(fmHelp->WebBrowser1, QStringLiteral("document.querySelector('li a').textContent"));
+    const QString topic =
+        inPage(fmHelp->WebBrowser1, QStringLiteral("document.querySelector('li a').textContent"));
     ASSERT_FALSE(topic.isEmpty());
     inPage(fmHelp->WebBrowser1, QStringLiteral("document.querySelector('li a').click(), ''"));
     EXPECT_TRUE(showsHeading(fmHelp->WebBrowser1, topic));
@@ -310,8 +315,8 @@ TEST_F(SiteE2E, StatisticsMenuPagesShowTheirHeadingsAndTheDatabasesRows) {
         int window;
         const char* heading;
     } cases[] = {
-        {0, kwbFocus, "焦点资讯"},   {3, kwbLockUps, "大小非解禁"},  {4, kwbProfits, "盈亏全景"},
-        {10, kwbFinance, "财务引擎"}, {12, kwbIlvo, "Ilvo数据"},       {14, kwbReports, "研报索骥"},
+        {0, kwbFocus, "焦点资讯"},    {3, kwbLockUps, "大小非解禁"}, {4, kwbProfits, "盈亏全景"},
+        {10, kwbFinance, "财务引擎"}, {12, kwbIlvo, "Ilvo数据"},     {14, kwbReports, "研报索骥"},
         {18, kwbMovers, "涨跌淘宝"},  {19, kwbFutures, "期指数据"},
     };
     for (const auto& c : cases) {
@@ -332,8 +337,9 @@ TEST_F(SiteE2E, StatisticsMenuPagesShowTheirHeadingsAndTheDatabasesRows) {
         for (const auto& r : sample.storedRows("Ilvo资金", std::to_string(7 + p) + ",*"))
             want.push_back({r[1], fixed2(std::stod(r[3]) / 1e8), fixed2(std::stod(r[4]) / 1e8),
                             fixed2(std::stod(r[2]) / 1e8)});
-        EXPECT_EQ(text(pageTable(KessaWebForms[kwbIlvo]->Browser(), QStringLiteral("table.flow%1").arg(2 * p + 1))),
-                  text(joined(want)))
+        EXPECT_EQ(
+            text(pageTable(KessaWebForms[kwbIlvo]->Browser(), QStringLiteral("table.flow%1").arg(2 * p + 1))),
+            text(joined(want)))
             << p;
     }
     lockUps->resize(760, 420);
@@ -358,7 +364,8 @@ TEST_F(SiteE2E, AMoneyFlowReportShowsTheBigTradesTheTradesWindowShows) {
     ASSERT_NE(WebForm, nullptr);
     EXPECT_EQ(WebForm->windowTitle(), caption);
     EXPECT_TRUE(showsHeading(WebForm->Browser(), caption));
-    const QStringList pageTrades = pageTable(WebForm->Browser(), QStringLiteral("section.report:not([hidden]) table.trades"));
+    const QStringList pageTrades =
+        pageTable(WebForm->Browser(), QStringLiteral("section.report:not([hidden]) table.trades"));
     WebForm->resize(880, 560);
     picture(WebForm, QStringLiteral("moneyflow.png"));
 
@@ -383,8 +390,8 @@ TEST_F(SiteE2E, TheFuturesWindowShowsTheFuturesPageAndItsQuotes) {
     ASSERT_TRUE(logIn());
     const auto quotes = db().storedRows("股指期货", "1,*");
     p->CallCmd(1, nullptr, 0);
-    ASSERT_TRUE(waitUntil([&] { return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()); },
-                          30000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()); }, 30000));
     EXPECT_TRUE(showsHeading(fmRuvok_Index->wb1, QString::fromUtf8("期指数据")));
     fmRuvok_Index->resize(760, 560);
     picture(fmRuvok_Index, QStringLiteral("futures.png"));
@@ -395,7 +402,8 @@ TEST_F(SiteE2E, TheFuturesWindowShowsTheFuturesPageAndItsQuotes) {
     const QAbstractItemModel* m = grid->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells{m->index(r, 0).data().toString(), m->index(r, 1).data().toString()};
-        for (int c = 2; c < m->columnCount(); ++c) cells << QString::number(m->index(r, c).data().toDouble(), 'f', 2);
+        for (int c = 2; c < m->columnCount(); ++c)
+            cells << QString::number(m->index(r, c).data().toDouble(), 'f', 2);
         shown << cells.join(QLatin1Char('|'));
     }
     ASSERT_EQ(m->columnCount(), 9);
@@ -416,7 +424,8 @@ TEST_F(SiteE2E, AWrongDailyTokenIsRefused) {
     w->Browse(QUrl(wrong));
     EXPECT_TRUE(showsHeading(w->Browser(), QString::fromUtf8("访问被拒绝")));
     const QUrl url(wrong);
-    const auto answer = testsupport::rawHttpExchange(SitePort, testsupport::httpRequest((url.path() + "?" + url.query()).toStdString()));
+    const auto answer = testsupport::rawHttpExchange(
+        SitePort, testsupport::httpRequest((url.path() + "?" + url.query()).toStdString()));
     EXPECT_EQ(answer.status, 403) << answer.raw.substr(0, 300);
     EXPECT_NE(answer.body.find("访问被拒绝"), std::string::npos);
 }
@@ -452,7 +461,8 @@ TEST_F(SiteE2E, TheSiteRefusesEscapesAndOtherMethods) {
         EXPECT_EQ(a.status, c.status) << a.raw.substr(0, 300);
         EXPECT_EQ(a.raw.find("top secret"), std::string::npos);
         EXPECT_EQ(a.raw.find("root:"), std::string::npos);
-        if (*c.heading) EXPECT_NE(a.body.find(std::string("<h1>") + c.heading + "</h1>"), std::string::npos) << a.body;
+        if (*c.heading)
+            EXPECT_NE(a.body.find(std::string("<h1>") + c.heading + "</h1>"), std::string::npos) << a.body;
         EXPECT_EQ(a.header("content-type"), "text/html; charset=utf-8");
     }
     fs::remove(*Home / "site" / "leak.txt");
