@@ -41,21 +41,28 @@ bool ShowSitePage(const QString& AUrl, const QString& ACaption) {
     return true;
 }
 
-QString StartPageAddress() {
-    QString address;
+QString WebAddressSetting(const char* ASection, const char* AKey, QString* ARaw) {
+    QString v;
     try {
         const TMemIniFile ini(configpaths::ProgramFolder() / "Config" / "Marrowby.ini");
-        address = QString::fromStdString(ini.ReadString("Web", "StartUrl", "")).trimmed();
+        v = QString::fromStdString(ini.ReadString(ASection, AKey, "")).trimmed();
     } catch (const std::exception&) {
-        // A missing or unreadable settings file leaves the site's page.
+        // A missing or unreadable settings file sets nothing.
     }
-    const QUrl url(address, QUrl::StrictMode);
+    if (ARaw) *ARaw = v;
+    const QUrl url(v, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!address.isEmpty() && (!url.isValid() || url.host().isEmpty() ||
-                               (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))) {
+    if (v.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+        return {};
+    return v;
+}
+
+QString StartPageAddress() {
+    QString written;
+    const QString address = WebAddressSetting("Web", "StartUrl", &written);
+    if (address.isEmpty() && !written.isEmpty())
         FrameworkLog("start page: [Web] StartUrl is not a web address, the site's page is shown: " +
-                     address.toStdString());
-        address.clear();
-    }
+                     written.toStdString());
     return address;
 }

@@ -14,6 +14,9 @@ bool WebWindowsRegistered();
 // window under ACaption, through the article plug-in. False when the program has no embedded
 // browser (as root without the sandbox flag) or the article plug-in is not loaded.
 bool ShowSitePage(const QString& AUrl, const QString& ACaption);
-// The start page's address: [Web] StartUrl of Config/Marrowby.ini when it is a web address (the
-// page may open windows, so never a local file); empty, the site's own page, otherwise.
+// [ASection] AKey of Config/Marrowby.ini below the program folder when it is a web address (http
+// or https with a host); empty otherwise. ARaw, when given, receives the value as written.
+QString WebAddressSetting(const char* ASection, const char* AKey, QString* ARaw = nullptr);
+// The start page's address: [Web] StartUrl when it is a web address (the page may open windows,
+// so never a local file); empty, the site's own page, otherwise.
 QString StartPageAddress();

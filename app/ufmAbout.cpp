@@ -4,13 +4,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "AppHost.h"
 #include "ConfigPaths.h"
 #include "Global.h"
-#include "IniFiles.h"
 #include "WebWindows.h"
 
 namespace {
@@ -34,19 +32,8 @@ QPixmap logo() {
 }  // namespace
 
 QString TfmAbout::MakerAddress() {
-    QString v;
-    try {
-        const TMemIniFile ini(configpaths::ProgramFolder() / "Config" / "Marrowby.ini");
-        v = QString::fromStdString(ini.ReadString("Help", "MakerUrl", "")).trimmed();
-    } catch (const std::exception&) {
-        // A missing or unreadable settings file leaves the default.
-    }
-    const QUrl url(v, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (v.isEmpty() || !url.isValid() || url.host().isEmpty() ||
-        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
-        return QString::fromLatin1(kDefaultMakerUrl);
-    return v;
+    const QString v = WebAddressSetting("Help", "MakerUrl");
+    return v.isEmpty() ? QString::fromLatin1(kDefaultMakerUrl) : v;
 }
 
 TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {

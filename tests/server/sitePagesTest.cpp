@@ -22,28 +22,25 @@ namespace {
 constexpr const char* kToken20240105 = "3b8a49708f648a3c2f552c1bc2a98428";
 constexpr const char* kGoldToken20241231 = "e6204571ff3a5e0d8be4699f78771ff8";
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using servertest::writeFile;
 
 class SitePagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::path(dir.file("site"));
         outside = fs::path(dir.file("outside"));
-        write(root / "index.html", "<h1>首页</h1>");
-        write(root / "script/page.aspx", "page");
-        write(root / "IF/index.html", "futures");
-        write(root / "dxf/dp.aspx", "lock-ups");
-        write(root / "dxf/dp.aspx.token", "");
-        write(root / "picture.jpg", "\xFF\xD8");
-        write(root / "errors/403.html", "<h1>访问被拒绝</h1>");
-        write(root / "errors/404.html", "<h1>页面不存在</h1>");
-        write(root / ".writing-abc", "half a page");
+        writeFile(root / "index.html", "<h1>首页</h1>");
+        writeFile(root / "script/page.aspx", "page");
+        writeFile(root / "IF/index.html", "futures");
+        writeFile(root / "dxf/dp.aspx", "lock-ups");
+        writeFile(root / "dxf/dp.aspx.token", "");
+        writeFile(root / "picture.jpg", "\xFF\xD8");
+        writeFile(root / "errors/403.html", "<h1>访问被拒绝</h1>");
+        writeFile(root / "errors/404.html", "<h1>页面不存在</h1>");
+        writeFile(root / ".writing-abc", "half a page");
         fs::create_directories(root / "empty");
-        write(outside / "secret.txt", "secret");
-        write(outside / "index.html", "secret folder");
+        writeFile(outside / "secret.txt", "secret");
+        writeFile(outside / "index.html", "secret folder");
         fs::create_symlink(root / "script/page.aspx", root / "alias.aspx");  // stays inside
         fs::create_symlink(root / "dxf/dp.aspx", root / "alias-dp.aspx");    // a token page by another name
         fs::create_symlink(outside / "secret.txt", root / "leak.txt");       // leads out

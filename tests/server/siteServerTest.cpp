@@ -32,23 +32,20 @@ std::string get(const std::string& ATarget, const char* AMethod = "GET") {
     return testsupport::httpRequest(ATarget, AMethod);
 }
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using servertest::writeFile;
 
 class SiteServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::path(dir.file("site"));
-        write(root / "index.html",
-              "<!DOCTYPE html><meta charset=\"utf-8\"><title>首页</title><h1>预约云端诊股器</h1>");
-        write(root / "IF/index.html", "<h1>期指数据</h1>");
-        write(root / "dxf/dp.aspx", "<h1>大小非解禁</h1>");
-        write(root / "dxf/dp.aspx.token", "");
-        write(root / "errors/403.html", "<h1>访问被拒绝</h1>");
-        write(root / "errors/404.html", "<h1>页面不存在</h1>");
-        write(fs::path(dir.file("outside")) / "secret.txt", "top secret");
+        writeFile(root / "index.html",
+                  "<!DOCTYPE html><meta charset=\"utf-8\"><title>首页</title><h1>预约云端诊股器</h1>");
+        writeFile(root / "IF/index.html", "<h1>期指数据</h1>");
+        writeFile(root / "dxf/dp.aspx", "<h1>大小非解禁</h1>");
+        writeFile(root / "dxf/dp.aspx.token", "");
+        writeFile(root / "errors/403.html", "<h1>访问被拒绝</h1>");
+        writeFile(root / "errors/404.html", "<h1>页面不存在</h1>");
+        writeFile(fs::path(dir.file("outside")) / "secret.txt", "top secret");
         fs::create_symlink(fs::path(dir.file("outside")) / "secret.txt", root / "leak.txt");
         previousSink = SetServerIOLogSink([this](ServerIOLogLevel, std::string_view text) {
             std::lock_guard lock(logLock);
