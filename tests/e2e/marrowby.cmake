@@ -9,9 +9,6 @@ if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET Brasko AND TARGET Caddow AND T
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}"
     MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"
     QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
-  # scripts/run of this tree over this build (TRunScript).
-  target_compile_definitions(marrowbyharness PRIVATE
-    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BUILD_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(marrowbyharness Marrowby quote-server sample-gen Brasko Caddow Brindle)
 
   velmora_add_gtest(test_e2e_marrowby

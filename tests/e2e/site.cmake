@@ -3,13 +3,13 @@
 # the settings the script wrote, show the site's pages. The program runs from a folder of its own
 # (tests/site-e2e/) so that the Config/Marrowby.ini it takes from the script's program folder is
 # read by no other suite. Pictures under tests/artifacts/site/.
-if(VELMORA_WITH_QT AND TARGET marrowbyharness AND TARGET marrowbyapp AND TARGET helpwindow AND TARGET Kessa
+if(VELMORA_WITH_QT AND TARGET runscriptdriver AND TARGET marrowbyapp AND TARGET helpwindow AND TARGET Kessa
    AND TARGET Ruvok AND TARGET Nimbrel AND TARGET Caddow AND TARGET Brasko AND TARGET quote-server
    AND TARGET sample-gen AND TARGET quoteserverprocess)
   velmora_add_e2e(site
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/site/siteE2ETest.cpp
             ${CMAKE_SOURCE_DIR}/tests/support/webEngineSanitizerOptions.cpp
-    LIBS Kessa Ruvok Nimbrel Tessel marrowbyapp helpwindow marrowbyharness
+    LIBS Kessa Ruvok Nimbrel Tessel marrowbyapp helpwindow runscriptdriver
     PLUGINS Brasko Caddow Kessa Ruvok Nimbrel)
   set(site_e2e_dir ${CMAKE_BINARY_DIR}/tests/site-e2e)
   set_target_properties(test_e2e_site PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site_e2e_dir}

@@ -70,7 +70,8 @@ TEST_F(QuoteServerSite, ServesTheSiteWithTheTokenOfItsPrefix) {
     EXPECT_EQ(a.status, 200) << a.raw.substr(0, 300);
     EXPECT_NE(a.body.find("<h1>大小非解禁</h1>"), std::string::npos);
     const auto builtIn = testsupport::rawHttpExchange(
-        port, testsupport::httpRequest("/dxf/dp.aspx?css=jmw2010&pwd=" + WebKeyOfDay(C_DEFAULT_WEB_KEY_PREFIX, localDay())));
+        port, testsupport::httpRequest("/dxf/dp.aspx?css=jmw2010&pwd=" +
+                                       WebKeyOfDay(C_DEFAULT_WEB_KEY_PREFIX, localDay())));
     EXPECT_EQ(builtIn.status, 403) << "the token of another prefix";
     const int status = server.stop(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << server.log();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "marrowbyHarness.h"
+#include "runScriptDriver.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

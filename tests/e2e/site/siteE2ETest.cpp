@@ -20,8 +20,8 @@
 #include "WebKey.h"
 #include "WebWindows.h"
 #include "cjkFonts.h"
-#include "marrowbyHarness.h"
 #include "rawHttp.h"
+#include "runScriptDriver.h"
 #include "ufmAbout.h"
 #include "ufmHelp.h"
 #include "ufmHome.h"
@@ -151,7 +151,7 @@ protected:
         FolderLock = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         if (FolderLock >= 0) ::flock(FolderLock, LOCK_EX);
         InstallCjkFontSubstitutes();
-        Home = new fs::path(marrowbytest::ShortTempDir("vsite-"));
+        Home = new fs::path(testsupport::makeTempDir("vsite-"));
         fs::create_directories(*Home / "xdg");
         fs::permissions(*Home / "xdg", fs::perms::owner_all);
         // A program folder whose settings already have a token prefix of their own, another site
