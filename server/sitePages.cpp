@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "WebKey.h"
@@ -29,6 +29,24 @@ std::string realPath(const fs::path& APath) {
 bool isRegularFile(const std::string& APath) {
     struct stat st {};
     return ::stat(APath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "/a/b/" of the segments, each percent-encoded but for unreserved characters: a redirect names the
+// folder itself, whatever bytes the request spelled it with.
+std::string folderPath(const fs::path& ARelative) {
+    std::string out = "/";
+    for (const auto& part : ARelative) {
+        for (unsigned char c : part.string()) {
+            if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+                out.push_back(static_cast<char>(c));
+            } else {
+                static const char hex[] = "0123456789ABCDEF";
+                out += {'%', hex[c >> 4], hex[c & 15]};
+            }
+        }
+        out.push_back('/');
+    }
+    return out;
 }
 
 bool endsWith(std::string_view AText, std::string_view AEnd) {
@@ -146,7 +164,7 @@ SiteAnswer SitePages::answer(std::string_view AMethod, std::string_view APath,
         if (APath.back() != '/') {
             SiteAnswer a;
             a.status = 301;
-            a.location = std::string(APath) + "/";
+            a.location = folderPath(relative);
             return a;
         }
         target /= "index.html";

@@ -134,10 +134,23 @@ TEST_F(SitePagesTest, ErrorsCarryTheSitesPagesOrChineseOnesBuiltIn) {
     EXPECT_EQ(missing.body.find("secret"), std::string::npos);
 }
 
-TEST_F(SitePagesTest, AFolderWithoutItsSlashIsRedirected) {
-    const SiteAnswer a = pages().answer("GET", "/IF", {});
-    EXPECT_EQ(a.status, 301);
-    EXPECT_EQ(a.location, "/IF/");
+TEST_F(SitePagesTest, AFolderWithoutItsSlashIsRedirectedToItself) {
+    fs::create_directories(root / "两 个");
+    writeFile(root / "两 个/index.html", "x");
+    const struct {
+        const char* path;
+        const char* location;
+    } cases[] = {
+        {"/IF", "/IF/"},
+        {"//IF", "/IF/"},  // not "//IF/", which a browser would take for another host
+        {"/./IF", "/IF/"},
+        {"/两 个", "/%E4%B8%A4%20%E4%B8%AA/"},
+    };
+    for (const auto& c : cases) {
+        const SiteAnswer a = pages().answer("GET", c.path, {});
+        EXPECT_EQ(a.status, 301) << c.path;
+        EXPECT_EQ(a.location, c.location) << c.path;
+    }
 }
 
 TEST_F(SitePagesTest, TheTokenIsTheTerminalsOfThePrefixAndTheDay) {
