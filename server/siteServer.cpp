@@ -142,6 +142,7 @@ void SiteServer::start(const std::string& AHost, uint16_t APort) {
         std::string line =
             "site " + std::to_string(res.status) + " " + loggable(req.method) + " " + loggable(req.target);
         if (res.status >= 400 && !t_reason.empty()) line += " (" + t_reason + ")";
+        t_reason.clear();  // an error the library answers by itself has no reason of ours
         ServerIOLog(ServerIOLogLevel::Info, line);
     });
 
