@@ -152,7 +152,9 @@ TEST_F(SampleSite, EveryAddressTheTerminalBuildsHasItsPage) {
         EXPECT_EQ(between(html, "<h1>", "</h1>"), c.heading);
         const auto without = site.answer("GET", c.path, {{"css", "jmw2010"}});
         EXPECT_EQ(without.status, c.token ? 403 : 200);
-        if (c.token) EXPECT_NE(without.body.find("<h1>访问被拒绝</h1>"), std::string::npos) << without.body;
+        if (c.token) {
+            EXPECT_NE(without.body.find("<h1>访问被拒绝</h1>"), std::string::npos) << without.body;
+        }
     }
     EXPECT_NE(site.answer("GET", "/no/such/page.aspx", {}).body.find("<h1>页面不存在</h1>"),
               std::string::npos);

@@ -149,7 +149,9 @@ TEST_F(SiteServerTest, OnlyGetAndHeadAreAnswered) {
         // is answered as itself, or the connection ends.
         EXPECT_EQ(a.raw.find("HTTP/1.1 400"), std::string::npos) << method << "\n" << a.raw;
         const size_t second = a.raw.find("HTTP/1.1 ", 8);
-        if (second != std::string::npos) EXPECT_EQ(a.raw.compare(second, 12, "HTTP/1.1 200"), 0) << a.raw;
+        if (second != std::string::npos) {
+            EXPECT_EQ(a.raw.compare(second, 12, "HTTP/1.1 200"), 0) << a.raw;
+        }
     }
     // Without a body, the same.
     for (const char* method : {"POST", "PUT", "DELETE"}) {

@@ -461,8 +461,9 @@ TEST_F(SiteE2E, TheSiteRefusesEscapesAndOtherMethods) {
         EXPECT_EQ(a.status, c.status) << a.raw.substr(0, 300);
         EXPECT_EQ(a.raw.find("top secret"), std::string::npos);
         EXPECT_EQ(a.raw.find("root:"), std::string::npos);
-        if (*c.heading)
+        if (*c.heading) {
             EXPECT_NE(a.body.find(std::string("<h1>") + c.heading + "</h1>"), std::string::npos) << a.body;
+        }
         EXPECT_EQ(a.header("content-type"), "text/html; charset=utf-8");
     }
     fs::remove(*Home / "site" / "leak.txt");
