@@ -450,17 +450,17 @@ private:
 
     // Each stock's basic figures: code, name, sector, total and floating shares, EPS, net assets
     // per share, PE.
-    std::vector<TRow> basics() {
-        std::vector<TRow> out;
-        for (const auto& s : FStocks) {
-            const auto rows = ask("基本数据", "2," + quotedArg(s.Code));
-            if (!rows.empty()) out.push_back(rows.front());
-        }
-        return out;
+    const std::vector<TRow>& basics() {
+        if (FBasics.empty())
+            for (const auto& s : FStocks) {
+                const auto rows = ask("基本数据", "2," + quotedArg(s.Code));
+                if (!rows.empty()) FBasics.push_back(rows.front());
+            }
+        return FBasics;
     }
 
     void panorama() {
-        const auto all = basics();
+        const auto& all = basics();
         struct TSum {
             int count = 0, profit = 0, loss = 0;
             double eps = 0;
@@ -699,6 +699,7 @@ private:
     uint32_t FToday = 0;
     std::vector<TStock> FStocks, FIndexes;
     std::map<std::string, std::string> FCodeOfName;
+    std::vector<TRow> FBasics;  // asked once, for two pages
 };
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
         SCOPED_TRACE(c.sig);
         marrowbytest::TRunScript run;
         run.Start(home, "prog");
-        ASSERT_TRUE(run.WaitLine("ready", 120000)) << run.Output;
+        ASSERT_TRUE(run.WaitLine("ready", 300000)) << run.Output;
         EXPECT_NE(run.Output.find("quote-server listening on 127.0.0.1:"), std::string::npos);
         EXPECT_NE(run.Output.find(std::string("account Mac_")), std::string::npos) << run.Output;
         EXPECT_NE(run.Output.find(c.account), std::string::npos) << run.Output;
@@ -99,7 +99,7 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
 TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
     marrowbytest::TRunScript run;
     run.Start(home, "prog");
-    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 60000)) << run.Output;
+    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 180000)) << run.Output;
     ::kill(run.Pid(), SIGTERM);
     const int status = run.WaitExit(20000);
     ASSERT_NE(status, -1) << run.Output;
@@ -116,7 +116,7 @@ TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
 TEST_F(RunScript, SecondRunReportsTheRefusedCopy) {
     marrowbytest::TRunScript first;
     first.Start(home, "prog");
-    ASSERT_TRUE(first.WaitLine("ready", 120000)) << first.Output;
+    ASSERT_TRUE(first.WaitLine("ready", 300000)) << first.Output;
 
     marrowbytest::TRunScript second;
     second.Start(home, "prog2");

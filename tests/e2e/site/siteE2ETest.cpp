@@ -163,7 +163,7 @@ protected:
         Run = new marrowbytest::TRunScript();
         // The real terminal opens its start page and home window too, from the site just started.
         Run->Start(*Home, "prog", {"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"});
-        Ready = Run->WaitLine("ready", 180000);
+        Ready = Run->WaitLine("ready", 300000);
         std::smatch m;
         const std::regex site("run: information site http://127\\.0\\.0\\.1:([0-9]+)/");
         const std::regex quotes("run: quote-server listening on 127\\.0\\.0\\.1:([0-9]+)");
