@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -18,7 +17,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QWindow>
 
 #include <unistd.h>
@@ -32,7 +30,6 @@
 #include "DockPanelDefine.h"
 #include "FrameworkLog.h"
 #include "Global.h"
-#include "IniFiles.h"
 #include "LocalMessage.h"
 #include "MainLayout.h"
 #include "PendingUpdate.h"
@@ -320,8 +317,8 @@ void TfmMarrowby::BuildMenus() {
     helpTopics->setObjectName(QStringLiteral("actHelp"));
     helpTopics->setEnabled(WebWindowsRegistered());
     help->addSeparator();
-    QAction* maker = help->addAction(QStringLiteral("Velmora"), this,
-                                     [] { QDesktopServices::openUrl(QUrl(TfmAbout::MakerAddress())); });
+    // The maker's site opens in the terminal's own web window, like every page of the site.
+    QAction* maker = help->addAction(QStringLiteral("Velmora"), this, [] { OpenMakerSite(); });
     maker->setObjectName(QStringLiteral("actMaker"));
     QAction* about = help->addAction(QString::fromUtf8("关于"), this, [this] { ShowAboutBox(this); });
     about->setObjectName(QStringLiteral("actAbout"));
@@ -519,30 +516,7 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
 }
 
 void TfmMarrowby::OpenStartPage() {
-    TPluginLib* lib = Plugins ? Plugins->FindPlugin(QString::fromLatin1(C_ARTICLES_CLASS)) : nullptr;
-    TPluginBase* articles = lib ? lib->Plugin() : nullptr;
-    // The embedded browser runs only where the program allowed its web windows (as root only with
-    // the sandbox flag; the GL context shared before the application existed).
-    if (!articles || !WebWindowsRegistered()) return;
-    // [Web] StartUrl of Config/Marrowby.ini; unset, the information site's own page. Only web
-    // addresses are taken: the page may open windows, so it must not be a local file.
-    QString address;
-    try {
-        const TMemIniFile ini(configpaths::ProgramFolder() / "Config" / "Marrowby.ini");
-        address = QString::fromStdString(ini.ReadString("Web", "StartUrl", "")).trimmed();
-    } catch (const std::exception&) {
-        // A missing or unreadable settings file leaves the site's page.
-    }
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!address.isEmpty() && (!url.isValid() || url.host().isEmpty() ||
-                               (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))) {
-        FrameworkLog("start page: [Web] StartUrl is not a web address, the site's page is shown: " +
-                     address.toStdString());
-        address.clear();
-    }
-    TWebPageArgs args{address, QString::fromUtf8(C_START_PAGE_CAPTION)};
-    articles->CallCmd(C_CMD_WEB_URL, &args, 0);
+    ShowSitePage(StartPageAddress(), QString::fromUtf8(C_START_PAGE_CAPTION));
 }
 
 bool TfmMarrowby::event(QEvent* e) {

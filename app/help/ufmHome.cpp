@@ -46,8 +46,9 @@ TfmHome::TfmHome(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(EmbeddedWB1);
-    // The token is the one of today, computed now.
-    const QUrl url = HomeUrl(SiteAddress(), GetWebKey(), Global().G_UserID);
+    // The token is the one of today, computed now with the prefix of the setting every other page
+    // of the site takes it from.
+    const QUrl url = HomeUrl(SiteAddress(), GetWebKeyOfSetting(QDate::currentDate()), Global().G_UserID);
     if (!url.isEmpty()) EmbeddedWB1->setUrl(url);
 }
 

@@ -1,5 +1,7 @@
 // The about box: the version of the version file, the maker's address from the settings (only
-// http and https), and its picture.
+// http and https), its picture, and the maker's site opening in no outside browser.
+#include <QAction>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,10 +10,20 @@
 #include "Global.h"
 #include "appTestSupport.h"
 #include "ufmAbout.h"
+#include "ufmMarrowby.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Notes every address that would open in an outside browser.
+class TOutsideBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& AUrl) { Opened << AUrl; }
+};
 
 class About : public AppTest {};
 
@@ -62,4 +74,37 @@ TEST_F(About, ShowsTheVersionAndClosesWithOk) {
     Global().G_Version.clear();
 }
 
+// The maker's site opens in the terminal's own web window, from the about box's link (which closes
+// the box) and from the menu entry "Velmora": never in an outside browser.
+TEST_F(About, TheMakersSiteOpensInNoOutsideBrowser) {
+    TOutsideBrowser outside;
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &outside, "open");
+    writeFile("Config/Marrowby.ini", "[Help]\nMakerUrl=http://127.0.0.1:9/maker/\n");
+    bool closedByLink = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->lblLink->text().contains(QStringLiteral("http://127.0.0.1:9/maker/")));
+        emit box->lblLink->linkActivated(QStringLiteral("http://127.0.0.1:9/maker/"));
+        closedByLink = waitUntil([&] { return !box->isVisible(); }, 10000);
+        if (!closedByLink) box->reject();
+    });
+    ShowAboutBox();
+    EXPECT_TRUE(closedByLink);
+    {
+        TfmMarrowby window;
+        auto* maker = window.findChild<QAction*>(QStringLiteral("actMaker"));
+        ASSERT_NE(maker, nullptr);
+        EXPECT_EQ(maker->text(), QStringLiteral("Velmora"));
+        maker->trigger();
+        settle();
+    }
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_TRUE(outside.Opened.isEmpty()) << outside.Opened.front().toString().toStdString();
+}
+
 }  // namespace
+
+#include "AboutTest.moc"

@@ -37,3 +37,12 @@ if(TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
   target_compile_definitions(test_e2e_quote_server_limits PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
   add_dependencies(test_e2e_quote_server_limits quote-server)
 endif()
+
+# quote-server --site as a program: its site line, the token of its prefix, its refusals.
+if(TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
+  velmora_add_gtest(test_e2e_quote_server_site
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/quoteServerSiteE2ETest.cpp
+    LIBS samplegen quoteserverprocess wire)
+  target_compile_definitions(test_e2e_quote_server_site PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
+  add_dependencies(test_e2e_quote_server_site quote-server)
+endif()

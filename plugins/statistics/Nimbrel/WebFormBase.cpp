@@ -201,10 +201,7 @@ QString InfoSitePageUrl(const QString& APath) {
 }
 
 QString DailyWebToken(const QDate& ADay) {
-    const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
-    const QString prefix = ini.value(QStringLiteral("Web/TokenPrefix")).toString().trimmed();
-    SetWebKeyPrefix(prefix.isEmpty() ? QString::fromLatin1(C_DEFAULT_WEB_KEY_PREFIX) : prefix);
-    return GetWebKey(ADay);
+    return GetWebKeyOfSetting(ADay);
 }
 
 QString DailyWebToken() {

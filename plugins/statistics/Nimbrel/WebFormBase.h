@@ -78,8 +78,8 @@ void SetInfoSiteUrl(const QUrl& AUrl);
 // site's address with exactly one "/" between it and the path.
 QString InfoSitePageUrl(const QString& APath);
 
-// The daily web token of ADay (GetWebKey) with the prefix of the setting Web/TokenPrefix of
-// Config/Marrowby.ini; the built-in prefix when the setting is unset. Every web page that carries
-// the token takes it from here, so one setting serves them all.
+// The daily web token of ADay with the prefix of the setting Web/TokenPrefix of
+// Config/Marrowby.ini; the built-in prefix when the setting is unset (GetWebKeyOfSetting, which the
+// home page of the main program takes too).
 QString DailyWebToken(const QDate& ADay);
 QString DailyWebToken();  // today, local time
