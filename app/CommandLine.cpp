@@ -12,12 +12,29 @@ struct TQtOption {
     bool TakesValue;
 };
 const TQtOption kQtOptions[] = {
-    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"reverse", false},
-    {"session", true}, {"style", true}, {"stylesheet", true}, {"widgetcount", false},
-    {"display", true}, {"geometry", true}, {"name", true}, {"title", true},
-    {"visual", true}, {"ncols", true}, {"cmap", false}, {"nograb", false}, {"dograb", false},
-    {"sync", false}, {"qmljsdebugger", true},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"visual", true},
+    {"ncols", true},
+    {"cmap", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"qmljsdebugger", true},
 };
 
 const TQtOption* qtOption(const std::string& AArg) {

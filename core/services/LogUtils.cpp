@@ -1,6 +1,5 @@
 #include "LogUtils.h"
 
-#include "gbkText.h"
 #include "programPath.h"
 
 #include <QLoggingCategory>
@@ -178,8 +177,8 @@ void TLogSystem::AddLog(const QString& AInfo, bool ASaveTime, bool ANewLine, boo
         }
         const std::size_t prefixLength = bytes.size();
         if (EnsureFile(now)) {
-            bytes += platform::utf8ToGbk(AInfo.toStdString());
-            if (ANewLine) bytes += "\r\n";
+            bytes += AInfo.toStdString();
+            if (ANewLine) bytes += '\n';
             WriteBytes(bytes);
         }
         if ((FDebugMode || !ANotCallOnLog) && FOnAddLog) {
@@ -225,7 +224,7 @@ bool TLogSystem::AddLogFail() {
 }
 
 void TLogSystem::AddEof() {
-    AddLog(QStringLiteral("\r"), false, true, false);
+    AddLog(QString(), false, true, false);
 }
 
 void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
@@ -241,8 +240,8 @@ void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
             for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((id >> (8 * i)) & 0xFF);
             appendStamp(bytes, now);
             bytes += " | ";
-            bytes += platform::utf8ToGbk(Info.toStdString());
-            bytes += "\r\n";
+            bytes += Info.toStdString();
+            bytes += '\n';
             WriteBytes(bytes);
         }
     } catch (const std::exception& e) {

@@ -72,7 +72,8 @@ struct TRun {
     int status;
     QString out, err;
 };
-TRun runProgram(const QStringList& args, const QString& program = QStringLiteral(VELMORA_BIN_DIR "/Marrowby")) {
+TRun runProgram(const QStringList& args,
+                const QString& program = QStringLiteral(VELMORA_BIN_DIR "/Marrowby")) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -81,8 +82,8 @@ TRun runProgram(const QStringList& args, const QString& program = QStringLiteral
     p.setProcessEnvironment(env);
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(CommandLine, ProgramAnswersHelpVersionAndAWrongOption) {

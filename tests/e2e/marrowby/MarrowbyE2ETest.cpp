@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -191,6 +192,13 @@ TEST_F(MarrowbyE2E, RefusedUnattendedLoginEndsWithTheReason) {
     const std::string log = ReadLogs(home / "prog");
     EXPECT_NE(log.find("login refused (1): 用户不存在"), std::string::npos) << log;
     EXPECT_NE(log.find("登录失败, 程序结束"), std::string::npos) << log;
+    // The log is for people on Linux: UTF-8 text with LF line ends, the reason readable as it is.
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArray::fromStdString(log));
+    EXPECT_FALSE(utf8.hasError());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("用户不存在")));
+    EXPECT_EQ(log.back(), '\n');
 }
 
 TEST_F(MarrowbyE2E, OpensTheChartWindowOnTheLastViewedStockAndAsksForItsData) {

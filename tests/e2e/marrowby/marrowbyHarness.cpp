@@ -14,7 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "gbkText.h"
 #include "sampleServer.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +47,7 @@ std::string ReadLogs(const fs::path& folder) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        all += platform::gbkToUtf8(ss.str());
+        all += ss.str();
     }
     return all;
 }

@@ -32,7 +32,7 @@ void WriteServers(const std::filesystem::path& folder, uint16_t port);
 std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home,
                                                                    int freeLoginLevel = 16);
 
-// The program's daily log files below folder/Log, in UTF-8, oldest first.
+// The program's daily log files below folder/Log (UTF-8), oldest first.
 std::string ReadLogs(const std::filesystem::path& folder);
 
 // A short private folder (socket paths are limited to 108 bytes).
