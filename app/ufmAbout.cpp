@@ -9,6 +9,7 @@
 
 #include "AppHost.h"
 #include "ConfigPaths.h"
+#include "DataBindingVersion.h"
 #include "Global.h"
 #include "IniFiles.h"
 
@@ -99,6 +100,16 @@ TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
 void ShowAboutBox(QWidget* AOwner) {
     if (AppStopRequested()) return;
     TfmAbout box(AOwner);
-    box.lbl2->setText(Global().G_Version);
+    // The version the login read from the version file; the file itself before any login.
+    QString version = Global().G_Version;
+    if (version.isEmpty()) {
+        try {
+            version =
+                QString::fromStdString(databinding::LoadLastversion(configpaths::VersionFile())->version());
+        } catch (const std::exception&) {
+            // No version file: no version to show.
+        }
+    }
+    box.lbl2->setText(version);
     box.exec();
 }

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTimer>
 
@@ -244,6 +245,29 @@ TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
     EXPECT_EQ(g_searches, (std::vector<std::string>{"search 600000 1"}));
     EXPECT_TRUE(ShowStockInSearchBar("000001", 2));
     EXPECT_EQ(g_searches.back(), "search 000001 2");
+}
+
+// The fixed menus as the bar shows them: only "帮助" is there for a user; "系统", "查看" (with
+// "选项", the options dialog's only entry) and "数据表格" are kept hidden.
+TEST_F(MainWindow, OnlyTheHelpMenuOfTheFixedOnesIsShown) {
+    const struct {
+        const char* caption;
+        bool shown;
+    } menus[] = {{"系统", false}, {"查看", false}, {"数据表格", false}, {"帮助", true}};
+    for (const auto& m : menus) {
+        QAction* found = nullptr;
+        for (QAction* a : window->brMainMenu->actions())
+            if (a->text() == QString::fromUtf8(m.caption)) found = a;
+        ASSERT_NE(found, nullptr) << m.caption;
+        EXPECT_EQ(found->isVisible(), m.shown) << m.caption;
+        if (std::string(m.caption) == "查看") {
+            ASSERT_NE(found->menu(), nullptr);
+            bool options = false;
+            for (QAction* a : found->menu()->actions())
+                options = options || a->text() == QString::fromUtf8("选项");
+            EXPECT_TRUE(options) << "the options dialog's entry stays in its hidden menu";
+        }
+    }
 }
 
 }  // namespace
