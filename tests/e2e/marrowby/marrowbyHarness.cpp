@@ -74,6 +74,15 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     WriteServers(folder, port);
 }
 
+void PrepareWholeProgramFolder(const fs::path& folder, const fs::path& binDir, uint16_t port) {
+    PrepareProgramFolder(folder, binDir, port);
+    const auto copy = fs::copy_options::overwrite_existing;
+    for (const auto& e : fs::directory_iterator(binDir))
+        if (e.path().extension() == ".so") fs::copy_file(e.path(), folder / e.path().filename(), copy);
+    if (fs::is_directory(binDir / "skins"))
+        fs::copy(binDir / "skins", folder / "skins", copy | fs::copy_options::recursive);
+}
+
 // ---- the program ----
 
 TMarrowbyProcess::~TMarrowbyProcess() {
@@ -82,7 +91,7 @@ TMarrowbyProcess::~TMarrowbyProcess() {
 }
 
 void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::string>& args,
-                             const fs::path& home) {
+                             const fs::path& home, const std::vector<std::string>& env) {
     fs::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
     FErrFile = home / "marrowby.stderr";
@@ -105,6 +114,7 @@ void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::stri
         ::setenv("LSAN_OPTIONS", "suppressions=" MARROWBY_LSAN_SUPPRESSIONS, 1);
         ::putenv(const_cast<char*>(runtime.c_str()));
         ::putenv(const_cast<char*>(config.c_str()));
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> a;
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);

@@ -25,6 +25,10 @@ namespace marrowbytest {
 void PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
                           uint16_t port);
 void WriteServers(const std::filesystem::path& folder, uint16_t port);
+// The same with every library of binDir (all plug-ins the shipped layout names) and the skins:
+// the whole terminal, as scripts/run installs it.
+void PrepareWholeProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
+                               uint16_t port);
 
 // quote-server started on a free loopback port over a small sample database written into home
 // (accounts unknown to it are let in at freeLoginLevel, as the program's adapter-address account
@@ -42,9 +46,10 @@ class TMarrowbyProcess {
 public:
     using TClock = std::chrono::steady_clock;
     ~TMarrowbyProcess();
-    // Starts folder/Marrowby with args; runtime and configuration folders below `home`.
+    // Starts folder/Marrowby with args; runtime and configuration folders below `home`; offscreen
+    // unless env ("NAME=VALUE" each, set last) says otherwise.
     void Start(const std::filesystem::path& folder, const std::vector<std::string>& args,
-               const std::filesystem::path& home);
+               const std::filesystem::path& home, const std::vector<std::string>& env = {});
     // The next line of standard output that starts with prefix (earlier other lines are kept in
     // Lines()); "" after the time-out.
     std::string WaitLine(const std::string& prefix, int timeoutMs);
