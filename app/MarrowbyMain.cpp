@@ -213,6 +213,7 @@ int MarrowbyMain(int argc, char** argv) {
         main = std::make_unique<TfmMarrowby>();
         if (keyWizzard) keyWizzard->SetMainWindow(main.get());
         if (options.Unattended) {
+            main->SetShowUnwritable(false);  // said on standard error already
             main->SetUpdateQuestion([](const QString&) { return false; });
             QObject::connect(main.get(), &TfmMarrowby::ReloginFinished, [](bool ok) {
                 printEvent(ok ? QStringLiteral("relogin ok") : QStringLiteral("relogin failed"));

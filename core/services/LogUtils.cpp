@@ -1,5 +1,6 @@
 #include "LogUtils.h"
 
+#include "UnwritableReport.h"
 #include "programPath.h"
 
 #include <QLoggingCategory>
@@ -61,9 +62,8 @@ std::string dayFileName(const T& t) {
 std::filesystem::path makeRoot(const std::filesystem::path& base) {
     try {
         return platform::ensureDir(base, "Log");
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // The first entry tries to create it again and reports the failure there.
-        qCWarning(lcLog) << "cannot create the log folder:" << e.what();
         return platform::resolvePath(base, "Log");
     }
 }
@@ -135,7 +135,8 @@ bool TLogSystem::EnsureFile(const TLocalTime& ANow) {
     std::filesystem::create_directories(FRootPath, ec);
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        qCWarning(lcLog) << "cannot open log file" << name.c_str() << ":" << std::strerror(errno);
+        // Said once: every entry tries again, and a folder without write rights stays so.
+        ReportUnwritable(QString::fromUtf8("日志"), name, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (::flock(fd, (FExclusiveMode ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {

@@ -21,6 +21,7 @@
 #include "PluginBase.h"
 #include "SearchBar.h"
 #include "TimerPlugin.h"
+#include "UnwritableReport.h"
 #include "appTestSupport.h"
 #include "ufmLogin.h"
 #include "ufmMarrowby.h"
@@ -268,6 +269,35 @@ TEST_F(MainWindow, OnlyTheHelpMenuOfTheFixedOnesIsShown) {
             EXPECT_TRUE(options) << "the options dialog's entry stays in its hidden menu";
         }
     }
+}
+
+// What cannot be written is shown once the window is there, all of it in one box; what comes
+// later in a box of its own; the same thing twice only once.
+TEST_F(MainWindow, UnwritablePlacesAreShownOnceWhenTheWindowShows) {
+    ResetUnwritableReports();
+    ReportUnwritable(QString::fromUtf8("日志"), "/opt/prog/Log/20240105.log",
+                     QStringLiteral("Permission denied"));
+    ReportUnwritable(QString::fromUtf8("日志"), "/opt/prog/Log/20240105.log",
+                     QStringLiteral("Permission denied"));
+    ReportUnwritable(QString::fromUtf8("行情数据"), "/opt/prog/Data", QString());
+    EXPECT_TRUE(boxes.empty()) << "nothing is shown before the window";
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return !boxes.empty(); }, 60000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QString::fromUtf8("系统提示"));
+    EXPECT_EQ(boxes[0].Icon, TMsgIcon::Warning);
+    EXPECT_TRUE(boxes[0].Text.startsWith(QString::fromUtf8(
+        "无法写入日志: /opt/prog/Log/20240105.log (Permission denied)\n无法写入行情数据: /opt/prog/Data\n")))
+        << boxes[0].Text.toStdString();
+    ReportUnwritable(QString::fromUtf8("用户设置"), "/opt/prog/UserData",
+                     QStringLiteral("Read-only file system"));
+    ReportUnwritable(QString::fromUtf8("日志"), "/opt/prog/Log/20240106.log", QString());
+    ASSERT_TRUE(spinUntil([&] { return boxes.size() == 2; }, 60000));
+    settle();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].Text.startsWith(QString::fromUtf8("无法写入用户设置: /opt/prog/UserData")))
+        << boxes[1].Text.toStdString();
+    ResetUnwritableReports();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "LogUtils.h"
+#include "UnwritableReport.h"
 
 #include "messageCapture.h"
 
@@ -121,6 +122,25 @@ TEST_F(TLogSystemTest, EventGetsStampedTextWithoutLineEndAndFiresSuppressedOnlyI
     EXPECT_EQ(events[0].time, kMorning);
     EXPECT_EQ(events[0].info, QString::fromStdString(kStamp) + QStringLiteral("\tone"));
     EXPECT_EQ(events[1].info, QStringLiteral("three"));
+}
+
+// A log that cannot be written (its folder cannot be made: a file stands in its place) says so
+// once, with the place, however many entries come; every entry goes on trying, and the first
+// one that can be written is.
+TEST_F(TLogSystemTest, UnwritableLogIsSaidOnceWithItsPlace) {
+    ResetUnwritableReports();
+    std::ofstream(base / "Log") << "not a folder";
+    auto log = makeLog();
+    for (int i = 0; i < 44; ++i) log->AddLog(QStringLiteral("entry %1").arg(i), true, true, false);
+    const QStringList said = UnwritableReports();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("无法写入日志: "))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString::fromStdString(dayFile().string()))) << said[0].toStdString();
+    fs::remove(base / "Log");
+    log->AddLog(QStringLiteral("kept"), false, true, false);
+    EXPECT_EQ(readBytes(dayFile()), "kept\n");
+    EXPECT_EQ(UnwritableReports().size(), 1);
+    ResetUnwritableReports();
 }
 
 TEST_F(TLogSystemTest, FailingEventHandlerIsDroppedAndTheEntryKept) {
