@@ -158,7 +158,7 @@ void TdmMain::DataModuleCreate() {
     // A program folder without write rights: the market data of this run is kept in a private
     // folder of its own (what the program folder holds is copied there first), and the user is
     // told once that it is not kept.
-    const QString reason = FLastError;
+    const QString reason = FStoreError;
     char pattern[] = "/tmp/velmora-store-XXXXXX";
     const QByteArray base = qgetenv("XDG_RUNTIME_DIR");
     std::string where = (!base.isEmpty() && base.startsWith('/') ? base.toStdString() : std::string("/tmp")) +
@@ -214,7 +214,8 @@ bool TdmMain::OpenStore(const std::filesystem::path& ABase) {
     } catch (...) {
         // Another instance holding the files, a folder that cannot be created: nothing is
         // written, and InitSocketEnv reports it so that start-up ends.
-        FLastError = QStringLiteral("本地数据无法打开: ") + describe(std::current_exception());
+        FStoreError = describe(std::current_exception());
+        FLastError = QStringLiteral("本地数据无法打开: ") + FStoreError;
         FStoreOpened = false;
     }
     return FStoreOpened;

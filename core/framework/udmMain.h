@@ -127,6 +127,7 @@ private:
     void (*FPrevLogProc)(std::string_view) = nullptr;
     void (*FPrevStoreLogProc)(std::string_view) = nullptr;
     QString FLastError;
+    QString FStoreError;         // why the store last failed to open
     QString FServer;             // host:port of the last login, for the log
     bool FLinkUp = false;        // connected since the last loss was logged
     QString FLastUpdateProblem;  // why the update program did not start, as last logged

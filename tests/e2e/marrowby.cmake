@@ -10,6 +10,9 @@ if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET Brasko AND TARGET Caddow AND T
     MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"
     QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
   add_dependencies(marrowbyharness Marrowby quote-server sample-gen Brasko Caddow Brindle)
+  if(TARGET Nimbrel)
+    add_dependencies(marrowbyharness Nimbrel)
+  endif()
 
   velmora_add_gtest(test_e2e_marrowby
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/MarrowbyE2ETest.cpp

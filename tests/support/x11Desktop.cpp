@@ -28,7 +28,8 @@ struct TConnection {
         return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     // The property's bytes (at most AMaxLongs 32-bit units); empty when it is not set.
-    QByteArray Property(xcb_window_t AWindow, xcb_atom_t AName, xcb_atom_t AType, uint32_t AMaxLongs = 4096) const {
+    QByteArray Property(xcb_window_t AWindow, xcb_atom_t AName, xcb_atom_t AType,
+                        uint32_t AMaxLongs = 4096) const {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
             xcb_get_property_reply(C, xcb_get_property(C, 0, AWindow, AName, AType, 0, AMaxLongs), nullptr),
             &std::free);
@@ -73,11 +74,13 @@ bool TX11Desktop::Start(int AWidth, int AHeight, int AWaitMs) {
         wait);
     const QByteArray number = FServer.readLine().trimmed();
     if (number.isEmpty()) {
-        FError = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(FServer.readAllStandardError());
+        FError =
+            QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(FServer.readAllStandardError());
         return false;
     }
     FDisplay = ":" + number;
-    if (!eventually([&] { return TConnection(FDisplay).Ok() || FServer.state() == QProcess::NotRunning; }, wait) ||
+    if (!eventually([&] { return TConnection(FDisplay).Ok() || FServer.state() == QProcess::NotRunning; },
+                    wait) ||
         FServer.state() != QProcess::Running) {
         FError = QStringLiteral("Xvfb takes no connections on ") + QString::fromLatin1(FDisplay);
         return false;
@@ -143,7 +146,8 @@ std::vector<TX11Desktop::TWindow> TX11Desktop::Windows() const {
             &std::free);
         if (g && at) w.Geometry = QRect(at->dst_x, at->dst_y, g->width, g->height);
         const auto e = c.Longs(id, extents, XCB_ATOM_CARDINAL);  // left, right, top, bottom
-        w.Frame = e.size() == 4 ? w.Geometry.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3])) : w.Geometry;
+        w.Frame =
+            e.size() == 4 ? w.Geometry.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3])) : w.Geometry;
         // WM_SIZE_HINTS: flags, 4 obsolete fields, then the minimum (flag PMinSize, 1 << 4).
         const auto hints = c.Longs(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
         if (hints.size() >= 7 && (hints[0] & (1u << 4))) w.MinSize = QSize(int(hints[5]), int(hints[6]));
@@ -182,7 +186,8 @@ bool TX11Desktop::Type(uint32_t AWindow, const QString& AText) const {
     const xcb_setup_t* setup = xcb_get_setup(c.C);
     const uint8_t first = setup->min_keycode, count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
     std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
-        xcb_get_keyboard_mapping_reply(c.C, xcb_get_keyboard_mapping(c.C, first, count), nullptr), &std::free);
+        xcb_get_keyboard_mapping_reply(c.C, xcb_get_keyboard_mapping(c.C, first, count), nullptr),
+        &std::free);
     if (!map) return false;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int per = map->keysyms_per_keycode;

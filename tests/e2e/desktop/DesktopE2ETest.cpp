@@ -54,7 +54,8 @@ const struct {
 const char* const kMessagePattern = "QT_MESSAGE_PATTERN=[qt %{type} %{category}] %{message}";
 
 std::vector<std::string> ownWarnings(const std::string& AStdErr) {
-    static const QRegularExpression line(QStringLiteral("^\\[qt (warning|critical|fatal) ([^\\]]*)\\] (.*)$"));
+    static const QRegularExpression line(
+        QStringLiteral("^\\[qt (warning|critical|fatal) ([^\\]]*)\\] (.*)$"));
     std::vector<std::string> out;
     std::istringstream in(AStdErr);
     for (std::string l; std::getline(in, l);) {
@@ -62,7 +63,8 @@ std::vector<std::string> ownWarnings(const std::string& AStdErr) {
         if (!m.hasMatch()) continue;
         bool outside = false;
         for (const auto& w : kOutsideWarnings)
-            outside = outside || QRegularExpression(QString::fromUtf8(w.pattern)).match(m.captured(3)).hasMatch();
+            outside =
+                outside || QRegularExpression(QString::fromUtf8(w.pattern)).match(m.captured(3)).hasMatch();
         if (!outside) out.push_back(l);
     }
     return out;
@@ -117,7 +119,9 @@ protected:
             milliseconds(60000));
         return found;
     }
-    std::string name() const { return std::to_string(GetParam().width()) + "x" + std::to_string(GetParam().height()); }
+    std::string name() const {
+        return std::to_string(GetParam().width()) + "x" + std::to_string(GetParam().height());
+    }
 
     TX11Desktop desktop;
     fs::path home;
@@ -138,8 +142,8 @@ TEST_P(Desktop, TheWholeTerminalStaysOnTheScreenAtItsSize) {
 
     // The first screen: both web windows (the start page and the home page) could not load their
     // pages and show the terminal's own.
-    ASSERT_TRUE(eventually(
-        [&] { return count(ReadLogs(home / "prog"), "could not be loaded") >= 2; }, milliseconds(60000)))
+    ASSERT_TRUE(eventually([&] { return count(ReadLogs(home / "prog"), "could not be loaded") >= 2; },
+                           milliseconds(60000)))
         << ReadLogs(home / "prog");
     const std::string log = ReadLogs(home / "prog");
     EXPECT_GE(count(log, "web page: " + site + " could not be loaded"), 1) << log;
@@ -170,7 +174,8 @@ TEST_P(Desktop, TheWholeTerminalStaysOnTheScreenAtItsSize) {
     const QImage shot = desktop.Grab();
     ASSERT_FALSE(shot.isNull());
     fs::create_directories(fs::current_path() / "artifacts");
-    shot.save(QString::fromStdString((fs::current_path() / "artifacts" / ("desktop-" + name() + ".png")).string()));
+    shot.save(
+        QString::fromStdString((fs::current_path() / "artifacts" / ("desktop-" + name() + ".png")).string()));
     // The middle of the MDI area, whatever the screen: right of the left site, below the tabs,
     // above the bottom site.
     const QRect middle(shot.width() * 3 / 10, shot.height() / 10, shot.width() * 6 / 10, shot.height() / 2);
@@ -215,7 +220,8 @@ TEST_P(Desktop, TheWholeTerminalStaysOnTheScreenAtItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, Desktop, ::testing::Values(QSize(1600, 900), QSize(1920, 1080)),
                          [](const ::testing::TestParamInfo<QSize>& i) {
-                             return "At" + std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
+                             return "At" + std::to_string(i.param.width()) + "x" +
+                                    std::to_string(i.param.height());
                          });
 
 }  // namespace

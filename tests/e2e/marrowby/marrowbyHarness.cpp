@@ -1,6 +1,7 @@
 #include "marrowbyHarness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -66,6 +67,9 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
     for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"})
         fs::copy_file(binDir / lib, folder / lib, copy);
+    // The program links the web-page library where Qt WebEngine was there to build it.
+    if (fs::exists(binDir / "libNimbrel.so"))
+        fs::copy_file(binDir / "libNimbrel.so", folder / "libNimbrel.so", copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     // The shipped window layout: the plug-ins it names that are not built yet are left out.
@@ -94,6 +98,12 @@ void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::stri
                              const fs::path& home, const std::vector<std::string>& env) {
     fs::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
+    if (RunAs >= 0) {
+        fs::create_directories(home / "cfg");
+        for (const char* own : {"run", "cfg"})
+            if (::chown((home / own).c_str(), uid_t(RunAs), gid_t(RunAs)) != 0)
+                throw std::runtime_error("chown failed");
+    }
     FErrFile = home / "marrowby.stderr";
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -109,6 +119,10 @@ void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::stri
         int err = ::open(FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) ::dup2(err, 2);
         ::setpgid(0, 0);
+        if (RunAs >= 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(RunAs)) != 0 || ::setuid(uid_t(RunAs)) != 0))
+            ::_exit(126);
+        if (RunAs >= 0) ::setenv("HOME", (home / "cfg").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // In a sanitizer build, fontconfig's process-long caches under Qt are not the program's leaks.
         ::setenv("LSAN_OPTIONS", "suppressions=" MARROWBY_LSAN_SUPPRESSIONS, 1);

@@ -59,6 +59,9 @@ public:
     int WaitExit(int timeoutMs);
     pid_t Pid() const { return FPid; }
     TClock::time_point Started() const { return FStarted; }
+    // Runs the program as this user (uid and gid alike; the test runs as root), its runtime and
+    // configuration folders made its own. -1: as the test.
+    int RunAs = -1;
     std::string StdErr() const;
     const std::vector<std::string>& Lines() const { return FLines; }
 
