@@ -180,6 +180,22 @@ QImage TX11Desktop::Grab() const {
     return QImage(xcb_get_image_data(r.get()), FWidth, FHeight, FWidth * 4, QImage::Format_RGB32).copy();
 }
 
+void TX11Desktop::Activate(uint32_t AWindow) const {
+    TConnection c(FDisplay);
+    if (!c.Ok()) return;
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = AWindow;
+    e.type = c.Atom("_NET_ACTIVE_WINDOW");
+    e.data.data32[0] = 2;  // from a pager: the window manager obeys
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c.C, 0, c.Root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(c.C);
+}
+
 bool TX11Desktop::Type(uint32_t AWindow, const QString& AText) const {
     TConnection c(FDisplay);
     if (!c.Ok()) return false;

@@ -57,6 +57,8 @@ public:
     std::vector<TWindow> WindowsOf(int64_t APid) const;
     // What the screen shows (the root window's content).
     QImage Grab() const;
+    // Asks the window manager to make AWindow the active window (as a pager would).
+    void Activate(uint32_t AWindow) const;
     // Types AText as key presses and releases into window AWindow (sent events; the characters
     // must be on the server's keyboard map). False when a character has no key.
     bool Type(uint32_t AWindow, const QString& AText) const;

@@ -220,14 +220,15 @@ TEST_F(TLogSystemTest, UsesAnExistingLogFolderOfAnotherSpelling) {
 }
 
 TEST_F(TLogSystemTest, UnusableFolderLosesEntriesWithoutThrowing) {
+    ResetUnwritableReports();
     std::ofstream(base / "Log") << "a file where the folder should be";
-    MessageCapture capture("velmora.log");
     std::unique_ptr<TLogSystem> log;
     ASSERT_NO_THROW(log = makeLog());
     EXPECT_NO_THROW(log->AddLog(QStringLiteral("lost"), true, true, false));
     EXPECT_NO_THROW(log->AddLogTyped(3, QStringLiteral("lost")));
     EXPECT_EQ(log->GetLogSize(), 0);
-    EXPECT_FALSE(capture.messages().empty());
+    EXPECT_EQ(UnwritableReports().size(), 1);  // said, once
+    ResetUnwritableReports();
 }
 
 TEST_F(TLogSystemTest, ReadLogAndSizeSeeTheOpenFileOnly) {

@@ -189,16 +189,21 @@ TEST_P(Desktop, TheWholeTerminalStaysOnTheScreenAtItsSize) {
     EXPECT_LT(white, all / 50) << "a white page over the MDI area";
     EXPECT_GT(ours, all * 3 / 4) << "the active window does not show the terminal's own page";
 
-    // A typed digit opens the key wizard, on the screen.
-    ASSERT_TRUE(desktop.Type(first.Id, QStringLiteral("6")));
+    // A typed digit opens the key wizard, on the screen. The window takes keys once it is the
+    // active one: until the wizard shows, the window is made active and a digit typed again.
     TX11Desktop::TWindow wizard;
+    auto wizardShown = [&] {
+        for (const auto& w : desktop.WindowsOf(program->Pid()))
+            if (w.Title == QString::fromUtf8("键盘精灵")) wizard = w;
+        return wizard.Id != 0;
+    };
     ASSERT_TRUE(eventually(
         [&] {
-            for (const auto& w : desktop.WindowsOf(program->Pid()))
-                if (w.Title == QString::fromUtf8("键盘精灵")) wizard = w;
-            return wizard.Id != 0;
+            desktop.Activate(first.Id);
+            EXPECT_TRUE(desktop.Type(first.Id, QStringLiteral("6")));
+            return eventually(wizardShown, milliseconds(3000));
         },
-        milliseconds(30000)))
+        milliseconds(60000)))
         << "no key wizard";
     EXPECT_TRUE(screen.contains(wizard.Frame)) << wizard.Frame.x() << "," << wizard.Frame.y() << " "
                                                << wizard.Frame.width() << "x" << wizard.Frame.height();
