@@ -6,13 +6,11 @@
 
 #include "udmMain.h"
 
-#include <unistd.h>
-
-#include "UnwritableReport.h"
-
 #include <QFile>
 #include <QScreen>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +28,7 @@
 #include "PluginBase.h"
 #include "StyleRepository.h"
 #include "SystemInit.h"
+#include "UnwritableReport.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
