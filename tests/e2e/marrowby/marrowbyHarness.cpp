@@ -126,6 +126,12 @@ void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::stri
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // In a sanitizer build, fontconfig's process-long caches under Qt are not the program's leaks.
         ::setenv("LSAN_OPTIONS", "suppressions=" MARROWBY_LSAN_SUPPRESSIONS, 1);
+        // Chromium inside Qt WebEngine (the web windows, where they run) frees some objects through
+        // a base without a virtual destructor: not ours to fix; every other fault is still caught.
+        const char* asan = ::getenv("ASAN_OPTIONS");
+        const std::string asanOptions =
+            (asan && *asan ? std::string(asan) + ":" : std::string()) + "new_delete_type_mismatch=0";
+        ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
         ::putenv(const_cast<char*>(runtime.c_str()));
         ::putenv(const_cast<char*>(config.c_str()));
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));

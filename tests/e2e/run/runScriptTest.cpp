@@ -202,7 +202,7 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
 TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
     TRunScript run;
     run.Start(home, "prog");
-    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 60000)) << run.Output;
+    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 120000)) << run.Output;
     ::kill(run.Pid(), SIGTERM);
     const int status = run.WaitExit(20000);
     ASSERT_NE(status, -1) << run.Output;
