@@ -8,6 +8,7 @@
 
 #include "AppHost.h"
 #include "ConfigPaths.h"
+#include "DataBindingVersion.h"
 #include "Global.h"
 #include "WebWindows.h"
 
@@ -97,6 +98,16 @@ void OpenMakerSite() {
 void ShowAboutBox(QWidget* AOwner) {
     if (AppStopRequested()) return;
     TfmAbout box(AOwner);
-    box.lbl2->setText(Global().G_Version);
+    // The version the login read from the version file; the file itself before any login.
+    QString version = Global().G_Version;
+    if (version.isEmpty()) {
+        try {
+            version =
+                QString::fromStdString(databinding::LoadLastversion(configpaths::VersionFile())->version());
+        } catch (const std::exception&) {
+            // No version file: no version to show.
+        }
+    }
+    box.lbl2->setText(version);
     box.exec();
 }

@@ -37,6 +37,7 @@
 #include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
 #include "ThreadClass.h"
+#include "UnwritableReport.h"
 #include "WebWindows.h"
 #include "WindowList.h"
 #include "programPath.h"
@@ -140,8 +141,11 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     Global().G_hMarrowby = AppHandle();
 
     // Shared objects of the plug-in framework, and the reply cache beside the program.
+    // (Where the store lives: the program folder, unless that cannot be written.)
     Global().G_Path_Cache =
-        QString::fromStdString(platform::resolvePath(platform::programDir(), "Data/Cache").string()) +
+        QString::fromStdString(
+            platform::resolvePath(dmMain ? dmMain->StoreDir() : platform::programDir(), "Data/Cache")
+                .string()) +
         QLatin1Char('/');
     FList1 = new TWindowList(this);
     FList2 = new TWindowList(this);
@@ -220,6 +224,7 @@ TfmMarrowby::~TfmMarrowby() {
     Global().G_List2 = nullptr;
     if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;
     if (fmMarrowby == this) fmMarrowby = nullptr;
+    SetUnwritableHandler(nullptr);
 }
 
 uint32_t TfmMarrowby::AppHandle() {
@@ -513,6 +518,21 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     ShowStockInSearchBar("600000", 1);
     OpenStartPage();
     OpenHomeWindow();
+    if (FShowUnwritable) {
+        auto show = [](const QString& AText) {
+            AppMessageBox(AText + QString::fromUtf8("\n程序继续运行，关闭后这些内容不会保留。"),
+                          QString::fromUtf8("系统提示"), TMsgIcon::Warning);
+        };
+        // After the window has painted; the first ones together, later ones as they come.
+        QTimer::singleShot(0, this, [this, show] {
+            const QStringList said = UnwritableReports();
+            if (!said.isEmpty()) show(said.join(QLatin1Char('\n')));
+            SetUnwritableHandler([this, show](const QString& ALine) {
+                QMetaObject::invokeMethod(
+                    this, [show, ALine] { show(ALine); }, Qt::QueuedConnection);
+            });
+        });
+    }
 }
 
 void TfmMarrowby::OpenStartPage() {

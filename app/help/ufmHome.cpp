@@ -5,6 +5,7 @@
 
 #include "Global.h"
 #include "JMWProtocol_V1.h"
+#include "WebFormBase.h"
 #include "ufmQuestion.h"
 
 TfmHome* fmHome = nullptr;
@@ -43,6 +44,7 @@ QString encoded(const QString& AValue) {
 TfmHome::TfmHome(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setWindowTitle(QString::fromUtf8("服务首页"));
     EmbeddedWB1 = new QWebEngineView(this);
+    ShowOwnPageOnLoadFailure(EmbeddedWB1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(EmbeddedWB1);

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -26,6 +28,7 @@
 #include "PluginBase.h"
 #include "StyleRepository.h"
 #include "SystemInit.h"
+#include "UnwritableReport.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
@@ -91,6 +94,10 @@ TdmMain::~TdmMain() {
     tmr1.stop();
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
+    if (!FMemoryStore.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(FMemoryStore, ec);
+    }
     if (dmMain == this) dmMain = nullptr;
 }
 
@@ -141,8 +148,51 @@ const TGridStyle* TdmMain::TextStyle(const QString& AName) {
 // ---- store -----------------------------------------------------------------------------------
 
 void TdmMain::DataModuleCreate() {
+    FStoreDir = FProgramDir;
+    if (OpenStore(FStoreDir)) return;
+    if (::access(FProgramDir.c_str(), W_OK) == 0) {  // another reason: start-up ends on it
+        FrameworkLog(FLastError.toStdString());
+        return;
+    }
+    // A program folder without write rights: the market data of this run is kept in a private
+    // folder of its own (what the program folder holds is copied there first), and the user is
+    // told once that it is not kept.
+    const QString reason = FStoreError;
+    char pattern[] = "/tmp/velmora-store-XXXXXX";
+    const QByteArray base = qgetenv("XDG_RUNTIME_DIR");
+    std::string where = (!base.isEmpty() && base.startsWith('/') ? base.toStdString() : std::string("/tmp")) +
+                        "/velmora-store-XXXXXX";
+    std::vector<char> buffer(where.begin(), where.end());
+    buffer.push_back('\0');
+    const char* made = ::mkdtemp(buffer.data());
+    if (!made) made = ::mkdtemp(pattern);
+    if (!made) {
+        FrameworkLog(FLastError.toStdString());
+        return;
+    }
+    FMemoryStore = made;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(FProgramDir, ec))
+        if (e.is_directory(ec) && platform::equalsIgnoreAsciiCase(e.path().filename().string(), "data"))
+            std::filesystem::copy(e.path(), FMemoryStore / e.path().filename(),
+                                  std::filesystem::copy_options::recursive, ec);
+    DataModuleDestroy();
+    FStoreDir = FMemoryStore;
+    if (OpenStore(FStoreDir)) {
+        FLastError.clear();
+        Global().G_Path_Cache =
+            QString::fromStdString(platform::resolvePath(FStoreDir, "Data/Cache").string()) +
+            QLatin1Char('/');
+        ReportUnwritable(QString::fromUtf8("行情数据（本次运行只保存在内存中）"),
+                         platform::resolvePath(FProgramDir, "Data"), reason);
+    } else {
+        FrameworkLog(FLastError.toStdString());
+    }
+}
+
+bool TdmMain::OpenStore(const std::filesystem::path& ABase) {
     TGlobalState& g = Global();
-    const std::string base = withSlash(FProgramDir);
+    const std::string base = withSlash(ABase);
     try {
         g.G_CQ = new TstkCQManager(nullptr, std::string(), base + "Data/sh/cq/", base + "Data/sz/cq/",
                                    base + "Data/other/CQData.Dat");
@@ -153,9 +203,9 @@ void TdmMain::DataModuleCreate() {
         g.G_FileManager_SH = new TClientFileManater(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
         g.G_FileManager_SZ = new TClientFileManater(MARKET_SZ, TClientStorePaths::ForMarket(MARKET_SZ, base));
         FillStockCodeList();
-        const auto plateIndex = platform::resolvePath(FProgramDir, "data/Plate/PlateIndex.ini");
+        const auto plateIndex = platform::resolvePath(ABase, "data/Plate/PlateIndex.ini");
         if (std::filesystem::is_regular_file(plateIndex)) g.G_PlateIndex = new TMemIniFile(plateIndex);
-        const auto stockPlateIndex = platform::resolvePath(FProgramDir, "data/Plate/StockPlateIndex.ini");
+        const auto stockPlateIndex = platform::resolvePath(ABase, "data/Plate/StockPlateIndex.ini");
         if (std::filesystem::is_regular_file(stockPlateIndex))
             g.G_StockPlateIndex = new TMemIniFile(stockPlateIndex);
         g.G_Plate = new TPlateFileManater(base + "data/other/");
@@ -163,10 +213,11 @@ void TdmMain::DataModuleCreate() {
     } catch (...) {
         // Another instance holding the files, a folder that cannot be created: nothing is
         // written, and InitSocketEnv reports it so that start-up ends.
-        FLastError = QStringLiteral("本地数据无法打开: ") + describe(std::current_exception());
-        FrameworkLog(FLastError.toStdString());
+        FStoreError = describe(std::current_exception());
+        FLastError = QStringLiteral("本地数据无法打开: ") + FStoreError;
         FStoreOpened = false;
     }
+    return FStoreOpened;
 }
 
 // The code list from the code tables as the files hold them. Only records that lie inside both
@@ -386,7 +437,7 @@ void TdmMain::LoginSucceeded(bool ACheckUpdate) {
                      .arg(FServer)
                      .arg(Global().G_UserLv.load())
                      .toStdString());
-    if (!SystemInit::InitData(FProgramDir)) {
+    if (!SystemInit::InitData(FStoreDir)) {
         // The requests did not go out: the login is not complete. The login dialog may try
         // again; a half-open connection is not kept.
         if (Global().Client) Global().Client->Disconnect();

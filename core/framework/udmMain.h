@@ -77,6 +77,9 @@ public:
     TBuffToPackage* B2P() const { return FB2P.get(); }
     // The store of both markets is open; when not, LastError says why.
     bool StoreOpened() const { return FStoreOpened; }
+    // Where the local store lives: the program folder, or, when that cannot be written, a
+    // private folder of this run (removed with the data module).
+    const std::filesystem::path& StoreDir() const { return FStoreDir; }
     QString LastError() const { return FLastError; }
 
     // One of the module's thirteen fixed text styles ("大红System", "灰Song", ...) by its name
@@ -93,6 +96,7 @@ public:
 
 private:
     void DataModuleCreate();
+    bool OpenStore(const std::filesystem::path& ABase);
     void DataModuleDestroy();
     void FillStockCodeList();
     bool LoadProtocol(int AIndex);
@@ -109,6 +113,8 @@ private:
     void LoginSucceeded(bool ACheckUpdate);
 
     std::filesystem::path FProgramDir;
+    std::filesystem::path FStoreDir;
+    std::filesystem::path FMemoryStore;  // the private folder of this run, when it was needed
     std::unique_ptr<TBuffToPackage> FB2P;
     std::unique_ptr<TPluginLib> FProtocolLibs[2];
     QTimer tmr1;
@@ -121,6 +127,7 @@ private:
     void (*FPrevLogProc)(std::string_view) = nullptr;
     void (*FPrevStoreLogProc)(std::string_view) = nullptr;
     QString FLastError;
+    QString FStoreError;         // why the store last failed to open
     QString FServer;             // host:port of the last login, for the log
     bool FLinkUp = false;        // connected since the last loss was logged
     QString FLastUpdateProblem;  // why the update program did not start, as last logged

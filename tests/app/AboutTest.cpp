@@ -10,6 +10,7 @@
 #include "Global.h"
 #include "appTestSupport.h"
 #include "ufmAbout.h"
+#include "ufmLogin.h"
 #include "ufmMarrowby.h"
 
 namespace fs = std::filesystem;
@@ -46,12 +47,23 @@ TEST_F(About, MakerAddressComesFromTheSettings) {
     }
 }
 
-TEST_F(About, ShowsTheVersionAndClosesWithOk) {
-    Global().G_Version = QStringLiteral("V3.0a");
+// One version: the login dialog's caption and the about box show the text of the version file.
+TEST_F(About, ShowsTheVersionFilesVersionAsTheLoginDoesAndClosesWithOk) {
+    writeFile("Config/Version.xml",
+              "<lastversion><version>V3.0a</version><update>2012-05-01</update></lastversion>");
+    writeFile("Config/Servers.xml",
+              "<Servers><area name=\"本机\"><Srv host=\"127.0.0.1\" port=\"1\"/></area></Servers>");
+    QString caption;
+    {
+        TfmLogin login;
+        login.LoadLoginData();
+        caption = login.windowTitle();
+    }
+    EXPECT_EQ(caption.toStdString(), "Quelmar智能财经终端 vV3.0a");
     QImage picture;
     bool modulesHidden = false;
     QString version, link;
-    QTimer::singleShot(0, [&] {
+    auto look = [&] {
         auto* box = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle().toStdString(), "关于Quelmar");
@@ -61,9 +73,11 @@ TEST_F(About, ShowsTheVersionAndClosesWithOk) {
         spinFor(50);
         picture = box->grab().toImage();
         box->btnOk->click();
-    });
+    };
+    QTimer::singleShot(0, look);
     ShowAboutBox();
     EXPECT_EQ(version.toStdString(), "V3.0a");
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("v") + version));
     EXPECT_TRUE(link.contains(QString::fromLatin1(TfmAbout::kDefaultMakerUrl)));
     EXPECT_TRUE(modulesHidden);
     ASSERT_FALSE(picture.isNull());
@@ -71,6 +85,13 @@ TEST_F(About, ShowsTheVersionAndClosesWithOk) {
     fs::create_directories(fs::current_path() / "artifacts");
     EXPECT_TRUE(
         picture.save(QString::fromStdString((fs::current_path() / "artifacts" / "about-box.png").string())));
+
+    // Before any login the about box reads the file itself.
+    Global().G_Version.clear();
+    version.clear();
+    QTimer::singleShot(0, look);
+    ShowAboutBox();
+    EXPECT_EQ(version.toStdString(), "V3.0a");
     Global().G_Version.clear();
 }
 

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include "ArticleCommands.h"
 
+#include <QWebEngineLoadingInfo>
+
 class QWebEngineView;
 class QWebEngineUrlRequestInterceptor;
 
@@ -35,6 +37,14 @@ public:
 private:
     QWebEngineUrlRequestInterceptor* FLocalGuard = nullptr;
 };
+
+// Every web view of the terminal shows its own page where a page cannot be loaded, never the
+// browser's: the browser's error page is switched off, and a failed load of the main page is
+// replaced by nimbrel::LoadFailedPage (the address, the reason, a retry link) and logged. A load
+// that another one cut short is no failure. Call it once the view has its page.
+void ShowOwnPageOnLoadFailure(QWebEngineView* AView);
+// The reason in the words of that page.
+QString LoadFailureReason(QWebEngineLoadingInfo::ErrorDomain ADomain, int ACode);
 
 // Makes the window of a ShowWeb call (nullptr: a plain TWebForm).
 using TWebFormFactory = TWebForm* (*)(TWebForm*& AVar);

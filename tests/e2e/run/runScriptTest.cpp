@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "marrowbyHarness.h"
@@ -74,11 +76,18 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
         int sig;
         const char* account;  // what the script says of the terminal's account
     } cases[] = {{SIGTERM, "added"}, {SIGINT, "exists; left as it is"}};
+    ino_t library = 0;  // the installed libTessel.so of the run before
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
         marrowbytest::TRunScript run;
         run.Start(home, "prog");
         ASSERT_TRUE(run.WaitLine("ready", 300000)) << run.Output;
+        // The second run installed the library as a new file renamed over the old one: a process
+        // that still mapped the old one would keep its pages.
+        struct stat st {};
+        ASSERT_EQ(::stat((run.Prog / "libTessel.so").c_str(), &st), 0);
+        EXPECT_NE(st.st_ino, library);
+        library = st.st_ino;
         EXPECT_NE(run.Output.find("quote-server listening on 127.0.0.1:"), std::string::npos);
         EXPECT_NE(run.Output.find(std::string("account Mac_")), std::string::npos) << run.Output;
         EXPECT_NE(run.Output.find(c.account), std::string::npos) << run.Output;
@@ -111,25 +120,48 @@ TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
     EXPECT_TRUE(processesFrom(run.Prog).empty()) << "the terminal was left running";
 }
 
-// A second run while the first one's terminal runs: its terminal is refused and the script says
-// so in its status; the first keeps running.
-TEST_F(RunScript, SecondRunReportsTheRefusedCopy) {
+// A second run while the first one's terminal runs, over the same program folder: it is refused
+// with 3 before it starts a server or touches the folder, whose libraries the first terminal has
+// mapped; the first terminal runs on and ends normally.
+TEST_F(RunScript, SecondRunIsRefusedBeforeTouchingTheFolder) {
     marrowbytest::TRunScript first;
     first.Start(home, "prog");
     ASSERT_TRUE(first.WaitLine("ready", 300000)) << first.Output;
+    const auto firstPids = processesFrom(first.Prog);
+    ASSERT_EQ(firstPids.size(), 1u);
+    auto stamp = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size);
+    };
+    // What the script writes there (what the terminal writes itself, such as its log and
+    // settings, goes on changing).
+    std::vector<std::pair<fs::path, decltype(stamp(fs::path()))>> before;
+    for (const auto& e : fs::recursive_directory_iterator(first.Prog)) {
+        const fs::path rel = e.path().lexically_relative(first.Prog);
+        if (e.is_regular_file() && (rel.parent_path().empty() || *rel.begin() == "skins" ||
+                                    rel == "Config/Servers.xml" || rel == "Config/layout.xml"))
+            before.emplace_back(e.path(), stamp(e.path()));
+    }
+    ASSERT_GT(before.size(), 5u);
 
     marrowbytest::TRunScript second;
-    second.Start(home, "prog2");
+    second.Start(home, "prog");
     const int status = second.WaitExit(60000);
     ASSERT_NE(status, -1) << second.Output;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status << "\n" << second.Output;
-    EXPECT_NE(second.Output.find("another Marrowby runs"), std::string::npos) << second.Output;
-    EXPECT_EQ(processesFrom(first.Prog).size(), 1u);
+    EXPECT_NE(second.Output.find("run: another Marrowby runs for this user"), std::string::npos)
+        << second.Output;
+    EXPECT_EQ(second.Output.find("quote-server listening"), std::string::npos) << second.Output;
+    for (const auto& [path, was] : before) EXPECT_EQ(stamp(path), was) << path << " was touched";
 
+    // The first terminal is the same process, alive, and closes normally.
+    EXPECT_EQ(processesFrom(first.Prog), firstPids);
     ::kill(first.Pid(), SIGTERM);
     const int firstStatus = first.WaitExit(20000);
     EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus << "\n"
                                                                          << first.Output;
+    EXPECT_NE(first.Output.find("run: Marrowby ended (0)"), std::string::npos) << first.Output;
 }
 
 }  // namespace
