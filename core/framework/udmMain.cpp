@@ -84,6 +84,9 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     // A coarse timer may fire up to 5 % early; the login gets its full five seconds.
     tmr1.setTimerType(Qt::PreciseTimer);
     connect(&tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+    // The log before the store: what opening the store finds (a damaged file set aside, a file
+    // set up again from its code table) is in it.
+    OpenLog();
     DataModuleCreate();
 }
 
@@ -91,7 +94,30 @@ TdmMain::~TdmMain() {
     tmr1.stop();
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
+    CloseLog();
     if (dmMain == this) dmMain = nullptr;
+}
+
+void TdmMain::OpenLog() {
+    TGlobalState& g = Global();
+    if (!g.G_Log) {
+        g.G_Log = new TLogSystem(FProgramDir, true);
+        FOwnsLog = true;
+        FPrevLogProc = SetFrameworkLogProc(appLogProc);
+    }
+    // The store's own diagnostics join the log.
+    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
+}
+
+void TdmMain::CloseLog() {
+    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
+    FPrevStoreLogProc = nullptr;
+    if (FOwnsLog) {
+        SetFrameworkLogProc(FPrevLogProc);
+        delete Global().G_Log;
+        Global().G_Log = nullptr;
+        FOwnsLog = false;
+    }
 }
 
 // ---- fixed text styles -----------------------------------------------------------------------
@@ -261,13 +287,6 @@ bool TdmMain::InitSocketEnv() {
     if (FSocketEnv) return true;
     FSocketEnv = true;
 
-    if (!g.G_Log) {
-        g.G_Log = new TLogSystem(FProgramDir, true);
-        FOwnsLog = true;
-        FPrevLogProc = SetFrameworkLogProc(appLogProc);
-    }
-    // The store's own diagnostics join the log from here on.
-    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
     if (!FStoreOpened) {
         Fail(FLastError);
         return false;
@@ -317,14 +336,6 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
-    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
-    FPrevStoreLogProc = nullptr;
-    if (FOwnsLog) {
-        SetFrameworkLogProc(FPrevLogProc);
-        delete g.G_Log;
-        g.G_Log = nullptr;
-        FOwnsLog = false;
-    }
     FSocketEnv = false;
 }
 

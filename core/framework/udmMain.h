@@ -30,7 +30,8 @@ class TdmMain : public QObject {
 public:
     static constexpr int kLoginTimeoutMs = 5000;
 
-    // Opens the local store of both markets under the program folder.
+    // Opens the log (Log/ of the program folder, unless the process has one) and then the local
+    // store of both markets under the program folder; both stay until the module goes.
     explicit TdmMain(QObject* parent = nullptr);
     // The same under AProgramDir (tests, or a program folder other than the executable's).
     TdmMain(const std::filesystem::path& AProgramDir, QObject* parent);
@@ -38,7 +39,7 @@ public:
     TdmMain(const TdmMain&) = delete;
     TdmMain& operator=(const TdmMain&) = delete;
 
-    // Log, both protocol plug-ins, reassembler, send hook, socket client. False, with the reason
+    // Both protocol plug-ins, reassembler, send hook, socket client. False, with the reason
     // shown (AppMessageBox) and logged, when the store could not be opened or a protocol library
     // or its class is missing: start-up must end then.
     bool InitSocketEnv();
@@ -92,6 +93,8 @@ public:
     QString ProtocolClass[2] = {QStringLiteral("TPluginBrasko"), QStringLiteral("TPluginCaddow")};
 
 private:
+    void OpenLog();
+    void CloseLog();
     void DataModuleCreate();
     void DataModuleDestroy();
     void FillStockCodeList();
