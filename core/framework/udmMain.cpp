@@ -22,6 +22,7 @@
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "IniFiles.h"
+#include "JMW_Protocol_V2_Replies.h"
 #include "LogUtils.h"
 #include "PluginBase.h"
 #include "StyleRepository.h"
@@ -299,13 +300,22 @@ bool TdmMain::InitSocketEnv() {
     IPluginProtocol* second = g.G_Protocols[1].Intf;
     TFinishPackEvent finish = second->GetFinishEvent();
     TProcessPackageHeaderEvent header = second->GetProcHeadEvent();
+    // A reply is taken only up to the largest one the protocol carries to a terminal: neither
+    // the length a packet announces nor what a compressed one inflates to may make the terminal
+    // set aside more. A reply past it ends the connection (OnReceive).
     FB2P->SetOnFinishPack(
         [this, finish](TBuffToPackage&, const uint8_t* Buffer, uint32_t BufferLen, void* AData) {
-            if (finish) finish(this, Buffer, BufferLen, AData);
+            if (!FReplyRefused.empty()) return;  // the connection is being dropped
+            FReplyRefused = ReplyLimitRefusal(Buffer, BufferLen);
+            if (FReplyRefused.empty() && finish) finish(this, Buffer, BufferLen, AData);
         });
     FB2P->SetOnProcessPackageHeader(
         [this, header](TBuffToPackage&, const uint8_t* P, void* AData) -> uint32_t {
-            return header ? header(this, P, AData) : 0;
+            const uint32_t length = header ? header(this, P, AData) : 0;
+            if (length <= C_MAX_REPLY_LENGTH) return length;
+            FReplyRefused = "a reply announcing " + std::to_string(length) + " bytes, more than the " +
+                            std::to_string(C_MAX_REPLY_LENGTH) + " a reply may take";
+            return 0;
         });
 
     TPluginBase::FSendData = second->GetSendDataEvent();
@@ -416,6 +426,7 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
     TGlobalState& g = Global();
     // A new connection starts with a new stream: nothing of the previous one is held.
     if (FB2P) FB2P->Reset();
+    FReplyRefused.clear();
     FLinkUp = true;
     IPluginProtocol* intf = g.G_Protocols[1].Intf;
     if (!intf) return;
@@ -434,8 +445,14 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
 
 void TdmMain::OnReceive(TSocketClient* Sender, const char* Buffer, int BufferLen) {
     try {
-        if (!FB2P || BufferLen <= 0) return;
-        if (FB2P->PushBuff(Buffer, uint32_t(BufferLen))) return;
+        if (!FB2P || BufferLen <= 0 || !FReplyRefused.empty()) return;
+        const bool taken = FB2P->PushBuff(Buffer, uint32_t(BufferLen));
+        if (!FReplyRefused.empty()) {
+            FrameworkLog(FReplyRefused + " from " + FServer.toStdString() + "; connection dropped");
+            DropConnection();
+            return;
+        }
+        if (taken) return;
         // The stream no longer splits into packets: what follows would be read at the wrong
         // place. The chunk is kept for diagnosis and the connection starts over.
         WriteDump(Buffer, BufferLen);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct TGridStyle;
@@ -126,6 +127,7 @@ private:
     QString FLastError;
     QString FServer;             // host:port of the last login, for the log
     bool FLinkUp = false;        // connected since the last loss was logged
+    std::string FReplyRefused;   // why a reply of this connection was refused (it is being dropped)
     QString FLastUpdateProblem;  // why the update program did not start, as last logged
 };
 

@@ -84,7 +84,7 @@ bool TReplyDispatcher::Dispatch(const uint8_t* APacket, uint32_t ALen) noexcept 
     uint16_t cmd = 0;
     try {
         std::vector<uint8_t> packet;
-        DecodePackage(APacket, ALen, packet);
+        DecodePackage(APacket, ALen, packet, C_MAX_REPLY_LENGTH);
         std::memcpy(&cmd, packet.data() + offsetof(TjmwFullHead, CmdID), sizeof cmd);
         Handle(packet);
         return true;

@@ -1,6 +1,6 @@
 # The data module end to end: the real protocol libraries loaded by name from the test program's
 # folder (copied there), quote-server over a database sample-gen writes, real proxies (testsupportpeers);
-# and the terminal killed at writes of its store and started again.
+# the terminal killed at writes of its store and started again, and a hostile server's replies.
 if(VELMORA_WITH_QT AND TARGET Tessel AND TARGET Caddow AND TARGET Brasko AND TARGET quote-server
    AND TARGET sample-gen AND TARGET quoteserverprocess AND TARGET testsupportpeers)
   # The terminal as a process of its own, for the tests that kill it at a write of its store.
@@ -12,6 +12,7 @@ if(VELMORA_WITH_QT AND TARGET Tessel AND TARGET Caddow AND TARGET Brasko AND TAR
   velmora_add_e2e(datamodule
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/dataModuleE2ETest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/storeCrashE2ETest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/datamodule/replyLimitE2ETest.cpp
     LIBS Tessel
     PLUGINS Brasko Caddow
     DEFINES TERMINAL_RUN_EXE="$<TARGET_FILE:terminalRun>")

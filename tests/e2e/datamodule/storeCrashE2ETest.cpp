@@ -69,8 +69,8 @@ TRunEnd runTerminal(const fs::path& AProgramDir, uint16_t APort, const std::vect
     pid_t pid = -1;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
     int status = 0;
-    const bool ended = eventually(
-        [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::milliseconds(kRunMs));
+    const bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                  std::chrono::milliseconds(kRunMs));
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
@@ -151,7 +151,8 @@ protected:
     void KillAndStartAgain(const std::string& APoint) {
         testsupport::TempDir dir("velmora-crash-");
         const TRunEnd first = runTerminal(dir.path(), Sample->port(), Days, APoint);
-        ASSERT_TRUE(killed(first)) << APoint << " was not reached: " << first.text() << "\n" << logOf(dir.path());
+        ASSERT_TRUE(killed(first)) << APoint << " was not reached: " << first.text() << "\n"
+                                   << logOf(dir.path());
         const TRunEnd again = runTerminal(dir.path(), Sample->port(), Days);
         ASSERT_TRUE(again.exited && again.status == 0) << again.text() << "\n" << logOf(dir.path());
         Check(dir.path());
@@ -167,8 +168,9 @@ protected:
                 ADD_FAILURE() << name << " is missing";
                 continue;
             }
-            EXPECT_TRUE(it->second == bytes) << name << " differs from the run without a kill (" << it->second.size()
-                                             << " bytes, " << bytes.size() << " expected)";
+            EXPECT_TRUE(it->second == bytes)
+                << name << " differs from the run without a kill (" << it->second.size() << " bytes, "
+                << bytes.size() << " expected)";
         }
         for (const auto& [name, bytes] : files) {
             if (ReferenceFiles.count(name)) continue;
@@ -219,12 +221,14 @@ TEST_F(StoreCrashE2E, CodeTableStepKilledAfterEachWriteLeavesTheFourFilesFollowi
             if (!h) continue;
             EXPECT_EQ(+h->Date, date) << c.name;
             EXPECT_EQ(+h->Count, count) << c.name;
-            EXPECT_EQ(fs::file_size(folder / c.name), sizeof(TstkDataHeaderFull) + count * c.record) << c.name;
+            EXPECT_EQ(fs::file_size(folder / c.name), sizeof(TstkDataHeaderFull) + count * c.record)
+                << c.name;
         }
         Check(dir.path());
     };
     for (const std::string market : {"sh", "sz"})
-        for (const char* file : {"CodeNameEx.dat", "Minute.dat", "Detail.dat", "IlvoDetail.dat", "IlvoMinute.dat"}) {
+        for (const char* file :
+             {"CodeNameEx.dat", "Minute.dat", "Detail.dat", "IlvoDetail.dat", "IlvoMinute.dat"}) {
             const std::string point = market + "/" + file + ":header";
             SCOPED_TRACE(point);
             row(market, point);

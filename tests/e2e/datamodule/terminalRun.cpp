@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     g.G_Version = QStringLiteral("3.0.1");
     g.G_Path_Cache = QString::fromStdString((dir / "Data/Cache").string()) + QLatin1Char('/');
     SetMessageBoxProc([](const QString& text, const QString& caption, TMsgIcon) {
-        std::fprintf(stderr, "terminalRun: %s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        std::fprintf(stderr, "terminalRun: %s: %s\n", caption.toUtf8().constData(),
+                     text.toUtf8().constData());
     });
 
     TdmMain dm(dir, nullptr);

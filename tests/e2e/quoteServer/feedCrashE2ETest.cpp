@@ -165,7 +165,8 @@ TEST_F(FeedCrashE2E, KilledAtAnyWriteOfItsStoreTheNextStartEndsWithTheWholeStore
         // The folder holds a Shanghai file, and Shenzhen's once it was moved in.
         const int sz = died >= 2 ? 1 : 0;
         server = Start(feed, "", run++);
-        ASSERT_TRUE(eventually([&] { return converted(*server, 1) >= 1 && converted(*server, 2) >= sz; }, kStepMs))
+        ASSERT_TRUE(
+            eventually([&] { return converted(*server, 1) >= 1 && converted(*server, 2) >= sz; }, kStepMs))
             << server->log();
         ASSERT_EQ(FeedDay(*server, feed, size_t(died) + 1, status), -1);
         EXPECT_EQ(server->stop(), 0) << server->log();
@@ -179,6 +180,7 @@ TEST_F(FeedCrashE2E, KilledAtAnyWriteOfItsStoreTheNextStartEndsWithTheWholeStore
             }
             EXPECT_TRUE(it->second == bytes) << name << " differs from the run without a kill";
         }
-        for (const auto& f : files) EXPECT_TRUE(reference.count(f.first)) << f.first << " is not in the run without a kill";
+        for (const auto& f : files)
+            EXPECT_TRUE(reference.count(f.first)) << f.first << " is not in the run without a kill";
     }
 }
