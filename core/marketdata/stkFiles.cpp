@@ -143,9 +143,7 @@ int TClientFileManater::FollowCodeTable() {
             codes[i] = *rec;
         }
     }
-    return SetUpCodeList(codes.data(), int(count), date, dateTime,
-                         "not following its code table (Count=" + std::to_string(count) +
-                             ", Date=" + std::to_string(date) + ")");
+    return SetUpCodeList(codes.data(), int(count), date, dateTime, "it did not follow its code table");
 }
 
 bool TClientFileManater::WriteDetail(bool AMarketClosed, uint32_t ADate, uint32_t ATime,
