@@ -1,5 +1,6 @@
 # libFuzzer targets of the local store's files as found on disk: the buffer files of a market,
-# the per-stock day and big-order day files, and the block-structured day file.
+# a market's code table with a file that follows it, the per-stock day and big-order day files,
+# and the block-structured day file.
 if(NOT TARGET marketdata)
   return()
 endif()
@@ -15,3 +16,4 @@ store_fuzzer(fuzz_storeBufferFile fuzzBufferFile.cpp)
 store_fuzzer(fuzz_storeDayFile fuzzDayFile.cpp)
 store_fuzzer(fuzz_storeBlockFile fuzzBlockFile.cpp)
 store_fuzzer(fuzz_storeJournal fuzzJournal.cpp)
+store_fuzzer(fuzz_storeMarket fuzzMarketStore.cpp)
