@@ -42,8 +42,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t n = sizeof a;
-        if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(FListen, 1) != 0 ||
-            ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+            ::listen(FListen, 1) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &n) != 0)
             throw std::runtime_error("hostile peer: no socket");
         FPort = ntohs(a.sin_port);
         FThread = std::thread([this] { Run(); });
@@ -196,11 +196,13 @@ TEST_F(ReplyLimitE2E, AReplyPastTheLargestAReplyCanBeEndsTheConnectionAndTheTerm
         EXPECT_LT(grown, 48 * 1024) << "KiB more at the peak";
 
         const std::string log = AppLog().substr(logged);
-        const std::string line = c.line + cap + " a reply may take from 127.0.0.1:" +
-                                 std::to_string(peer.Port()) + "; connection dropped";
+        const std::string line = c.line + cap +
+                                 " a reply may take from 127.0.0.1:" + std::to_string(peer.Port()) +
+                                 "; connection dropped";
         const size_t at = log.find(line);
         EXPECT_NE(at, std::string::npos) << log;
-        EXPECT_EQ(log.find(" a reply may take", at + line.size()), std::string::npos) << "logged twice\n" << log;
+        EXPECT_EQ(log.find(" a reply may take", at + line.size()), std::string::npos) << "logged twice\n"
+                                                                                      << log;
     }
 }
 
@@ -223,7 +225,8 @@ TEST_F(ReplyLimitE2E, AReplyAsLargeAsAReplyCanBeIsTaken) {
     THostilePeer peer(packet, 0);
     Dm->Login(QStringLiteral("127.0.0.1"), peer.Port());
     uint32_t date = 0, bars = 0;
-    ASSERT_TRUE(waitUntil([&] { return Global().G_FileManager_SH->Day()->GetLastDate("600000", date, bars); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return Global().G_FileManager_SH->Day()->GetLastDate("600000", date, bars); }));
     EXPECT_EQ(bars, uint32_t(count));
     EXPECT_EQ(Form.Count(WM_RELOGIN), 0);
     EXPECT_TRUE(Connected());

@@ -254,11 +254,15 @@ TEST_F(StoreCrashE2E, KilledAtAnyWriteTheNextStartEndsWithTheWholeStore) {
         "cq:header",
         "cq:records#3",
         "other/CQData.Dat:journal",
-        // Day files.
+        // Day files, and the per-stock files the chart asks for beside them.
         "day:records",
         "day:header",
         "day:records#2",
         "day:header#3",
+        "ivd:records",
+        "ivd:header#2",
+        "bsp:records#2",
+        "sco:header",
     };
     for (const char* point : points) {
         SCOPED_TRACE(point);

@@ -1,8 +1,9 @@
 // A terminal without windows, as a process of its own, for the tests that kill it: the data
 // module over a program folder with the real protocol libraries, logged in to quote-server as
-// the demo account; after the after-login requests (code tables, ex-rights) it asks for the day
-// bars of the stocks named, then for one reply text whose cache file marks that every reply
-// before it has been written. With VELMORA_CRASH_AT naming a write of the store it dies there.
+// the demo account; after the after-login requests (code tables, ex-rights) it asks for what the
+// chart asks of each stock named (day bars, buy/sell points, scores, big-order days), then for one
+// reply text whose cache file marks that every reply before it has been written. With VELMORA_CRASH_AT naming
+// a write of the store it dies there.
 //
 //   terminalRun PROGRAM_DIR PORT [MARKET:CODE ...]
 //
@@ -90,10 +91,15 @@ int main(int argc, char** argv) {
         const uint8_t market = uint8_t(arg[0] - '0');
         const std::string code = arg.substr(2);
         TClientFileManater* store = market == MARKET_SH ? g.G_FileManager_SH : g.G_FileManager_SZ;
-        // What the chart asks: the bars after those the stock's file holds.
+        // What the chart asks: the bars after those the stock's file holds; its buy/sell points,
+        // scores and big-order days whole.
         uint32_t last = 0, count = 0;
         store->Day()->GetLastDate(code, last, count);
-        if (!send(buf, TjmwPackFromClient::DayData(buf, market, code, count, last, options), "day bars"))
+        if (!send(buf, TjmwPackFromClient::DayData(buf, market, code, count, last, options), "day bars") ||
+            !send(buf, TjmwPackFromClient::BuySellPoint(buf, code, market, 0, 0, 0, options),
+                  "buy/sell points") ||
+            !send(buf, TjmwPackFromClient::ScoreDayData(buf, market, code, 0, 0, 0, options), "scores") ||
+            !send(buf, TjmwPackFromClient::IlvoDayData(buf, market, code, 0, 0, options), "big-order days"))
             return 2;
     }
     const std::filesystem::path barrier = dir / "Data/Cache" / SQLDigest(kBarrier);
