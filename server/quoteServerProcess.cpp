@@ -150,11 +150,15 @@ int QuoteServerProcess::waitExit(int timeoutMs) {
         if ((r < 0 && errno != EINTR) || Clock::now() >= deadline) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return ended(status);
+}
+
+int QuoteServerProcess::ended(int AStatus) {
     FPid = -1;
     if (FStdin >= 0) ::close(FStdin);
     if (FStdout >= 0) ::close(FStdout);
     FStdin = FStdout = -1;
-    return status;
+    return AStatus;
 }
 
 int QuoteServerProcess::stop(int timeoutMs) {
@@ -173,11 +177,7 @@ int QuoteServerProcess::stop(int timeoutMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    FPid = -1;
-    if (FStdin >= 0) ::close(FStdin);
-    if (FStdout >= 0) ::close(FStdout);
-    FStdin = FStdout = -1;
-    return status;
+    return ended(status);
 }
 
 }  // namespace quoteserver

@@ -47,6 +47,9 @@ public:
     int waitExit(int timeoutMs);
 
 private:
+    // The process is gone (reaped): its pipes are closed; returns AStatus.
+    int ended(int AStatus);
+
     Options FOptions;
     pid_t FPid = -1;
     int FStdin = -1;
