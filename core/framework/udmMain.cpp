@@ -24,6 +24,7 @@
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "IniFiles.h"
+#include "JMW_Protocol_V2_Replies.h"
 #include "LogUtils.h"
 #include "PluginBase.h"
 #include "StyleRepository.h"
@@ -87,6 +88,9 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     // A coarse timer may fire up to 5 % early; the login gets its full five seconds.
     tmr1.setTimerType(Qt::PreciseTimer);
     connect(&tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+    // The log before the store: what opening the store finds (a damaged file set aside, a file
+    // set up again from its code table) is in it.
+    OpenLog();
     DataModuleCreate();
 }
 
@@ -98,7 +102,30 @@ TdmMain::~TdmMain() {
         std::error_code ec;
         std::filesystem::remove_all(FMemoryStore, ec);
     }
+    CloseLog();
     if (dmMain == this) dmMain = nullptr;
+}
+
+void TdmMain::OpenLog() {
+    TGlobalState& g = Global();
+    if (!g.G_Log) {
+        g.G_Log = new TLogSystem(FProgramDir, true);
+        FOwnsLog = true;
+        FPrevLogProc = SetFrameworkLogProc(appLogProc);
+    }
+    // The store's own diagnostics join the log.
+    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
+}
+
+void TdmMain::CloseLog() {
+    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
+    FPrevStoreLogProc = nullptr;
+    if (FOwnsLog) {
+        SetFrameworkLogProc(FPrevLogProc);
+        delete Global().G_Log;
+        Global().G_Log = nullptr;
+        FOwnsLog = false;
+    }
 }
 
 // ---- fixed text styles -----------------------------------------------------------------------
@@ -312,13 +339,6 @@ bool TdmMain::InitSocketEnv() {
     if (FSocketEnv) return true;
     FSocketEnv = true;
 
-    if (!g.G_Log) {
-        g.G_Log = new TLogSystem(FProgramDir, true);
-        FOwnsLog = true;
-        FPrevLogProc = SetFrameworkLogProc(appLogProc);
-    }
-    // The store's own diagnostics join the log from here on.
-    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
     if (!FStoreOpened) {
         Fail(FLastError);
         return false;
@@ -331,13 +351,22 @@ bool TdmMain::InitSocketEnv() {
     IPluginProtocol* second = g.G_Protocols[1].Intf;
     TFinishPackEvent finish = second->GetFinishEvent();
     TProcessPackageHeaderEvent header = second->GetProcHeadEvent();
+    // A reply is taken only up to the largest one the protocol carries to a terminal: neither
+    // the length a packet announces nor what a compressed one inflates to may make the terminal
+    // set aside more. A reply past it ends the connection (OnReceive).
     FB2P->SetOnFinishPack(
         [this, finish](TBuffToPackage&, const uint8_t* Buffer, uint32_t BufferLen, void* AData) {
-            if (finish) finish(this, Buffer, BufferLen, AData);
+            if (!FReplyRefused.empty()) return;  // the connection is being dropped
+            FReplyRefused = ReplyLimitRefusal(Buffer, BufferLen);
+            if (FReplyRefused.empty() && finish) finish(this, Buffer, BufferLen, AData);
         });
     FB2P->SetOnProcessPackageHeader(
         [this, header](TBuffToPackage&, const uint8_t* P, void* AData) -> uint32_t {
-            return header ? header(this, P, AData) : 0;
+            const uint32_t length = header ? header(this, P, AData) : 0;
+            if (length <= C_MAX_REPLY_LENGTH) return length;
+            FReplyRefused = "a reply announcing " + std::to_string(length) + " bytes, more than the " +
+                            std::to_string(C_MAX_REPLY_LENGTH) + " a reply may take";
+            return 0;
         });
 
     TPluginBase::FSendData = second->GetSendDataEvent();
@@ -368,14 +397,6 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
-    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
-    FPrevStoreLogProc = nullptr;
-    if (FOwnsLog) {
-        SetFrameworkLogProc(FPrevLogProc);
-        delete g.G_Log;
-        g.G_Log = nullptr;
-        FOwnsLog = false;
-    }
     FSocketEnv = false;
 }
 
@@ -456,6 +477,7 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
     TGlobalState& g = Global();
     // A new connection starts with a new stream: nothing of the previous one is held.
     if (FB2P) FB2P->Reset();
+    FReplyRefused.clear();
     FLinkUp = true;
     IPluginProtocol* intf = g.G_Protocols[1].Intf;
     if (!intf) return;
@@ -474,8 +496,14 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
 
 void TdmMain::OnReceive(TSocketClient* Sender, const char* Buffer, int BufferLen) {
     try {
-        if (!FB2P || BufferLen <= 0) return;
-        if (FB2P->PushBuff(Buffer, uint32_t(BufferLen))) return;
+        if (!FB2P || BufferLen <= 0 || !FReplyRefused.empty()) return;
+        const bool taken = FB2P->PushBuff(Buffer, uint32_t(BufferLen));
+        if (!FReplyRefused.empty()) {
+            FrameworkLog(FReplyRefused + " from " + FServer.toStdString() + "; connection dropped");
+            DropConnection();
+            return;
+        }
+        if (taken) return;
         // The stream no longer splits into packets: what follows would be read at the wrong
         // place. The chunk is kept for diagnosis and the connection starts over.
         WriteDump(Buffer, BufferLen);

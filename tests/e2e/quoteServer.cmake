@@ -18,10 +18,12 @@ if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET sampl
   add_dependencies(test_e2e_procedures quote-server sample-gen)
 endif()
 
-# The quote-file feed: exchange files moved into the watched folder reach a registered terminal.
+# The quote-file feed: exchange files moved into the watched folder reach a registered terminal;
+# the server killed at writes of its feed store and started again.
 if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET samplegen AND TARGET testsupportpeers)
   velmora_add_gtest(test_e2e_feed
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/feedE2ETest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/feedCrashE2ETest.cpp
     LIBS netclient testsupportpeers samplegen quoteserverprocess wire Qt6::Network)
   target_compile_definitions(test_e2e_feed PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
     FEED_FIXTURES="${CMAKE_SOURCE_DIR}/tests/server/feed/fixtures")
