@@ -35,7 +35,7 @@ public:
                                &FAbove,      &FHidden, &FActive, &FMoveResize};
         for (size_t i = 0; i < std::size(names); ++i) {
             xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
-            *atoms[i] = r ? r->atom : XCB_ATOM_NONE;
+            *atoms[i] = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
             std::free(r);
         }
     }

@@ -2,11 +2,22 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-# Several work trees and the three presets compile the same sources: share the objects.
+# Several work trees and the presets compile the same sources: share the objects. ccache takes
+# a unit compiled with a precompiled header only when it may be sloppy about the header's defines
+# and time macros: those two are added to the user's own sloppiness for this build's compiles
+# alone (through the environment of each compile), no ccache.conf is written.
 find_program(VELMORA_CCACHE ccache)
-if(VELMORA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_C_COMPILER_LAUNCHER ${VELMORA_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELMORA_CCACHE})
+find_program(VELMORA_ENV env)
+if(VELMORA_CCACHE AND VELMORA_ENV AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  execute_process(COMMAND ${VELMORA_CCACHE} --get-config sloppiness OUTPUT_VARIABLE sloppiness
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REPLACE "," ";" sloppiness "${sloppiness}")
+  list(APPEND sloppiness pch_defines time_macros)
+  list(REMOVE_ITEM sloppiness "")
+  list(REMOVE_DUPLICATES sloppiness)
+  list(JOIN sloppiness "," sloppiness)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELMORA_ENV} CCACHE_SLOPPINESS=${sloppiness} ${VELMORA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
 if(VELMORA_SANITIZE)
@@ -69,19 +80,30 @@ function(velmora_qt_free)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPch.cmake)
 
 
-# velmora_add_gtest(<name> SOURCES ... LIBS ... [THREADED]): one GoogleTest executable registered
-# with CTest. THREADED marks a suite whose code runs threads of its own: it is built by the target
-# `threaded_tests` and its tests carry the label `threaded`, which the `tsan` presets build and run.
+# velmora_add_gtest(<name> SOURCES ... LIBS ... [THREADED] [COST n]): one GoogleTest executable
+# registered with CTest. THREADED marks a suite whose code runs threads of its own: it is built by
+# the target `threaded_tests` and its tests carry the label `threaded`, which the `tsan` presets
+# build and run. COST (seconds, roughly) makes a parallel ctest start the suite's tests before the
+# quick ones when it has no timings of its own yet (a fresh build folder, as in CI), so that the
+# slowest tests do not start last and run on alone; a folder of slow suites may set
+# VELMORA_TEST_COST for all of them.
 function(velmora_add_gtest name)
-  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Every suite gets the shared test support (tests/support) and the sanitizers' options.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport testsupportsan GTest::gtest GTest::gmock
                         GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(NOT ARG_COST AND VELMORA_TEST_COST)
+    set(ARG_COST ${VELMORA_TEST_COST})
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
     add_dependencies(threaded_tests ${name})
@@ -143,6 +165,9 @@ function(velmora_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(TARGET fuzz_targets)
+    add_dependencies(fuzz_targets ${name})
+  endif()
   # New inputs go to a scratch folder in the build tree (libFuzzer writes into the first
   # folder it is given); the seed corpus in the source tree is only read.
   set(scratch ${CMAKE_BINARY_DIR}/fuzz/corpus-${name})

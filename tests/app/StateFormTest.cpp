@@ -44,7 +44,9 @@ TEST_F(StateFormTest, ContentCentredOverThePicture) {
     // The picture at the offsets, in its own size; outside it the background.
     EXPECT_EQ(shot.pixelColor(f.iOffsetX + 5, f.iOffsetY + 5), QColor(10, 200, 30));
     EXPECT_EQ(shot.pixelColor(f.iOffsetX + 346, f.iOffsetY + 181), QColor(10, 200, 30));
-    if (f.iOffsetX > 0) EXPECT_NE(shot.pixelColor(f.iOffsetX - 1, f.iOffsetY + 5), QColor(10, 200, 30));
+    if (f.iOffsetX > 0) {
+        EXPECT_NE(shot.pixelColor(f.iOffsetX - 1, f.iOffsetY + 5), QColor(10, 200, 30));
+    }
     f.Hide();
     EXPECT_FALSE(f.isVisible());
 }

@@ -13,8 +13,7 @@ endforeach()
 if(VELMORA_WITH_QT AND gridlooks_ok)
   velmora_add_e2e(gridlooks
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gridlooks/gridLooksE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/webEngineSanitizerOptions.cpp
-    LIBS Tessel
+    LIBS testsupportwebengine Tessel
     PLUGINS ${gridlooks_libs}
     DEFINES STYLES_XML="${CMAKE_SOURCE_DIR}/config/styles.xml")
 endif()

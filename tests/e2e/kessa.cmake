@@ -6,7 +6,6 @@ if(VELMORA_WITH_QT AND TARGET Kessa AND TARGET Caddow AND TARGET Brasko AND TARG
    AND TARGET sample-gen AND TARGET quoteserverprocess)
   velmora_add_e2e(kessa
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kessa/kessaE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/webEngineSanitizerOptions.cpp
-    LIBS Kessa Nimbrel Tessel
+    LIBS testsupportwebengine Kessa Nimbrel Tessel
     PLUGINS Brasko Caddow Kessa Nimbrel)
 endif()

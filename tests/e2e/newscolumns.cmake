@@ -12,8 +12,7 @@ if(VELMORA_WITH_QT AND TARGET Pomret AND TARGET marrowbyapp AND TARGET Caddow AN
   endforeach()
   velmora_add_e2e(newscolumns
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/newscolumns/newsColumnsE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/webEngineSanitizerOptions.cpp
-    LIBS marrowbyapp panelplugin
+    LIBS testsupportwebengine marrowbyapp panelplugin
     PLUGINS ${news_e2e_libs}
     DEFINES VELMORA_BIN_DIR="${VELMORA_BIN_DIR}")
   add_dependencies(test_e2e_newscolumns styles_config)

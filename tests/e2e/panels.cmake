@@ -6,8 +6,7 @@ if(VELMORA_WITH_QT AND TARGET Neskar AND TARGET Wurra AND TARGET Ruvok AND TARGE
    AND TARGET quote-server AND TARGET sample-gen AND TARGET quoteserverprocess)
   velmora_add_e2e(panels
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/panels/panelsE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/webEngineSanitizerOptions.cpp
-    LIBS Neskar Wurra Ruvok Tessel
+    LIBS testsupportwebengine Neskar Wurra Ruvok Tessel
     PLUGINS Brasko Caddow Neskar Wurra Ruvok Nimbrel
     DEFINES LAYOUT_XML="${CMAKE_SOURCE_DIR}/config/layout.xml")
 endif()

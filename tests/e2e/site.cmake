@@ -8,9 +8,9 @@ if(VELMORA_WITH_QT AND TARGET runscriptdriver AND TARGET marrowbyapp AND TARGET 
    AND TARGET sample-gen AND TARGET quoteserverprocess)
   velmora_add_e2e(site
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/site/siteE2ETest.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/webEngineSanitizerOptions.cpp
-    LIBS Kessa Ruvok Nimbrel Tessel marrowbyapp helpwindow runscriptdriver
-    PLUGINS Brasko Caddow Kessa Ruvok Nimbrel)
+    LIBS testsupportwebengine Kessa Ruvok Nimbrel Tessel marrowbyapp helpwindow runscriptdriver
+    PLUGINS Brasko Caddow Kessa Ruvok Nimbrel
+    COST 80)
   set(site_e2e_dir ${CMAKE_BINARY_DIR}/tests/site-e2e)
   set_target_properties(test_e2e_site PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site_e2e_dir}
                                                  INSTALL_RPATH "$ORIGIN;$ORIGIN/../../bin")

@@ -161,7 +161,9 @@ TEST(ProcedureRows, StoredFieldArrays) {
     for (const auto& c : cases) {
         std::vector<std::string> out{"stale"};
         EXPECT_EQ(parseFieldArray(c.json, out), c.ok) << c.json;
-        if (c.ok) EXPECT_EQ(out, c.fields) << c.json;
+        if (c.ok) {
+            EXPECT_EQ(out, c.fields) << c.json;
+        }
     }
 }
 

@@ -98,11 +98,14 @@ TEST_F(ProcedureRequests, EveryTextGetsRowsOfTheColumnsItsWindowReads) {
         std::string why;
         const auto rows = replyRows(utf8, c.mark, &why);
         ASSERT_FALSE(rows.empty()) << why;
-        if (c.mark == "`")
+        if (c.mark == "`") {
             EXPECT_EQ(utf8.find(proctable::kFieldMark), std::string::npos) << "mixed field marks";
+        }
         for (const auto& r : rows) {
             ASSERT_EQ(static_cast<int>(r.size()), c.columns) << utf8.substr(0, 300);
-            if (c.echo >= 0) EXPECT_EQ(r[static_cast<size_t>(c.echo)], asked);
+            if (c.echo >= 0) {
+                EXPECT_EQ(r[static_cast<size_t>(c.echo)], asked);
+            }
         }
     }
 }

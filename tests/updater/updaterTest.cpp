@@ -531,7 +531,9 @@ TEST_F(UpdaterFaults, BrokenResponsesAreReportedAndInstallNothing) {
         expectNothingInstalled();
         EXPECT_FALSE(form->Settings().Updating);
         // A download that did not complete leaves no part of itself behind.
-        if (std::string(c.mode) == "short") EXPECT_FALSE(QFile::exists(inst + "/Update/readme.txt"));
+        if (std::string(c.mode) == "short") {
+            EXPECT_FALSE(QFile::exists(inst + "/Update/readme.txt"));
+        }
     }
 }
 

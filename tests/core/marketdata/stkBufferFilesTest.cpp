@@ -301,7 +301,9 @@ TEST(BufferFile, DamagedFilesOpenEmptyOrAreSetAsideAndAreReplacedAtTheNextWrite)
         s.open();
         const bool setAside = fs::exists(s.file + ".bad");
         EXPECT_EQ(setAside, !c.mapped && !c.bytes.empty());
-        if (setAside) EXPECT_EQ(readBytes(s.file + ".bad"), c.bytes);
+        if (setAside) {
+            EXPECT_EQ(readBytes(s.file + ".bad"), c.bytes);
+        }
         EXPECT_EQ(s.f->Data() != nullptr, c.mapped);
         EXPECT_EQ(s.f->RecordCount(), c.records);
         if (c.records > 0) {

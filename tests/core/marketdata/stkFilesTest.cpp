@@ -214,7 +214,9 @@ TEST(ClientStore, CompanionsThatDoNotFollowTheCodeTableAreSetUpAgainWhenItOpens)
                 EXPECT_EQ(+h.Count, 3u) << g.name;
                 EXPECT_EQ(+h.Len, 3 * g.record) << g.name;
             }
-            if (!c.setUp) EXPECT_EQ(readBytes(file), before);
+            if (!c.setUp) {
+                EXPECT_EQ(readBytes(file), before);
+            }
             // Every code of the day has its quote record again.
             TReadLock<TBufferFile_ClientDetail> lock(*sh.Detail());
             for (const char* code : codes) EXPECT_NE(sh.Index()->Lookup(code, qiDetail), nullptr) << code;

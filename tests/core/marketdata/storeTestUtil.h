@@ -58,14 +58,13 @@ inline TstkDataHeaderFull header(uint32_t fileType, uint32_t count, uint32_t rec
     return h;
 }
 
+// Sized once and copied into: appending a record to an empty vector through insert() draws a
+// false -Wstringop-overflow from GCC 12 at -O2.
 template <class... Parts>
 std::vector<uint8_t> concat(const Parts&... parts) {
-    std::vector<uint8_t> out;
-    auto add = [&](const auto& part) {
-        const auto* b = reinterpret_cast<const uint8_t*>(&part);
-        out.insert(out.end(), b, b + sizeof part);
-    };
-    (add(parts), ...);
+    std::vector<uint8_t> out((sizeof(Parts) + ...));
+    size_t at = 0;
+    ((std::memcpy(out.data() + at, &parts, sizeof parts), at += sizeof parts), ...);
     return out;
 }
 

@@ -189,7 +189,9 @@ TEST_F(ReplyLimitE2E, AReplyPastTheLargestAReplyCanBeEndsTheConnectionAndTheTerm
         Dm->Login(QStringLiteral("127.0.0.1"), peer.Port());
         const bool dropped = waitUntil([&] { return peer.Done(); });
         EXPECT_TRUE(dropped) << "the connection stayed, " << peer.Sent() << " bytes taken";
-        if (c.more) EXPECT_LT(peer.Sent(), c.head.size() + c.more) << "the terminal took all the peer sent";
+        if (c.more) {
+            EXPECT_LT(peer.Sent(), c.head.size() + c.more) << "the terminal took all the peer sent";
+        }
         EXPECT_TRUE(dropped && waitUntil([&] { return Form.Count(WM_RELOGIN) == 1; }));
         EXPECT_FALSE(Connected());
         const long grown = peakKiB() - before;

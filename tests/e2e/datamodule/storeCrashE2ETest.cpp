@@ -138,7 +138,9 @@ protected:
     static void TearDownTestSuite() {
         delete Reference;
         Reference = nullptr;
-        if (Sample) EXPECT_EQ(Sample->stop(), "");
+        if (Sample) {
+            EXPECT_EQ(Sample->stop(), "");
+        }
         delete Sample;
         Sample = nullptr;
     }

@@ -401,8 +401,9 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
         for (int c = 0; c < m->columnCount(); ++c) {
             if (v->isColumnHidden(c)) continue;
             const QString caption = m->headerData(c, Qt::Horizontal).toString();
-            if (!head->isHidden())
+            if (!head->isHidden()) {
                 EXPECT_LE(head->sectionSizeHint(c), v->columnWidth(c)) << "caption " << caption.toStdString();
+            }
             int widest = 0;
             QString text;
             for (int r = 0; r < m->rowCount(); ++r) {
@@ -417,9 +418,10 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
         const QImage shot = v->viewport()->grab().toImage();
         for (const TColumnRule& rule : g.Rules) {
             SCOPED_TRACE(rule.Column);
-            if (rule.Caption)
+            if (rule.Caption) {
                 EXPECT_EQ(m->headerData(rule.Column, Qt::Horizontal).toString(),
                           QString::fromUtf8(rule.Caption));
+            }
             int rises = 0, falls = 0, evens = 0;
             QStringList wrong;
             for (int r = 0; r < m->rowCount(); ++r) {
@@ -451,7 +453,9 @@ TEST_F(GridLooksE2E, EveryGridHoldsItsTextsInTheColoursOfItsRules) {
             if (!rule.Style) {
                 EXPECT_GT(rises, 0) << "the sample holds rises";
                 EXPECT_GT(falls, 0) << "the sample holds falls";
-                if (rule.Zero) EXPECT_GT(evens, 0) << "the sample holds an unchanged row";
+                if (rule.Zero) {
+                    EXPECT_GT(evens, 0) << "the sample holds an unchanged row";
+                }
             }
         }
         const QString picture = QStringLiteral("artifacts/gridlooks/%1-%2.png")
@@ -557,12 +561,15 @@ TEST_F(GridLooksE2E, DetailCardsShowTheirFiguresByTheirSign) {
                           signColours[size_t(sign)].name())
                     << caption << " " << card->CellText(0, row).toStdString();
             }
-            if (sign == 1)
+            if (sign == 1) {
                 EXPECT_TRUE(card->window()->grab().save(
                     QStringLiteral("artifacts/gridlooks/%1-card.png").arg(QLatin1String(k.Window))));
+            }
         }
         EXPECT_GT(seen[0], 0);
         EXPECT_GT(seen[1], 0);
-        if (k.Zero) EXPECT_GT(seen[2], 0);
+        if (k.Zero) {
+            EXPECT_GT(seen[2], 0);
+        }
     }
 }

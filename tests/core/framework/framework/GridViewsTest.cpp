@@ -347,7 +347,9 @@ TEST_F(GridViews, CardRowsShareLinesAndSpanSeveral) {
                     EXPECT_EQ(view.RowAt(at), int(i)) << at.x() << "," << at.y();
                     EXPECT_EQ(view.indexAt(at).row(), record);
                 }
-                if (p.Caption) EXPECT_EQ(view.RowAt(QPoint(left + captionWidth / 2, value.bottom())), int(i));
+                if (p.Caption) {
+                    EXPECT_EQ(view.RowAt(QPoint(left + captionWidth / 2, value.bottom())), int(i));
+                }
             }
         }
     }

@@ -167,7 +167,9 @@ TEST_F(KeyWizzard, KeysByAnswerOfTheWindow) {
         EXPECT_EQ(Wizard->isVisible(), c.opens) << c.answer << " " << c.typed.toStdString();
         EXPECT_EQ(Wizard->Edit()->text(), c.edit) << c.answer;
         EXPECT_EQ(form.Typed, c.windowGets) << c.answer;
-        if (c.answer == 1) EXPECT_EQ(Wizard->pos(), QPoint(40, 50));
+        if (c.answer == 1) {
+            EXPECT_EQ(Wizard->pos(), QPoint(40, 50));
+        }
         Wizard->hide();
     }
 }

@@ -96,8 +96,9 @@ TEST_F(SkinLoaderTest, QtColoursBecomeColourValuesOfTheFileAndBack) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TColorFromColor(c.colour), c.value) << c.colour.name().toStdString();
-        if (c.colour.isValid())
+        if (c.colour.isValid()) {
             EXPECT_EQ(ColorFromTColor(c.value), QColor(c.colour.rgb())) << std::hex << c.value;
+        }
     }
     // Every plain value survives the way there and back.
     for (int32_t v : {0, 1, 0x100, 0x10000, 0x123456, 0xFFFFFF, 12632256, 5526783})

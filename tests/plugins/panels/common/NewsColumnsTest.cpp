@@ -126,11 +126,13 @@ TEST(NewsColumns, EveryTextIsInTheServersTableWithTheColumnsItsWindowReads) {
             filled.replace(filled.find("%d"), 2, "16");
             TPanelRequest r;
             ASSERT_TRUE(NewsRequest(*c, cmd.Cmd, 16, 1234, r));
-            if (!cmd.TakesItem)
+            if (!cmd.TakesItem) {
                 EXPECT_EQ(platform::utf8ToGbk(r.SQL.toStdString()), platform::utf8ToGbk(filled));
+            }
             // A level-16 key of its own is a text of the table too (a cached reply the server gives).
-            if (!r.CacheSQL.isEmpty() && r.CacheSQL != r.SQL)
+            if (!r.CacheSQL.isEmpty() && r.CacheSQL != r.SQL) {
                 EXPECT_TRUE(table.count(r.CacheSQL.toStdString())) << r.CacheSQL.toStdString();
+            }
             // The pane's reply marks fields with grave accents, every other reply with "Г".
             EXPECT_EQ(row->second.Mark, cmd.Target == ntPane ? "`" : "Г") << text;
             if (const TNewsWindow* w = targetWindow(*c, cmd)) {

@@ -257,7 +257,9 @@ TEST(KessaColumns, EachWindowShowsItsFieldsInItsFormats) {
     };
     for (const Case& c : cases) {
         const TShown s = shown(C_KessaGrids[c.window].Columns[c.grid], QString::fromUtf8(c.row));
-        if (c.captions) EXPECT_EQ(s.captions, QString::fromUtf8(c.captions)) << c.row;
+        if (c.captions) {
+            EXPECT_EQ(s.captions, QString::fromUtf8(c.captions)) << c.row;
+        }
         EXPECT_EQ(s.cells, QString::fromUtf8(c.cells)) << c.row;
     }
 }
@@ -680,7 +682,9 @@ TEST_F(KessaWindows, TheKeyWizardGoesWhereEachQueryWindowSays) {
             w->edt1->setFocus();
             ASSERT_TRUE(waitUntil([&] { return w->edt1->hasFocus(); }));
             EXPECT_EQ(w->HandleKeyWizzard(), c.code) << c.entry;
-            if (w->rb2) EXPECT_TRUE(w->rb2->isChecked()) << "entering the code edit chooses the code query";
+            if (w->rb2) {
+                EXPECT_TRUE(w->rb2->isChecked()) << "entering the code edit chooses the code query";
+            }
         }
         if (c.date >= 0) {
             w->edtDate1->setFocus();
