@@ -73,6 +73,18 @@ function(velmora_add_all_subdirs)
   endforeach()
 endfunction()
 
+# velmora_collect_targets(<dir> <list>): appends to <list> every target defined in <dir> and its
+# sub-folders (for checks and settings that run once all folders are added).
+function(velmora_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  set(all ${${out}} ${targets})
+  foreach(sub IN LISTS subdirs)
+    velmora_collect_targets(${sub} all)
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
 # velmora_qt_free(<target>...): the targets must not see Qt: no Qt header folder or define when
 # they compile, no Qt library when they link. Checked on the build by tests/layers.
 function(velmora_qt_free)

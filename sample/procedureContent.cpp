@@ -1206,7 +1206,7 @@ private:
         std::vector<size_t> ah = someStocks(10);
         for (size_t i : ah) {
             const auto& s = FStocks[i];
-            char hcode[8];
+            char hcode[16];  // room for any int: the compiler cannot see the range of below()
             std::snprintf(hcode, sizeof hcode, "%05d", 300 + FRng.below(3000));
             const double hPrice = s.last * FRng.range(0.4, 0.95) / 0.92;  // in HK dollars
             const double hRise = s.rise() + FRng.range(-2, 2);
