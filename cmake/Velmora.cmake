@@ -27,6 +27,9 @@ endif()
 
 if(VELMORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # GCC notes that TSan cannot follow std::atomic_thread_fence, which Asio's headers use: a remark
+  # on the tool, not on the code, and one that -Werror must not turn into a failed build.
+  add_compile_options(-Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 

@@ -241,7 +241,7 @@ void TstkRealtimeScale::CalcVolumeLabels(const TstkRealtimeArea& AArea) {
             continue;
         }
         std::string t = fmt("0", (k - i) * unit);
-        t.resize(t.size() > size_t(s) ? t.size() - size_t(s) : 0);
+        t.erase(t.size() > size_t(s) ? t.size() - size_t(s) : 0);
         FVolumeLabels.push_back({t, yy, TRealtimeShade::Volume});
     }
 }
