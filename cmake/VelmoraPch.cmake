@@ -99,6 +99,11 @@ function(velmora_apply_pch)
     if(NOT widgets)
       continue()
     endif()
+    # GCC 12 reports -Warray-bounds and -Wstringop-overflow inside libstdc++'s own string code
+    # (GCC bugs 105329, 105651; gone in GCC 13) in more places once that code comes from a
+    # precompiled header: for these targets and that compiler, the two stay off.
+    target_compile_options(${t} PRIVATE
+      $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow>)
     velmora_links_transitively(${t} GTest::gtest gtest)
     if(gtest AND TARGET velmora_pch_qttest)
       target_precompile_headers(${t} REUSE_FROM velmora_pch_qttest)
