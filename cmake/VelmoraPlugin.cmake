@@ -28,13 +28,8 @@
 # plug-ins from. Every symbol must resolve at link time: a missing LINKS entry fails the build
 # instead of the load on a user's machine.
 function(velmora_add_plugin name)
-  cmake_parse_arguments(ARG "TEST_PLUGIN;WEBENGINE" "TESTS" "SOURCES;LINKS;INCLUDES;FIXTURES;SKINS" ${ARGN})
-  if(ARG_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "velmora_add_plugin(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT ARG_SOURCES)
-    message(FATAL_ERROR "velmora_add_plugin(${name}): no SOURCES")
-  endif()
+  velmora_parse_recipe(velmora_add_plugin "TEST_PLUGIN;WEBENGINE" "TESTS" "SOURCES;LINKS;INCLUDES;FIXTURES;SKINS"
+                       ${ARGN})
   if(NOT TARGET Tessel)
     message(FATAL_ERROR "velmora_add_plugin(${name}): plug-ins need libTessel.so (a Qt build)")
   endif()
@@ -54,9 +49,10 @@ function(velmora_add_plugin name)
   # The plug-in carries the code of the cores it takes in, so whoever links it sees their headers.
   foreach(source IN LISTS ARG_SOURCES)
     if(source MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
-      get_target_property(core_includes ${CMAKE_MATCH_1} INTERFACE_INCLUDE_DIRECTORIES)
-      if(core_includes)
-        target_include_directories(${name} PUBLIC ${core_includes})
+      get_target_property(core_file ${CMAKE_MATCH_1} VELMORA_CORE_FILE)
+      if(core_file)
+        cmake_path(GET core_file PARENT_PATH core_dir)
+        target_include_directories(${name} PUBLIC ${core_dir})
       endif()
     endif()
   endforeach()
@@ -102,20 +98,16 @@ endfunction()
 #                            its plug-in (default: a static archive, which tests and benchmarks may
 #                            link on their own)
 #     [PARTS <target>...]    the parts of libTessel.so it uses (platform, config, marketdata,
-#                            wire): with Qt it takes them from libTessel.so, never a second copy;
-#                            where there is no libTessel.so it links the parts themselves
+#                            wire): with Qt it takes their code from libTessel.so, never a second
+#                            copy, and their headers only; where there is no libTessel.so it links
+#                            the parts themselves
 #     [LINKS <target>...])   other cores it builds on
 #
-# Its header folder is the folder of the file. In the fuzzing build it is compiled with the
-# fuzzer's coverage and the sanitizers. Its plug-in takes it in as $<TARGET_OBJECTS:<core>>.
+# Its header folder is the folder of the file. It is Qt-free (velmora_qt_free, checked on the
+# build by tests/layers); in the fuzzing build it is compiled with the fuzzer's coverage and the
+# sanitizers. Its plug-in takes it in as $<TARGET_OBJECTS:<core>>.
 function(velmora_add_plugin_core name)
-  cmake_parse_arguments(ARG "OBJECT" "" "SOURCES;PARTS;LINKS" ${ARGN})
-  if(ARG_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "velmora_add_plugin_core(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT ARG_SOURCES)
-    message(FATAL_ERROR "velmora_add_plugin_core(${name}): no SOURCES")
-  endif()
+  velmora_parse_recipe(velmora_add_plugin_core "OBJECT" "" "SOURCES;PARTS;LINKS" ${ARGN})
   if(TARGET ${name})
     get_target_property(described_in ${name} VELMORA_CORE_FILE)
     if(described_in STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -152,14 +144,33 @@ function(velmora_add_plugin_core name)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
   if(ARG_PARTS AND TARGET Tessel)
-    target_link_libraries(${name} PUBLIC Tessel)
+    # The parts' code from libTessel.so, but only their headers: not Qt's, which libTessel.so
+    # hands to whatever links it.
+    target_link_libraries(${name} PUBLIC $<LINK_ONLY:Tessel>)
+    foreach(part IN LISTS ARG_PARTS)
+      target_include_directories(${name} PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${name} PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
   elseif(ARG_PARTS)
     target_link_libraries(${name} PUBLIC ${ARG_PARTS})
   endif()
+  velmora_qt_free(${name})
   if(VELMORA_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   endif()
 endfunction()
+
+# The arguments of a recipe call (function fn, target ${name}) as ARG_...: unknown ones and a call
+# without SOURCES are configure errors.
+macro(velmora_parse_recipe fn options one_value multi_value)
+  cmake_parse_arguments(ARG "${options}" "${one_value}" "${multi_value}" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${fn}(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "${fn}(${name}): no SOURCES")
+  endif()
+endmacro()
 
 # velmora_copy_by_name(<Name> <what> <dest> <path>...): copies each file or folder (relative to
 # the folder of the call) by name into dest at every build of lib<Name>.so (target <Name>_<what>).
