@@ -28,8 +28,8 @@
 # plug-ins from. Every symbol must resolve at link time: a missing LINKS entry fails the build
 # instead of the load on a user's machine.
 function(velmora_add_plugin name)
-  velmora_parse_recipe(velmora_add_plugin "TEST_PLUGIN;WEBENGINE" "TESTS" "SOURCES;LINKS;INCLUDES;FIXTURES;SKINS"
-                       ${ARGN})
+  velmora_parse_recipe(velmora_add_plugin "TEST_PLUGIN;WEBENGINE" "TESTS"
+                       "SOURCES;LINKS;INCLUDES;FIXTURES;SKINS" ${ARGN})
   if(NOT TARGET Tessel)
     message(FATAL_ERROR "velmora_add_plugin(${name}): plug-ins need libTessel.so (a Qt build)")
   endif()
