@@ -6,6 +6,7 @@
 // Row 0 of each file is the snapshot row (date, time, closing marker); rows 1 .. n-1 become
 // records 0 .. n-2 in file order.
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,22 @@ std::optional<TFeedSnapshot> ReadSnapshot(uint8_t AMarket, std::span<const uint8
 // Row length of a market's file; 0 for another market.
 uint16_t RowLengthOf(uint8_t AMarket) noexcept;
 
+// A quote file of a market whose header and snapshot row have been read and checked, once: what
+// the conversion and the feed worker go on with. Bytes must outlive it.
+struct TQuoteFile {
+    uint8_t Market = 0;
+    std::span<const uint8_t> Bytes;
+    TDbfLayout Layout;
+    TFeedSnapshot Snapshot;
+    // The rows after the snapshot row: the records of the store files.
+    int RecordCount() const noexcept { return int(Layout.RecordCount) - 1; }
+};
+
+// Nullopt when ReadDbfLayout refuses the layout (its reason in ALayoutError, when given) or
+// ReadSnapshot finds no valid snapshot (ALayoutError then left as it was).
+std::optional<TQuoteFile> OpenQuoteFile(uint8_t AMarket, std::span<const uint8_t> AFile,
+                                        std::string* ALayoutError = nullptr);
+
 // What decides the parts of a conversion, taken from the store's headers.
 struct TConvertFlags {
     bool WriteCodeNames = true;    // the code table is new for this day or count
@@ -60,11 +77,21 @@ struct TConvertResult {
 
 // Converts a whole file. APrevious holds the stored quotes of the store (record i belongs to
 // row i + 1): their inner and outer volume are carried on and, with CountInnerOuter, advanced.
-// EConvertError when the file is not a valid quote file of AMarket (ReadSnapshot).
+TConvertResult ConvertQuoteFile(const TQuoteFile& AFile, const TConvertFlags& AFlags,
+                                std::span<const TstkDetailRec> APrevious);
+// The same into AInto, whatever it held; its vectors and lines keep their memory, so a worker
+// that converts a file of the same shape every few seconds allocates nothing after the first
+// (and touches no new pages). APrevious must not lie in AInto.
+void ConvertQuoteFile(const TQuoteFile& AFile, const TConvertFlags& AFlags,
+                      std::span<const TstkDetailRec> APrevious, TConvertResult& AInto);
+// The same for a file not opened yet: EConvertError when it is not a valid quote file of
+// AMarket (OpenQuoteFile).
 TConvertResult ConvertQuoteFile(uint8_t AMarket, std::span<const uint8_t> AFile, const TConvertFlags& AFlags,
                                 std::span<const TstkDetailRec> APrevious);
 
 // The Bulk.txt text of the lines: CR LF after each.
 std::string BulkText(const std::vector<std::string>& ALines);
+// The same text written to AOut, without building it first.
+void WriteBulkText(std::ostream& AOut, const std::vector<std::string>& ALines);
 
 }  // namespace quotefeed

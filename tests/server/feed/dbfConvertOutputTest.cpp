@@ -82,7 +82,7 @@ const std::vector<std::string> kOddNumbers = {
     "9223372036854775808",
     "18446744073709551616",
     "  7  ",
-    "\x7f" "12",
+    "\x7f\x31\x32",  // DEL, then 12
     "1234567.891",
     "0.0001",
     "-.5",
@@ -97,7 +97,7 @@ const std::vector<std::string> kOddNumbers = {
 const std::vector<std::string> kOddNames = {
     "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0",  // 浦发银行
     " \xC6\xD6\xB7\xA2 ",
-    "\x81\x20" "ab",
+    "\x81 ab",
     "\xFF\xFE\x80",
     "\xAA\xA1\xAA\xA2",
     "ab\xB0",
@@ -106,7 +106,7 @@ const std::vector<std::string> kOddNames = {
     "",
     "\xA1\xA1\xC6\xD6\xA1\xA1",
     "\xA1\xA4\xA8\x44",
-    "\x80" "A",
+    "\x80\x41",
     "\xA3\xC1\xA3\xC2\xA2\xF1",
     "\xD6\xD0\x7F\xB9\xFA",
     "\t\xB9\xFA",
@@ -115,9 +115,27 @@ const std::vector<std::string> kOddNames = {
 
 // Codes (6 bytes), with the index codes that the conversion looks for.
 const std::vector<std::string> kOddCodes = {
-    "600000", "000001", "39 001", " 60000", "\xB0\xA1\xB0\xA1" "12", "000000", "ab",   "3\x81\x40",
-    "395001", "395002", "395003", "395004", "395099",                "399001", "399002", "399003",
-    "000300", "900901", "60",     "",       "\xFF" "00000",
+    "600000",
+    "000001",
+    "39 001",
+    " 60000",
+    "\xB0\xA1\xB0\xA1\x31\x32",
+    "000000",
+    "ab",
+    "3\x81\x40",
+    "395001",
+    "395002",
+    "395003",
+    "395004",
+    "395099",
+    "399001",
+    "399002",
+    "399003",
+    "000300",
+    "900901",
+    "60",
+    "",
+    "\xFF\x30\x30\x30\x30\x30",
 };
 
 // `text` in a field of `width` bytes: right-aligned after blanks, or its first `width` bytes.
@@ -148,7 +166,8 @@ std::vector<uint8_t> oddFile(const char* base, size_t rowLength, const std::vect
     std::memcpy(f.data() + 4, &count, 4);
     put(f.data() + headerLength + timeOffset, timeWidth, time);
     for (int k = 0; k < rows; ++k) {
-        std::vector<uint8_t> row(b.begin() + headerLength + rowLength, b.begin() + headerLength + 2 * rowLength);
+        std::vector<uint8_t> row(b.begin() + headerLength + rowLength,
+                                 b.begin() + headerLength + 2 * rowLength);
         std::string code = kOddCodes[size_t(k) % kOddCodes.size()];
         code.resize(6, '\0');
         std::memcpy(row.data() + 1, code.data(), 6);
@@ -179,14 +198,14 @@ std::vector<Column> numberColumns(const std::vector<size_t>& widths) {
 }
 
 const std::vector<Column>& shColumns() {
-    static const auto c = numberColumns({8, 8, 12, 8, 8, 8, 8, 8, 10, 8, 10, 8, 10, 8, 10,
-                                         10, 8, 10, 8, 10, 8, 10, 8, 10, 8, 10, 8, 10});
+    static const auto c = numberColumns(
+        {8, 8, 12, 8, 8, 8, 8, 8, 10, 8, 10, 8, 10, 8, 10, 10, 8, 10, 8, 10, 8, 10, 8, 10, 8, 10, 8, 10});
     return c;
 }
 
 const std::vector<Column>& szColumns() {
-    static const auto c = numberColumns({9, 9, 9, 12, 17, 9, 9, 9, 7, 7, 9, 9, 12, 9, 12, 9, 12, 9,
-                                         12, 9, 12, 9, 12, 9, 12, 9, 12, 9, 12, 9, 12, 9, 12});
+    static const auto c = numberColumns({9, 9,  9, 12, 17, 9,  9, 9,  7, 7,  9, 9,  12, 9,  12, 9, 12,
+                                         9, 12, 9, 12, 9,  12, 9, 12, 9, 12, 9, 12, 9,  12, 9,  12});
     return c;
 }
 
@@ -241,20 +260,20 @@ TEST(DbfConvertOutput, AShanghaiDayOfFixtures) {
 }
 
 TEST(DbfConvertOutput, AShenzhenDayOfFixtures) {
-    checkAgainstConverted("sz_day",
-                          manifest(2, fixtures({"sz_0935.dbf", "sz_no395003.dbf", "sz_closed.dbf", "sz_0935.dbf"})));
+    checkAgainstConverted(
+        "sz_day", manifest(2, fixtures({"sz_0935.dbf", "sz_no395003.dbf", "sz_closed.dbf", "sz_0935.dbf"})));
 }
 
 TEST(DbfConvertOutput, OddFieldTexts) {
     // Two snapshots each, the second counting inner and outer volume from the first.
     const int rows = 160;
     checkAgainstConverted(
-        "sh_odd", manifest(1, {{"sh_odd_0935", oddFile("sh_0935.dbf", 265, shColumns(), 7, 8, "93500", rows)},
-                               {"sh_odd_0936", oddFile("sh_0935.dbf", 265, shColumns(), 7, 8, "93603", rows)}}));
+        "sh_odd",
+        manifest(1, {{"sh_odd_0935", oddFile("sh_0935.dbf", 265, shColumns(), 7, 8, "93500", rows)},
+                     {"sh_odd_0936", oddFile("sh_0935.dbf", 265, shColumns(), 7, 8, "93603", rows)}}));
     checkAgainstConverted(
-        "sz_odd",
-        manifest(2, {{"sz_odd_0935", oddFile("sz_0935.dbf", 352, szColumns(), 1 + 6 + 8 + 9 * 3 + 12 + 17, 9,
-                                             "93500", rows)},
-                     {"sz_odd_0936", oddFile("sz_0935.dbf", 352, szColumns(), 1 + 6 + 8 + 9 * 3 + 12 + 17, 9,
-                                             "93603", rows)}}));
+        "sz_odd", manifest(2, {{"sz_odd_0935", oddFile("sz_0935.dbf", 352, szColumns(),
+                                                       1 + 6 + 8 + 9 * 3 + 12 + 17, 9, "93500", rows)},
+                               {"sz_odd_0936", oddFile("sz_0935.dbf", 352, szColumns(),
+                                                       1 + 6 + 8 + 9 * 3 + 12 + 17, 9, "93603", rows)}}));
 }

@@ -292,3 +292,59 @@ TEST(DbfConvert, FieldsReadAsTheRowReadersReadThem) {
         EXPECT_EQ(float(r.Details[i - 1].S3Vol), float(double(row.HQSSL3_S3Vol.ToInt()) / 100)) << i;
     }
 }
+
+// The feed worker converts each file into the result of the one before: whatever that held
+// (more rows, fewer, the other market, code names or not, counted volumes), the result is the
+// one a fresh conversion gives.
+TEST(DbfConvert, AKeptResultGivesWhatAFreshOneGives) {
+    auto recordBytes = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof v[0]);
+    };
+    const auto first = ConvertQuoteFile(1, fixtureBytes("sh_0935.dbf"), {}, {});
+    std::vector<TstkDetailRec> counted = first.Details;
+    counted[1].InnerMarket = 1000;
+    counted[1].OuterMarket = 1500;
+    struct Step {
+        uint8_t market;
+        const char* file;
+        TConvertFlags flags;
+        std::span<const TstkDetailRec> previous;
+    };
+    const Step steps[] = {
+        {2, "sz_0935.dbf", {true, false, true}, {}},
+        {1, "sh_0935.dbf", {true, true, true}, counted},
+        {1, "sh_snapshot_only.dbf", {true, false, true}, {}},
+        {1, "sh_0936.dbf", {false, true, false}, counted},
+        {2, "sz_no395003.dbf", {true, true, false}, {}},
+        {1, "sh_0936.dbf", {true, false, false}, {}},
+    };
+    TConvertResult kept;
+    for (const auto& s : steps) {
+        const auto bytes = fixtureBytes(s.file);
+        const auto fresh = ConvertQuoteFile(s.market, bytes, s.flags, s.previous);
+        const auto file = OpenQuoteFile(s.market, bytes);
+        ASSERT_TRUE(file) << s.file;
+        ConvertQuoteFile(*file, s.flags, s.previous, kept);
+        EXPECT_EQ(recordBytes(kept.Details), recordBytes(fresh.Details)) << s.file;
+        EXPECT_EQ(recordBytes(kept.CodeNames), recordBytes(fresh.CodeNames)) << s.file;
+        EXPECT_EQ(kept.Bulk, fresh.Bulk) << s.file;
+        EXPECT_EQ(kept.Snapshot.Time, fresh.Snapshot.Time) << s.file;
+    }
+}
+
+TEST(DbfConvert, OpeningAFileReadsItsLayoutAndSnapshotOnce) {
+    std::string why;
+    const auto sh = fixtureBytes("sh_0935.dbf");
+    const auto f = OpenQuoteFile(1, sh, &why);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->RecordCount(), 3);
+    EXPECT_EQ(f->Layout.HeaderLength, 32 + 30 * 32 + 2);
+    EXPECT_EQ(f->Snapshot.Time, 93500u);
+    EXPECT_EQ(f->Bytes.data(), sh.data());
+    // A refused layout says why; a file without a valid snapshot says nothing.
+    EXPECT_FALSE(OpenQuoteFile(1, fixtureBytes("sh_wide.dbf"), &why));
+    EXPECT_EQ(why, "row length 266, expected 265");
+    why.clear();
+    EXPECT_FALSE(OpenQuoteFile(1, fixtureBytes("sh_saturday.dbf"), &why));
+    EXPECT_EQ(why, "");
+}
