@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "feedTestUtil.h"
 #include "gbkText.h"
@@ -347,4 +348,24 @@ TEST(DbfConvert, OpeningAFileReadsItsLayoutAndSnapshotOnce) {
     why.clear();
     EXPECT_FALSE(OpenQuoteFile(1, fixtureBytes("sh_saturday.dbf"), &why));
     EXPECT_EQ(why, "");
+}
+
+// The two markets' workers convert at the same time and share what the text reader learns of
+// each GBK character; each gets what it gets alone.
+TEST(DbfConvert, TwoMarketsConvertAtOnce) {
+    const auto sh = fixtureBytes("sh_0935.dbf");
+    const auto sz = fixtureBytes("sz_0935.dbf");
+    std::vector<std::vector<std::string>> bulks(4);
+    {
+        std::vector<std::thread> workers;
+        for (size_t w = 0; w < bulks.size(); ++w)
+            workers.emplace_back([&, w] {
+                for (int i = 0; i < 50; ++i)
+                    bulks[w] = ConvertQuoteFile(w % 2 ? 2 : 1, w % 2 ? sz : sh, {}, {}).Bulk;
+            });
+        for (auto& t : workers) t.join();
+    }
+    const auto shAlone = ConvertQuoteFile(1, sh, {}, {});
+    const auto szAlone = ConvertQuoteFile(2, sz, {}, {});
+    for (size_t w = 0; w < bulks.size(); ++w) EXPECT_EQ(bulks[w], w % 2 ? szAlone.Bulk : shAlone.Bulk) << w;
 }
