@@ -406,8 +406,10 @@ void TDBFThreadPool::WriteMinutes(const TQuoteFile& AFile) {
 void TDBFThreadPool::WriteBulk(const TConvertResult& AConverted) {
     // The text export is a by-product: a failure to write it does not fail the file.
     try {
-        writeFileAtomic(FFileManager->Path() + "Bulk.txt",
-                        [&](std::ostream& out) { WriteBulkText(out, AConverted.Bulk); });
+        writeFileAtomic(FFileManager->Path() + "Bulk.txt", [&](std::ostream& out) {
+            const std::string_view text = AConverted.Bulk.Text();
+            out.write(text.data(), std::streamsize(text.size()));
+        });
     } catch (const std::exception& e) {
         Log(std::string("error: Bulk.txt: ") + e.what());
     }

@@ -1,10 +1,9 @@
 #include "dbfQuoteFile.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <ostream>
-#include <sstream>
 #include <string_view>
 #include <type_traits>
 
@@ -155,29 +154,6 @@ struct TShenzhenRow {
     }
 };
 
-// One Bulk line: the texts joined by tabs, into ALine (whose memory is kept). Most texts lie in
-// the file and are short: those are copied 16 bytes at a time where the file has the bytes,
-// which costs less than a call for each of some 35 texts a row.
-void joinTabs(std::string& ALine, std::span<const std::string_view> AParts, std::span<const uint8_t> AFile) {
-    constexpr size_t kBlock = 16;
-    size_t n = AParts.size() - 1;
-    for (const std::string_view p : AParts) n += p.size();
-    ALine.resize(n + kBlock);
-    const auto from = reinterpret_cast<uintptr_t>(AFile.data());
-    const uintptr_t to = AFile.size() >= kBlock ? from + AFile.size() - kBlock : from;
-    char* at = ALine.data();
-    for (const std::string_view p : AParts) {
-        const auto source = reinterpret_cast<uintptr_t>(p.data());
-        if (p.size() <= kBlock && source >= from && source < to)
-            std::memcpy(at, p.data(), kBlock);
-        else if (!p.empty())
-            std::memcpy(at, p.data(), p.size());
-        at += p.size();
-        *at++ = '\t';
-    }
-    ALine.resize(n);
-}
-
 // The record's quote fields; index rows of Shenzhen have their prices scaled by AFactor.
 void fillQuote(TstkDetailRec& R, const TQuoteColumns& q, float AFactor) {
     auto price = [&](size_t k) { return float(q[k].Value); };
@@ -275,7 +251,7 @@ void convertRows(const TQuoteFile& AFile, const TConvertFlags& AFlags,
         for (size_t k = 0; k < qCount; ++k) parts[2 + k] = q[k].Text;
         parts[2 + qCount] = tag;
         TRowKind::Extras(r, q, &parts[3 + qCount], number);
-        joinTabs(out.Bulk[i], parts, AFile.Bytes);
+        out.Bulk.Append(parts, AFile.Bytes);
         if (i == 0) continue;
         TstkDetailRec& R = out.Details[i - 1];
         const bool previous = i - 1 < APrevious.size();
@@ -372,7 +348,8 @@ void ConvertQuoteFile(const TQuoteFile& AFile, const TConvertFlags& AFlags,
     // Every field of a record and of a code table row is written below.
     AInto.Details.resize(n);
     AInto.CodeNames.resize(AFlags.WriteCodeNames ? n : 0);
-    AInto.Bulk.resize(AFile.Layout.RecordCount);
+    // A line holds less than its row: the blanks go, a tab comes for each column.
+    AInto.Bulk.Clear(size_t(AFile.Layout.RecordCount) * AFile.Layout.RowLength);
     if (AFile.Market == MARKET_SH)
         convertRows<TShanghaiRow>(AFile, AFlags, APrevious, AInto);
     else
@@ -393,17 +370,67 @@ TConvertResult ConvertQuoteFile(uint8_t AMarket, std::span<const uint8_t> AFile,
     return ConvertQuoteFile(*f, AFlags, APrevious);
 }
 
-void WriteBulkText(std::ostream& AOut, const std::vector<std::string>& ALines) {
-    for (const auto& l : ALines) {
-        AOut.write(l.data(), std::streamsize(l.size()));
-        AOut.write("\r\n", 2);
-    }
+std::string BulkText(const TBulkLines& ALines) {
+    return std::string(ALines.Text());
 }
 
-std::string BulkText(const std::vector<std::string>& ALines) {
-    std::ostringstream s;
-    WriteBulkText(s, ALines);
-    return std::move(s).str();
+TBulkLines::TBulkLines(const TBulkLines& AOther) : FEnds(AOther.FEnds) {
+    Reserve(AOther.FSize);
+    if (AOther.FSize) std::memcpy(FText.get(), AOther.FText.get(), AOther.FSize);
+    FSize = AOther.FSize;
+}
+
+TBulkLines& TBulkLines::operator=(const TBulkLines& AOther) {
+    if (this != &AOther) *this = TBulkLines(AOther);
+    return *this;
+}
+
+std::string_view TBulkLines::Line(size_t AIndex) const noexcept {
+    const size_t from = AIndex ? FEnds[AIndex - 1] : 0;
+    return std::string_view(FText.get() + from, FEnds[AIndex] - 2 - from);
+}
+
+void TBulkLines::Clear(size_t ABytes) {
+    FSize = 0;
+    FEnds.clear();
+    Reserve(ABytes);
+}
+
+void TBulkLines::Reserve(size_t ABytes) {
+    if (ABytes <= FCapacity) return;
+    const size_t capacity = std::max(ABytes, 2 * FCapacity);
+    // Not value-initialised: only what is written is touched.
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (FSize) std::memcpy(text.get(), FText.get(), FSize);
+    FText = std::move(text);
+    FCapacity = capacity;
+}
+
+void TBulkLines::Append(std::span<const std::string_view> AParts, std::span<const uint8_t> ASource) {
+    constexpr size_t kBlock = 16;
+    // Tabs between the parts, CR LF after them.
+    size_t n = AParts.empty() ? 2 : AParts.size() + 1;
+    for (const std::string_view p : AParts) n += p.size();
+    Reserve(FSize + n + kBlock);
+    // The parts that may be copied by blocks start in [from, to].
+    const bool blocks = ASource.size() >= kBlock;
+    const auto from = reinterpret_cast<uintptr_t>(ASource.data());
+    const uintptr_t to = blocks ? from + ASource.size() - kBlock : from;
+    char* at = FText.get() + FSize;
+    for (const std::string_view p : AParts) {
+        const auto source = reinterpret_cast<uintptr_t>(p.data());
+        if (blocks && p.size() <= kBlock && source >= from && source <= to)
+            std::memcpy(at, p.data(), kBlock);
+        else if (!p.empty())
+            std::memcpy(at, p.data(), p.size());
+        at += p.size();
+        *at++ = '\t';
+    }
+    if (!AParts.empty()) --at;  // the tab after the last part
+    *at++ = '\r';
+    *at = '\n';
+    FSize += n;
+    FEnds.push_back(FSize);
 }
 
 }  // namespace quotefeed
