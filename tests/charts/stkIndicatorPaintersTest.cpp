@@ -5,6 +5,7 @@
 #include "stkIndicatorPainters.h"
 #include "stkKLineView.h"
 
+#include <QDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <typeindex>
 
 using namespace charttest;
 
@@ -262,6 +264,90 @@ TEST(CompressedView, ThinnedLinesCoverTheSamePixels) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
     EXPECT_EQ(differ, 0);
+}
+
+// Every band type number: the painter it makes, and its picture on the real back buffer, once
+// with wide columns and once compressed (all 3,000 bars on 900 pixels). Each picture and the
+// primitives it was drawn with are kept under the artefacts folder (bands/), so that two builds
+// can be compared pixel for pixel. A band that draws must change its band's pixels against
+// an empty band; the plain band and Gold2 draw nothing there.
+struct TBandCase {
+    int Type;
+    std::type_index Class;
+    const char* Name;
+    int Band;  // the buy/sell marks belong on the price band
+    bool Draws;
+};
+
+const TBandCase kBandCases[] = {
+    {0, typeid(TstkKLineViewPainter), "plain", 1, false},
+    {1, typeid(TstkVol), "volume", 1, true},
+    {2, typeid(TstkKDJ), "kdj", 1, true},
+    {3, typeid(TstkKD), "kd", 1, true},
+    {4, typeid(TstkARBR), "arbr", 1, true},
+    {5, typeid(TstkAvgLine), "averages", 1, true},
+    {6, typeid(TstkBOLL), "boll", 1, true},
+    {7, typeid(TstkCCI), "cci", 1, true},
+    {8, typeid(TstkSAR), "sar", 1, true},
+    {20, typeid(TstkIlvoDay), "bigorder", 1, true},
+    {100, typeid(TstkBuySell), "sarmarks", 0, true},
+    {101, typeid(TstkBuySellPoint), "buysellpoints", 0, true},
+    {202, typeid(TstkScoreHis), "scores", 1, true},
+    {301, typeid(TstkGold2), "gold2", 1, false},
+    {302, typeid(TstkPELine), "peband", 1, true},
+    {303, typeid(TstkMActDay), "activity", 1, true},
+};
+
+QImage bandPicture(TstkKLinePainter& v) {
+    v.Repaint();
+    return v.BackBuffer().copy();
+}
+
+int differingPixels(const QImage& a, const QImage& b, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+TEST(BandTypes, EveryNumberMakesItsPainterAndDrawsInItsBand) {
+    const QString dir = QStringLiteral(BRINDLE_ARTIFACTS "/bands");
+    QDir().mkpath(dir);
+    for (const bool compressed : {false, true}) {
+        TFixtureStore store;
+        store.Bars = wanderingBars(compressed ? 3000 : 120);
+        store.FillStoreRecords();
+        for (const TBandCase& c : kBandCases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (compressed ? " compressed" : ""));
+            auto v = chartWith(store, {1, 2}, 900);
+            auto empty = chartWith(store, {1, 2}, 900);
+            v->SetViewType(c.Band, c.Type);
+            empty->SetViewType(c.Band, 0);
+            if (compressed) {
+                v->ShowAllBars();
+                empty->ShowAllBars();
+                ASSERT_LT(v->GetKColumnWidth(), 1.0f);
+            }
+            TstkViewPainter* p = v->GetViews(c.Band);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(std::type_index(typeid(*p)), c.Class);
+            EXPECT_EQ(v->GetViewType(c.Band), c.Type);
+            const QImage pic = bandPicture(*v), plain = bandPicture(*empty);
+            const TstkViewProperty& b = v->GetViewProperty(c.Band);
+            const QRect inside(v->GetInnerViewLeft() + 1, b.Top + 16, v->GetInnerViewWidth() - 1,
+                               b.Bottom - b.Top - 16);
+            if (c.Draws)
+                EXPECT_GT(differingPixels(pic, plain, inside), 0);
+            else
+                EXPECT_EQ(differingPixels(pic, plain, inside), 0);
+            const QString base =
+                dir + QStringLiteral("/%1_%2%3").arg(c.Type).arg(c.Name).arg(compressed ? "_all" : "");
+            EXPECT_TRUE(pic.save(base + ".png"));
+            TstkRecordingCanvas rec(palette());
+            v->PaintOn(rec);
+            EXPECT_TRUE(writeListing(base + ".txt", rec.Ops()));
+        }
+    }
 }
 
 }  // namespace
