@@ -404,40 +404,40 @@ void TstkMActDay::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
 
 // ---- the factory -------------------------------------------------------------------------
 
-std::unique_ptr<TstkViewPainter> CreateBandPainter(int AType, TstkKLinePainter* V, TstkKLineDataSource* D,
-                                                   PstkSubViewProp P) {
+std::unique_ptr<TstkViewPainter> CreateBandPainter(TstkViewType AType, TstkKLinePainter* V,
+                                                   TstkKLineDataSource* D, PstkSubViewProp P) {
     switch (AType) {
-        case 0:
+        case vtPlain:
             return std::make_unique<TstkKLineViewPainter>(V, D, P);
-        case 1:
+        case vtVol:
             return std::make_unique<TstkVol>(V, D, P);
-        case 2:
+        case vtKDJ:
             return std::make_unique<TstkKDJ>(V, D, P);
-        case 3:
+        case vtKD:
             return std::make_unique<TstkKD>(V, D, P);
-        case 4:
+        case vtARBR:
             return std::make_unique<TstkARBR>(V, D, P);
-        case 5:
+        case vtAvgLine:
             return std::make_unique<TstkAvgLine>(V, D, P);
-        case 6:
+        case vtBOLL:
             return std::make_unique<TstkBOLL>(V, D, P);
-        case 7:
+        case vtCCI:
             return std::make_unique<TstkCCI>(V, D, P);
-        case 8:
+        case vtSAR:
             return std::make_unique<TstkSAR>(V, D, P);
-        case 20:
+        case vtIlvoDay:
             return std::make_unique<TstkIlvoDay>(V, D, P);
-        case 100:
+        case vtBuySell:
             return std::make_unique<TstkBuySell>(V, D, P);
-        case 101:
+        case vtBuySellPoint:
             return std::make_unique<TstkBuySellPoint>(V, D, P);
-        case 202:
+        case vtScoreHis:
             return std::make_unique<TstkScoreHis>(V, D, P);
-        case 301:
+        case vtGold2:
             return std::make_unique<TstkGold2>(V, D, P);
-        case 302:
+        case vtPELine:
             return std::make_unique<TstkPELine>(V, D, P);
-        case 303:
+        case vtMActDay:
             return std::make_unique<TstkMActDay>(V, D, P);
         default:
             return nullptr;

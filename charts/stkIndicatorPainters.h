@@ -49,8 +49,8 @@ protected:
     std::vector<QPointF> FPoints;  // scratch
 };
 
-// Creates the painter of a band type (the numbers of the chart's SetViewType).
-std::unique_ptr<TstkViewPainter> CreateBandPainter(int AType, TstkKLinePainter* AOwnView,
+// Creates the painter of a band type; null for a number that names none.
+std::unique_ptr<TstkViewPainter> CreateBandPainter(TstkViewType AType, TstkKLinePainter* AOwnView,
                                                    TstkKLineDataSource* ADataSource, PstkSubViewProp AProp);
 // Installs CreateBandPainter as the chart's factory (done once when the library loads).
 void InstallBandPainters();

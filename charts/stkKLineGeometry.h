@@ -10,9 +10,31 @@
 
 class TstkViewPainter;
 
+// What a band of the K-line chart shows: the painter it makes, named after its class. The
+// numbers are kept with the layout and passed between plug-ins, so each keeps its value; a number
+// not listed here makes no painter (an empty band).
+enum TstkViewType : int32_t {
+    vtPlain = 0,  // the band painter itself: nothing drawn
+    vtVol = 1,    // volume bars
+    vtKDJ = 2,
+    vtKD = 3,
+    vtARBR = 4,
+    vtAvgLine = 5,  // moving averages of the close
+    vtBOLL = 6,
+    vtCCI = 7,
+    vtSAR = 8,
+    vtIlvoDay = 20,        // big-order net flow of the day bars
+    vtBuySell = 100,       // buy and sell marks where the SAR turns
+    vtBuySellPoint = 101,  // the stored buy/sell points
+    vtScoreHis = 202,      // diagnosis score history
+    vtGold2 = 301,         // kept for its number: draws nothing
+    vtPELine = 302,        // valuation band
+    vtMActDay = 303,       // buy/sell activity
+};
+
 // One horizontal band of a view.
 struct TstkViewProperty {
-    int ViewType = 0;
+    TstkViewType ViewType = vtPlain;
     int Height = 0;  // title row included
     int Top = 0;
     int Bottom = 0;

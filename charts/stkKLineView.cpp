@@ -151,12 +151,13 @@ void TstkKLinePainter::CalcViewData() {
 
 void TstkKLinePainter::ReCalcRelData() {
     for (int i = 0; i < FViewCount; ++i)
-        if (ViewProperties[i].ViewType == 2 && ViewProperties[i].Datas) ViewProperties[i].Datas->CalcData();
+        if (ViewProperties[i].ViewType == vtKDJ && ViewProperties[i].Datas)
+            ViewProperties[i].Datas->CalcData();
 }
 
 // ---- bands -------------------------------------------------------------------------------
 
-void TstkKLinePainter::SetViewType(int ABand, int AType) {
+void TstkKLinePainter::SetViewType(int ABand, TstkViewType AType) {
     if (ABand < 0 || ABand >= C_MaxBands) return;
     TstkViewProperty& prop = ViewProperties[ABand];
     if (prop.ViewType == AType && (prop.Datas || ABand != 0)) return;
@@ -174,8 +175,8 @@ void TstkKLinePainter::SetViewType(int ABand, int AType) {
     }
 }
 
-int TstkKLinePainter::GetViewType(int ABand) const {
-    return ABand >= 0 && ABand < C_MaxBands ? ViewProperties[ABand].ViewType : -1;
+TstkViewType TstkKLinePainter::GetViewType(int ABand) const {
+    return ABand >= 0 && ABand < C_MaxBands ? ViewProperties[ABand].ViewType : vtPlain;
 }
 
 void TstkKLinePainter::SetViewCount(int N) {
@@ -522,7 +523,7 @@ void TstkKLinePainter::DrawAxisTexts(IstkCanvas& C) {
     }
     for (int n = FViewCount - 1; n >= 1; --n) {
         const TstkViewProperty& b = ViewProperties[n];
-        if (!b.Visible || b.ViewType == 0) continue;
+        if (!b.Visible || b.ViewType == vtPlain) continue;
         TstkViewPainter* p = b.Datas;
         const int mid = b.Bottom - ((b.Height - FHeaderHeight - C_BottomGap) / 2) - C_BottomGap;
         const float mx = p ? p->GetMaxValue() : 0, mn = p ? p->GetMinValue() : 0;

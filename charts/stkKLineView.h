@@ -55,7 +55,8 @@ protected:
 };
 
 // Creates the painter of a band type number; null for an unknown number (an empty band).
-using TstkBandPainterFactory = std::unique_ptr<TstkViewPainter> (*)(int AType, TstkKLinePainter* AOwnView,
+using TstkBandPainterFactory = std::unique_ptr<TstkViewPainter> (*)(TstkViewType AType,
+                                                                    TstkKLinePainter* AOwnView,
                                                                     TstkKLineDataSource* ADataSource,
                                                                     PstkSubViewProp AProp);
 
@@ -84,8 +85,9 @@ public:
     void ReCalcRelData();
 
     // ---- bands ----
-    void SetViewType(int ABand, int AType);
-    int GetViewType(int ABand) const;
+    void SetViewType(int ABand, TstkViewType AType);
+    // vtPlain for a band index out of range.
+    TstkViewType GetViewType(int ABand) const;
     void SetViewCount(int N);
     int GetViewCount() const { return FViewCount; }
     void SetViewHeight(int ABand, int AHeight);

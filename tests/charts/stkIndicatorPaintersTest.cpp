@@ -19,8 +19,9 @@ using namespace charttest;
 
 namespace {
 
-std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore, std::initializer_list<int> ABandTypes,
-                                            int AWidth = 900, int ABody = 9) {
+std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore,
+                                            std::initializer_list<TstkViewType> ABandTypes, int AWidth = 900,
+                                            int ABody = 9) {
     testApp();
     auto v = std::make_unique<TstkKLinePainter>(nullptr, &palette());
     v->BeginUpdate();
@@ -28,7 +29,7 @@ std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore, std::initiali
     v->SetStore(&AStore);
     v->SetCode("600000");
     int band = 1;
-    for (int t : ABandTypes) v->SetViewType(band++, t);
+    for (TstkViewType t : ABandTypes) v->SetViewType(band++, t);
     v->SetViewCount(band);
     v->EndUpdate();
     v->SetClientRect({0, 0, AWidth, 600});
@@ -55,7 +56,7 @@ TEST(VolumeBand, HollowRisingSolidFallingAndFlatBars) {
         TstkDayRec::Create(20240104, 10.2f, 10.4f, 10.0f, 10.2f, 1500, 9000),  // flat above 10.0: hollow
         TstkDayRec::Create(20240105, 10.1f, 10.3f, 9.9f, 10.1f, 500, 8000),    // flat below 10.2: solid
     };
-    auto v = chartWith(store, {1});
+    auto v = chartWith(store, {vtVol});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     const TstkViewProperty& band = v->GetViewProperty(1);
@@ -95,7 +96,7 @@ TEST(VolumeBand, AxisLabelsDropDigitsOfLargeVolumes) {
     TFixtureStore store;
     store.Bars = wanderingBars(30);
     store.Bars[29].Volume = 1234567;
-    auto v = chartWith(store, {1});
+    auto v = chartWith(store, {vtVol});
     TstkViewPainter* vol = v->GetViews(1);
     ASSERT_FLOAT_EQ(vol->GetMaxValue(), 1234567);
     EXPECT_EQ(vol->GetLeftAxisCaption(1234567), "123456");
@@ -108,7 +109,7 @@ TEST(VolumeBand, AxisLabelsDropDigitsOfLargeVolumes) {
 TEST(LineBands, LinesStartAtTheirFirstValue) {
     TFixtureStore store;
     store.Bars = wanderingBars(4);
-    auto v = chartWith(store, {5});
+    auto v = chartWith(store, {vtAvgLine});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     // Four bars: no 5-bar average, so no MA5 line at all.
@@ -138,7 +139,7 @@ TEST(LineBands, LinesStartAtTheirFirstValue) {
 TEST(LineBands, KDJDrawnWithinItsBand) {
     TFixtureStore store;
     store.Bars = wanderingBars(200);
-    auto v = chartWith(store, {2});
+    auto v = chartWith(store, {vtKDJ});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     const TstkViewProperty& band = v->GetViewProperty(1);
@@ -166,7 +167,7 @@ TEST(LineBands, KDJDrawnWithinItsBand) {
 TEST(SarBands, DotsAndTurningMarks) {
     TFixtureStore store;
     store.Bars = wanderingBars(120);
-    auto v = chartWith(store, {8});
+    auto v = chartWith(store, {vtSAR});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     const auto dots = c.OfKind(TstkCanvasOp::kEllipse);
@@ -177,7 +178,7 @@ TEST(SarBands, DotsAndTurningMarks) {
     }
     // Type 100 on the price band: a B below a bar where a rising trend starts, an S above one
     // where a falling trend starts.
-    v->SetViewType(0, 100);
+    v->SetViewType(0, vtBuySell);
     c.Clear();
     v->PaintOn(c);
     const TstkSARSeries sar = TstkSARSeries::Calc(v->GetDataSource()->Bars());
@@ -196,7 +197,7 @@ TEST(SarBands, DotsAndTurningMarks) {
 TEST(CompressedView, OneMergedBarAPixelColumn) {
     TFixtureStore store;
     store.Bars = wanderingBars(3000);
-    auto v = chartWith(store, {1}, 900);
+    auto v = chartWith(store, {vtVol}, 900);
     v->ShowAllBars();
     ASSERT_EQ(v->GetDataSource()->GetViewKColumnCount(), 3000);
     ASSERT_LT(v->GetKColumnWidth(), 1.0f);
@@ -272,7 +273,8 @@ TEST(CompressedView, ThinnedLinesCoverTheSamePixels) {
 // can be compared pixel for pixel. A band that draws must change its band's pixels against
 // an empty band; the plain band and Gold2 draw nothing there.
 struct TBandCase {
-    int Type;
+    TstkViewType Type;
+    int Number;  // kept with the layout and passed between plug-ins: never renumbered
     std::type_index Class;
     const char* Name;
     int Band;  // the buy/sell marks belong on the price band
@@ -280,22 +282,22 @@ struct TBandCase {
 };
 
 const TBandCase kBandCases[] = {
-    {0, typeid(TstkKLineViewPainter), "plain", 1, false},
-    {1, typeid(TstkVol), "volume", 1, true},
-    {2, typeid(TstkKDJ), "kdj", 1, true},
-    {3, typeid(TstkKD), "kd", 1, true},
-    {4, typeid(TstkARBR), "arbr", 1, true},
-    {5, typeid(TstkAvgLine), "averages", 1, true},
-    {6, typeid(TstkBOLL), "boll", 1, true},
-    {7, typeid(TstkCCI), "cci", 1, true},
-    {8, typeid(TstkSAR), "sar", 1, true},
-    {20, typeid(TstkIlvoDay), "bigorder", 1, true},
-    {100, typeid(TstkBuySell), "sarmarks", 0, true},
-    {101, typeid(TstkBuySellPoint), "buysellpoints", 0, true},
-    {202, typeid(TstkScoreHis), "scores", 1, true},
-    {301, typeid(TstkGold2), "gold2", 1, false},
-    {302, typeid(TstkPELine), "peband", 1, true},
-    {303, typeid(TstkMActDay), "activity", 1, true},
+    {vtPlain, 0, typeid(TstkKLineViewPainter), "plain", 1, false},
+    {vtVol, 1, typeid(TstkVol), "volume", 1, true},
+    {vtKDJ, 2, typeid(TstkKDJ), "kdj", 1, true},
+    {vtKD, 3, typeid(TstkKD), "kd", 1, true},
+    {vtARBR, 4, typeid(TstkARBR), "arbr", 1, true},
+    {vtAvgLine, 5, typeid(TstkAvgLine), "averages", 1, true},
+    {vtBOLL, 6, typeid(TstkBOLL), "boll", 1, true},
+    {vtCCI, 7, typeid(TstkCCI), "cci", 1, true},
+    {vtSAR, 8, typeid(TstkSAR), "sar", 1, true},
+    {vtIlvoDay, 20, typeid(TstkIlvoDay), "bigorder", 1, true},
+    {vtBuySell, 100, typeid(TstkBuySell), "sarmarks", 0, true},
+    {vtBuySellPoint, 101, typeid(TstkBuySellPoint), "buysellpoints", 0, true},
+    {vtScoreHis, 202, typeid(TstkScoreHis), "scores", 1, true},
+    {vtGold2, 301, typeid(TstkGold2), "gold2", 1, false},
+    {vtPELine, 302, typeid(TstkPELine), "peband", 1, true},
+    {vtMActDay, 303, typeid(TstkMActDay), "activity", 1, true},
 };
 
 QImage bandPicture(TstkKLinePainter& v) {
@@ -319,10 +321,11 @@ TEST(BandTypes, EveryNumberMakesItsPainterAndDrawsInItsBand) {
         store.FillStoreRecords();
         for (const TBandCase& c : kBandCases) {
             SCOPED_TRACE(testing::Message() << c.Name << (compressed ? " compressed" : ""));
-            auto v = chartWith(store, {1, 2}, 900);
-            auto empty = chartWith(store, {1, 2}, 900);
+            EXPECT_EQ(int(c.Type), c.Number);
+            auto v = chartWith(store, {vtVol, vtKDJ}, 900);
+            auto empty = chartWith(store, {vtVol, vtKDJ}, 900);
             v->SetViewType(c.Band, c.Type);
-            empty->SetViewType(c.Band, 0);
+            empty->SetViewType(c.Band, vtPlain);
             if (compressed) {
                 v->ShowAllBars();
                 empty->ShowAllBars();
@@ -341,7 +344,7 @@ TEST(BandTypes, EveryNumberMakesItsPainterAndDrawsInItsBand) {
             else
                 EXPECT_EQ(differingPixels(pic, plain, inside), 0);
             const QString base =
-                dir + QStringLiteral("/%1_%2%3").arg(c.Type).arg(c.Name).arg(compressed ? "_all" : "");
+                dir + QStringLiteral("/%1_%2%3").arg(c.Number).arg(c.Name).arg(compressed ? "_all" : "");
             EXPECT_TRUE(pic.save(base + ".png"));
             TstkRecordingCanvas rec(palette());
             v->PaintOn(rec);

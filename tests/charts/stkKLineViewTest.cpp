@@ -34,9 +34,9 @@ struct TChart {
         view->SetKColumnWidth(9);
         view->SetStore(&store);
         view->SetCode("600000");
-        view->SetViewType(0, 101);
-        view->SetViewType(1, 1);
-        view->SetViewType(2, 2);
+        view->SetViewType(0, vtBuySellPoint);
+        view->SetViewType(1, vtVol);
+        view->SetViewType(2, vtKDJ);
         view->SetViewCount(bands);
         view->SetShowPositionLine(true);
         view->EndUpdate();
@@ -149,10 +149,10 @@ TEST(KLineChart, AmericanStyleDrawsOpenAndCloseTicks) {
 TEST(KLineChart, PriceBandKeepsAPainterForAnyType) {
     TChart chart(fourBars());
     TstkKLinePainter& v = *chart.view;
-    v.SetViewType(0, 999);  // no painter of that number
+    v.SetViewType(0, TstkViewType(999));  // a stored number that names no painter
     ASSERT_NE(v.GetViews(0), nullptr);
     EXPECT_TRUE(v.CanPaintKLine());
-    v.SetViewType(1, 999);
+    v.SetViewType(1, TstkViewType(999));
     EXPECT_EQ(v.GetViews(1), nullptr);  // an indicator band may stay empty
     const TstkRecordingCanvas c = chart.record();
     EXPECT_FALSE(c.OfKind(TstkCanvasOp::kDrawRect).empty());
@@ -416,7 +416,7 @@ TEST(KLineChartOverlay, MouseMoveRedrawsOnlyTheOverlay) {
     v.SetKColumnWidth(9);
     v.SetStore(&store);
     v.SetCode("600000");
-    v.SetViewType(1, 1);
+    v.SetViewType(1, vtVol);
     v.SetViewCount(2);
     v.SetShowPositionLine(true);
     v.EndUpdate();
