@@ -115,6 +115,35 @@ void TstkSeriesPainter::DrawSeriesLine(IstkCanvas& C, const TstkPaintStyle& ASty
     flush();
 }
 
+IKLineStore* TstkSeriesPainter::ShownStore() const {
+    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
+    return store && FDataSource && !FDataSource->Code().empty() ? store : nullptr;
+}
+
+// The header of the files that carry one is not needed: the records are matched by date.
+void TstkSeriesPainter::ReadStore(std::vector<TstkBuySellPointRec>& ARecs) const {
+    if (IKLineStore* s = ShownStore()) s->ReadBuySellPoints(FDataSource->Code(), ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkScoreDayRec>& ARecs) const {
+    if (IKLineStore* s = ShownStore()) s->ReadScores(FDataSource->Code(), ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkPERec>& ARecs) const {
+    TstkDataHeaderFull head{};
+    if (IKLineStore* s = ShownStore()) s->ReadPE(FDataSource->Code(), head, ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkMActRec>& ARecs) const {
+    TstkDataHeaderFull head{};
+    if (IKLineStore* s = ShownStore()) s->ReadMAct(FDataSource->Code(), head, ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkIlvoDataDay>& ARecs) const {
+    TstkDataHeaderFull head{};
+    if (IKLineStore* s = ShownStore()) s->ReadIlvoDays(FDataSource->Code(), head, ARecs);
+}
+
 void TstkSeriesPainter::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
     for (const TLineDef& l : Lines()) DrawSeriesLine(C, PaletteStyle(PTs, l.Style), l);
 }
@@ -126,19 +155,6 @@ void TstkSeriesPainter::DrawTitle(IstkCanvas& C, const TstkPaintTools& PTs, cons
 }
 
 // ---- volume ------------------------------------------------------------------------------
-
-void TstkVol::Compute(std::span<const TstkDayRec> ABars) {
-    FSeries = TstkVolSeries::Calc(ABars);
-    FBars.assign(ABars.begin(), ABars.end());
-}
-
-void TstkVol::VisibleRange(int AFirst, int ALast, float& AMin, float& AMax) const {
-    FSeries.Range(AFirst, ALast, AMin, AMax);
-}
-
-QString TstkVol::GetLeftAxisCaption(double AValue) {
-    return QString::fromStdString(VolumeAxisCaption(AValue, FMaxValue));
-}
 
 void TstkVol::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                            int ColWidth) {
@@ -193,50 +209,7 @@ void TstkVol::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
     TstkSeriesPainter::DoDraw(C, PTs);
 }
 
-// ---- lines -------------------------------------------------------------------------------
-
-std::vector<TstkSeriesPainter::TLineDef> TstkAvgLine::Lines() const {
-    return {{&FSeries.MA5, TstkTitleStyle::AvgLine5},
-            {&FSeries.MA10, TstkTitleStyle::AvgLine10},
-            {&FSeries.MA30, TstkTitleStyle::AvgLine30}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkARBR::Lines() const {
-    return {{&FSeries.AR, TstkTitleStyle::AvgLine5}, {&FSeries.BR, TstkTitleStyle::AvgLine10}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkBOLL::Lines() const {
-    return {{&FSeries.Mid, TstkTitleStyle::AvgLine5},
-            {&FSeries.Upper, TstkTitleStyle::AvgLine10},
-            {&FSeries.Lower, TstkTitleStyle::AvgLine20}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkCCI::Lines() const {
-    return {{&FSeries.CCI, TstkTitleStyle::AvgLine5}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkKD::Lines() const {
-    return {{&FSeries.K, TstkTitleStyle::AvgLine5, true}, {&FSeries.D, TstkTitleStyle::AvgLine10, true}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkKDJ::Lines() const {
-    return {{&FSeries.K, TstkTitleStyle::AvgLine5, true},
-            {&FSeries.D, TstkTitleStyle::AvgLine10, true},
-            {&FSeries.J, TstkTitleStyle::AvgLine20, true}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkPELine::Lines() const {
-    return {{&FSeries.Up, TstkTitleStyle::AvgLine5, false, true},
-            {&FSeries.Mid, TstkTitleStyle::AvgLine10, false, true},
-            {&FSeries.Down, TstkTitleStyle::AvgLine20, false, true}};
-}
-
 // ---- SAR and its marks -------------------------------------------------------------------
-
-void TstkSAR::Compute(std::span<const TstkDayRec> ABars) {
-    FSeries = TstkSARSeries::Calc(ABars);
-    FBars.assign(ABars.begin(), ABars.end());
-}
 
 void TstkSAR::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                            int ColWidth) {
@@ -271,14 +244,6 @@ void TstkBuySell::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Ind
     }
 }
 
-void TstkBuySellPoint::Compute(std::span<const TstkDayRec> ABars) {
-    std::vector<TstkBuySellPointRec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadBuySellPoints(FDataSource->Code(), recs);
-    FSeries = TstkBuySellPointSeries::Calc(ABars, recs);
-    FBars.assign(ABars.begin(), ABars.end());
-}
-
 void TstkBuySellPoint::InitMaxMinValue() {
     // On the price band the range is the chart's; elsewhere the prices of the visible bars.
     FMinValue = 9999999;
@@ -310,18 +275,6 @@ void TstkBuySellPoint::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, in
 
 // ---- store-fed bands ---------------------------------------------------------------------
 
-void TstkIlvoDay::Compute(std::span<const TstkDayRec> ABars) {
-    TstkDataHeaderFull head{};
-    std::vector<TstkIlvoDataDay> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadIlvoDays(FDataSource->Code(), head, recs);
-    FSeries = TstkIlvoDaySeries::Calc(ABars, recs);
-}
-
-QString TstkIlvoDay::GetLeftAxisCaption(double AValue) {
-    return QString::fromStdString(FlowAxisCaption(AValue, FMaxValue));
-}
-
 void TstkIlvoDay::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                                int ColWidth) {
     if (!FSeries.JM.HasValue(Index) || FSeries.JM.At(Index) == 0) return;
@@ -338,13 +291,6 @@ void TstkIlvoDay::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Ind
         C.FillGradient(r, st.Brush.color(), Qt::white);
 }
 
-void TstkScoreHis::Compute(std::span<const TstkDayRec> ABars) {
-    std::vector<TstkScoreDayRec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadScores(FDataSource->Code(), recs);
-    FSeries = TstkScoreHisSeries::Calc(ABars, recs);
-}
-
 void TstkScoreHis::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                                 int ColWidth) {
     if (!FSeries.Score.HasValue(Index)) return;
@@ -355,26 +301,6 @@ void TstkScoreHis::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int In
         C.DrawLine(QPointF(MidX, base), QPointF(MidX, base - h), st);
     else
         C.FillRect(QRectF(LeftX, base - h, ColWidth, h), st);
-}
-
-void TstkPELine::Compute(std::span<const TstkDayRec> ABars) {
-    TstkDataHeaderFull head{};
-    std::vector<TstkPERec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadPE(FDataSource->Code(), head, recs);
-    FSeries = TstkPELineSeries::Calc(ABars, recs);
-}
-
-void TstkMActDay::Compute(std::span<const TstkDayRec> ABars) {
-    TstkDataHeaderFull head{};
-    std::vector<TstkMActRec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadMAct(FDataSource->Code(), head, recs);
-    FSeries = TstkMActDaySeries::Calc(ABars, recs);
-}
-
-QString TstkMActDay::GetLeftAxisCaption(double AValue) {
-    return QString::fromStdString(FlowAxisCaption(AValue, FMaxValue));
 }
 
 void TstkMActDay::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
