@@ -81,13 +81,6 @@ void TstkSeriesPainter::InitMaxMinValue() {
 void TstkSeriesPainter::DrawSeriesLine(IstkCanvas& C, const TstkPaintStyle& AStyle, const TLineDef& L) {
     const int begin = VisibleBegin(), end = VisibleEnd();
     const KLineGeo::TColumnMap cols(FOwnView->Columns());
-    const bool compressed = cols.K < 1;
-    FPoints.clear();
-    auto flush = [&] {
-        if (compressed) KLineGeo::ThinPolyline(FPoints);
-        if (FPoints.size() >= 2) C.DrawPolyline(FPoints.data(), int(FPoints.size()), AStyle);
-        FPoints.clear();
-    };
     // ValueToY worked out once: y = y0 - (v - min) * u.
     float y0, u, vmin;
     if (IsMainView() && FOwnView) {
@@ -103,16 +96,52 @@ void TstkSeriesPainter::DrawSeriesLine(IstkCanvas& C, const TstkPaintStyle& ASty
     const float* V = L.Line->V.data();
     const uint8_t* has = L.Line->Has.data();
     const int last = std::min(end, int(L.Line->Size()) - 1);
-    for (int i = begin; i <= last; ++i) {
-        if (!has[i] || (L.SkipZero && V[i] == 0)) {
-            flush();
-            continue;
-        }
-        float v = V[i];
-        if (L.Clamp100) v = TstkKDSeries::Clamp(v);
-        FPoints.emplace_back(cols.Mid(i), y0 - (v - vmin) * u);
+    auto valid = [&](int i) { return has[i] && !(L.SkipZero && V[i] == 0); };
+    auto yOf = [&](int i) {
+        const float v = L.Clamp100 ? TstkKDSeries::Clamp(V[i]) : V[i];
+        return y0 - (v - vmin) * u;
+    };
+    // The line is broken where a bar has no value: one polyline a stretch of bars with values.
+    for (int a = begin; a <= last; ++a) {
+        if (!valid(a)) continue;
+        int b = a;
+        while (b < last && valid(b + 1)) ++b;
+        FPoints.clear();
+        if (cols.K < 1 && b - a + 1 >= 8)
+            ThinnedPoints(a, b, yOf);
+        else
+            for (int i = a; i <= b; ++i) FPoints.emplace_back(cols.Mid(i), yOf(i));
+        if (FPoints.size() >= 2) C.DrawPolyline(FPoints.data(), int(FPoints.size()), AStyle);
+        a = b;
     }
-    flush();
+}
+
+template <class TY>
+void TstkSeriesPainter::ThinnedPoints(int AFirst, int ALast, const TY& AYOf) {
+    // Several bars a pixel column: of each column's bars only the first, the lowest and the
+    // highest (the first of equals, in their order) and the last are kept: the same pixels as
+    // the whole polyline at a few points a column.
+    const std::vector<KLineGeo::TColumnRun>& runs = FOwnView->ColumnRuns();
+    auto run = std::upper_bound(runs.begin(), runs.end(), AFirst,
+                                [](int i, const KLineGeo::TColumnRun& r) { return i < r.First; });
+    if (run != runs.begin()) --run;
+    for (; run != runs.end() && run->First <= ALast; ++run) {
+        const int first = std::max(run->First, AFirst), last = std::min(run->Last, ALast);
+        int lo = first, hi = first;
+        float yLo = AYOf(first), yHi = yLo;
+        for (int i = first + 1; i <= last; ++i) {
+            const float y = AYOf(i);
+            if (y < yLo) yLo = y, lo = i;
+            if (y > yHi) yHi = y, hi = i;
+        }
+        const int keep[4] = {first, std::min(lo, hi), std::max(lo, hi), last};
+        int prev = -1;
+        for (int i : keep) {
+            if (i == prev) continue;
+            FPoints.emplace_back(run->X, AYOf(i));
+            prev = i;
+        }
+    }
 }
 
 IKLineStore* TstkSeriesPainter::ShownStore() const {
@@ -159,27 +188,29 @@ void TstkSeriesPainter::DrawTitle(IstkCanvas& C, const TstkPaintTools& PTs, cons
 void TstkVol::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                            int ColWidth) {
     if (Index < 0 || size_t(Index) >= FSeries.Volume.size()) return;
+    if (ColWidth <= 1) {
+        if (Index == VisibleBegin()) FCompressed = FOwnView->GetKColumnWidth() < 1;
+        if (FCompressed) {
+            // Several bars a pixel: one merged bar a column, as the candles are drawn.
+            const TstkDayRec& bar = FBars[size_t(Index)];
+            const int x = int(MidX);
+            if (Index == VisibleBegin()) FColumn.X = -1;
+            if (x != FColumn.X) {
+                FlushColumn(C, PTs);
+                FColumn.Start(x, bar, Index > 0, Index > 0 ? float(FBars[size_t(Index) - 1].Close) : 0.0f);
+            } else {
+                FColumn.Add(bar);
+            }
+            FPending = &C;
+            return;
+        }
+    }
     const TstkTitleStyle style = BarStyle(FBars, Index);
     const TstkPaintStyle& st = PaletteStyle(PTs, style);
     const float base = float(FOwnerViewProperty->Bottom - C_BottomGap);
     const float y = std::round(ValueToY(FSeries.Volume[size_t(Index)]));
     if (ColWidth <= 1) {
-        if (Index == VisibleBegin()) FCompressed = FOwnView->GetKColumnWidth() < 1;
-        if (!FCompressed) {
-            C.DrawLine(QPointF(MidX, base), QPointF(MidX, y), st);
-            return;
-        }
-        // Several bars a pixel: one merged bar a column, as the candles are drawn.
-        const TstkDayRec& bar = FBars[size_t(Index)];
-        const int x = int(MidX);
-        if (Index == VisibleBegin()) FColumn.X = -1;
-        if (x != FColumn.X) {
-            FlushColumn(C, PTs);
-            FColumn.Start(x, bar, Index > 0, Index > 0 ? float(FBars[size_t(Index) - 1].Close) : 0.0f);
-        } else {
-            FColumn.Add(bar);
-        }
-        FPending = &C;
+        C.DrawLine(QPointF(MidX, base), QPointF(MidX, y), st);
         return;
     }
     const float h = base - y;

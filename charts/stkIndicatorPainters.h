@@ -57,6 +57,11 @@ protected:
     IKLineStore* ShownStore() const;
 
     std::vector<QPointF> FPoints;  // scratch
+
+private:
+    // FPoints of bars AFirst .. ALast of a compressed view, AYOf(i) the y of bar i.
+    template <class TY>
+    void ThinnedPoints(int AFirst, int ALast, const TY& AYOf);
 };
 
 // A line of a series as its band draws it: the series' member, its palette style, and whether

@@ -131,6 +131,9 @@ public:
 
     // ---- geometry ----
     KLineGeo::TColumns Columns() const;
+    // The visible bars by pixel column (KLineGeo::ColumnRuns), kept until the columns change:
+    // every band of a compressed picture walks the same runs.
+    const std::vector<KLineGeo::TColumnRun>& ColumnRuns() const;
     KLineGeo::TValueScale PriceScale() const;
     int GetColumnWidth() const { return Columns().ColumnWidth(); }
     int CanShowColumnCount() const { return Columns().CanShowColumnCount(); }
@@ -219,6 +222,8 @@ private:
     bool NeedUpdateFull = false;
     int FViewCount = 1;
     std::vector<std::unique_ptr<TstkViewPainter>> FPainters;
+    mutable KLineGeo::TColumns FRunsColumns;
+    mutable std::vector<KLineGeo::TColumnRun> FRuns;
     TstkGoldParams FGoldParams;
     TstkGoldSeries FGold;
 };

@@ -1,8 +1,10 @@
 // The K-line chart's drawing costs at 1920 x 1080:
 // - a full repaint with 5,000 visible candles, beside a raw QPainter loop that draws the very
 //   rectangles and lines the chart draws (recorded once) on the same image: goal within 1.3x;
-// - 50,000 bars, all visible, with five indicator bands: goal under 20 ms (a browser chart
-//   library draws that in 37 ms);
+// - 50,000 bars, all visible, with five indicator bands, beside the same picture's primitives
+//   (recorded once) replayed with plain QPainter calls, the floor of this picture: goal within
+//   1.2x of the replay (a browser chart library draws the bars in 37 ms); the recording alone
+//   shows what the chart's own arithmetic costs;
 // - a cross-hair move (the overlay over the buffer, no chart drawing) beside a full repaint.
 #include "chartViewTestSupport.h"
 #include "stkKLineView.h"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <typeindex>
 
 using namespace charttest;
@@ -46,6 +47,13 @@ std::vector<TstkCanvasOp> inBand(const TstkRecordingCanvas& c, const TstkViewPro
         if (op.Style == style && r.top() >= b.Top + 16 && r.bottom() <= b.Bottom) out.push_back(op);
     }
     return out;
+}
+
+int differingPixels(const QImage& a, const QImage& b, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
 }
 
 TEST(VolumeBand, HollowRisingSolidFallingAndFlatBars) {
@@ -240,31 +248,66 @@ TEST(CompressedView, OneMergedBarAPixelColumn) {
     EXPECT_EQ(volLines, span.size());
 }
 
-TEST(CompressedView, ThinnedLinesCoverTheSamePixels) {
-    testApp();
-    // A zigzag of 20 points a pixel column, as 50,000 bars put it on a screen.
-    std::vector<QPointF> full;
-    uint32_t seed = 7;
-    for (int i = 0; i < 4000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        full.emplace_back(10 + i / 20, 50 + float((seed >> 16) % 100) + 0.25f);
+TEST(CompressedView, ThinnedLinesCoverThePixelsOfTheWholeLine) {
+    // 3,000 bars on 900 pixels: a line keeps a few points a pixel column; drawn, they must cover
+    // exactly the pixels of the polyline through every bar. KDJ adds lines held within 0 .. 100.
+    TFixtureStore store;
+    store.Bars = wanderingBars(3000);
+    auto v = chartWith(store, {vtAvgLine, vtKDJ}, 900);
+    v->ShowAllBars();
+    ASSERT_LT(v->GetKColumnWidth(), 1.0f);
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    const auto bars = v->GetDataSource()->Bars();
+    const auto ma = TstkAvgLineSeries::Calc(bars);
+    const auto kd = TstkKDSeries::Calc(bars);
+    auto* band1 = dynamic_cast<TstkKLineViewPainter*>(v->GetViews(1));
+    auto* band2 = dynamic_cast<TstkKLineViewPainter*>(v->GetViews(2));
+    struct TCase {
+        const char* Style;
+        const TstkLine* Line;
+        TstkKLineViewPainter* Band;
+        bool Clamp;
+    } cases[] = {{"AvgLine5", &ma.MA5, band1, false},
+                 {"AvgLine30", &ma.MA30, band1, false},
+                 {"AvgLine20", &kd.J, band2, true}};
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Style);
+        const TstkViewProperty& b = *t.Band->OwnerViewProperty();
+        std::vector<QPointF> whole;
+        for (int i = 0; i < int(bars.size()); ++i)
+            if (t.Line->HasValue(i))
+                whole.emplace_back(
+                    v->GetPosXMidByIndex(i),
+                    t.Band->ValueToY(t.Clamp ? TstkKDSeries::Clamp(t.Line->At(i)) : t.Line->At(i)));
+        std::vector<TstkCanvasOp> drawn;
+        size_t points = 0;
+        for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline))
+            if (op.Style == t.Style && op.Points.front().y() >= b.Top && op.Points.front().y() <= b.Bottom) {
+                drawn.push_back(op);
+                points += size_t(op.Points.size());
+            }
+        ASSERT_EQ(drawn.size(), 1u);
+        std::set<double> columns;
+        for (const QPointF& p : whole) columns.insert(p.x());
+        EXPECT_LE(points, 4 * columns.size()) << "at most four points a column";
+        EXPECT_LT(points, whole.size());
+        auto picture = [&](auto draw) {
+            QImage img(v->GetClientWidth(), v->GetClientHeight(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            TstkPainterCanvas pc(p);
+            draw(pc);
+            return img;
+        };
+        const QImage a = picture(
+            [&](IstkCanvas& pc) { pc.DrawPolyline(whole.data(), int(whole.size()), palette().AvgLine5); });
+        const QImage d = picture([&](IstkCanvas& pc) {
+            for (const auto& op : drawn)
+                pc.DrawPolyline(op.Points.data(), int(op.Points.size()), palette().AvgLine5);
+        });
+        EXPECT_EQ(differingPixels(a, d, a.rect()), 0);
     }
-    std::vector<QPointF> thin = full;
-    KLineGeo::ThinPolyline(thin);
-    EXPECT_LE(thin.size(), 4u * 200u);
-    auto draw = [](const std::vector<QPointF>& pts) {
-        QImage img(240, 200, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::black);
-        QPainter p(&img);
-        TstkPainterCanvas c(p);
-        c.DrawPolyline(pts.data(), int(pts.size()), palette().AvgLine5);
-        return img;
-    };
-    const QImage a = draw(full), b = draw(thin);
-    int differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
-    EXPECT_EQ(differ, 0);
 }
 
 // Every band type number: the painter it makes, and its picture on the real back buffer, once
@@ -303,13 +346,6 @@ const TBandCase kBandCases[] = {
 QImage bandPicture(TstkKLinePainter& v) {
     v.Repaint();
     return v.BackBuffer().copy();
-}
-
-int differingPixels(const QImage& a, const QImage& b, const QRect& r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
 }
 
 TEST(BandTypes, EveryNumberMakesItsPainterAndDrawsInItsBand) {
