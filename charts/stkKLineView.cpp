@@ -279,7 +279,7 @@ TColumns TstkKLinePainter::Columns() const {
 
 const std::vector<TColumnRun>& TstkKLinePainter::ColumnRuns() const {
     const TColumns c = Columns();
-    if (!(c == FRunsColumns) || (FRuns.empty() && c.EndIndex >= c.BeginIndex && c.BeginIndex >= 0)) {
+    if (c != FRunsColumns || FRuns.empty()) {
         FRuns = KLineGeo::ColumnRuns(c);
         FRunsColumns = c;
     }

@@ -368,6 +368,39 @@ TEST(KLineChart, ZoomKeepsTheNewestBarAtTheRight) {
     EXPECT_EQ(v.GetDataSource()->EndIndex(), 2999);
 }
 
+// The bands of a compressed picture share the view's kept column runs: whatever moves the
+// columns (zoom, drag, resize, fewer bars after a reload) must hand them new runs, never the
+// runs of the picture before.
+TEST(KLineChart, ColumnRunsFollowEveryColumnChange) {
+    TChart chart(wanderingBars(3000), 1200, 600, 3);
+    TstkKLinePainter& v = *chart.view;
+    auto expectFresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        chart.record();
+        const std::vector<KLineGeo::TColumnRun> fresh = KLineGeo::ColumnRuns(v.Columns());
+        EXPECT_EQ(v.ColumnRuns(), fresh);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(fresh.front().First, v.GetDataSource()->BeginIndex());
+        EXPECT_EQ(fresh.back().Last, v.GetDataSource()->EndIndex());
+    };
+    expectFresh("wide columns");
+    for (int i = 0; i < 13; ++i) v.ScaleDec();
+    ASSERT_GT(v.GetDataSource()->GetViewKColumnCount(), v.CanShowColumnCount());
+    expectFresh("compressed");
+    v.ScaleDec();
+    expectFresh("compressed further");
+    v.SetCanDrag(true);
+    v.BeginDrag(600, 200);
+    v.DragMove(700, 200);
+    v.EndDrag();
+    expectFresh("dragged");
+    v.SetClientRect({0, 0, 1000, 600});
+    expectFresh("narrower");
+    chart.store.Bars.resize(2000);
+    v.ReloadData();
+    expectFresh("fewer bars");
+}
+
 // ---- pixels and overlay ------------------------------------------------------------------
 
 TEST(KLineChartPixels, HollowAndSolidBodiesOnTheBuffer) {
