@@ -16,8 +16,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 using namespace charttest;
+
+namespace KLineGeo {
+// Found by gtest next to the type: a failed comparison of runs lists them readably.
+void PrintTo(const TColumnRun& R, std::ostream* AOut) {
+    *AOut << "x " << R.X << ": " << R.First << ".." << R.Last;
+}
+}  // namespace KLineGeo
 
 namespace {
 
