@@ -101,7 +101,9 @@ endfunction()
 #                            wire): with Qt it takes their code from libTessel.so, never a second
 #                            copy, and their headers only; where there is no libTessel.so it links
 #                            the parts themselves
-#     [LINKS <target>...])   other cores it builds on
+#     [LINKS <target>...])   what it links in every build: other cores it builds on, or a part's
+#                            own archive when only the core's tests and tools link the core's
+#                            archive (chartcore)
 #
 # Its header folder is the folder of the file. It is Qt-free (velmora_qt_free, checked on the
 # build by tests/layers); in the fuzzing build it is compiled with the fuzzer's coverage and the

@@ -138,6 +138,7 @@ TfmRuvok_Index::TfmRuvok_Index(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     spl1->addWidget(grdtvgrd1TableView1);
     wb1 = new QWebEngineView(spl1);
     wb1->setObjectName(QStringLiteral("wb1"));
+    ShowOwnPageOnLoadFailure(wb1);
     spl1->addWidget(wb1);
     spl1->setSizes({137, 508 - 137 - 8});
     spl1->setStretchFactor(1, 1);
