@@ -12,7 +12,7 @@
 
 namespace {
 
-using F = TFieldType;
+using F = TGridFieldType;
 using C = TCellFormat;
 
 const TGridColumn kMixed[] = {
