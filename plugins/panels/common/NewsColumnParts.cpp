@@ -21,7 +21,8 @@ std::vector<TNewsCell> NewsHighlightedHeadlines() {
 
 std::vector<TNewsField> NewsPlainHeadlineFields() {
     return {
-        {"ID", nftInt, 0}, {"Ug", nftInt, 1}, {"Tit1", nftText, 2}, {"Tit2", nftText, 3}, {"Tit3", nftText, 4},
+        {"ID", nftInt, 0},    {"Ug", nftInt, 1},    {"Tit1", nftText, 2},
+        {"Tit2", nftText, 3}, {"Tit3", nftText, 4},
     };
 }
 
@@ -106,8 +107,9 @@ TNewsWindow NewsPane(const char* AName, std::vector<TNewsField> AFields, std::ve
                        .ContentStyle = AContentStyle};
 }
 
-TNewsWindow NewsList(const char* AName, const char* ACaption, bool AStyleTable, std::vector<TNewsField> AFields,
-                     std::vector<TNewsCell> ACells, TNewsAction AAction, int AActionCmd) {
+TNewsWindow NewsList(const char* AName, const char* ACaption, bool AStyleTable,
+                     std::vector<TNewsField> AFields, std::vector<TNewsCell> ACells, TNewsAction AAction,
+                     int AActionCmd) {
     return TNewsWindow{.Kind = nwList,
                        .Name = AName,
                        .Caption = ACaption,
@@ -118,8 +120,8 @@ TNewsWindow NewsList(const char* AName, const char* ACaption, bool AStyleTable, 
                        .ActionCmd = AActionCmd};
 }
 
-TNewsWindow NewsItem(const char* AName, const char* ACaption, bool AStyleTable, std::vector<TNewsField> AFields,
-                     std::vector<TNewsCell> ACells) {
+TNewsWindow NewsItem(const char* AName, const char* ACaption, bool AStyleTable,
+                     std::vector<TNewsField> AFields, std::vector<TNewsCell> ACells) {
     return TNewsWindow{.Kind = nwItem,
                        .Name = AName,
                        .Caption = ACaption,

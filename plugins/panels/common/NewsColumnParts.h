@@ -23,8 +23,9 @@ std::vector<TNewsField> NewsIndexListFields();
 std::vector<TNewsCell> NewsIndexListCells(int ADateWidth, int ATitleWidth);
 // The date and title list of the commentary columns, with styles by name.
 std::vector<TNewsCell> NewsNamedListCells(const char* ADateField, const char* ATitleField,
-                                          const char* ADateCaption = nullptr, const char* ATitleCaption = nullptr,
-                                          int ADateWidth = 0, int ATitleWidth = 0);
+                                          const char* ADateCaption = nullptr,
+                                          const char* ATitleCaption = nullptr, int ADateWidth = 0,
+                                          int ATitleWidth = 0);
 
 // The index item card (Pomret; Selmar's index item) over fields read from the given columns.
 std::vector<TNewsCell> NewsIndexItemCells(bool ADateStyled);
@@ -36,9 +37,10 @@ std::vector<TNewsField> NewsItemFields(int APlate1, int APlate2, int AInfo2, int
 TNewsWindow NewsPane(const char* AName, std::vector<TNewsField> AFields, std::vector<TNewsCell> ACells,
                      bool AStyleTable, const char* AContentStyle, TNewsAction AAction = naCommand,
                      int AActionCmd = C_PANEL_CMD_TABLE);
-TNewsWindow NewsList(const char* AName, const char* ACaption, bool AStyleTable, std::vector<TNewsField> AFields,
-                     std::vector<TNewsCell> ACells, TNewsAction AAction = naItem, int AActionCmd = 0);
-TNewsWindow NewsItem(const char* AName, const char* ACaption, bool AStyleTable, std::vector<TNewsField> AFields,
-                     std::vector<TNewsCell> ACells);
+TNewsWindow NewsList(const char* AName, const char* ACaption, bool AStyleTable,
+                     std::vector<TNewsField> AFields, std::vector<TNewsCell> ACells,
+                     TNewsAction AAction = naItem, int AActionCmd = 0);
+TNewsWindow NewsItem(const char* AName, const char* ACaption, bool AStyleTable,
+                     std::vector<TNewsField> AFields, std::vector<TNewsCell> ACells);
 TNewsWindow NewsStockItem(const char* AName, const char* ACaption, std::vector<TNewsField> AFields,
                           std::vector<TNewsCell> ACells);
