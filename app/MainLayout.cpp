@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabBar>
 
 #include <algorithm>
@@ -445,13 +446,61 @@ lc::TLayoutSizes TMainLayout::CurrentSizes() const {
     return s;
 }
 
+void TMainLayout::FitToScreen(lc::TLayoutSizes& ASizes, const QRect& AScreen) const {
+    if (!DockPageSites || AScreen.isEmpty()) return;
+    const QSize central = FMDIArea->minimumSizeHint().expandedTo(QSize(0, 0));
+    int chrome = 0;  // the top strip and the status line take height from the central area
+    if (QWidget* strip = FMain->menuWidget()) chrome += strip->sizeHint().height();
+    if (QWidget* bar = FMain->findChild<QWidget*>(QStringLiteral("stbrMain"), Qt::FindDirectChildrenOnly))
+        chrome += bar->sizeHint().height();
+    std::vector<size_t> fitted;
+    for (const bool horizontal : {false, true}) {
+        // The sites whose extent runs this way: left and right ones for widths, top and bottom
+        // ones for heights.
+        std::vector<int*> extents;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < ASizes.Sites.size(); ++i) {
+            const TDockPageSite* site = DockPageSites->Items(int(i));
+            if (!site || site->GetAlign() == dalNone || site->GetAlign() == dalClient) continue;
+            if (horizontalSite(site) != horizontal) continue;
+            extents.push_back(horizontal ? &ASizes.Sites[i].Height : &ASizes.Sites[i].Width);
+            which.push_back(i);
+        }
+        if (extents.empty()) continue;
+        const int screen = horizontal ? AScreen.height() : AScreen.width();
+        const int keep = std::max(screen / 3, horizontal ? central.height() + chrome : central.width());
+        const int splitters = 3 * int(extents.size());
+        const int room = std::max(int(extents.size()) * TDockSplitter::kMinSize, screen - keep - splitters);
+        int64_t total = 0;
+        for (const int* e : extents) total += std::max(0, *e);
+        if (total <= room) continue;
+        for (int* e : extents)
+            *e = std::max<int>(TDockSplitter::kMinSize, int(int64_t(std::max(0, *e)) * room / total));
+        fitted.insert(fitted.end(), which.begin(), which.end());
+    }
+    // The panels of a fitted site span its new extent at most.
+    for (size_t k = 0; DockPagePanels && k < ASizes.Panels.size(); ++k) {
+        const TDockPanel* panel = DockPagePanels->Items(int(k));
+        for (const size_t i : fitted) {
+            const TDockPageSite* site = DockPageSites->Items(int(i));
+            if (!panel || !site || !site->isAncestorOf(panel)) continue;
+            if (site->GetAlign() == dalLeft || site->GetAlign() == dalRight)
+                ASizes.Panels[k].Width = std::min(ASizes.Panels[k].Width, ASizes.Sites[i].Width);
+            else if (horizontalSite(site))
+                ASizes.Panels[k].Height = std::min(ASizes.Panels[k].Height, ASizes.Sites[i].Height);
+        }
+    }
+}
+
 void TMainLayout::SetSizes(const lc::TLayoutSizes& ASizes) {
-    for (size_t i = 0; DockPageSites && i < ASizes.Sites.size(); ++i)
+    lc::TLayoutSizes sizes = ASizes;
+    if (const QScreen* screen = FMain->screen()) FitToScreen(sizes, screen->availableGeometry());
+    for (size_t i = 0; DockPageSites && i < sizes.Sites.size(); ++i)
         if (TDockPageSite* site = DockPageSites->Items(int(i)))
-            setSiteSize(site, ASizes.Sites[i].Width, ASizes.Sites[i].Height);
-    for (size_t i = 0; DockPagePanels && i < ASizes.Panels.size(); ++i)
+            setSiteSize(site, sizes.Sites[i].Width, sizes.Sites[i].Height);
+    for (size_t i = 0; DockPagePanels && i < sizes.Panels.size(); ++i)
         if (TDockPanel* p = DockPagePanels->Items(int(i)))
-            p->SetDockSize(widgetSize(ASizes.Panels[i].Width), widgetSize(ASizes.Panels[i].Height));
+            p->SetDockSize(widgetSize(sizes.Panels[i].Width), widgetSize(sizes.Panels[i].Height));
 }
 
 bool TMainLayout::ApplySizes(const std::filesystem::path& AFile, int AScheme) {
@@ -476,7 +525,10 @@ bool TMainLayout::ApplySizes(const std::filesystem::path& AFile, int AScheme) {
 bool TMainLayout::SaveSizes(const std::filesystem::path& AFile, int AScheme) {
     try {
         auto doc = lc::LoadLayoutConfigDocument(AFile);
-        if (lc::WriteLayoutSizes(*doc, AScheme, CurrentSizes())) doc->Save();
+        // What the window could not have held on this screen is not what the next start gets.
+        lc::TLayoutSizes sizes = CurrentSizes();
+        if (const QScreen* screen = FMain->screen()) FitToScreen(sizes, screen->availableGeometry());
+        if (lc::WriteLayoutSizes(*doc, AScheme, sizes)) doc->Save();
         return true;
     } catch (const std::exception& e) {
         Report(QStringLiteral("sizes not saved: %1").arg(QString::fromUtf8(e.what())));

@@ -23,6 +23,7 @@ class QMainWindow;
 class QMdiArea;
 class QMenu;
 class QMenuBar;
+class QRect;
 class QTabBar;
 class QWidget;
 class TDockPageSite;
@@ -59,7 +60,15 @@ public:
     void CorrectSizes();
 
     databinding::layoutconfig::TLayoutSizes CurrentSizes() const;
+    // Applies ASizes, the sites' extents fitted to the screen (FitToScreen).
     void SetSizes(const databinding::layoutconfig::TLayoutSizes& ASizes);
+    // The sites' extents (width of a left or right site, height of a top or bottom one) made to
+    // fit AScreen: the sites along one direction together leave the MDI area at least a third of
+    // the screen and its own minimum, beside the top strip and the status line; extents over that
+    // are scaled down together. A site's fixed extent is what the window must hold, so a size
+    // saved on a larger screen (or grown by a fault) would otherwise push the window past the
+    // screen's edges. Nothing else changes.
+    void FitToScreen(databinding::layoutconfig::TLayoutSizes& ASizes, const QRect& AScreen) const;
 
     // The plug-in menus, the dock lists' content and the sites' place; Plugins is not touched.
     void Clear();

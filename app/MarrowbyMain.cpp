@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -13,13 +14,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AdapterAddress.h"
 #include "AppHost.h"
+#include "CommandLine.h"
+#include "ConfigPaths.h"
+#include "DataBindingVersion.h"
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "LocalMessage.h"
@@ -45,23 +50,59 @@ void printEvent(const QString& text) {
     std::fflush(stdout);
 }
 
-struct TOptions {
-    bool Unattended = false;
-    QString GrabFile;
-    int GrabDelayMs = 1000;  // after the window shows; longer to catch the first replies too
-};
+// The lock file that holds the one running copy of this user.
+QString instanceLockPath() {
+    const QString runtime = updateipc::RuntimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/JMW_2011.lock");
+}
 
-TOptions parseOptions(const QStringList& args) {
-    TOptions o;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--unattended"))
-            o.Unattended = true;
-        else if (args[i] == QLatin1String("--grab") && i + 1 < args.size())
-            o.GrabFile = args[++i];
-        else if (args[i] == QLatin1String("--grab-delay") && i + 1 < args.size())
-            o.GrabDelayMs = std::clamp(args[++i].toInt(), 0, 600000);
+// Whether a live Marrowby holds the lock, without taking it (taking it, even for a moment, could
+// refuse a copy that starts meanwhile).
+bool otherCopyRuns() {
+    const QString path = instanceLockPath();
+    if (path.isEmpty()) return false;
+    QLockFile lock(path);
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0 || pid == ::getpid()) return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
+    // A process of that number that is no Marrowby holds nothing (the number was used again).
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Marrowby";
+}
+
+const char* const kAlreadyRunning = "不允许启动多个程序";
+
+// The options that answer and end, without a display or a window. -1: none of them was given.
+int answerAndEnd(const TCommandLine& c) {
+    if (!c.Error.empty()) {
+        std::fprintf(stderr, "Marrowby: %s\n\n%s", c.Error.c_str(), UsageText().c_str());
+        return esBadUsage;
     }
-    return o;
+    if (c.Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return esOk;
+    }
+    if (c.Version) {
+        try {
+            std::printf("Marrowby %s\n",
+                        databinding::LoadLastversion(configpaths::VersionFile())->version().c_str());
+            return esOk;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Marrowby: the version file cannot be read: %s\n", e.what());
+            return esStartFailed;
+        }
+    }
+    if (c.UserId) {
+        std::printf("%s\n", MacUserID().toUtf8().constData());
+        return esOk;
+    }
+    if (c.InstanceCheck) {
+        if (!otherCopyRuns()) return esOk;
+        std::fprintf(stderr, "%s\n", kAlreadyRunning);
+        return esAlreadyRunning;
+    }
+    return -1;
 }
 
 // SIGTERM (the update program ending us) and SIGINT close the program the normal way, at any
@@ -102,16 +143,12 @@ void startLinkedProgram(const QString& exec) {
 }  // namespace
 
 int MarrowbyMain(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--user-id") == 0) {
-            std::printf("%s\n", MacUserID().toUtf8().constData());
-            return esOk;
-        }
+    const TCommandLine options = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (const int status = answerAndEnd(options); status >= 0) return status;
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);  // the login dialog closing must not end the loop
-    const TOptions options = parseOptions(app.arguments());
     if (options.Unattended) {
         TfmLogin::AutoLogin = true;
         SetMessageBoxProc([](const QString& text, const QString& caption, TMsgIcon) {
@@ -130,9 +167,9 @@ int MarrowbyMain(int argc, char** argv) {
 
     TProgramServices s;
     s.AcquireInstance = [&] {
-        const QString runtime = updateipc::RuntimeFolder();
-        if (runtime.isEmpty()) return true;  // no private folder: nothing to hold
-        instance = std::make_unique<QLockFile>(runtime + QStringLiteral("/JMW_2011.lock"));
+        const QString lockPath = instanceLockPath();
+        if (lockPath.isEmpty()) return true;  // no private folder: nothing to hold
+        instance = std::make_unique<QLockFile>(lockPath);
         instance->setStaleLockTime(0);  // a lock left by a copy that died is taken over
         if (instance->tryLock(0)) {
             installStopSignals(&app);
@@ -140,7 +177,7 @@ int MarrowbyMain(int argc, char** argv) {
         }
         instance.reset();
         installStopSignals(&app);  // the box below ends on SIGTERM too
-        AppMessageBox(QString::fromUtf8("不允许启动多个程序"), QString::fromUtf8("系统提示"),
+        AppMessageBox(QString::fromUtf8(kAlreadyRunning), QString::fromUtf8("系统提示"),
                       TMsgIcon::Information);
         return false;
     };
@@ -176,6 +213,7 @@ int MarrowbyMain(int argc, char** argv) {
         main = std::make_unique<TfmMarrowby>();
         if (keyWizzard) keyWizzard->SetMainWindow(main.get());
         if (options.Unattended) {
+            main->SetShowUnwritable(false);  // said on standard error already
             main->SetUpdateQuestion([](const QString&) { return false; });
             QObject::connect(main.get(), &TfmMarrowby::ReloginFinished, [](bool ok) {
                 printEvent(ok ? QStringLiteral("relogin ok") : QStringLiteral("relogin failed"));
@@ -198,11 +236,11 @@ int MarrowbyMain(int argc, char** argv) {
         if (options.Unattended)
             QTimer::singleShot(0, main.get(),
                                [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
-        if (!options.GrabFile.isEmpty())
+        if (!options.GrabFile.empty())
             QTimer::singleShot(options.GrabDelayMs, main.get(), [&] {
-                const bool saved = main->grab().save(options.GrabFile, "PNG");
-                printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) +
-                           options.GrabFile);
+                const QString file = QString::fromLocal8Bit(options.GrabFile.c_str());
+                const bool saved = main->grab().save(file, "PNG");
+                printEvent((saved ? QStringLiteral("grabbed ") : QStringLiteral("grab failed ")) + file);
             });
         const int rc = app.exec();
         return TfmLogin::LoginGivenUp ? int(esLoginFailed) : rc;  // a re-login given up

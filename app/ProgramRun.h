@@ -7,6 +7,7 @@
 enum TExitStatus : int {
     esOk = 0,              // the main window or the login dialog was closed, or a stop signal ended it
     esStartFailed = 1,     // the store, the log, the protocol plug-ins or the network could not be set up
+    esBadUsage = 2,        // a command line the program does not take (the usage was printed)
     esAlreadyRunning = 3,  // another copy runs for this user; this one was refused
     esLoginFailed = 4,     // without a user (--unattended): the login failed on every try
 };

@@ -4,13 +4,13 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "AppHost.h"
 #include "ConfigPaths.h"
+#include "DataBindingVersion.h"
 #include "Global.h"
-#include "IniFiles.h"
+#include "WebWindows.h"
 
 namespace {
 // The logo: the picture of the skins folder when there is one, else the product's name drawn.
@@ -33,19 +33,8 @@ QPixmap logo() {
 }  // namespace
 
 QString TfmAbout::MakerAddress() {
-    QString v;
-    try {
-        const TMemIniFile ini(configpaths::ProgramFolder() / "Config" / "Marrowby.ini");
-        v = QString::fromStdString(ini.ReadString("Help", "MakerUrl", "")).trimmed();
-    } catch (const std::exception&) {
-        // A missing or unreadable settings file leaves the default.
-    }
-    const QUrl url(v, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (v.isEmpty() || !url.isValid() || url.host().isEmpty() ||
-        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
-        return QString::fromLatin1(kDefaultMakerUrl);
-    return v;
+    const QString v = WebAddressSetting("Help", "MakerUrl");
+    return v.isEmpty() ? QString::fromLatin1(kDefaultMakerUrl) : v;
 }
 
 TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
@@ -69,7 +58,13 @@ TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
         QStringLiteral("<a href=\"%1\">%2</a>").arg(maker.toHtmlEscaped(), maker.toHtmlEscaped()), this);
     lblLink->setObjectName(QStringLiteral("lblLink"));
     lblLink->setTextFormat(Qt::RichText);
-    lblLink->setOpenExternalLinks(true);
+    // The link opens the maker's site in the terminal's own web window, which the box would cover:
+    // it closes first.
+    lblLink->setOpenExternalLinks(false);
+    connect(lblLink, &QLabel::linkActivated, this, [this] {
+        accept();
+        OpenMakerSite();
+    });
     lblModules = new QLabel(QString::fromUtf8("已安装的模块"), this);
     lstModules = new QListWidget(this);
     lblModules->hide();
@@ -96,9 +91,23 @@ TfmAbout::TfmAbout(QWidget* AOwner) : QDialog(AOwner) {
     lay->addLayout(buttons);
 }
 
+void OpenMakerSite() {
+    ShowSitePage(TfmAbout::MakerAddress(), QStringLiteral("Velmora"));
+}
+
 void ShowAboutBox(QWidget* AOwner) {
     if (AppStopRequested()) return;
     TfmAbout box(AOwner);
-    box.lbl2->setText(Global().G_Version);
+    // The version the login read from the version file; the file itself before any login.
+    QString version = Global().G_Version;
+    if (version.isEmpty()) {
+        try {
+            version =
+                QString::fromStdString(databinding::LoadLastversion(configpaths::VersionFile())->version());
+        } catch (const std::exception&) {
+            // No version file: no version to show.
+        }
+    }
+    box.lbl2->setText(version);
     box.exec();
 }

@@ -25,3 +25,7 @@ public:
 };
 
 void ShowAboutBox(QWidget* AOwner = nullptr);
+// The maker's site (TfmAbout::MakerAddress) in the terminal's shared web window, caption
+// "Velmora"; nothing opens an outside browser. The menu entry "Velmora" and the about box's link
+// both come here.
+void OpenMakerSite();

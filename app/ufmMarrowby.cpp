@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -18,7 +17,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QWindow>
 
 #include <unistd.h>
@@ -32,7 +30,6 @@
 #include "DockPanelDefine.h"
 #include "FrameworkLog.h"
 #include "Global.h"
-#include "IniFiles.h"
 #include "LocalMessage.h"
 #include "MainLayout.h"
 #include "PendingUpdate.h"
@@ -40,6 +37,7 @@
 #include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
 #include "ThreadClass.h"
+#include "UnwritableReport.h"
 #include "WebWindows.h"
 #include "WindowList.h"
 #include "programPath.h"
@@ -143,8 +141,11 @@ TfmMarrowby::TfmMarrowby(QWidget* parent) : QMainWindow(parent) {
     Global().G_hMarrowby = AppHandle();
 
     // Shared objects of the plug-in framework, and the reply cache beside the program.
+    // (Where the store lives: the program folder, unless that cannot be written.)
     Global().G_Path_Cache =
-        QString::fromStdString(platform::resolvePath(platform::programDir(), "Data/Cache").string()) +
+        QString::fromStdString(
+            platform::resolvePath(dmMain ? dmMain->StoreDir() : platform::programDir(), "Data/Cache")
+                .string()) +
         QLatin1Char('/');
     FList1 = new TWindowList(this);
     FList2 = new TWindowList(this);
@@ -223,6 +224,7 @@ TfmMarrowby::~TfmMarrowby() {
     Global().G_List2 = nullptr;
     if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;
     if (fmMarrowby == this) fmMarrowby = nullptr;
+    SetUnwritableHandler(nullptr);
 }
 
 uint32_t TfmMarrowby::AppHandle() {
@@ -320,8 +322,8 @@ void TfmMarrowby::BuildMenus() {
     helpTopics->setObjectName(QStringLiteral("actHelp"));
     helpTopics->setEnabled(WebWindowsRegistered());
     help->addSeparator();
-    QAction* maker = help->addAction(QStringLiteral("Velmora"), this,
-                                     [] { QDesktopServices::openUrl(QUrl(TfmAbout::MakerAddress())); });
+    // The maker's site opens in the terminal's own web window, like every page of the site.
+    QAction* maker = help->addAction(QStringLiteral("Velmora"), this, [] { OpenMakerSite(); });
     maker->setObjectName(QStringLiteral("actMaker"));
     QAction* about = help->addAction(QString::fromUtf8("关于"), this, [this] { ShowAboutBox(this); });
     about->setObjectName(QStringLiteral("actAbout"));
@@ -516,33 +518,25 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     ShowStockInSearchBar("600000", 1);
     OpenStartPage();
     OpenHomeWindow();
+    if (FShowUnwritable) {
+        auto show = [](const QString& AText) {
+            AppMessageBox(AText + QString::fromUtf8("\n程序继续运行，关闭后这些内容不会保留。"),
+                          QString::fromUtf8("系统提示"), TMsgIcon::Warning);
+        };
+        // After the window has painted; the first ones together, later ones as they come.
+        QTimer::singleShot(0, this, [this, show] {
+            const QStringList said = UnwritableReports();
+            if (!said.isEmpty()) show(said.join(QLatin1Char('\n')));
+            SetUnwritableHandler([this, show](const QString& ALine) {
+                QMetaObject::invokeMethod(
+                    this, [show, ALine] { show(ALine); }, Qt::QueuedConnection);
+            });
+        });
+    }
 }
 
 void TfmMarrowby::OpenStartPage() {
-    TPluginLib* lib = Plugins ? Plugins->FindPlugin(QString::fromLatin1(C_ARTICLES_CLASS)) : nullptr;
-    TPluginBase* articles = lib ? lib->Plugin() : nullptr;
-    // The embedded browser runs only where the program allowed its web windows (as root only with
-    // the sandbox flag; the GL context shared before the application existed).
-    if (!articles || !WebWindowsRegistered()) return;
-    // [Web] StartUrl of Config/Marrowby.ini; unset, the information site's own page. Only web
-    // addresses are taken: the page may open windows, so it must not be a local file.
-    QString address;
-    try {
-        const TMemIniFile ini(configpaths::ProgramFolder() / "Config" / "Marrowby.ini");
-        address = QString::fromStdString(ini.ReadString("Web", "StartUrl", "")).trimmed();
-    } catch (const std::exception&) {
-        // A missing or unreadable settings file leaves the site's page.
-    }
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!address.isEmpty() && (!url.isValid() || url.host().isEmpty() ||
-                               (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))) {
-        FrameworkLog("start page: [Web] StartUrl is not a web address, the site's page is shown: " +
-                     address.toStdString());
-        address.clear();
-    }
-    TWebPageArgs args{address, QString::fromUtf8(C_START_PAGE_CAPTION)};
-    articles->CallCmd(C_CMD_WEB_URL, &args, 0);
+    ShowSitePage(StartPageAddress(), QString::fromUtf8(C_START_PAGE_CAPTION));
 }
 
 bool TfmMarrowby::event(QEvent* e) {

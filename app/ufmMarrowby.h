@@ -75,6 +75,10 @@ public:
     bool ReloginRunning() const { return FInRelogin; }
 
     bool bUpdated = false;  // restart the program when the window goes
+    // Whether what cannot be written (UnwritableReport.h) is shown in a message box: at the first
+    // show what was said so far, later each as it comes. Off where standard error is all a user
+    // sees (it was said there already).
+    void SetShowUnwritable(bool AShow) { FShowUnwritable = AShow; }
 
     // Actions of the form.
     QAction* actClose = nullptr;
@@ -129,6 +133,7 @@ private:
     TQuestionProc FUpdateQuestion;
     std::function<bool()> FRelogin;
     bool FFirstShow = true;
+    bool FShowUnwritable = true;
     bool FReloginQueued = false;
     bool FInRelogin = false;
     bool FClosing = false;

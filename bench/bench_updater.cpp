@@ -131,8 +131,9 @@ BENCHMARK(BM_Md5_Md5sum)->UseRealTime()->Unit(benchmark::kMillisecond)->Iteratio
 void BM_Inflate_Ours(benchmark::State& state) {
     if (!check(state)) return;
     const std::string src = (setup().dir.path() + "/files/bigz.bin.z").toStdString();
-    const std::string dst = (setup().out.path() + "/inflated-ours.bin").toStdString();
-    for (auto _ : state) benchmark::DoNotOptimize(InflateFile(src, dst, uint64_t(1) << 30));
+    const TUpdateFolder out(setup().out.path().toStdString(), "", TUpdateFolder::TOpen::Existing);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InflateFile(src, out, "inflated-ours.bin", uint64_t(1) << 30));
     state.SetBytesProcessed(int64_t(state.iterations()) * (50 << 20));
 }
 BENCHMARK(BM_Inflate_Ours)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -129,11 +129,12 @@ function(velmora_instrument_for_fuzz lib)
   endif()
 endfunction()
 
-# velmora_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, also run briefly by CTest
-# over its seed corpus so that a crash on a known input fails the test run. Every library of the
-# project it links is instrumented (velmora_instrument_for_fuzz).
+# velmora_add_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir] [DICT file]): a libFuzzer target,
+# also run briefly by CTest over its seed corpus so that a crash on a known input fails the test
+# run. Every library of the project it links is instrumented (velmora_instrument_for_fuzz). DICT
+# names the dictionary of the format's markers (tests/fuzz/dictionaries/), given to every run.
 function(velmora_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DICT" "SOURCES;LIBS;CORPUS" ${ARGN})
   foreach(lib IN LISTS ARG_LIBS)
     velmora_instrument_for_fuzz(${lib})
   endforeach()
@@ -146,8 +147,12 @@ function(velmora_add_fuzzer name)
   # folder it is given); the seed corpus in the source tree is only read.
   set(scratch ${CMAKE_BINARY_DIR}/fuzz/corpus-${name})
   file(MAKE_DIRECTORY ${scratch})
+  set(dict "")
+  if(ARG_DICT)
+    set(dict -dict=${ARG_DICT})
+  endif()
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -runs=20000 -max_total_time=20 -max_len=65536 -seed=1 ${scratch} ${ARG_CORPUS})
+    COMMAND ${name} -runs=20000 -max_total_time=20 -max_len=65536 -seed=1 ${dict} ${scratch} ${ARG_CORPUS})
 endfunction()
 
 # Includes every <part>.cmake of the current folder in name order, so that several

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sampleNames.h"
 #include "sampleRng.h"
 
 namespace sample {
@@ -147,27 +148,10 @@ constexpr const char* kMarketViews[] = {"两市震荡整理，量能温和放大
                                         "题材股活跃，赚钱效应显现",   "成交萎缩，观望气氛浓厚"};
 constexpr const char* kComment[] = {"短期有望延续强势", "中线趋势向好", "注意高位回调风险",
                                     "可逢低关注",       "量价配合良好", "资金持续流入"};
-constexpr const char* kSources[] = {"证券时报", "上海证券报", "中国证券报",
-                                    "证券日报", "财经研究所", "本站编辑部"};
-constexpr const char* kAuthors[] = {"王立新", "李文静", "张海涛", "陈思远",
-                                    "刘晓峰", "赵明华", "孙建国", "周雨晴"};
 constexpr const char* kMacro[] = {"央行开展逆回购操作",           "统计局公布居民消费价格指数",
                                   "国务院常务会议部署稳增长举措", "外汇储备规模保持稳定",
                                   "财政部发行特别国债",           "海关公布进出口数据",
                                   "证监会发布上市公司监管新规",   "发改委批复重点基建项目"};
-constexpr const char* kHolders[] = {"全国社保基金一一八组合",
-                                    "中央汇金资产管理有限责任公司",
-                                    "香港中央结算有限公司",
-                                    "中国人寿保险股份有限公司",
-                                    "华夏成长混合型基金",
-                                    "高管个人",
-                                    "控股股东"};
-constexpr const char* kBrokers[] = {"机构专用",
-                                    "中信证券上海溧阳路营业部",
-                                    "国泰君安深圳益田路营业部",
-                                    "华泰证券南京中山路营业部",
-                                    "招商证券北京建国路营业部",
-                                    "东方财富证券拉萨团结路营业部"};
 constexpr const char* kPositions[] = {"董事长",     "总经理", "副总经理", "财务总监",
                                       "董事会秘书", "监事",   "董事"};
 constexpr const char* kChangeWhy[] = {"二级市场买卖", "竞价交易", "大宗交易", "股权激励行权", "增持计划实施"};
@@ -375,10 +359,10 @@ private:
     int article(const std::string& title, const StockInfo* about = nullptr) {
         Article a;
         a.title = title;
-        a.author = FRng.pick(kAuthors);
+        a.author = expert();
         a.date = stamp(FRng.below(5), 800 + FRng.below(8) * 100);
         if (about) a.code = about->code;
-        a.source = FRng.pick(kSources);
+        a.source = source();
         a.origin = FRng.below(2) ? "本站综合" : "";
         std::string body;
         const int paragraphs = 3 + FRng.below(3);
@@ -406,6 +390,19 @@ private:
         a.body = body;
         FArticles.push_back(a);
         return kFirstArticle + static_cast<int>(FArticles.size()) - 1;
+    }
+
+    // Names of the sample's own firms, sources and people (one draw each).
+    const char* source() { return FRng.pick(names::Newspapers()); }
+    const char* expert() { return FRng.pick(names::Experts()); }
+    const char* researchHouse() { return FRng.pick(names::ResearchHouses()); }
+    const char* holder() { return FRng.pick(names::Holders()); }
+    // A trading seat of a big trade: one in six the institutions' seat, else a branch.
+    std::string seat() {
+        const uint64_t r = FRng.next();
+        if (r % 6 == 0) return names::kInstitutionSeat;
+        return names::Branch(static_cast<size_t>(r / 6 % 64), static_cast<size_t>(r / 384 % 64),
+                             static_cast<size_t>(r / 24576 % 64));
     }
 
     std::string newsTitle(const StockInfo& s) { return s.name + "：" + FRng.pick(kEvents); }
@@ -588,8 +585,7 @@ private:
     void welcome() {
         add("Welcome", "0", {"祝福语", "祝您投资顺利，身体健康，万事如意！"});
         add("Welcome", "0",
-            {"历史上的今天",
-             dateText(FToday).substr(5) + "：1990年的今天，上海证券交易所筹备工作进入关键阶段。"});
+            {"历史上的今天", dateText(FToday).substr(5) + "：往年同日两市成交活跃，市场情绪平稳。"});
         add("Welcome", "0", {"每日名言", "投资最重要的是不要亏损；第二条，记住第一条。"});
         static const char* modules[] = {"JMW_SWZS", "JMW_VARQ",   "JMW_ILVOMD", "JMW_CJPC", "JMW_ZBDE",
                                         "JMW_GGJJ", "JMW_Neskar", "JMW_QSJQ",   "JMW_WURRA"};
@@ -627,16 +623,8 @@ private:
             const double close = s.closeOn(d);
             const double price = std::round(close * FRng.range(0.9, 1.02) * 100) / 100;
             const double vol = std::round(FRng.range(20, 800) * 100) / 100;
-            const Fields f{dateText(d),
-                           s.code,
-                           s.name,
-                           f2(price),
-                           f2(vol),
-                           f2(price * vol),
-                           FRng.pick(kBrokers),
-                           FRng.pick(kBrokers),
-                           f2(close),
-                           f2((price / close - 1) * 100)};
+            const Fields f{dateText(d),     s.code, s.name, f2(price), f2(vol),
+                           f2(price * vol), seat(), seat(), f2(close), f2((price / close - 1) * 100)};
             add("百宝箱", "15,*", f);
             add("百宝箱", "15,*," + quoted(s.code), f);
             add("百宝箱", "16,*," + quoted(dateText(d)), f);
@@ -650,7 +638,7 @@ private:
             const double per = std::round(FRng.range(-50, 80) * 100) / 100;
             const Fields f{s.code,
                            s.name,
-                           FRng.pick(kAuthors),
+                           FRng.pick(names::Executives()),
                            FRng.pick(kPositions),
                            f2(per),
                            f2(s.closeOn(d)),
@@ -667,7 +655,7 @@ private:
         for (int k = 0; k < 12; ++k) {
             const auto& s = anyStock();
             const uint32_t d = day(k / 2);
-            const Fields f{s.code,           s.name, FRng.pick(kHolders), f2(FRng.range(-300, 500)),
+            const Fields f{s.code,           s.name, holder(),   f2(FRng.range(-300, 500)),
                            f2(s.closeOn(d)), "",     dateText(d)};
             add("百宝箱", "4,*", f);
             add("百宝箱", "105,*," + quoted(s.code), f);
@@ -683,7 +671,7 @@ private:
                            dateText(day(k)),
                            s.code,
                            s.name,
-                           FRng.pick(kHolders),
+                           holder(),
                            f2(s.closeOn(day(k))),
                            f2(FRng.range(50, 2000)),
                            f2(per),
@@ -849,8 +837,7 @@ private:
             const auto& s = anyStock();
             const std::string t1 = s.name + "研究报告";
             add("热点解密", "10,*",
-                {num(article(t1 + "：" + FRng.pick(kComment), &s)), t1, FRng.pick(kComment),
-                 FRng.pick(kSources)},
+                {num(article(t1 + "：" + FRng.pick(kComment), &s)), t1, FRng.pick(kComment), researchHouse()},
                 "`");
         }
     }
@@ -985,7 +972,7 @@ private:
                 indexItems.push_back({id, t});
                 add("重要指数", "2,*", {num(id), "0", when[static_cast<size_t>(r)], "0", t});
                 add("重要指数", "1,*," + num(id),
-                    {t, FRng.pick(kSources), when[static_cast<size_t>(r)],
+                    {t, source(), when[static_cast<size_t>(r)],
                      ix.name + "报" + f2(ix.last) + "点，" + FRng.pick(kComment), "领涨：" + plate(true),
                      "领跌：" + plate(false), "个股聚焦：" + anyStock().name});
             }
@@ -1008,9 +995,8 @@ private:
                 futuresItems.push_back({id, t});
                 add("重要期货", "2,*", {num(id), "0", when[static_cast<size_t>(r)], "0", t});
                 add("重要期货", "1,*," + num(id),
-                    {t, FRng.pick(kSources), when[static_cast<size_t>(r)],
-                     "重点信息：" + std::string(FRng.pick(kMacro)), "", "领涨：" + plate(true),
-                     "领跌：" + plate(false), "个股聚焦：" + anyStock().name});
+                    {t, source(), when[static_cast<size_t>(r)], "重点信息：" + std::string(FRng.pick(kMacro)),
+                     "", "领涨：" + plate(true), "领跌：" + plate(false), "个股聚焦：" + anyStock().name});
             }
             for (int r = 0; r < 3; ++r)
                 add("重要期货", "0,*",
@@ -1061,7 +1047,7 @@ private:
                 else if (name == "三顾茅庐")
                     t = "大鳄论势：" + std::string(FRng.pick(kComment));
                 else
-                    t = std::string(FRng.pick(kSources)) + "晨会纪要：" + FRng.pick(kComment);
+                    t = std::string(researchHouse()) + "晨会纪要：" + FRng.pick(kComment);
                 heads.push_back(t);
                 const std::string& dt = when[static_cast<size_t>(r)];
                 add(c.name, c.list, {num(id), dt, t});
@@ -1076,8 +1062,7 @@ private:
                              "亿元。"});
                 else if (name == "三顾茅庐")
                     add(c.name, c.item + num(id),
-                        {num(id), t, dt, FRng.pick(kSources), FRng.pick(kAuthors), num(FRng.below(3) - 1),
-                         summary});
+                        {num(id), t, dt, source(), expert(), num(FRng.below(3) - 1), summary});
                 else
                     add(c.name, c.item + num(id),
                         {"<html><body style=\"background:#000000;color:#CECECE\"><h3>" + t + "</h3><p>" +
@@ -1102,8 +1087,7 @@ private:
             for (int r = 0; r < 4; ++r) {
                 const auto& s = anyStock();
                 const std::string t = s.name + "：" + FRng.pick(kEvents);
-                add("公告速递", "14,*", {num(article(t, &s)), t, FRng.pick(kComment), FRng.pick(kSources)},
-                    "`");
+                add("公告速递", "14,*", {num(article(t, &s)), t, FRng.pick(kComment), source()}, "`");
             }
         }
         for (const char* p : {"重要指数", "重要期货"}) none(p, "1,*,*");
@@ -1115,7 +1099,7 @@ private:
     void experts() {
         const auto when = stamps(10);
         for (int r = 0; r < 10; ++r) {
-            const std::string t = std::string(FRng.pick(kAuthors)) + "：" + marketTitle();
+            const std::string t = std::string(expert()) + "：" + marketTitle();
             add("专家团", "0,*", {num(article(t)), when[static_cast<size_t>(r)], FRng.pick(kComment), t});
         }
     }
@@ -1146,12 +1130,11 @@ private:
                                                    : FRng.pick(neutral));
                 const int art = article(t, &s);
                 add("今日头条", "12,*",
-                    {num(id), num(id + 500), num(more), num(no), num(cnt), t, FRng.pick(kComment),
-                     FRng.pick(kSources)},
+                    {num(id), num(id + 500), num(more), num(no), num(cnt), t, FRng.pick(kComment), source()},
                     "`");
                 add("今日头条", "15,*", {num(id), "2", num(art), t, num(id + 500), num(more)});
                 add("今日头条", "16,*," + num(id),
-                    {t, FRng.pick(kSources), stamp(0, 800 + no * 100), FRng.pick(kMarketViews),
+                    {t, source(), stamp(0, 800 + no * 100), FRng.pick(kMarketViews),
                      "利好板块：" + sectorNameOf(s),
                      "利空板块：" + (FSectors.empty() ? std::string() : FRng.pick(FSectors).name), num(id),
                      s.code + "," + anyStock().code});
@@ -1213,14 +1196,11 @@ private:
     }
 
     void overseas() {
-        static const char* adr[][2] = {{"BABA", "阿里巴巴"}, {"BIDU", "百度"},  {"JD", "京东"},
-                                       {"NTES", "网易"},     {"PDD", "拼多多"}, {"TCOM", "携程"},
-                                       {"BILI", "哔哩哔哩"}, {"NIO", "蔚来"}};
-        for (const auto& a : adr) {
+        for (const auto& a : names::OverseasStocks()) {
             const auto& s = anyStock();
             const double price = FRng.range(5, 150), rise = FRng.range(-6, 6);
             add("外围行情", "0,*",
-                {a[0], a[1], fmt("%.3f", price), f2(rise), s.code, s.name, f2(s.last), f2(s.rise()),
+                {a.Ticker, a.Name, fmt("%.3f", price), f2(rise), s.code, s.name, f2(s.last), f2(s.rise()),
                  f2(rise - s.rise())});
         }
         std::vector<size_t> ah = someStocks(10);

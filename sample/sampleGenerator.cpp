@@ -16,6 +16,7 @@
 #include "gbkText.h"
 #include "procedureContent.h"
 #include "quoteDatabase.h"
+#include "sampleNames.h"
 #include "sampleRng.h"
 #include "userStore.h"
 
@@ -84,41 +85,6 @@ private:
     std::string FTable, FColumns;
     int FCount;
     std::vector<Value> FValues;
-};
-
-struct Word {
-    const char* text;
-};
-
-// Two-character name parts.
-constexpr Word kPrefixes[] = {
-    {"华夏"}, {"东方"}, {"中信"}, {"长江"}, {"金山"}, {"海天"}, {"天宇"}, {"宏达"}, {"新华"}, {"恒瑞"},
-    {"国泰"}, {"南方"}, {"北辰"}, {"西部"}, {"远大"}, {"光明"}, {"永安"}, {"安信"}, {"广汇"}, {"申达"},
-    {"神州"}, {"泰山"}, {"浦东"}, {"江南"}, {"天津"}, {"重庆"}, {"四川"}, {"湖南"}, {"福建"}, {"浙江"},
-    {"云南"}, {"贵州"}, {"大连"}, {"青岛"}, {"厦门"}, {"宁波"}, {"杭州"}, {"武汉"}, {"成都"}, {"长城"},
-    {"黄河"}, {"太阳"}, {"星光"}, {"银河"}, {"金龙"}, {"鸿图"}, {"瑞丰"}, {"鼎盛"}, {"汇通"}, {"紫光"},
-    {"晨曦"}, {"锦江"}, {"岭南"}, {"中原"}, {"华北"}, {"东海"},
-};
-
-struct Industry {
-    Word word;
-    int sector;  // index into kSectors
-};
-
-constexpr Word kSectors[] = {
-    {"银行板块"}, {"证券保险"}, {"房地产"},   {"电子元件"}, {"医药生物"},
-    {"化工行业"}, {"钢铁有色"}, {"汽车制造"}, {"电力能源"}, {"机械设备"},
-    {"通信软件"}, {"食品饮料"}, {"交通运输"}, {"商业百货"}, {"综合行业"},
-};
-
-constexpr Industry kSuffixes[] = {
-    {{"银行"}, 0},  {{"证券"}, 1},  {{"保险"}, 1},  {{"地产"}, 2},  {{"置业"}, 2},  {{"电子"}, 3},
-    {{"光电"}, 3},  {{"科技"}, 3},  {{"医药"}, 4},  {{"制药"}, 4},  {{"生物"}, 4},  {{"化工"}, 5},
-    {{"新材"}, 5},  {{"钢铁"}, 6},  {{"有色"}, 6},  {{"矿业"}, 6},  {{"汽车"}, 7},  {{"电力"}, 8},
-    {{"能源"}, 8},  {{"煤业"}, 8},  {{"机械"}, 9},  {{"重工"}, 9},  {{"电气"}, 9},  {{"通信"}, 10},
-    {{"软件"}, 10}, {{"信息"}, 10}, {{"食品"}, 11}, {{"酒业"}, 11}, {{"物流"}, 12}, {{"航空"}, 12},
-    {{"港口"}, 12}, {{"高速"}, 12}, {{"商业"}, 13}, {{"百货"}, 13}, {{"股份"}, 14}, {{"集团"}, 14},
-    {{"实业"}, 14}, {{"控股"}, 14}, {{"发展"}, 14},
 };
 
 struct IndexDef {
@@ -237,7 +203,7 @@ public:
 
 private:
     void makeStocks() {
-        std::set<std::string> names;
+        std::set<std::string> taken;
         std::set<std::pair<int, std::string>> codes;
         int seq = 0;
         for (const auto& ix : kIndexes) {
@@ -249,7 +215,7 @@ private:
             s.isIndex = true;
             FStocks.push_back(s);
             FIndexBase[ix.code] = ix.base;
-            names.insert(s.name);
+            taken.insert(s.name);
             codes.insert({s.market, s.code});
             ++seq;
         }
@@ -267,13 +233,16 @@ private:
                         std::snprintf(buf, sizeof buf, "%06d", 1 + FRng.below(2999));
                     s.code = buf;
                 } while (!codes.insert({market, s.code}).second);
+                const auto heads = names::StockHeads();
+                const auto words = names::IndustryWords();
                 do {
-                    const Word& p = kPrefixes[FRng.below(std::size(kPrefixes))];
-                    const Industry& i = kSuffixes[FRng.below(std::size(kSuffixes))];
-                    s.name = std::string(p.text) + i.word.text;
+                    const char* head = heads[static_cast<size_t>(FRng.below(static_cast<int>(heads.size())))];
+                    const names::TIndustryWord& w =
+                        words[static_cast<size_t>(FRng.below(static_cast<int>(words.size())))];
+                    s.name = std::string(head) + w.Word;
                     s.initials = spellCode(s.name);
-                    s.sector = i.sector;
-                } while (!names.insert(s.name).second);
+                    s.sector = w.Sector;
+                } while (!names::Allowed(s.name) || !taken.insert(s.name).second);
                 FStocks.push_back(s);
             }
         }
@@ -527,10 +496,12 @@ private:
         Inserter sec(db, "sectors", "code, name, simp_code, seq", 4);
         Inserter mem(db, "sector_members", "sector_code, idx, market, code", 4);
         Inserter quo(db, "sector_quotes", "code, open, high, low, close, yclose, volume, amount", 8);
-        for (int k = 0; k < static_cast<int>(std::size(kSectors)); ++k) {
+        const auto sectors = names::Sectors();
+        for (int k = 0; k < static_cast<int>(sectors.size()); ++k) {
             char code[16];
             std::snprintf(code, sizeof code, "%06d", 880301 + k);
-            sec.add(std::string(code), kSectors[k].text, spellCode(kSectors[k].text), k);
+            const char* name = sectors[static_cast<size_t>(k)];
+            sec.add(std::string(code), name, spellCode(name), k);
             // The sector's index moves with the average change of its members.
             double chgOpen = 0, chgHigh = 0, chgLow = 0, chgClose = 0, volume = 0, amount = 0;
             int idx = 0;

@@ -1,7 +1,7 @@
-// sample-gen: writes the quote server's sample database.
-//   sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd] [--user
-//   ID:PASSWORD[:LEVEL]]...
-//              [--free-login LEVEL]
+// sample-gen: writes the quote server's sample database and its information site.
+//   sample-gen --out FILE [--site DIR] [--seed N] [--stocks N] [--days N] [--today yyyymmdd]
+//              [--user ID:PASSWORD[:LEVEL]]... [--free-login LEVEL]
+//   sample-gen --db FILE --site DIR     (the site from an existing database)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +9,15 @@
 #include <string>
 
 #include "sampleGenerator.h"
+#include "sampleSite.h"
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: sample-gen --out FILE [--seed N] [--stocks N] [--days N] [--today yyyymmdd]\n"
-                 "                  [--user ID:PASSWORD[:LEVEL]]... [--free-login LEVEL]\n");
+                 "usage: sample-gen --out FILE [--site DIR] [--seed N] [--stocks N] [--days N]\n"
+                 "                  [--today yyyymmdd] [--user ID:PASSWORD[:LEVEL]]... [--free-login LEVEL]\n"
+                 "       sample-gen --db FILE --site DIR\n");
 }
 
 bool parseNumber(const char* text, unsigned long long& out) {
@@ -28,7 +30,7 @@ bool parseNumber(const char* text, unsigned long long& out) {
 
 int main(int argc, char** argv) {
     sample::SampleOptions opt;
-    std::string out;
+    std::string out, from, site;
     bool usersGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
         unsigned long long n = 0;
         if (a == "--out" && hasValue) {
             out = argv[++i];
+        } else if (a == "--db" && hasValue) {
+            from = argv[++i];
+        } else if (a == "--site" && hasValue) {
+            site = argv[++i];
         } else if (a == "--seed" && hasValue && parseNumber(argv[i + 1], n)) {
             opt.seed = n;
             ++i;
@@ -71,12 +77,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (out.empty()) {
+    // Either a new database (and maybe its site), or the site of an existing one.
+    if (out.empty() == from.empty() || (!from.empty() && site.empty())) {
         usage();
         return 2;
     }
     try {
-        sample::generateSample(out, opt);
+        if (!out.empty()) sample::generateSample(out, opt);
+        if (!site.empty()) sample::writeSampleSite(out.empty() ? from : out, site);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sample-gen: %s\n", e.what());
         return 1;

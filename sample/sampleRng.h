@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace sample {
@@ -28,6 +29,10 @@ public:
     template <class T, size_t N>
     const T& pick(const T (&a)[N]) {
         return a[below(static_cast<int>(N))];
+    }
+    template <class T>
+    const T& pick(std::span<const T> v) {
+        return v[static_cast<size_t>(below(static_cast<int>(v.size())))];
     }
     template <class T>
     const T& pick(const std::vector<T>& v) {

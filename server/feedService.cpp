@@ -61,8 +61,11 @@ FeedService::FeedService(const std::string& AFeedDir, const std::string& AStoreP
     }
     FPlate = std::make_unique<quotefeed::TPlateThreadPool>(store + "plate/");
     FPlate->SetOnLog(logFeed);
-    FPlate->SetOnNewDay([this](uint32_t, uint32_t) { FPlate->ResetForNewDay(); });
-    FPlate->SetOnFinish([this](quotefeed::TPlateThreadPool&) { sectorsDone(); });
+    // The sector worker's events reach its pool directly: while the service goes, FPlate is
+    // already empty when the worker finishes its last pass.
+    quotefeed::TPlateThreadPool* plate = FPlate.get();
+    FPlate->SetOnNewDay([plate](uint32_t, uint32_t) { plate->ResetForNewDay(); });
+    FPlate->SetOnFinish([this](quotefeed::TPlateThreadPool& APlate) { sectorsDone(APlate); });
     loadSectors();
 }
 
@@ -134,10 +137,10 @@ void FeedService::loadSectors() {
     FPlate->WriteMembers(names, lists);
 }
 
-void FeedService::sectorsDone() {
+void FeedService::sectorsDone(quotefeed::TPlateThreadPool& APlate) {
     std::vector<TstkPlateDetail> details;
     {
-        auto& f = *FPlate->GetDetail();
+        auto& f = *APlate.GetDetail();
         TReadLock<TBufferFile_PlateDetail> l(f);
         f.ReadBuffer(details);
     }
@@ -166,8 +169,11 @@ void FeedService::sectorsDone() {
 }
 
 FeedService::~FeedService() {
-    // No file reaches a worker that is going away; the sector worker reads the feeds' stores.
+    // No file reaches a worker that is going away. The feed workers post to the sector worker,
+    // which reads their stores: they stop first, their stores stay until the sector worker is gone.
     FWatcher.reset();
+    FSH->Stop();
+    FSZ->Stop();
     FPlate.reset();
     FSH.reset();
     FSZ.reset();

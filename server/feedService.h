@@ -42,7 +42,7 @@ private:
                    std::span<const TstkDetailRec> ARec);
     void appendDays(const std::vector<uint8_t>& AMessage);
     void loadSectors();
-    void sectorsDone();
+    void sectorsDone(quotefeed::TPlateThreadPool& APlate);
 
     std::string FFeedDir;
     TPushChanged FPush;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "JMW_Protocol_V2_Replies.h"
 #include "MemRW.h"
@@ -28,6 +29,11 @@ thread_local ThreadDb t_db;
 thread_local std::vector<uint8_t> t_scratch;
 
 constexpr uint32_t kLargestPooledBuffer = 64u << 10;
+
+// A terminal builds every request in a 16385-byte buffer: a packet this long (a login, any request
+// of a terminal) is never refused for the receive budget, so that peers holding the budget with
+// long packets cannot lock honest clients out.
+constexpr uint32_t kAlwaysAdmittedPacket = 20u << 10;
 
 void log(const std::string& text) {
     ServerIOLog(ServerIOLogLevel::Info, text);
@@ -80,7 +86,7 @@ void QuoteServer::start() {
     // Replies and requests of a terminal are a few KiB; the rare long one (a code table, a long
     // registration) gets a buffer of its own that goes back to the heap afterwards.
     FBuffers->SetLargestPooled(kLargestPooledBuffer);
-    FReceiveBudget = std::make_unique<TIOCPByteBudget>(FOptions.receiveBudget);
+    FReceiveBudget = std::make_unique<TIOCPByteBudget>(FOptions.receiveBudget, kAlwaysAdmittedPacket);
     FConnections = std::make_unique<TIOCPConnectionPool>(
         this, FBuffers.get(), poolableClass<QuoteConnection>(), FOptions.initConnections, FOptions.maxUsers);
     FConnections->SetOnDisconnect([this](TIOCPConnection* c) { onDisconnect(c); });
@@ -103,7 +109,7 @@ void QuoteServer::start() {
 
 void QuoteServer::stop() {
     if (FStopping.exchange(true)) {
-        waitUntilStopped();
+        waitForStop();
         return;
     }
     if (FStarted) {
@@ -127,14 +133,30 @@ void QuoteServer::stop() {
     FPool.reset();
     {
         std::lock_guard<std::mutex> g(FStopLock);
-        FStopRequested = true;
+        FStopDone = true;
     }
     FStopped.notify_all();
 }
 
+void QuoteServer::requestStop() {
+    {
+        std::lock_guard<std::mutex> g(FStopLock);
+        FStopAsked = true;
+    }
+    FStopped.notify_all();
+}
+
+void QuoteServer::waitForStop() {
+    std::unique_lock<std::mutex> g(FStopLock);
+    FStopped.wait(g, [this] { return FStopDone; });
+}
+
 void QuoteServer::waitUntilStopped() {
     std::unique_lock<std::mutex> g(FStopLock);
-    FStopped.wait(g, [this] { return FStopRequested; });
+    FStopped.wait(g, [this] { return FStopDone || FStopAsked; });
+    if (FStopDone) return;
+    g.unlock();
+    stop();
 }
 
 void QuoteServer::accept() {
@@ -249,7 +271,7 @@ void QuoteServer::control(const ControlCommand& command, std::ostream* out) {
             }
             break;
         case K::Quit:
-            std::thread([this] { stop(); }).detach();
+            requestStop();
             break;
     }
 }
@@ -417,6 +439,16 @@ void QuoteServer::sweepIdle() {
         if (since && now - *since > packetMillis) {
             log("connection closed: a packet still not whole " + std::to_string(FOptions.packetSeconds) +
                 " s after its first byte");
+            FConnections->CloseConnection(nullptr, c);
+            continue;
+        }
+        // The same deadline the other way: replies the client has not taken a byte of for that
+        // long, and the client is not reading.
+        const auto stalled = c->SendStalledSince();
+        if (stalled && now - *stalled > packetMillis) {
+            c->ReportUnsent("用户被踢除： 网络延时过大 数据未能发送 (" + std::to_string(c->GetUnsentBytes()) +
+                            " bytes of replies untaken for " + std::to_string(FOptions.packetSeconds) +
+                            " s)");
             FConnections->CloseConnection(nullptr, c);
         }
     }

@@ -18,7 +18,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "IOCPConnection.h"
@@ -74,9 +73,13 @@ public:
     // Opens the database once to check it, binds and starts the workers. Throws on failure.
     void start();
     uint16_t port() const { return FPort; }
-    // Closes every connection and stops the workers; safe to call more than once.
+    // Closes every connection and stops the workers; safe to call more than once, from any
+    // thread but a worker of the server.
     void stop();
-    // Blocks until stop() or the control command "quit".
+    // Asks for the stop without waiting for it (the control command "quit", a stop signal): the
+    // thread in waitUntilStopped carries it out.
+    void requestStop();
+    // Blocks until the server has stopped, stopping it itself when requestStop asked.
     void waitUntilStopped();
     bool stopping() const { return FStopping.load(); }
 
@@ -142,9 +145,12 @@ private:
     std::atomic<bool> FStarted{false};
     std::mutex FSessionsLock;
     std::map<std::string, std::set<QuoteConnection*>> FSessions;  // account -> its connections
+    void waitForStop();                                           // until a stop() has finished
+
     std::mutex FStopLock;
     std::condition_variable FStopped;
-    bool FStopRequested = false;
+    bool FStopDone = false;   // under FStopLock
+    bool FStopAsked = false;  // under FStopLock
     std::function<void()> FOnSync;
 };
 

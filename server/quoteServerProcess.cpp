@@ -12,7 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+extern char** environ;
 
 namespace quoteserver {
 
@@ -49,6 +52,19 @@ void QuoteServerProcess::start() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment is made before the fork: the child only calls what is safe after it.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& o : FOptions.env) replaced |= o.rfind(name, 0) == 0;
+        if (!replaced) env.emplace_back(entry);
+    }
+    env.insert(env.end(), FOptions.env.begin(), FOptions.env.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const int logFd = ::open(FOptions.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -56,7 +72,7 @@ void QuoteServerProcess::start() {
         dup2(in[0], 0);
         dup2(out[1], 1);
         if (logFd >= 0) dup2(logFd, 2);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (logFd >= 0) ::close(logFd);
@@ -124,6 +140,27 @@ long QuoteServerProcess::residentKiB() const {
     return -1;
 }
 
+int QuoteServerProcess::waitExit(int timeoutMs) {
+    if (FPid <= 0) return -1;
+    int status = -1;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const pid_t r = ::waitpid(FPid, &status, WNOHANG);
+        if (r == FPid) break;
+        if ((r < 0 && errno != EINTR) || Clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ended(status);
+}
+
+int QuoteServerProcess::ended(int AStatus) {
+    FPid = -1;
+    if (FStdin >= 0) ::close(FStdin);
+    if (FStdout >= 0) ::close(FStdout);
+    FStdin = FStdout = -1;
+    return AStatus;
+}
+
 int QuoteServerProcess::stop(int timeoutMs) {
     if (FPid <= 0) return -1;
     ::kill(FPid, SIGTERM);
@@ -140,11 +177,7 @@ int QuoteServerProcess::stop(int timeoutMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    FPid = -1;
-    if (FStdin >= 0) ::close(FStdin);
-    if (FStdout >= 0) ::close(FStdout);
-    FStdin = FStdout = -1;
-    return status;
+    return ended(status);
 }
 
 }  // namespace quoteserver

@@ -17,6 +17,7 @@ public:
         std::string db;                      // its database
         std::string logFile;                 // its standard error; empty: a file beside the database
         std::vector<std::string> extraArgs;  // further options (--push-ms 200, ...)
+        std::vector<std::string> env;        // NAME=VALUE set in the server's environment
         int startTimeoutMs = 10000;
     };
 
@@ -41,8 +42,14 @@ public:
     long residentKiB() const;
     // SIGTERM, then SIGKILL after the time-out; the exit status as waitpid gives it, -1 when not running.
     int stop(int timeoutMs = 5000);
+    // Waits for the server to end by itself: the exit status as waitpid gives it, -1 when it still
+    // runs after the time-out (or does not run).
+    int waitExit(int timeoutMs);
 
 private:
+    // The process is gone (reaped): its pipes are closed; returns AStatus.
+    int ended(int AStatus);
+
     Options FOptions;
     pid_t FPid = -1;
     int FStdin = -1;

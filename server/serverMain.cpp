@@ -4,6 +4,7 @@
 //                [--max-inflate BYTES] [--packet-seconds N] [--receive-budget-mb N]
 //                [--script FILE] [--quiet]
 //                [--feed DIR [--feed-store DIR]] [--sync-store DIR]
+//                [--site DIR [--site-listen HOST:PORT] [--token-prefix TEXT]]
 //   quote-server --db FILE --add-user ID[:LEVEL]
 // PORT may be 0: the line "listening HOST:PORT" on standard output names the bound port.
 // --add-user registers an account (level 16 unless given) when the database has none of that
@@ -14,6 +15,10 @@
 // database and pushed to the terminals that registered the changed quotes.
 // --sync-store keeps the per-stock stores under DIR (ex-rights, buy/sell points, PE bands,
 // activity) in step with the database: a pass at start and one for each control command "sync".
+// --site serves the sample information site in DIR (written by sample-gen --site) over HTTP on
+// --site-listen (default 127.0.0.1:0, a free loopback port; the line "site http://HOST:PORT/"
+// names it); the pages that need the daily web token take the one made from --token-prefix (the
+// terminal's Web/TokenPrefix; the built-in prefix by default) and the local date.
 // Control commands (see serverControl.h) are read from standard input; SIGTERM and SIGINT stop
 // the server.
 #include <malloc.h>
@@ -21,7 +26,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,14 +34,16 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "IOCPDefine.h"
+#include "WebKey.h"
+#include "controlInput.h"
 #include "feedService.h"
 #include "quoteDatabase.h"
 #include "quoteServer.h"
 #include "serverControl.h"
 #include "serverioLog.h"
+#include "siteServer.h"
 #include "storeSyncService.h"
 #include "userStore.h"
 
@@ -53,6 +59,7 @@ void usage() {
         "                    [--max-inflate BYTES] [--packet-seconds N] [--receive-budget-mb N]\n"
         "                    [--script FILE] [--quiet]\n"
         "                    [--feed DIR [--feed-store DIR]] [--sync-store DIR]\n"
+        "                    [--site DIR [--site-listen HOST:PORT] [--token-prefix TEXT]]\n"
         "       quote-server --db FILE --add-user ID[:LEVEL]   (password on standard input)\n");
 }
 
@@ -61,6 +68,16 @@ bool number(const char* text, long long lo, long long hi, long long& out) {
     errno = 0;
     out = std::strtoll(text, &end, 10);
     return errno == 0 && end && *end == 0 && end != text && out >= lo && out <= hi;
+}
+
+// HOST:PORT (the port may be 0) into its parts; false when it is not one.
+bool hostAndPort(const std::string& text, std::string& host, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    long long n = 0;
+    if (colon == std::string::npos || !number(text.c_str() + colon + 1, 0, 65535, n)) return false;
+    host = text.substr(0, colon);
+    port = static_cast<uint16_t>(n);
+    return true;
 }
 
 std::string timestamp() {
@@ -131,20 +148,27 @@ int main(int argc, char** argv) {
     bool listenGiven = false;
     std::string addUserSpec;
     std::string feedDir, feedStore, syncStore;
+    std::string siteDir, siteHost = "127.0.0.1", tokenPrefix = C_DEFAULT_WEB_KEY_PREFIX;
+    uint16_t sitePort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         long long n = 0;
         if (a == "--listen" && hasValue) {
-            const std::string v = argv[++i];
-            const size_t colon = v.rfind(':');
-            if (colon == std::string::npos || !number(v.c_str() + colon + 1, 0, 65535, n)) {
+            if (!hostAndPort(argv[++i], opt.host, opt.port)) {
                 usage();
                 return 2;
             }
-            opt.host = v.substr(0, colon);
-            opt.port = static_cast<uint16_t>(n);
             listenGiven = true;
+        } else if (a == "--site" && hasValue) {
+            siteDir = argv[++i];
+        } else if (a == "--site-listen" && hasValue) {
+            if (!hostAndPort(argv[++i], siteHost, sitePort)) {
+                usage();
+                return 2;
+            }
+        } else if (a == "--token-prefix" && hasValue) {
+            tokenPrefix = argv[++i];
         } else if (a == "--db" && hasValue) {
             opt.dbPath = argv[++i];
         } else if (a == "--threads" && hasValue && number(argv[i + 1], 1, 256, n)) {
@@ -260,45 +284,44 @@ int main(int argc, char** argv) {
         }
         server.setOnSync([&sync] { sync->requestAll(); });
     }
+    std::unique_ptr<SiteServer> site;
+    if (!siteDir.empty()) {
+        try {
+            site = std::make_unique<SiteServer>(SitePages(siteDir, tokenPrefix));
+            site->start(siteHost, sitePort);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quote-server: %s\n", e.what());
+            server.stop();
+            return 1;
+        }
+    }
     std::printf("listening %s:%u\n", opt.host.c_str(), static_cast<unsigned>(server.port()));
+    if (site) std::printf("site http://%s:%u/\n", siteHost.c_str(), static_cast<unsigned>(site->port()));
     std::fflush(stdout);
 
-    std::thread([&server, stopSignals] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+    // Commands, the script and the stop signals come in on a thread of their own, joined before
+    // the server goes; a stop asked there is carried out below, on this thread.
+    std::unique_ptr<ControlInput> input;
+    try {
+        input = std::make_unique<ControlInput>(
+            STDIN_FILENO, std::move(script), stopSignals,
+            [&server](const ControlCommand& c) {
+                if (!server.stopping()) server.control(c, &std::cout);
+            },
+            [&server] { server.requestStop(); },
+            [](const std::string& error) { std::fprintf(stderr, "quote-server: %s\n", error.c_str()); });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quote-server: %s\n", e.what());
         server.stop();
-    }).detach();
-
-    std::thread([&server] {
-        std::string line;
-        while (!server.stopping() && std::getline(std::cin, line)) {
-            std::string error;
-            if (auto c = parseControlLine(line, &error)) {
-                server.control(*c, &std::cout);
-            } else if (!error.empty()) {
-                std::fprintf(stderr, "quote-server: %s\n", error.c_str());
-            }
-        }
-    }).detach();
-
-    if (!script.empty()) {
-        std::thread([&server, script] {
-            const auto start = std::chrono::steady_clock::now();
-            for (const auto& s : script) {
-                while (!server.stopping() &&
-                       std::chrono::steady_clock::now() < start + std::chrono::milliseconds(s.atMillis))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (server.stopping()) return;
-                server.control(s.command, &std::cout);
-            }
-        }).detach();
+        return 1;
     }
 
     server.waitUntilStopped();
+    input.reset();
+    site.reset();
     feed.reset();
     sync.reset();
     std::fflush(stdout);
     std::fflush(stderr);
-    // The control threads may still be blocked reading; the process ends without waiting for them.
-    std::_Exit(0);
+    return 0;
 }

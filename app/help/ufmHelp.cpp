@@ -5,6 +5,7 @@
 
 #include "Global.h"
 #include "PluginBase.h"
+#include "WebFormBase.h"
 #include "ufmHome.h"
 
 TfmHelp* fmHelp = nullptr;
@@ -12,6 +13,7 @@ TfmHelp* fmHelp = nullptr;
 TfmHelp::TfmHelp(QWidget* AOwner) : TPluginForm(AOwner) {
     setWindowTitle(QString::fromUtf8("帮助"));
     WebBrowser1 = new QWebEngineView(this);
+    ShowOwnPageOnLoadFailure(WebBrowser1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(WebBrowser1);

@@ -5,6 +5,7 @@
 
 #include "Global.h"
 #include "JMWProtocol_V1.h"
+#include "WebFormBase.h"
 #include "ufmQuestion.h"
 
 TfmHome* fmHome = nullptr;
@@ -43,11 +44,13 @@ QString encoded(const QString& AValue) {
 TfmHome::TfmHome(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setWindowTitle(QString::fromUtf8("服务首页"));
     EmbeddedWB1 = new QWebEngineView(this);
+    ShowOwnPageOnLoadFailure(EmbeddedWB1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(EmbeddedWB1);
-    // The token is the one of today, computed now.
-    const QUrl url = HomeUrl(SiteAddress(), GetWebKey(), Global().G_UserID);
+    // The token is the one of today, computed now with the prefix of the setting every other page
+    // of the site takes it from.
+    const QUrl url = HomeUrl(SiteAddress(), GetWebKeyOfSetting(QDate::currentDate()), Global().G_UserID);
     if (!url.isEmpty()) EmbeddedWB1->setUrl(url);
 }
 

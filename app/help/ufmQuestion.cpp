@@ -2,6 +2,7 @@
 
 #include "Global.h"
 #include "ResUtils.h"
+#include "WebFormBase.h"
 
 #include <QSettings>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@ TfmQuestion::TfmQuestion(QWidget* AOwner) : TPluginForm(AOwner) {
     setWindowTitle(QString::fromUtf8("我要帮助"));
     resize(635, 300);
     WebBrowser1 = new QWebEngineView(this);
+    ShowOwnPageOnLoadFailure(WebBrowser1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(WebBrowser1);

@@ -1,6 +1,5 @@
 #include "DockPanelDefine.h"
 
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -22,6 +21,64 @@ QSize TPageTabBar::tabSizeHint(int AIndex) const {
     QSize s = QTabBar::tabSizeHint(AIndex);
     if (FTabWidth > 0) s.setWidth(FTabWidth);
     return s;
+}
+
+TGridBoxLayout::TGridBoxLayout(QWidget* AParent) : QLayout(AParent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+}
+
+TGridBoxLayout::~TGridBoxLayout() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void TGridBoxLayout::addItem(QLayoutItem* AItem) {
+    if (FItems.size() >= 3) {
+        delete AItem;
+        return;
+    }
+    FItems.append(AItem);
+}
+
+int TGridBoxLayout::count() const {
+    return int(FItems.size());
+}
+
+QLayoutItem* TGridBoxLayout::itemAt(int AIndex) const {
+    return AIndex >= 0 && AIndex < FItems.size() ? FItems[AIndex] : nullptr;
+}
+
+QLayoutItem* TGridBoxLayout::takeAt(int AIndex) {
+    return AIndex >= 0 && AIndex < FItems.size() ? FItems.takeAt(AIndex) : nullptr;
+}
+
+QSize TGridBoxLayout::sizeHint() const {
+    QSize s(0, 0);
+    for (const QLayoutItem* item : FItems) {
+        const QSize h = item->sizeHint();
+        s.rwidth() += std::max(0, h.width());
+        s.setHeight(std::max(s.height(), h.height()));
+    }
+    return s;
+}
+
+QSize TGridBoxLayout::minimumSize() const {
+    return {0, 0};
+}
+
+std::array<int, 3> TGridBoxLayout::BoxWidths(int AWidth) {
+    const int side = std::max(0, (AWidth - 6) / 3);
+    return {side, std::max(0, AWidth / 3), side};
+}
+
+void TGridBoxLayout::setGeometry(const QRect& ARect) {
+    QLayout::setGeometry(ARect);
+    const std::array<int, 3> w = BoxWidths(ARect.width());
+    const int x[3] = {ARect.left(), ARect.left() + (ARect.width() - w[1]) / 2, ARect.right() + 1 - w[2]};
+    // Placed directly: a box's own layout must not widen it beyond its share.
+    for (int i = 0; i < FItems.size(); ++i)
+        if (QWidget* box = FItems[i]->widget())
+            box->setGeometry(QRect(x[i], ARect.top(), w[size_t(i)], ARect.height()));
 }
 
 TPageControl::TPageControl(QWidget* AParent) : QTabWidget(AParent), FTabBar(new TPageTabBar(this)) {
@@ -180,32 +237,27 @@ void TDockPagePanel::PageCloseRequested(int AIndex) {
 TDockGridPagePanel::TDockGridPagePanel(QWidget* AOwner, int AClientType)
     : TDockPagePanel(AOwner, AClientType) {
     auto* sheet = new QWidget;
-    auto* lay = new QHBoxLayout(sheet);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    for (int i = 0; i < 3; ++i) {
+    sheet->setObjectName(QStringLiteral("GridSheet"));
+    auto* lay = new TGridBoxLayout(sheet);
+    static const char* const kNames[3] = {"GridPanelLeft", "GridPanelMiddle", "GridPanelRight"};
+    for (size_t i = 0; i < 3; ++i) {
         GridPanel[i] = new QGroupBox(sheet);
+        GridPanel[i]->setObjectName(QString::fromLatin1(kNames[i]));
         GridPanel[i]->setAlignment(Qt::AlignHCenter);
         GridPanel[i]->setFlat(true);
         GridPanel[i]->setAutoFillBackground(true);
-        new QVBoxLayout(GridPanel[i]);
-        GridPanel[i]->layout()->setContentsMargins(0, 0, 0, 0);
+        auto* box = new QVBoxLayout(GridPanel[i]);
+        box->setContentsMargins(0, 0, 0, 0);
+        // The box takes the width it is given, whatever its window would like.
+        box->setSizeConstraint(QLayout::SetNoConstraint);
+        lay->addWidget(GridPanel[i]);
     }
-    // Left box, middle box, right box: the middle one takes what the two sides leave.
-    lay->addWidget(GridPanel[0]);
-    lay->addStretch(1);
-    lay->addWidget(GridPanel[1]);
-    lay->addStretch(1);
-    lay->addWidget(GridPanel[2]);
     FPage->addTab(sheet, QString());
     DoPageChange(0);
 }
 
 void TDockGridPagePanel::DoResize() {
-    const int w = width();
-    GridPanel[0]->setFixedWidth(std::max(0, (w - 6) / 3));
-    GridPanel[1]->setFixedWidth(std::max(0, w / 3));
-    GridPanel[2]->setFixedWidth(std::max(0, (w - 6) / 3));
+    // The boxes' layout shares the width out as it changes (TGridBoxLayout).
 }
 
 void TDockGridPagePanel::DoPageChange(int AIndex) {

@@ -4,6 +4,7 @@
 // each a dock site; dock panels go into those sites and hold plug-in windows, directly or on
 // pages of their own.
 #include <QGroupBox>
+#include <QLayout>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +57,31 @@ protected:
 private:
     TPageTabBar* FTabBar;
     bool FTabsHidden = false;
+};
+
+// The three boxes of a grid page panel: left box at the left edge, right box at the right edge,
+// (W - 6) div 3 wide each, and the middle box W div 3 wide between them, for the width W the
+// layout is given. The widths follow the room; they never ask for it: the layout needs no width
+// of its own, so a panel can be made narrower than its boxes' content (which is then cut) and a
+// width given to the boxes never comes back as a width the panel must have.
+class TGridBoxLayout : public QLayout {
+    Q_OBJECT
+public:
+    explicit TGridBoxLayout(QWidget* AParent = nullptr);
+    ~TGridBoxLayout() override;
+    // Left, middle, right: in the order added; a fourth is refused.
+    void addItem(QLayoutItem* AItem) override;
+    int count() const override;
+    QLayoutItem* itemAt(int AIndex) const override;
+    QLayoutItem* takeAt(int AIndex) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& ARect) override;
+    // The widths the three boxes take in a width of AWidth.
+    static std::array<int, 3> BoxWidths(int AWidth);
+
+private:
+    QList<QLayoutItem*> FItems;
 };
 
 class TDockPanel : public QWidget {

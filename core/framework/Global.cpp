@@ -23,7 +23,12 @@ TGlobalState& Global() {
 
 void InitGlobal() {
     const auto dir = platform::programDir();
-    platform::ensureDir(dir, "data/other");
+    try {
+        platform::ensureDir(dir, "data/other");
+    } catch (const std::exception&) {
+        // A program folder without write rights: the store, opened next, keeps the market data
+        // elsewhere for this run and says so.
+    }
     const auto cache = platform::resolvePath(dir, "Data/Cache");
     Global().G_Path_Cache = QString::fromStdString(cache.string()) + QLatin1Char('/');
 }

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -22,10 +24,12 @@
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "IniFiles.h"
+#include "JMW_Protocol_V2_Replies.h"
 #include "LogUtils.h"
 #include "PluginBase.h"
 #include "StyleRepository.h"
 #include "SystemInit.h"
+#include "UnwritableReport.h"
 #include "UpdateCheck.h"
 #include "cxGridExt.h"
 #include "gbkText.h"
@@ -84,6 +88,9 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     // A coarse timer may fire up to 5 % early; the login gets its full five seconds.
     tmr1.setTimerType(Qt::PreciseTimer);
     connect(&tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+    // The log before the store: what opening the store finds (a damaged file set aside, a file
+    // set up again from its code table) is in it.
+    OpenLog();
     DataModuleCreate();
 }
 
@@ -91,7 +98,34 @@ TdmMain::~TdmMain() {
     tmr1.stop();
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
+    if (!FMemoryStore.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(FMemoryStore, ec);
+    }
+    CloseLog();
     if (dmMain == this) dmMain = nullptr;
+}
+
+void TdmMain::OpenLog() {
+    TGlobalState& g = Global();
+    if (!g.G_Log) {
+        g.G_Log = new TLogSystem(FProgramDir, true);
+        FOwnsLog = true;
+        FPrevLogProc = SetFrameworkLogProc(appLogProc);
+    }
+    // The store's own diagnostics join the log.
+    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
+}
+
+void TdmMain::CloseLog() {
+    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
+    FPrevStoreLogProc = nullptr;
+    if (FOwnsLog) {
+        SetFrameworkLogProc(FPrevLogProc);
+        delete Global().G_Log;
+        Global().G_Log = nullptr;
+        FOwnsLog = false;
+    }
 }
 
 // ---- fixed text styles -----------------------------------------------------------------------
@@ -141,8 +175,51 @@ const TGridStyle* TdmMain::TextStyle(const QString& AName) {
 // ---- store -----------------------------------------------------------------------------------
 
 void TdmMain::DataModuleCreate() {
+    FStoreDir = FProgramDir;
+    if (OpenStore(FStoreDir)) return;
+    if (::access(FProgramDir.c_str(), W_OK) == 0) {  // another reason: start-up ends on it
+        FrameworkLog(FLastError.toStdString());
+        return;
+    }
+    // A program folder without write rights: the market data of this run is kept in a private
+    // folder of its own (what the program folder holds is copied there first), and the user is
+    // told once that it is not kept.
+    const QString reason = FStoreError;
+    char pattern[] = "/tmp/velmora-store-XXXXXX";
+    const QByteArray base = qgetenv("XDG_RUNTIME_DIR");
+    std::string where = (!base.isEmpty() && base.startsWith('/') ? base.toStdString() : std::string("/tmp")) +
+                        "/velmora-store-XXXXXX";
+    std::vector<char> buffer(where.begin(), where.end());
+    buffer.push_back('\0');
+    const char* made = ::mkdtemp(buffer.data());
+    if (!made) made = ::mkdtemp(pattern);
+    if (!made) {
+        FrameworkLog(FLastError.toStdString());
+        return;
+    }
+    FMemoryStore = made;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(FProgramDir, ec))
+        if (e.is_directory(ec) && platform::equalsIgnoreAsciiCase(e.path().filename().string(), "data"))
+            std::filesystem::copy(e.path(), FMemoryStore / e.path().filename(),
+                                  std::filesystem::copy_options::recursive, ec);
+    DataModuleDestroy();
+    FStoreDir = FMemoryStore;
+    if (OpenStore(FStoreDir)) {
+        FLastError.clear();
+        Global().G_Path_Cache =
+            QString::fromStdString(platform::resolvePath(FStoreDir, "Data/Cache").string()) +
+            QLatin1Char('/');
+        ReportUnwritable(QString::fromUtf8("行情数据（本次运行只保存在内存中）"),
+                         platform::resolvePath(FProgramDir, "Data"), reason);
+    } else {
+        FrameworkLog(FLastError.toStdString());
+    }
+}
+
+bool TdmMain::OpenStore(const std::filesystem::path& ABase) {
     TGlobalState& g = Global();
-    const std::string base = withSlash(FProgramDir);
+    const std::string base = withSlash(ABase);
     try {
         g.G_CQ = new TstkCQManager(nullptr, std::string(), base + "Data/sh/cq/", base + "Data/sz/cq/",
                                    base + "Data/other/CQData.Dat");
@@ -153,9 +230,9 @@ void TdmMain::DataModuleCreate() {
         g.G_FileManager_SH = new TClientFileManater(MARKET_SH, TClientStorePaths::ForMarket(MARKET_SH, base));
         g.G_FileManager_SZ = new TClientFileManater(MARKET_SZ, TClientStorePaths::ForMarket(MARKET_SZ, base));
         FillStockCodeList();
-        const auto plateIndex = platform::resolvePath(FProgramDir, "data/Plate/PlateIndex.ini");
+        const auto plateIndex = platform::resolvePath(ABase, "data/Plate/PlateIndex.ini");
         if (std::filesystem::is_regular_file(plateIndex)) g.G_PlateIndex = new TMemIniFile(plateIndex);
-        const auto stockPlateIndex = platform::resolvePath(FProgramDir, "data/Plate/StockPlateIndex.ini");
+        const auto stockPlateIndex = platform::resolvePath(ABase, "data/Plate/StockPlateIndex.ini");
         if (std::filesystem::is_regular_file(stockPlateIndex))
             g.G_StockPlateIndex = new TMemIniFile(stockPlateIndex);
         g.G_Plate = new TPlateFileManater(base + "data/other/");
@@ -163,10 +240,11 @@ void TdmMain::DataModuleCreate() {
     } catch (...) {
         // Another instance holding the files, a folder that cannot be created: nothing is
         // written, and InitSocketEnv reports it so that start-up ends.
-        FLastError = QStringLiteral("本地数据无法打开: ") + describe(std::current_exception());
-        FrameworkLog(FLastError.toStdString());
+        FStoreError = describe(std::current_exception());
+        FLastError = QStringLiteral("本地数据无法打开: ") + FStoreError;
         FStoreOpened = false;
     }
+    return FStoreOpened;
 }
 
 // The code list from the code tables as the files hold them. Only records that lie inside both
@@ -261,13 +339,6 @@ bool TdmMain::InitSocketEnv() {
     if (FSocketEnv) return true;
     FSocketEnv = true;
 
-    if (!g.G_Log) {
-        g.G_Log = new TLogSystem(FProgramDir, true);
-        FOwnsLog = true;
-        FPrevLogProc = SetFrameworkLogProc(appLogProc);
-    }
-    // The store's own diagnostics join the log from here on.
-    FPrevStoreLogProc = bufferfile::SetBuffFileLogProc([](std::string_view text) { FrameworkLog(text); });
     if (!FStoreOpened) {
         Fail(FLastError);
         return false;
@@ -280,13 +351,22 @@ bool TdmMain::InitSocketEnv() {
     IPluginProtocol* second = g.G_Protocols[1].Intf;
     TFinishPackEvent finish = second->GetFinishEvent();
     TProcessPackageHeaderEvent header = second->GetProcHeadEvent();
+    // A reply is taken only up to the largest one the protocol carries to a terminal: neither
+    // the length a packet announces nor what a compressed one inflates to may make the terminal
+    // set aside more. A reply past it ends the connection (OnReceive).
     FB2P->SetOnFinishPack(
         [this, finish](TBuffToPackage&, const uint8_t* Buffer, uint32_t BufferLen, void* AData) {
-            if (finish) finish(this, Buffer, BufferLen, AData);
+            if (!FReplyRefused.empty()) return;  // the connection is being dropped
+            FReplyRefused = ReplyLimitRefusal(Buffer, BufferLen);
+            if (FReplyRefused.empty() && finish) finish(this, Buffer, BufferLen, AData);
         });
     FB2P->SetOnProcessPackageHeader(
         [this, header](TBuffToPackage&, const uint8_t* P, void* AData) -> uint32_t {
-            return header ? header(this, P, AData) : 0;
+            const uint32_t length = header ? header(this, P, AData) : 0;
+            if (length <= C_MAX_REPLY_LENGTH) return length;
+            FReplyRefused = "a reply announcing " + std::to_string(length) + " bytes, more than the " +
+                            std::to_string(C_MAX_REPLY_LENGTH) + " a reply may take";
+            return 0;
         });
 
     TPluginBase::FSendData = second->GetSendDataEvent();
@@ -317,14 +397,6 @@ void TdmMain::UninitSocketEnv() {
     }
     delete g.Client;
     g.Client = nullptr;
-    bufferfile::SetBuffFileLogProc(FPrevStoreLogProc);
-    FPrevStoreLogProc = nullptr;
-    if (FOwnsLog) {
-        SetFrameworkLogProc(FPrevLogProc);
-        delete g.G_Log;
-        g.G_Log = nullptr;
-        FOwnsLog = false;
-    }
     FSocketEnv = false;
 }
 
@@ -386,7 +458,7 @@ void TdmMain::LoginSucceeded(bool ACheckUpdate) {
                      .arg(FServer)
                      .arg(Global().G_UserLv.load())
                      .toStdString());
-    if (!SystemInit::InitData(FProgramDir)) {
+    if (!SystemInit::InitData(FStoreDir)) {
         // The requests did not go out: the login is not complete. The login dialog may try
         // again; a half-open connection is not kept.
         if (Global().Client) Global().Client->Disconnect();
@@ -405,6 +477,7 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
     TGlobalState& g = Global();
     // A new connection starts with a new stream: nothing of the previous one is held.
     if (FB2P) FB2P->Reset();
+    FReplyRefused.clear();
     FLinkUp = true;
     IPluginProtocol* intf = g.G_Protocols[1].Intf;
     if (!intf) return;
@@ -423,8 +496,14 @@ void TdmMain::OnConnect(TSocketClient* Sender) {
 
 void TdmMain::OnReceive(TSocketClient* Sender, const char* Buffer, int BufferLen) {
     try {
-        if (!FB2P || BufferLen <= 0) return;
-        if (FB2P->PushBuff(Buffer, uint32_t(BufferLen))) return;
+        if (!FB2P || BufferLen <= 0 || !FReplyRefused.empty()) return;
+        const bool taken = FB2P->PushBuff(Buffer, uint32_t(BufferLen));
+        if (!FReplyRefused.empty()) {
+            FrameworkLog(FReplyRefused + " from " + FServer.toStdString() + "; connection dropped");
+            DropConnection();
+            return;
+        }
+        if (taken) return;
         // The stream no longer splits into packets: what follows would be read at the wrong
         // place. The chunk is kept for diagnosis and the connection starts over.
         WriteDump(Buffer, BufferLen);

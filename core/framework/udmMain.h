@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct TGridStyle;
@@ -30,7 +31,8 @@ class TdmMain : public QObject {
 public:
     static constexpr int kLoginTimeoutMs = 5000;
 
-    // Opens the local store of both markets under the program folder.
+    // Opens the log (Log/ of the program folder, unless the process has one) and then the local
+    // store of both markets under the program folder; both stay until the module goes.
     explicit TdmMain(QObject* parent = nullptr);
     // The same under AProgramDir (tests, or a program folder other than the executable's).
     TdmMain(const std::filesystem::path& AProgramDir, QObject* parent);
@@ -38,7 +40,7 @@ public:
     TdmMain(const TdmMain&) = delete;
     TdmMain& operator=(const TdmMain&) = delete;
 
-    // Log, both protocol plug-ins, reassembler, send hook, socket client. False, with the reason
+    // Both protocol plug-ins, reassembler, send hook, socket client. False, with the reason
     // shown (AppMessageBox) and logged, when the store could not be opened or a protocol library
     // or its class is missing: start-up must end then.
     bool InitSocketEnv();
@@ -77,6 +79,9 @@ public:
     TBuffToPackage* B2P() const { return FB2P.get(); }
     // The store of both markets is open; when not, LastError says why.
     bool StoreOpened() const { return FStoreOpened; }
+    // Where the local store lives: the program folder, or, when that cannot be written, a
+    // private folder of this run (removed with the data module).
+    const std::filesystem::path& StoreDir() const { return FStoreDir; }
     QString LastError() const { return FLastError; }
 
     // One of the module's thirteen fixed text styles ("大红System", "灰Song", ...) by its name
@@ -92,7 +97,10 @@ public:
     QString ProtocolClass[2] = {QStringLiteral("TPluginBrasko"), QStringLiteral("TPluginCaddow")};
 
 private:
+    void OpenLog();
+    void CloseLog();
     void DataModuleCreate();
+    bool OpenStore(const std::filesystem::path& ABase);
     void DataModuleDestroy();
     void FillStockCodeList();
     bool LoadProtocol(int AIndex);
@@ -109,6 +117,8 @@ private:
     void LoginSucceeded(bool ACheckUpdate);
 
     std::filesystem::path FProgramDir;
+    std::filesystem::path FStoreDir;
+    std::filesystem::path FMemoryStore;  // the private folder of this run, when it was needed
     std::unique_ptr<TBuffToPackage> FB2P;
     std::unique_ptr<TPluginLib> FProtocolLibs[2];
     QTimer tmr1;
@@ -121,8 +131,10 @@ private:
     void (*FPrevLogProc)(std::string_view) = nullptr;
     void (*FPrevStoreLogProc)(std::string_view) = nullptr;
     QString FLastError;
+    QString FStoreError;         // why the store last failed to open
     QString FServer;             // host:port of the last login, for the log
     bool FLinkUp = false;        // connected since the last loss was logged
+    std::string FReplyRefused;   // why a reply of this connection was refused (it is being dropped)
     QString FLastUpdateProblem;  // why the update program did not start, as last logged
 };
 

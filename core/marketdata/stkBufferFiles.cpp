@@ -50,6 +50,11 @@ void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile) {
     logf("(%lld)BuffFile is BuildIndex => \"%s\"", static_cast<long long>(AMilliseconds), AFile.c_str());
 }
 
+void LogSetUp(size_t ACount, uint32_t ADate, const std::string& AFile, const std::string& AWhy) {
+    logf("BuffFile is set up for the code list (Count=%zu, Date=%u): %s => \"%s\"", ACount, unsigned(ADate),
+         AWhy.c_str(), AFile.c_str());
+}
+
 std::string headerDisagreement(uint64_t ASize, const TstkDataHeaderFull* AHead, uint64_t ARecSize,
                                bool ACheckLen) {
     constexpr uint64_t H = sizeof(TstkDataHeaderFull);

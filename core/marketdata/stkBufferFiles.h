@@ -33,6 +33,7 @@
 #include "MemMap.h"
 #include "stkQuickIndex.h"
 #include "stkType.h"
+#include "storeCrashPoint.h"
 
 // A buffer file that cannot be (re)created and mapped, or a read or write outside its view.
 class EBufferFileError : public std::runtime_error {
@@ -52,6 +53,8 @@ bool BuffFileLogging() noexcept;
 void LogReset(size_t ACount, const std::string& AFile);
 void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile);
 void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile);
+// A file that follows a market's code table took the day's code list, with why.
+void LogSetUp(size_t ACount, uint32_t ADate, const std::string& AFile, const std::string& AWhy);
 
 // Why a store file of ASize bytes, whose records are ARecSize bytes, disagrees with its header
 // AHead (null: shorter than a header); empty when it agrees, or when the header was never written
@@ -229,6 +232,7 @@ public:
         if (differs) FreeFile();
         if (!this->Finitialized && !this->Init(static_cast<uint32_t>(expected)))
             bufferfile::throwInitFailed(this->FFileName);
+        if (differs) storecrash::ReachedFile(this->FFileName, "resized");
         return differs;
     }
 
@@ -244,6 +248,7 @@ public:
     void WriteBuffer() override {
         CheckSize();
         WriteBuffer(sizeof(H), this->FBuff.data(), static_cast<uint32_t>(this->BuffLength()));
+        storecrash::ReachedFile(this->FFileName, "records");
     }
 
     // ABufLen bytes to byte APos of the view; EBufferFileError when the range leaves the view.
@@ -405,20 +410,29 @@ public:
         return true;
     }
 
-    // The family's header fields; each kind then writes its own FileType.
+    // The FileType this kind writes into its header (1 in the generic).
+    virtual uint32_t HeadFileType() const noexcept { return 1; }
+
+    // The family's header fields with the kind's FileType. The other fields keep what they held.
+    // The new header goes into the view with one copy, not field by field: a process killed in
+    // between leaves the old header or the new one.
     virtual void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) {
-        TstkDataHeaderFull* h = this->Head();
-        if (!h) return;
-        h->Version = 1;
-        h->FileType = 1;
-        h->Len = static_cast<uint32_t>(this->BuffLength());
-        h->DataPos = HeadSize;
-        h->MarketID = FMarketID;
-        h->HQDateTime = ADateTime;
-        h->HQIsClosed = AIsClose;
-        h->Date = ADate;
-        h->Time = ATime;
-        h->Count = static_cast<uint32_t>(this->RecordCount());
+        TstkDataHeaderFull* mapped = this->Head();
+        if (!mapped) return;
+        TstkDataHeaderFull h;
+        std::memcpy(static_cast<void*>(&h), mapped, sizeof h);
+        h.Version = 1;
+        h.FileType = HeadFileType();
+        h.Len = static_cast<uint32_t>(this->BuffLength());
+        h.DataPos = HeadSize;
+        h.MarketID = FMarketID;
+        h.HQDateTime = ADateTime;
+        h.HQIsClosed = AIsClose;
+        h.Date = ADate;
+        h.Time = ATime;
+        h.Count = static_cast<uint32_t>(this->RecordCount());
+        std::memcpy(static_cast<void*>(mapped), &h, sizeof h);
+        storecrash::ReachedFile(this->FFileName, "header");
     }
 
     // Whole write, then the index points into the (possibly new) view.

@@ -11,6 +11,7 @@
 
 #include "FileStream.h"
 #include "programPath.h"
+#include "storeCrashPoint.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +128,17 @@ private:
     std::string path_;
 };
 
+// The crash point "<kind>:<moment>" of a per-stock file named code + "." + kind.
+void reachedStock(std::string_view AName, const char* AMoment) noexcept {
+    if (!storecrash::Armed()) return;
+    const size_t dot = AName.rfind('.');
+    try {
+        storecrash::Reached(std::string(AName.substr(dot == std::string_view::npos ? 0 : dot + 1)) + ":" +
+                            AMoment);
+    } catch (...) {
+    }
+}
+
 // The append of both kinds. AIndex -1: after the last record, replacing it when the first new
 // record has its date, refusing (False) an older one. The header then says Count = first
 // written position + ACount, and the file ends there.
@@ -159,6 +171,7 @@ bool appendRecords(const std::string& AFolder, const std::string& AName, uint8_t
     if (count > uint64_t(MAX_STOCK_FILE_RECORDS)) return false;
 
     f.writeAt(int64_t(kHead + pos * ARecSize), AData, size_t(ACount) * ARecSize);
+    reachedStock(AName, "records");
 
     h.Version = 1;
     h.FileType = 4;
@@ -168,6 +181,7 @@ bool appendRecords(const std::string& AFolder, const std::string& AName, uint8_t
     h.Count = static_cast<uint32_t>(count);
     h.Len = static_cast<uint32_t>(count * ARecSize);
     f.writeAt(0, &h, kHead);
+    reachedStock(AName, "header");
 
     // Records after the new end were dropped by this write: the file ends with its content.
     const int64_t end = int64_t(kHead + count * ARecSize);
@@ -298,11 +312,13 @@ bool TCachedFileManager::AppendStockRecord(std::string_view ACode, std::string_v
     if (date <= h.Date || stored + 1 > uint64_t(MAX_STOCK_FILE_RECORDS)) return false;
     // After the records present: a damaged header never moves the write over stored ones.
     f.writeAt(int64_t(kHead + stored * ARecSize), ARec, ARecSize);
+    reachedStock(name, "records");
     h.DataPos = kHead;
     h.Count = static_cast<uint32_t>(stored + 1);
     h.Len = static_cast<uint32_t>((stored + 1) * ARecSize);
     h.Date = date;
     f.writeAt(0, &h, kHead);
+    reachedStock(name, "header");
     return true;
 }
 
@@ -329,12 +345,14 @@ bool TCachedFileManager::WriteStockBatch(std::string_view ACode, std::string_vie
     }
     const uint64_t count = uint64_t(AIndex) + uint64_t(ACount);
     if (ACount > 0) f.writeAt(int64_t(kHead + uint64_t(AIndex) * ARecSize), AData, size_t(ACount) * ARecSize);
+    reachedStock(name, "records");
     h.DataPos = kHead;
     h.Count = static_cast<uint32_t>(count);
     h.Len = static_cast<uint32_t>(count * ARecSize);
     h.Date = ADate;
     h.CheckVal = ACheckVal;
     f.writeAt(0, &h, kHead);
+    reachedStock(name, "header");
     return true;
 }
 

@@ -63,6 +63,19 @@ public:
     Stock::CQ::TstkCQManager* CQTable() const noexcept { return FCQTable; }
     void SetCQTable(Stock::CQ::TstkCQManager* Value) noexcept { FCQTable = Value; }
 
+    // The four files that follow the code table, one record per code of the day's list: minutes,
+    // quotes, big-order totals and big-order minutes. Each takes the code list ACodes (ACount
+    // records) of ADate unless its header already holds that day and that count: its records
+    // are emptied and given their codes, the file is written, its header stamped with ADate,
+    // time 0 and ADateTime, and it is indexed. Each under its own write lock; each file set up is
+    // one line in the store's log, with AWhy. Returns how many were set up.
+    int SetUpCodeList(const TstkCodeNameEx* ACodes, int ACount, uint32_t ADate, TDateTime ADateTime,
+                      std::string_view AWhy);
+    // The four against the code table as it stands: those without its day and its count are set
+    // up again from its records (what its code-table reply would have made of them). Nothing
+    // when the code table holds no day's list. Run when the store opens; returns how many.
+    int FollowCodeTable();
+
     // One quote into the stock's record of the client quote file, under its write lock. When the
     // stored quote is the close of an earlier day it first becomes that day's bar. A quote of
     // the stored date and time, or of a code missing from the file, changes nothing (False).
@@ -92,10 +105,7 @@ public:
     explicit TBufferFilePlate(const std::string& AFile) : TBufferFileHQ<T>(MARKET_NONE, AFile) {}
     std::string GetCodeByIndex(int Index) const override { return this->CodeAt(Index, &T::Code); }
     int GetIndexPointer() const override { return F; }
-    void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) override {
-        TBufferFileHQ<T>::WriteHead(ADate, ATime, ADateTime, AIsClose);
-        if (TstkDataHeaderFull* h = this->Head()) h->FileType = KFileType;
-    }
+    uint32_t HeadFileType() const noexcept override { return KFileType; }
 };
 using TBufferFile_PlateCodeName = TBufferFilePlate<TstkPlateCodeName, qiCodeName>;
 using TBufferFile_PlateStock = TBufferFilePlate<TstkPlateStock, qiPlateStock>;

@@ -16,11 +16,6 @@ static_assert(TBufferFile_MinuteKData::SlotSize == 26 && TBufferFile_IlvoDataMin
 
 // ---- code table ------------------------------------------------------------------------------
 
-void TBufferFile_CodeNameEx::WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) {
-    TBufferFileHQ::WriteHead(ADate, ATime, ADateTime, AIsClose);
-    if (TstkDataHeaderFull* h = Head()) h->FileType = KFileType;
-}
-
 int TBufferFile_CodeNameEx::IndexOf(std::string_view ACode) const {
     const TstkDataHeaderFull* h = Head();
     if (!h) return -1;
@@ -107,16 +102,4 @@ void TBufferFile_IlvoDataMinute::WriteExtras(TstkIlvoDataMinuteDatas& AMapped,
     AMapped.BigSell = ABuffered.BigSell;
     AMapped.AllBuy = ABuffered.AllBuy;
     AMapped.AllSell = ABuffered.AllSell;
-}
-
-// ---- big-order totals and share capital ------------------------------------------------------
-
-void TBufferFile_IlvoDetail::WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) {
-    TBufferFileHQ::WriteHead(ADate, ATime, ADateTime, AIsClose);
-    if (TstkDataHeaderFull* h = Head()) h->FileType = KFileType;
-}
-
-void TBufferFile_StockInfo::WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) {
-    TBufferFileHQ::WriteHead(ADate, ATime, ADateTime, AIsClose);
-    if (TstkDataHeaderFull* h = Head()) h->FileType = KFileType;
 }

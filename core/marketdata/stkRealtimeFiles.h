@@ -22,7 +22,7 @@ public:
 
     std::string GetCodeByIndex(int Index) const override { return CodeAt(Index, &TstkCodeNameEx::Code); }
     int GetIndexPointer() const override { return qiCodeName; }
-    void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) override;
+    uint32_t HeadFileType() const noexcept override { return KFileType; }
 
     // Position of the first mapped record whose code text is ACode exactly; -1 when none (a
     // linear search, for stepping through the list).
@@ -57,10 +57,7 @@ public:
     std::span<const T> PrevBuff() const noexcept { return FPrevBuff; }
     int GetIndexPointer() const override { return qiDetail; }
     static constexpr uint32_t KFileType = 3;
-    void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) override {
-        TBufferFileHQ<T>::WriteHead(ADate, ATime, ADateTime, AIsClose);
-        if (TstkDataHeaderFull* h = this->Head()) h->FileType = KFileType;
-    }
+    uint32_t HeadFileType() const noexcept override { return KFileType; }
 
 protected:
     std::vector<T> FPrevBuff;
@@ -109,10 +106,7 @@ public:
     static int DateTimeToIndex(uint32_t ATime) noexcept { return MinuteSlotOfTime(ATime); }
 
     std::string GetCodeByIndex(int Index) const override { return this->CodeAt(Index, &T::Code); }
-    void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) override {
-        Base::WriteHead(ADate, ATime, ADateTime, AIsClose);
-        if (TstkDataHeaderFull* h = this->Head()) h->FileType = KFileType;
-    }
+    uint32_t HeadFileType() const noexcept override { return KFileType; }
     bool LenIsKept() const noexcept override { return false; }
 
     // The family's Init; for ASize 0 the buffer's records are then loaded from byte 149 whatever
@@ -138,6 +132,7 @@ public:
             std::memcpy(static_cast<void*>(&rec->Data[AIndex]), &this->FBuff[i].Data[AIndex], SlotSize);
             WriteExtras(*rec, this->FBuff[i]);
         }
+        storecrash::ReachedFile(this->FFileName, "records");
     }
 
     // Only the codes of the buffer into the file (recreated at the buffer's size when its size
@@ -150,6 +145,7 @@ public:
             if (!rec) break;
             rec->Code = this->FBuff[i].Code;
         }
+        storecrash::ReachedFile(this->FFileName, "records");
         this->BuildIndex(false);
     }
 
@@ -212,7 +208,7 @@ public:
     static constexpr uint32_t KFileType = 22;
     std::string GetCodeByIndex(int Index) const override { return CodeAt(Index, &TstkIlvoRealtime::Code); }
     int GetIndexPointer() const override { return qiIlvoDetail; }
-    void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) override;
+    uint32_t HeadFileType() const noexcept override { return KFileType; }
 };
 
 // ---- share capital (no file is created with it) ----------------------------------------------
@@ -224,6 +220,6 @@ public:
     std::string GetCodeByIndex(int Index) const override { return CodeAt(Index, &TstkStockInfo::Code); }
     int GetIndexPointer() const override { return NoIndexField; }
     bool BuildIndex(bool ABulidNow) override { return false; }
-    void WriteHead(uint32_t ADate, uint32_t ATime, TDateTime ADateTime, bool AIsClose) override;
+    uint32_t HeadFileType() const noexcept override { return KFileType; }
     void UpdateInfo(const TstkStockInfo& AInfo) {}
 };

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "dateTime.h"
 #include "stkBufferFiles.h"
+#include "storeCrashPoint.h"
 
 namespace fs = std::filesystem;
 
@@ -123,12 +125,18 @@ TstkDataHeaderFull* TStoreHeaderFile::GetHead() const noexcept {
 }
 
 void TStoreHeaderFile::WriteHead(uint32_t ADate, uint32_t ATime, uint32_t ACount) {
-    TstkDataHeaderFull* h = GetHead();
-    if (!h) return;
-    h->Date = ADate;
-    h->Time = ATime;
-    if (ACount > h->Count) h->Count = ACount;
-    h->CheckVal = ADate;
+    TstkDataHeaderFull* mapped = GetHead();
+    if (!mapped) return;
+    // Date and Count are asked for together after the next login: they go in with one copy, not
+    // one by one, so that a process killed in between leaves the old pair or the new one.
+    TstkDataHeaderFull h;
+    std::memcpy(static_cast<void*>(&h), mapped, kHead);
+    h.Date = ADate;
+    h.Time = ATime;
+    if (ACount > h.Count) h.Count = ACount;
+    h.CheckVal = ADate;
+    std::memcpy(static_cast<void*>(mapped), &h, kHead);
+    storecrash::ReachedFile(FFileName, "journal");
 }
 
 uint8_t* TStoreHeaderFile::GetRecords(int Index) const noexcept {
@@ -147,12 +155,14 @@ bool TStoreHeaderFile::AppendBatch(const void* ABatch, uint32_t ADate) {
         return false;
     FMapFile->SetPosition(int64_t(kHead) + h.Len);
     FMapFile->WriteBuffer(ABatch, FBatchSize);
+    storecrash::ReachedFile(FFileName, "records");
     h.DataPos = kHead;
     h.Count += 1;
     h.Date = ADate;
     h.Len += FBatchSize;
     FMapFile->SetPosition(0);
     FMapFile->WriteBuffer(&h, kHead);
+    storecrash::ReachedFile(FFileName, "journal");
     return true;
 }
 

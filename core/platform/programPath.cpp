@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,7 +15,27 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+namespace {
+std::mutex& overrideLock() {
+    static std::mutex m;
+    return m;
+}
+fs::path& overrideDir() {
+    static fs::path dir;
+    return dir;
+}
+}  // namespace
+
+void SetProgramDirForTests(const fs::path& dir) {
+    std::lock_guard<std::mutex> lock(overrideLock());
+    overrideDir() = dir;
+}
+
 fs::path programDir() {
+    {
+        std::lock_guard<std::mutex> lock(overrideLock());
+        if (!overrideDir().empty()) return overrideDir();
+    }
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return fs::current_path();

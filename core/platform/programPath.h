@@ -11,6 +11,10 @@ namespace platform {
 // Folder of the running executable (from /proc/self/exe, never the working directory).
 std::filesystem::path programDir();
 
+// Points programDir() at another folder (empty: the executable's folder again). Tests give each
+// process a program folder of its own, where test programs would otherwise share build/tests/.
+void SetProgramDirForTests(const std::filesystem::path& dir);
+
 // `relative` ('/' or '\' separated) below `base`. Each component that exists under another
 // spelling takes that spelling; from the first missing component on, the given spelling is
 // kept, so the result is also where a new file should be created. `..` and absolute

@@ -1,6 +1,6 @@
 #include "LogUtils.h"
 
-#include "gbkText.h"
+#include "UnwritableReport.h"
 #include "programPath.h"
 
 #include <QLoggingCategory>
@@ -62,9 +62,8 @@ std::string dayFileName(const T& t) {
 std::filesystem::path makeRoot(const std::filesystem::path& base) {
     try {
         return platform::ensureDir(base, "Log");
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // The first entry tries to create it again and reports the failure there.
-        qCWarning(lcLog) << "cannot create the log folder:" << e.what();
         return platform::resolvePath(base, "Log");
     }
 }
@@ -136,7 +135,8 @@ bool TLogSystem::EnsureFile(const TLocalTime& ANow) {
     std::filesystem::create_directories(FRootPath, ec);
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        qCWarning(lcLog) << "cannot open log file" << name.c_str() << ":" << std::strerror(errno);
+        // Said once: every entry tries again, and a folder without write rights stays so.
+        ReportUnwritable(QString::fromUtf8("日志"), name, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (::flock(fd, (FExclusiveMode ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -178,8 +178,8 @@ void TLogSystem::AddLog(const QString& AInfo, bool ASaveTime, bool ANewLine, boo
         }
         const std::size_t prefixLength = bytes.size();
         if (EnsureFile(now)) {
-            bytes += platform::utf8ToGbk(AInfo.toStdString());
-            if (ANewLine) bytes += "\r\n";
+            bytes += AInfo.toStdString();
+            if (ANewLine) bytes += '\n';
             WriteBytes(bytes);
         }
         if ((FDebugMode || !ANotCallOnLog) && FOnAddLog) {
@@ -225,7 +225,7 @@ bool TLogSystem::AddLogFail() {
 }
 
 void TLogSystem::AddEof() {
-    AddLog(QStringLiteral("\r"), false, true, false);
+    AddLog(QString(), false, true, false);
 }
 
 void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
@@ -241,8 +241,8 @@ void TLogSystem::AddLogTyped(int TypeID, const QString& Info) {
             for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((id >> (8 * i)) & 0xFF);
             appendStamp(bytes, now);
             bytes += " | ";
-            bytes += platform::utf8ToGbk(Info.toStdString());
-            bytes += "\r\n";
+            bytes += Info.toStdString();
+            bytes += '\n';
             WriteBytes(bytes);
         }
     } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The application log: one text file a day in the folder Log/ below a base folder, named by the
-// date ("20240105.log"), entries appended in GBK under one lock. A failing write never throws
-// into the caller: it is reported on the "velmora.log" logging category and the next entry tries
+// date ("20240105.log"), entries appended under one lock. The files are for people on Linux:
+// UTF-8 with LF line ends (the texts are the system's own); nothing reads them back. A failing write never
+// throws into the caller: it is reported on the "velmora.log" logging category and the next entry tries
 // again.
 #include <QDateTime>
 #include <QString>
@@ -27,7 +28,7 @@ public:
     TLogSystem(const TLogSystem&) = delete;
     TLogSystem& operator=(const TLogSystem&) = delete;
 
-    // ASaveTime: prefix "yyyy-mm-dd hh:nn:ss" and a tab; ANewLine: end with CR LF; the add-log
+    // ASaveTime: prefix "yyyy-mm-dd hh:nn:ss" and a tab; ANewLine: end with LF; the add-log
     // event is called unless ANotCallOnLog (always in debug mode).
     void AddLog(const QString& AInfo, bool ASaveTime, bool ANewLine, bool ANotCallOnLog);
     bool AddLog(bool ABool_Result, const QString& Info, bool ASaveTime, bool ANewLine);
@@ -39,9 +40,9 @@ public:
     bool AddLogTrue_Fail(bool ABool, const QString& AInfo);  // "Fail:AInfo" / "Ok:AInfo"
     bool AddLogOk();                                         // "Ok", time, no line end
     bool AddLogFail();                                       // "Fail", line end, no time
-    void AddEof();                                           // CR, then the line end
+    void AddEof();                                           // a line end: ends the open line
 
-    // The typed entry: TypeID as four little-endian bytes, the date and time, " | ", Info, CR LF;
+    // The typed entry: TypeID as four little-endian bytes, the date and time, " | ", Info, LF;
     // then the add-log event, outside the lock (an exception of the handler reaches the caller).
     void AddLogTyped(int TypeID, const QString& Info);
 

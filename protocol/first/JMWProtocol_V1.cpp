@@ -1,13 +1,13 @@
 #include "JMWProtocol_V1.h"
 
 #include <QAbstractItemView>
-#include <QCryptographicHash>
+#include <QSettings>
 #include <mutex>
 #include <stdexcept>
 
 #include "MemDataSet.h"
+#include "ResUtils.h"
 #include "UnboundDataSource.h"
-#include "gbkText.h"
 
 QString ReplyTextToString(const char* Data, int Len) {
     if (!Data || Len <= 0) return {};
@@ -154,11 +154,15 @@ QString WebKeyPrefix() {
 }
 
 QString GetWebKey(const QDate& ADay) {
-    const QString text = WebKeyPrefix() + ADay.toString(QStringLiteral("yyyyMMdd"));
-    const std::string gbk = platform::utf8ToGbk(text.toStdString());
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size())), QCryptographicHash::Md5);
-    return QString::fromLatin1(digest.toHex());
+    const uint32_t day = uint32_t(ADay.year() * 10000 + ADay.month() * 100 + ADay.day());
+    return QString::fromStdString(WebKeyOfDay(WebKeyPrefix().toStdString(), day));
+}
+
+QString GetWebKeyOfSetting(const QDate& ADay) {
+    const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
+    const QString prefix = ini.value(QStringLiteral("Web/TokenPrefix")).toString().trimmed();
+    SetWebKeyPrefix(prefix.isEmpty() ? QString::fromLatin1(C_DEFAULT_WEB_KEY_PREFIX) : prefix);
+    return GetWebKey(ADay);
 }
 
 QString GetWebKey() {

@@ -19,6 +19,7 @@
 #include "JMWData.h"
 #include "JMWProtocol_V1_Packets.h"
 #include "JMWProtocol_V1_Text.h"
+#include "WebKey.h"
 #include "cxGridExt.h"
 
 class QAbstractItemView;
@@ -68,14 +69,17 @@ bool FillGridDB(const QString& Text, TMemDataSet* ADataSet, const TProcColEvent&
 void FillGridView(TUnboundDataSource* ASource, const QString& Text);
 void FillGridView(QAbstractItemView* View, const QString& Text);
 
-// The daily web token: 32 lower-case hexadecimal digits of the MD5 of the prefix followed by
-// the day as "yyyyMMdd", in GBK. The prefix is a setting shared with every other user of the
-// token; it starts as C_DEFAULT_WEB_KEY_PREFIX.
-inline constexpr const char* C_DEFAULT_WEB_KEY_PREFIX = "jmw";
+// The daily web token (WebKeyOfDay of the wire library): 32 lower-case hexadecimal digits of the
+// MD5 of the prefix followed by the day as "yyyyMMdd", in GBK. The prefix is a setting shared with
+// every other user of the token; it starts as C_DEFAULT_WEB_KEY_PREFIX.
 QString GetWebKey();  // today, local time
 QString GetWebKey(const QDate& ADay);
 void SetWebKeyPrefix(const QString& APrefix);
 QString WebKeyPrefix();
+// The token of ADay with the prefix of the setting Web/TokenPrefix of Config/Marrowby.ini below
+// the program folder (C_DEFAULT_WEB_KEY_PREFIX when unset), which also becomes the prefix of
+// GetWebKey: every page that carries the token takes it from here, so one setting serves them all.
+QString GetWebKeyOfSetting(const QDate& ADay);
 
 // The first generation's request sender. It puts nothing on the wire (the second generation
 // carries every request), so it answers false: the request was not sent. It returns at once.

@@ -45,23 +45,6 @@ struct TCodeText {
     }
 };
 
-// A market file takes a new code list, unless it already holds the list of ADate: the buffer
-// is sized and cleared, each record gets its code, the file is written (AWrite), the header
-// stamped and, for the indexed kinds, the index rebuilt. Under the file's write lock.
-template <class F, class FCode, class FWrite>
-void newCodeList(F& AFile, const TjmwResponse_CodeName& AReply, TDateTime ADateTime, bool ABuildIndex,
-                 FCode ACodeOf, FWrite AWrite) {
-    TWriteLock<F> lock(AFile);
-    if (const TstkDataHeaderFull* h = AFile.Head(); h && h->Date == AReply.Date) return;
-    AFile.SetRecordCount(AReply.StockCount);
-    AFile.ResetBuffer(AReply.Date);
-    for (int i = 0; i < AReply.StockCount; ++i)
-        ACodeOf(AFile.Buff(i)) = AReply.GetCodeNames(i)->Code.ToString();
-    AWrite(AFile);
-    AFile.WriteHead(AReply.Date, 0, ADateTime, false);
-    if (ABuildIndex) AFile.BuildIndex(true);
-}
-
 }  // namespace
 
 std::string_view LoginRefusedText(uint8_t ATag) noexcept {
@@ -101,7 +84,7 @@ bool TReplyDispatcher::Dispatch(const uint8_t* APacket, uint32_t ALen) noexcept 
     uint16_t cmd = 0;
     try {
         std::vector<uint8_t> packet;
-        DecodePackage(APacket, ALen, packet);
+        DecodePackage(APacket, ALen, packet, C_MAX_REPLY_LENGTH);
         std::memcpy(&cmd, packet.data() + offsetof(TjmwFullHead, CmdID), sizeof cmd);
         Handle(packet);
         return true;
@@ -306,18 +289,8 @@ void TReplyDispatcher::CodeTable(const uint8_t* ABody, uint32_t ALen) {
         f.WriteHead(r.Date, r.Time, dt, false);
         f.BuildIndex(true);
     }
-    newCodeList(
-        *store->Minute(), r, dt, true, [](TstkMinuteDatas& m) -> TstkLCode& { return m.Code; },
-        [](TBufferFile_MinuteKData& f) { f.WriteCode(); });
-    newCodeList(
-        *store->Detail(), r, dt, true, [](TstkDetailClientRec& m) -> TstkLCode& { return m.Code; },
-        [](TBufferFile_ClientDetail& f) { f.WriteBuffer(); });
-    newCodeList(
-        *store->IlvoDetail(), r, dt, false, [](TstkIlvoRealtime& m) -> TstkLCode& { return m.Code; },
-        [](TBufferFile_IlvoDetail& f) { f.WriteBuffer(); });
-    newCodeList(
-        *store->IlvoMinute(), r, dt, false, [](TstkIlvoDataMinuteDatas& m) -> TstkLCode& { return m.Code; },
-        [](TBufferFile_IlvoDataMinute& f) { f.WriteBuffer(); });
+    // The four files that follow the code table take its list (those not of its day and count).
+    store->SetUpCodeList(records, r.StockCount, r.Date, dt, "code table of " + std::to_string(r.Date));
     FSink.CodeListChanged(r.MarketID, records, r.StockCount);
 }
 

@@ -54,6 +54,10 @@ TDBFThreadPool::TDBFThreadPool(uint8_t AMarket, const std::string& ADestPath) : 
 }
 
 TDBFThreadPool::~TDBFThreadPool() {
+    Stop();
+}
+
+void TDBFThreadPool::Stop() {
     {
         std::lock_guard<std::mutex> g(FLock);
         FStop = true;

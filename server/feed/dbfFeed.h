@@ -48,12 +48,15 @@ public:
     // AMarket 1 (Shanghai show2003 files) or 2 (Shenzhen sjshq files), std::invalid_argument
     // otherwise; the store files go under ADestPath.
     TDBFThreadPool(uint8_t AMarket, const std::string& ADestPath);
-    ~TDBFThreadPool();  // the worker ends after the file it is converting
+    ~TDBFThreadPool();  // Stop
     TDBFThreadPool(const TDBFThreadPool&) = delete;
     TDBFThreadPool& operator=(const TDBFThreadPool&) = delete;
 
     void SetEvents(TDBFFeedEvents AEvents) { FEvents = std::move(AEvents); }
     void Start();
+    // The worker ends after the file it is converting (its events are not fired again); the store
+    // files stay open for whoever still reads them.
+    void Stop();
 
     // Reads AFile now and queues its bytes for the worker. False (logged) when it cannot be read.
     bool PostFileChange(const std::string& AFile);

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 
@@ -419,6 +420,49 @@ TEST_F(Layout, SavedSizesComeBackAfterARestartAndOnlyTheSizesChange) {
     const lc::TLayoutSizes again = window->Layout()->CurrentSizes();
     EXPECT_EQ(again.Sites[0], (lc::TLayoutSize{300, 640}));
     EXPECT_EQ(again.Panels, changed.Panels);
+}
+
+// Sizes saved on a larger screen (or grown by a fault) are fitted to this one: a site's extent is
+// what the window must hold, and the window must stay on the screen. The sizes stored at close
+// are the fitted ones.
+TEST_F(Layout, SizesLargerThanTheScreenAreFittedWhenAppliedAndSaved) {
+    load();
+    const QRect screen = window->screen()->availableGeometry();
+    std::string big = kSizes;
+    auto replace = [&](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(big, R"(width="250" height="610")", R"(width="5000" height="610")");
+    replace(big, R"(width="880" height="220")", R"(width="880" height="4000")");
+    writeFile("Config/layoutConfig.xml", big);
+    const fs::path file = dir / "Config/layoutConfig.xml";
+    ASSERT_TRUE(window->Layout()->ApplySizes(file, 0));
+    const lc::TLayoutSizes s = window->Layout()->CurrentSizes();
+    // The left site's width and the bottom site's height leave the MDI area a third of the screen.
+    EXPECT_GE(s.Sites[0].Width, 30);
+    EXPECT_LE(s.Sites[0].Width, screen.width() - screen.width() / 3);
+    EXPECT_GE(s.Sites[1].Height, 30);
+    EXPECT_LE(s.Sites[1].Height, screen.height() - screen.height() / 3);
+    // The other measures are as stored: they bind no window size.
+    EXPECT_EQ(s.Sites[0].Height, 610);
+    EXPECT_EQ(s.Sites[1].Width, 880);
+    EXPECT_EQ(s.Panels[0], (lc::TLayoutSize{250, 190}));
+    window->setGeometry(screen);
+    window->show();
+    EXPECT_TRUE(spinUntil([&] { return window->isVisible(); }, 60000));
+    EXPECT_LE(window->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(window->minimumSizeHint().height(), screen.height());
+
+    // A site dragged past the screen is stored fitted.
+    DockPageSites->Items(0)->SetExtent(9000);
+    ASSERT_TRUE(window->Layout()->SaveSizes(file, 0));
+    window->Layout()->SetSizes({});
+    ASSERT_TRUE(window->Layout()->ApplySizes(file, 0));
+    EXPECT_LE(window->Layout()->CurrentSizes().Sites[0].Width, screen.width() - screen.width() / 3);
+    EXPECT_EQ(readFile("Config/layoutConfig.xml").find("9000"), std::string::npos)
+        << readFile("Config/layoutConfig.xml");
 }
 
 TEST_F(Layout, StartUpCorrectionsFollowTheDockingCodes) {

@@ -11,15 +11,11 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "CustomMessages.h"
@@ -31,6 +27,7 @@
 #include "appTestSupport.h"
 #include "ufmMarrowby.h"
 #include "ufmRelStockWizzard.h"
+#include "x11Desktop.h"
 
 namespace fs = std::filesystem;
 
@@ -107,41 +104,15 @@ TEST_F(NoXServer, NothingIsFoundAndAPinTurnsIntoARelease) {
     main.link->PlaceOnClose();  // nothing to place
 }
 
-// Xvfb with openbox on a display of its own, and test clients on it.
+// Xvfb with openbox on a display of its own (the shared desktop of the tests), and test clients
+// on it.
 class OnX11 : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_FAIL() << "Xvfb or openbox missing: run scripts/setup";
-        server.setProgram(xvfb);
-        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        server.start();
-        ASSERT_TRUE(spinUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
-                              kStartMs));
-        const QByteArray number = server.readLine().trimmed();
-        ASSERT_FALSE(number.isEmpty()) << server.readAllStandardError().toStdString();
-        display = ":" + number;
-        ASSERT_TRUE(
-            spinUntil([&] { return connects() || server.state() == QProcess::NotRunning; }, kStartMs) &&
-            server.state() == QProcess::Running)
-            << "Xvfb does not take connections on " << display.constData() << ": "
-            << server.readAllStandardError().toStdString();
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-        wm.setProcessEnvironment(env);
-        wm.start(openbox, {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted(5000));
-        // A loaded machine can take its time to start the window manager: wait until it has
-        // announced itself on the root window before the first client maps.
-        ASSERT_TRUE(
-            spinUntil([&] { return wmAnnounced() || wm.state() == QProcess::NotRunning; }, kStartMs) &&
-            wm.state() == QProcess::Running)
-            << "openbox did not come up on " << display.constData() << ": exit " << wm.exitCode() << " "
-            << wm.readAllStandardError().toStdString() << wm.readAllStandardOutput().toStdString();
+        ASSERT_TRUE(desktop.Start(1920, 1080, kStartMs)) << desktop.Error().toStdString();
+        display = desktop.Display();
+        env = desktop.Environment();
         system = NewXcbWindowSystem(display.constData());
         SetWindowSystem(system.get());
         Global().G_MarrowbyID = 0;
@@ -153,54 +124,22 @@ protected:
         ASSERT_TRUE(spinUntil(
                         [&] {
                             probe = startClient("probe", "probe", "Probe", false, kProbeMs);
-                            return probe != 0 || wm.state() != QProcess::Running;
+                            return probe != 0;
                         },
                         kStartMs) &&
                     probe != 0)
-            << "openbox manages no window: " << wm.readAllStandardError().toStdString();
+            << "openbox manages no window on " << display.constData();
     }
     // Generous, since they only bound waits on conditions: Xvfb, openbox and the clients share
     // the machine with the rest of a parallel test run.
     static constexpr int kStartMs = 60000;
     static constexpr int kProbeMs = 3000;
-    // (-noreset: otherwise each time the last client leaves, as these checks do, the server
-    // resets and refuses whoever connects meanwhile.)
-    bool connects() const {
-        xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
-        const bool ok = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        return ok;
-    }
-    // The window manager's check window on the root (_NET_SUPPORTING_WM_CHECK).
-    bool wmAnnounced() const {
-        xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
-        bool found = false;
-        if (!xcb_connection_has_error(c)) {
-            const char name[] = "_NET_SUPPORTING_WM_CHECK";
-            xcb_intern_atom_reply_t* a =
-                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-            if (a) {
-                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-                xcb_get_property_reply_t* r = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-                found = r && xcb_get_property_value_length(r) >= 4;
-                std::free(r);
-            }
-            std::free(a);
-        }
-        xcb_disconnect(c);
-        return found;
-    }
     void TearDown() override {
         SetWindowSystem(nullptr);
         system.reset();
         for (auto& c : clients) c->kill(), c->waitForFinished(3000);
         clients.clear();
-        // Ended, not killed: a killed Xvfb leaves its lock and socket behind for the next one.
-        for (QProcess* p : {&wm, &server}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) p->kill(), p->waitForFinished(3000);
-        }
+        desktop.Stop();
         Global().G_MarrowbyID = 0;
         Global().G_MarrowbyExec.clear();
         AppTest::TearDown();
@@ -241,7 +180,7 @@ protected:
             if (w.Id == id) return w;
         return {};
     }
-    QProcess server, wm;
+    testsupport::TX11Desktop desktop;
     QProcessEnvironment env;
     QByteArray display;
     std::unique_ptr<IWindowSystem> system;

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "PluginBase.h"
 #include "SearchBar.h"
 #include "TimerPlugin.h"
+#include "UnwritableReport.h"
 #include "appTestSupport.h"
 #include "ufmLogin.h"
 #include "ufmMarrowby.h"
@@ -244,6 +246,58 @@ TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
     EXPECT_EQ(g_searches, (std::vector<std::string>{"search 600000 1"}));
     EXPECT_TRUE(ShowStockInSearchBar("000001", 2));
     EXPECT_EQ(g_searches.back(), "search 000001 2");
+}
+
+// The fixed menus as the bar shows them: only "帮助" is there for a user; "系统", "查看" (with
+// "选项", the options dialog's only entry) and "数据表格" are kept hidden.
+TEST_F(MainWindow, OnlyTheHelpMenuOfTheFixedOnesIsShown) {
+    const struct {
+        const char* caption;
+        bool shown;
+    } menus[] = {{"系统", false}, {"查看", false}, {"数据表格", false}, {"帮助", true}};
+    for (const auto& m : menus) {
+        QAction* found = nullptr;
+        for (QAction* a : window->brMainMenu->actions())
+            if (a->text() == QString::fromUtf8(m.caption)) found = a;
+        ASSERT_NE(found, nullptr) << m.caption;
+        EXPECT_EQ(found->isVisible(), m.shown) << m.caption;
+        if (std::string(m.caption) == "查看") {
+            ASSERT_NE(found->menu(), nullptr);
+            bool options = false;
+            for (QAction* a : found->menu()->actions())
+                options = options || a->text() == QString::fromUtf8("选项");
+            EXPECT_TRUE(options) << "the options dialog's entry stays in its hidden menu";
+        }
+    }
+}
+
+// What cannot be written is shown once the window is there, all of it in one box; what comes
+// later in a box of its own; the same thing twice only once.
+TEST_F(MainWindow, UnwritablePlacesAreShownOnceWhenTheWindowShows) {
+    ResetUnwritableReports();
+    ReportUnwritable(QString::fromUtf8("日志"), "/opt/prog/Log/20240105.log",
+                     QStringLiteral("Permission denied"));
+    ReportUnwritable(QString::fromUtf8("日志"), "/opt/prog/Log/20240105.log",
+                     QStringLiteral("Permission denied"));
+    ReportUnwritable(QString::fromUtf8("行情数据"), "/opt/prog/Data", QString());
+    EXPECT_TRUE(boxes.empty()) << "nothing is shown before the window";
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return !boxes.empty(); }, 60000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QString::fromUtf8("系统提示"));
+    EXPECT_EQ(boxes[0].Icon, TMsgIcon::Warning);
+    EXPECT_TRUE(boxes[0].Text.startsWith(QString::fromUtf8(
+        "无法写入日志: /opt/prog/Log/20240105.log (Permission denied)\n无法写入行情数据: /opt/prog/Data\n")))
+        << boxes[0].Text.toStdString();
+    ReportUnwritable(QString::fromUtf8("用户设置"), "/opt/prog/UserData",
+                     QStringLiteral("Read-only file system"));
+    ReportUnwritable(QString::fromUtf8("日志"), "/opt/prog/Log/20240106.log", QString());
+    ASSERT_TRUE(spinUntil([&] { return boxes.size() == 2; }, 60000));
+    settle();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].Text.startsWith(QString::fromUtf8("无法写入用户设置: /opt/prog/UserData")))
+        << boxes[1].Text.toStdString();
+    ResetUnwritableReports();
 }
 
 }  // namespace

@@ -18,10 +18,12 @@ if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET sampl
   add_dependencies(test_e2e_procedures quote-server sample-gen)
 endif()
 
-# The quote-file feed: exchange files moved into the watched folder reach a registered terminal.
+# The quote-file feed: exchange files moved into the watched folder reach a registered terminal;
+# the server killed at writes of its feed store and started again.
 if(VELMORA_WITH_QT AND TARGET quote-server AND TARGET netclient AND TARGET samplegen AND TARGET testsupportpeers)
   velmora_add_gtest(test_e2e_feed
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/feedE2ETest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/feedCrashE2ETest.cpp
     LIBS netclient testsupportpeers samplegen quoteserverprocess wire Qt6::Network)
   target_compile_definitions(test_e2e_feed PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>"
     FEED_FIXTURES="${CMAKE_SOURCE_DIR}/tests/server/feed/fixtures")
@@ -36,4 +38,13 @@ if(TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
     LIBS samplegen quoteserverprocess wire ZLIB::ZLIB)
   target_compile_definitions(test_e2e_quote_server_limits PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
   add_dependencies(test_e2e_quote_server_limits quote-server)
+endif()
+
+# quote-server --site as a program: its site line, the token of its prefix, its refusals.
+if(TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
+  velmora_add_gtest(test_e2e_quote_server_site
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/quoteServer/quoteServerSiteE2ETest.cpp
+    LIBS samplegen quoteserverprocess wire)
+  target_compile_definitions(test_e2e_quote_server_site PRIVATE QUOTE_SERVER_EXE="$<TARGET_FILE:quote-server>")
+  add_dependencies(test_e2e_quote_server_site quote-server)
 endif()

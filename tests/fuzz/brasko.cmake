@@ -10,8 +10,8 @@ target_compile_options(braskocore PRIVATE -fsanitize=fuzzer-no-link,address,unde
 function(brasko_fuzzer name source)
   file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
   velmora_add_fuzzer(${name} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/brasko/${source} LIBS braskocore
-                     CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+                     CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name} ${ARGN})
 endfunction()
 
-brasko_fuzzer(fuzz_reply_text fuzzReplyText.cpp)
+brasko_fuzzer(fuzz_reply_text fuzzReplyText.cpp DICT ${CMAKE_CURRENT_SOURCE_DIR}/dictionaries/reply_text.dict)
 brasko_fuzzer(fuzz_firstgen_packet fuzzFirstGenPacket.cpp)

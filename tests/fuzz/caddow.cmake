@@ -9,5 +9,6 @@ velmora_add_fuzzer(fuzz_caddow_dispatcher
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/caddow/fuzzReplyDispatcher.cpp
           ${CMAKE_SOURCE_DIR}/protocol/second/ReplyDispatcher.cpp
   LIBS wire marketdata config platform
-  CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_caddow_dispatcher)
+  CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_caddow_dispatcher
+  DICT ${CMAKE_CURRENT_SOURCE_DIR}/dictionaries/wire.dict)
 target_include_directories(fuzz_caddow_dispatcher PRIVATE ${CMAKE_SOURCE_DIR}/protocol/second)

@@ -7,4 +7,5 @@ endif()
 # libFuzzer adds what it finds to its first corpus folder: run it on a copy in the build tree.
 file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_proxy DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
 velmora_add_fuzzer(fuzz_proxy SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/proxy/fuzzProxy.cpp LIBS wire
-                   CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_proxy)
+                   CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_proxy
+                   DICT ${CMAKE_CURRENT_SOURCE_DIR}/dictionaries/proxy.dict)

@@ -1,6 +1,7 @@
 # libFuzzer targets of the local store's files as found on disk: the buffer files of a market,
-# the per-stock day and big-order day files, the block-structured day file, the ex-rights journal
-# and the list files (the in-memory ex-rights table's file, the named-mapping list).
+# a market's code table with a file that follows it, the per-stock day and big-order day files,
+# the block-structured day file, the ex-rights journal and the list files (the in-memory ex-rights
+# table's file, the named-mapping list).
 if(NOT TARGET marketdata)
   return()
 endif()
@@ -17,3 +18,4 @@ store_fuzzer(fuzz_storeDayFile fuzzDayFile.cpp)
 store_fuzzer(fuzz_storeBlockFile fuzzBlockFile.cpp)
 store_fuzzer(fuzz_storeJournal fuzzJournal.cpp)
 store_fuzzer(fuzz_storeLists fuzzStoreLists.cpp)
+store_fuzzer(fuzz_storeMarket fuzzMarketStore.cpp)

@@ -10,7 +10,8 @@ target_compile_options(wire PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 function(wire_fuzzer name source)
   file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
   velmora_add_fuzzer(${name} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wire/${source} LIBS wire
-                     CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+                     CORPUS ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name}
+                     DICT ${CMAKE_CURRENT_SOURCE_DIR}/dictionaries/wire.dict)
 endfunction()
 
 wire_fuzzer(fuzz_wire_reassembler fuzzReassembler.cpp)

@@ -2,6 +2,7 @@
 // A fresh database with the server's schema in a temporary folder, removed afterwards.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "quoteDatabase.h"
@@ -13,6 +14,12 @@ class TempDir : public testsupport::TempDir {
 public:
     TempDir() : testsupport::TempDir("velmora-server-") {}
 };
+
+// A file with its folders, holding text.
+inline void writeFile(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 struct SchemaDb {
     TempDir dir;

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -139,6 +138,36 @@ protected:
         return all;
     }
     int asked() const { return readText(inst + "/asked.txt").count('\n'); }
+    // An install the update program cannot make says why, and nothing is installed: started
+    // without a main program to ask (handle 0), it installs as soon as the files are in.
+    // `fullDisk`: bin/ of the program folder is a file system of 64 KiB of its own, mounted for the
+    // update program alone, and the update brings a file of a megabyte there; else bin/ is a link
+    // out of the program folder.
+    void expectInstallRefused(bool fullDisk, const char* says) {
+        const QString away = root.path() + "/away";
+        QDir().mkpath(away);
+        if (fullDisk)
+            QDir().mkpath(inst + "/bin");
+        else
+            ASSERT_TRUE(QFile::link(away, inst + "/bin"));
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (fullDisk) {
+            const QStringList a{
+                "-rm", "sh", "-c",
+                "mount -t tmpfs -o size=64k velmora-full \"$0/bin\" && exec \"$0/update\" \"$@\"", inst};
+            updater.start(findProgram("unshare"), a + commandLine(0));
+        } else {
+            updater.start(inst + "/update", commandLine(0));
+        }
+        ASSERT_TRUE(updater.waitForStarted(5000));
+        EXPECT_TRUE(waitUntil([&] { return log().contains(QString::fromUtf8(says)); }))
+            << log().toStdString();
+        EXPECT_TRUE(log().contains(QString::fromUtf8("更新文件失败")));
+        EXPECT_FALSE(log().contains(QString::fromUtf8("可能正在被使用")));
+        EXPECT_EQ(version(), "V3.0a");
+        EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
+        EXPECT_TRUE(QDir(away).isEmpty());
+    }
 
     static Peer* nginx;
     QTemporaryDir root;
@@ -177,15 +206,6 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     updater.start(inst + "/update", commandLine(778));
     ASSERT_TRUE(updater.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return asked() == 1; }, 30000)) << log().toStdString();
-    QThread::msleep(300);
-    EXPECT_EQ(version(), "V3.0a");
-    EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
-    EXPECT_FALSE(QFile::exists(inst + "/update.tmp"));
-    EXPECT_EQ(stub.state(), QProcess::Running);
-    EXPECT_EQ(updater.state(), QProcess::Running);
-    EXPECT_TRUE(updateipc::UpdaterRunning());
-    // The checked downloads wait in the update folder.
-    EXPECT_EQ(md5Of(inst + "/Update/readme.txt"), payloads().at("readme.txt").md5);
 
     // A second update program ends at once; the first keeps running.
     second.start(inst + "/update", commandLine(778));
@@ -195,6 +215,8 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     EXPECT_EQ(asked(), 1);
 
     // The main program's next login hands the running update program a request over its socket.
+    // It is taken only by an idle update program: the second question means the first refusal
+    // has been acted upon.
     QProcess notify;
     notify.start(inst + "/Marrowby", {"notify", "778", kGuid, inst + "/"});
     ASSERT_TRUE(notify.waitForFinished(10000));
@@ -203,6 +225,12 @@ TEST_F(RoundTrip, RefusalChangesNothingAndALaterRequestAsksAgain) {
     EXPECT_TRUE(log().contains(QString::fromUtf8("下载更新列表...")));
     EXPECT_EQ(version(), "V3.0a");
     EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
+    EXPECT_FALSE(QFile::exists(inst + "/update.tmp"));
+    EXPECT_EQ(stub.state(), QProcess::Running);
+    EXPECT_EQ(updater.state(), QProcess::Running);
+    EXPECT_TRUE(updateipc::UpdaterRunning());
+    // The checked downloads wait in the update folder.
+    EXPECT_EQ(md5Of(inst + "/Update/readme.txt"), payloads().at("readme.txt").md5);
 }
 
 // Left without the program it serves, the update program ends by itself once no run is going on;
@@ -212,16 +240,28 @@ TEST_F(RoundTrip, EndsWhenTheMainProgramHasGone) {
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.start(inst + "/update", commandLine(780));
     ASSERT_TRUE(updater.waitForStarted(5000));
+    // Noted by the stub once its refusal is on the socket: the update program reads it even
+    // after the stub has gone, so the run ends refused rather than unanswered.
     ASSERT_TRUE(waitUntil([&] { return asked() == 1; }, 30000)) << log().toStdString();
     EXPECT_EQ(updater.state(), QProcess::Running);
 
     stub.kill();  // gone without a word, as after SIGKILL: its socket file stays behind
     ASSERT_TRUE(stub.waitForFinished(5000));
-    ASSERT_TRUE(updater.waitForFinished(10000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return updater.state() == QProcess::NotRunning; })) << log().toStdString();
     EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(updater.exitCode(), 0);
     EXPECT_TRUE(log().contains(QString::fromUtf8("主程序已退出"))) << log().toStdString();
     EXPECT_FALSE(updateipc::UpdaterRunning());
+}
+
+TEST_F(RoundTrip, InstallThroughAFolderLinkOutSaysSoAndWritesNothingThere) {
+    expectInstallRefused(false, "指向程序目录之外");
+}
+
+TEST_F(RoundTrip, InstallOnAFullDiskSaysSo) {
+    if (QProcess::execute(findProgram("unshare"), {"-rm", "true"}) != 0)
+        GTEST_SKIP() << "no user namespaces here to mount a small file system in";
+    expectInstallRefused(true, "磁盘已满");
 }
 
 TEST_F(RoundTrip, CommandLineWithAnotherIdStartsNothing) {

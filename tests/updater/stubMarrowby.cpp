@@ -5,6 +5,7 @@
 //   stubMarrowby notify <handle> <guid> <app-path>
 #include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -23,8 +24,17 @@ int main(int argc, char* argv[]) {
         updateipc::TMessageServer server;
         server.SetHandler([&](const updateipc::TWindowMessage& m) -> int32_t {
             if (m.Msg != WM_UPDATE_READY) return 0;
-            QFile f(asked);
-            if (f.open(QIODevice::Append)) f.write(agree ? "agree\n" : "refuse\n");
+            auto note = [&asked, agree] {
+                QFile f(asked);
+                if (f.open(QIODevice::Append)) f.write(agree ? "agree\n" : "refuse\n");
+            };
+            // An agreement is noted first: the update program ends this program on reading it. A
+            // refusal is noted once it has been written to the asking socket: a test that sees the
+            // note may end this program, and the update program still reads the answer.
+            if (agree)
+                note();
+            else
+                QTimer::singleShot(0, &app, note);
             return agree ? int32_t(::getpid()) : 2;
         });
         if (!server.Listen(updateipc::MainWindowServerName(handle))) {

@@ -331,6 +331,42 @@ TEST_F(Updater, MaliciousListsInstallNothingAndTouchNothingOutside) {
     }
 }
 
+// Folders of the program folder that are links to elsewhere: nothing is downloaded, inflated or
+// installed there, whichever step would have written through them.
+TEST_F(Updater, NothingIsWrittenThroughAFolderLinkOutOfTheProgramFolder) {
+    struct Case {
+        const char* what;
+        QString link;  // below the program folder
+        QString entry;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"installed into a linked folder", "plugins",
+         "<f dest=\"plugins/readme.txt\" src=\"" + nginxUrl("files/readme.txt") + "\"/>",
+         "指向程序目录之外！"},
+        {"downloaded into a linked folder", "Update/bin", entry("bin/Marrowby.dat"), "(指向程序目录之外)"},
+        {"the whole update folder a link", "Update", entry("readme.txt"), "(指向程序目录之外)"},
+    };
+    const QString away = root.path() + "/away";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        QDir(inst + "/Update").removeRecursively();
+        QFile::remove(inst + "/Update");
+        QFile::remove(inst + "/plugins");
+        QDir(away).removeRecursively();
+        QDir().mkpath(away);
+        QDir().mkpath(QFileInfo(inst + "/" + c.link).path());
+        ASSERT_TRUE(QFile::link(away, inst + "/" + c.link));
+        answer = true;
+        run(list("<UpdateFiles>" + entry("readme.txt") + c.entry + "</UpdateFiles>"), args());
+        EXPECT_TRUE(QDir(away).isEmpty()) << QDir(away).entryList().join(' ').toStdString();
+        EXPECT_EQ(version(), "V3.0a");
+        EXPECT_FALSE(QFile::exists(inst + "/readme.txt"));
+        EXPECT_TRUE(lastLog().contains(QString::fromUtf8(c.says))) << lastLog().toStdString();
+    }
+}
+
 TEST_F(Updater, SignedListsWhenAKeyIsSet) {
     ASSERT_GE(sodium_init(), 0);
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];

@@ -26,8 +26,13 @@
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <tuple>
 
 #include "Quillon.h"
 
@@ -56,23 +61,59 @@ void TUpdatePrompt::EndProgram() {
 
 namespace {
 
-// The open output of a download. A download that does not complete (refused, cut short, the run
-// cancelled) leaves nothing behind: the file goes with the sink unless it was kept.
+// The open output of a download, made in its folder of the program folder and never through a
+// link. A download that does not complete (refused, cut short, the run cancelled) leaves nothing
+// behind: the file goes with the sink unless it was kept.
 class TDownloadSink : public TKelvMissionObject {
 public:
-    QFile File;
+    std::shared_ptr<TUpdateFolder> Folder;
+    std::string Name;
+    int Fd = -1;
     TMd5Stream Md5;
     uint64_t Written = 0;
     bool Keep = false;
+    QString FileName() const { return QString::fromStdString((Folder->Path() / Name).string()); }
+    // Closes the file; false when the last of its bytes could not be written.
+    bool Close() {
+        if (Fd < 0) return true;
+        const bool ok = ::close(Fd) == 0;
+        Fd = -1;
+        return ok;
+    }
     ~TDownloadSink() override {
-        if (!File.isOpen()) return;
-        File.close();
-        if (!Keep) File.remove();
+        if (Fd < 0) return;
+        Close();
+        if (!Keep) Folder->Remove(Name);
     }
 };
 
 QString text8(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// The folder of `file` inside the program folder, and the file's name in it; raises
+// EUpdateFileError when the file would not lie inside the program folder.
+std::pair<std::shared_ptr<TUpdateFolder>, std::string> folderOf(const QString& appPath, const QString& file) {
+    const fs::path root = appPath.toStdString();
+    const fs::path rel =
+        fs::path(file.toStdString()).lexically_normal().lexically_relative(root.lexically_normal());
+    if (rel.empty() || *rel.begin() == ".." || !rel.has_filename())
+        throw EUpdateFileError(file.toStdString() + " is outside the program folder",
+                               EUpdateFileError::TKind::Outside);
+    return {std::make_shared<TUpdateFolder>(root, rel.parent_path(), TUpdateFolder::TOpen::Create),
+            rel.filename().string()};
+}
+
+// Why a file could not be written, as the user reads it.
+QString writeFailure(const EUpdateFileError& e) {
+    switch (e.Kind()) {
+        case EUpdateFileError::TKind::DiskFull:
+            return QString::fromUtf8("磁盘已满");
+        case EUpdateFileError::TKind::Outside:
+            return QString::fromUtf8("指向程序目录之外");
+        default:
+            return QString::fromStdString(e.what());
+    }
 }
 
 QIcon stateIcon(QStyle* st, int picture) {
@@ -362,26 +403,25 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
         auto sink = std::make_unique<TDownloadSink>();
         QString dest = text8(Header.DestFile);
         if (!Header.DestMD5.empty()) dest = QFileInfo(dest).path() + "/" + text8(Header.DestMD5);
-        QDir().mkpath(QFileInfo(dest).path());
-        // The announced length is refused before a byte is written: a server must not choose how
-        // much of the disk an update takes.
-        const uint64_t room = FreeDiskSpace(QFileInfo(dest).path().toStdString());
-        if (Header.BodyLength > FSettings.MaxDownloadSize || Header.BodyLength > room) {
-            QString caption = row ? row->text(jcFile) : text8(Header.URL);
-            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-            ReportError(
-                caption + QString::fromUtf8(" 下载失败: 长度 ") + QString::number(Header.BodyLength) +
-                (Header.BodyLength > FSettings.MaxDownloadSize
-                     ? QString::fromUtf8(" 字节, 超过上限 ") + QString::number(FSettings.MaxDownloadSize)
-                     : QString::fromUtf8(" 字节, 磁盘只余 ") + QString::number(room)) +
-                QString::fromUtf8(" 字节"));
-            return;
-        }
-        sink->File.setFileName(dest);
-        if (!sink->File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            QString caption = row ? row->text(jcFile) : text8(Header.URL);
-            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-            ReportError(caption + QString::fromUtf8(" 无法写入 ") + dest);
+        try {
+            std::tie(sink->Folder, sink->Name) = folderOf(FSettings.AppPath, dest);
+            // The announced length is refused before a byte is written: a server must not choose
+            // how much of the disk an update takes.
+            const uint64_t room = FreeDiskSpace(sink->Folder->Fd());
+            if (Header.BodyLength > FSettings.MaxDownloadSize || Header.BodyLength > room) {
+                QString caption = row ? row->text(jcFile) : text8(Header.URL);
+                if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
+                ReportError(
+                    caption + QString::fromUtf8(" 下载失败: 长度 ") + QString::number(Header.BodyLength) +
+                    (Header.BodyLength > FSettings.MaxDownloadSize
+                         ? QString::fromUtf8(" 字节, 超过上限 ") + QString::number(FSettings.MaxDownloadSize)
+                         : QString::fromUtf8(" 字节, 磁盘只余 ") + QString::number(room)) +
+                    QString::fromUtf8(" 字节"));
+                return;
+            }
+            sink->Fd = sink->Folder->CreateFile(sink->Name, 0644);
+        } catch (const EUpdateFileError& e) {
+            WriteFailed(row, Header, dest, e);
             return;
         }
         if (row) row->setText(jcSize, QString::asprintf("%.1f", double(Header.BodyLength) / 1024.0));
@@ -397,11 +437,17 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
             return;
         }
         sink->Written += BufferLen;
-        if (sink->File.write(Buffer, BufferLen) != qint64(BufferLen)) {
-            QString caption = row ? row->text(jcFile) : text8(Header.URL);
-            if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
-            ReportError(caption + QString::fromUtf8(" 无法写入 ") + sink->File.fileName());
-            return;
+        for (uint32_t at = 0; at < BufferLen;) {
+            const ssize_t n = ::write(sink->Fd, Buffer + at, BufferLen - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int error = n < 0 ? errno : EIO;
+                WriteFailed(
+                    row, Header, sink->FileName(),
+                    EUpdateFileError(sink->FileName().toStdString() + ": " + std::strerror(error), error));
+                return;
+            }
+            at += uint32_t(n);
         }
         sink->Md5.Update(Buffer, BufferLen);
     }
@@ -414,7 +460,7 @@ void TfmHttpDown::HttpFinishPack(const TKelvHttpMission& Header, std::unique_ptr
             return;
         }
         if (!last) return;
-        const QString file = sink->File.fileName();
+        const QString file = sink->FileName();
         sink->Keep = true;
         AObj.reset();
         if (Header.ID == kListID)
@@ -445,39 +491,60 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
                                int r) {
     QTreeWidgetItem* row = lstJob->topLevelItem(r);
     auto* sink = static_cast<TDownloadSink*>(AObj.get());
-    const QString downloaded = sink->File.fileName();
+    const QString downloaded = sink->FileName();
+    const std::shared_ptr<TUpdateFolder> folder = sink->Folder;
+    const std::string downloadedName = sink->Name;
     const QString digest = QString::fromStdString(sink->Md5.HexDigest());
+    const bool written = sink->Close();
+    const int closeError = errno;
     sink->Keep = true;
-    AObj.reset();  // closes the file
+    AObj.reset();
     const QString caption = row->text(jcFile);
     const QString srcMd5 = row->text(jcSrcMD5);
     const QString destMd5 = row->text(jcDestMD5);
     const QString verify = QString::fromUtf8("校验错误");
 
+    if (!written) {
+        folder->Remove(downloadedName);
+        WriteFailed(
+            row, Header, downloaded,
+            EUpdateFileError(downloaded.toStdString() + ": " + std::strerror(closeError), closeError));
+        return;
+    }
     if (!srcMd5.isEmpty() && !SameMD5(digest.toStdString(), srcMd5.toStdString())) {
         SetRowState(row, jsFailed, verify);
-        QFile::remove(downloaded);
+        folder->Remove(downloadedName);
         ReportError(caption + QString::fromUtf8(" 校验失败(1): ") + digest);
         return;
     }
     if (!destMd5.isEmpty()) {
+        // Inflated beside the download, in the folder already opened for it.
+        const std::string name = fs::path(Header.DestFile).filename().string();
         std::string inflated;
         try {
-            inflated = InflateFile(downloaded.toStdString(), Header.DestFile, FSettings.MaxInflatedSize);
+            inflated = InflateFile(downloaded.toStdString(), *folder, name, FSettings.MaxInflatedSize);
+        } catch (const EUpdateFileError& e) {
+            SetRowState(row, jsFailed, verify);
+            folder->Remove(downloadedName);
+            ReportError(caption + QString::fromUtf8(" 校验失败(2): ") +
+                        (e.Kind() == EUpdateFileError::TKind::DiskFull
+                             ? writeFailure(e) + " (" + QString::fromStdString(e.what()) + ")"
+                             : QString::fromStdString(e.what())));
+            return;
         } catch (const std::exception& e) {
             SetRowState(row, jsFailed, verify);
-            QFile::remove(downloaded);
+            folder->Remove(downloadedName);
             ReportError(caption + QString::fromUtf8(" 校验失败(2): ") + QString::fromStdString(e.what()));
             return;
         }
         if (!SameMD5(inflated, destMd5.toStdString())) {
             SetRowState(row, jsFailed, verify);
-            QFile::remove(downloaded);
-            QFile::remove(text8(Header.DestFile));
+            folder->Remove(downloadedName);
+            folder->Remove(name);
             ReportError(caption + QString::fromUtf8(" 校验失败(2): ") + QString::fromStdString(inflated));
             return;
         }
-        QFile::remove(downloaded);
+        folder->Remove(downloadedName);
     }
     ++FDone;
     prgbrAll->setValue(FDone);
@@ -489,6 +556,14 @@ void TfmHttpDown::FileComplete(const TKelvHttpMission& Header, std::unique_ptr<T
             ReportError(QString::fromStdString(e.what()));
         }
     }
+}
+
+void TfmHttpDown::WriteFailed(QTreeWidgetItem* row, const TKelvHttpMission& Header, const QString& file,
+                              const EUpdateFileError& e) {
+    const QString caption = row ? row->text(jcFile) : text8(Header.URL);
+    if (row) SetRowState(row, jsFailed, QString::fromUtf8(kStateText[jsFailed]));
+    AddLogRow(QString::fromStdString(e.what()), lpError);
+    ReportError(caption + QString::fromUtf8(" 无法写入 ") + file + " (" + writeFailure(e) + ")");
 }
 
 void TfmHttpDown::SetRowState(QTreeWidgetItem* item, int state, const QString& text) {
@@ -714,8 +789,21 @@ void TfmHttpDown::InstallUpdate() {
                      });
     if (!outcome.ok) {
         AddLogRow(QString::fromStdString(outcome.error), lpError);
-        ReportError(QString::fromUtf8("更新文件失败，") + FSettings.AppPath + text8(outcome.failedDest) +
-                    QString::fromUtf8("可能正在被使用！"));
+        const QString file = FSettings.AppPath + text8(outcome.failedDest);
+        switch (outcome.failure) {
+            case EUpdateFileError::TKind::DiskFull:
+                ReportError(QString::fromUtf8("更新文件失败，磁盘已满，无法写入") + file +
+                            QString::fromUtf8("！"));
+                break;
+            case EUpdateFileError::TKind::Outside:
+                ReportError(QString::fromUtf8("更新文件失败，") + file +
+                            QString::fromUtf8("指向程序目录之外！"));
+                break;
+            default:
+                ReportError(QString::fromUtf8("更新文件失败，") + file +
+                            QString::fromUtf8("可能正在被使用！"));
+                break;
+        }
         return;
     }
     if (!FSettings.UpdateDll.isEmpty()) ChangeVersion();

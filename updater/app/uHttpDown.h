@@ -20,6 +20,8 @@
 #include "LocalMessage.h"
 #include "uHttpDownGlobal.h"
 
+class EUpdateFileError;
+
 // What the window asks of the user and of the system; tests put in their own.
 class TUpdatePrompt {
 public:
@@ -94,6 +96,9 @@ private:
                 float APercent);
     void FileComplete(const TKelvHttpMission& Header, std::unique_ptr<TKelvMissionObject>& AObj, int row);
     void SetRowState(QTreeWidgetItem* item, int state, const QString& text);
+    // A download's file could not be made or written: the row fails and the run ends, saying why.
+    void WriteFailed(QTreeWidgetItem* row, const TKelvHttpMission& Header, const QString& file,
+                     const EUpdateFileError& e);
     void InstallUpdate();
     int32_t AskMainProgram();
     void EndMainProgram(int32_t pid, const updateipc::TPeerCred& peer);

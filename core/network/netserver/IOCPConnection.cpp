@@ -2,6 +2,9 @@
 
 #include <asio/write.hpp>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +19,7 @@ TIOCPConnection::TIOCPConnection(TIOCPPoolBasic* AOwner)
     });
     FB2P.SetOnFinishPack(
         [this](TIOCPBufferToPackage* s, PIOCPPerIOData io, void* d) { DoFinishPackEvent(s, io, d); });
+    FB2P.SetOnBudgetEvicted([this](uint64_t ticket, uint64_t bytes) { BudgetEvicted(ticket, bytes); });
     FPerIOData = TIOCPPerIOData::Make(kRecvBufferLength);
     if (!FPerIOData) throw std::bad_alloc();
     FPerIOData->SetType(OP_Recv);
@@ -61,6 +65,10 @@ void TIOCPConnection::Reset() {
     _Ref_Receiving = 0;
     _Ref_Sending = 0;
     SendingBytesCount = 0;
+    FWrittenOfCurrent = 0;
+    FUnsentReported = false;
+    FStallSince.reset();
+    FStallTaken = 0;
     FDisconnected = false;
     FSending = false;
     FCloseWhenSent = false;
@@ -86,6 +94,15 @@ void TIOCPConnection::SetSocket(asio::ip::tcp::socket&& ASocket) {
 
 void TIOCPConnection::Disconnect() {
     std::lock_guard<std::recursive_mutex> g(FCS);
+    if (!FDisconnected) {
+        // Replies still held here are lost with the connection; what the socket holds already
+        // still goes out after the close.
+        const uint32_t written = FWrittenOfCurrent.load();
+        const uint32_t sending = SendingBytesCount.load();
+        if (sending > written)
+            ReportUnsent("数据未能发送: connection closed with " + std::to_string(sending - written) +
+                         " bytes of replies not yet sent");
+    }
     if (FSocket && FSocket->is_open()) {
         std::error_code ec;
         FSocket->shutdown(asio::ip::tcp::socket::shutdown_both, ec);
@@ -224,6 +241,56 @@ double TIOCPConnection::GetLastReceiveTime() {
     return FLastReceiveTime;
 }
 
+uint32_t TIOCPConnection::KernelUnsent() {
+    int n = 0;
+    if (!FSocket || !FSocket->is_open() || ::ioctl(FSocket->native_handle(), SIOCOUTQ, &n) != 0 || n < 0)
+        return 0;
+    return static_cast<uint32_t>(n);
+}
+
+uint64_t TIOCPConnection::GetUnsentBytes() {
+    std::lock_guard<std::recursive_mutex> g(FCS);
+    const uint32_t written = FWrittenOfCurrent.load();
+    const uint32_t sending = SendingBytesCount.load();
+    return uint64_t(sending > written ? sending - written : 0) + KernelUnsent();
+}
+
+std::optional<uint32_t> TIOCPConnection::SendStalledSince() {
+    std::lock_guard<std::recursive_mutex> g(FCS);
+    if (FDisconnected || GetUnsentBytes() == 0) {
+        FStallSince.reset();
+        return std::nullopt;
+    }
+    // What the client has taken: bytes the socket accepted less those it still holds. The count
+    // wraps; only a change matters.
+    const uint32_t taken = FSentBytesCount.load() + FWrittenOfCurrent.load() - KernelUnsent();
+    if (!FStallSince || taken != FStallTaken) {
+        FStallTaken = taken;
+        FStallSince = IOCPTickCount();
+    }
+    return FStallSince;
+}
+
+bool TIOCPConnection::ReportUnsent(const std::string& AText) {
+    if (FUnsentReported.exchange(true)) return false;
+    AddErrorCount();
+    ServerIOLog(ServerIOLogLevel::Warning, AText);
+    return true;
+}
+
+void TIOCPConnection::BudgetEvicted(uint64_t ATicket, uint64_t ABytes) {
+    {
+        std::lock_guard<std::recursive_mutex> g(FCS);
+        // The packet may have come whole, or the connection gone, since the budget chose it.
+        if (FDisconnected || FB2P.GetBudgetTicket() != ATicket) return;
+    }
+    AddErrorCount();
+    ServerIOLog(ServerIOLogLevel::Warning,
+                "connection closed: its packet of " + std::to_string(ABytes) +
+                    " bytes still arriving was of those holding the most when the receive budget ran short");
+    GetOwner()->CloseConnection(nullptr, this);
+}
+
 bool TIOCPConnection::ReadyToRecv() {
     std::lock_guard<std::recursive_mutex> g(FCS);
     if (!FPerIOData) return false;
@@ -239,6 +306,9 @@ bool TIOCPConnection::ReadyToRecv() {
 
 void TIOCPConnection::RecvCompleted(const std::error_code& ec, size_t bytes) {
     bool ok = !ec && bytes > 0;
+    // A client that closes with replies unread in its socket resets the connection.
+    if (ec == asio::error::connection_reset && !Disconnected())
+        ReportUnsent("数据未能发送: the client reset the connection with replies unread");
     if (ok) {
         AddRecvBytesCount(static_cast<uint32_t>(bytes));
         SetLastReceiveTime(IOCPNow());
@@ -277,10 +347,10 @@ bool TIOCPConnection::SendBuffer(PIOCPPerIOData ABuf) {
     // later reply is dropped quietly below rather than reported again.
     if (!FDisconnected && ((sending > kThrottleBytes && _Ref_Sending.load() >= kThrottleSends) ||
                            sending > kThrottleBytesAlways)) {
+        ReportUnsent("用户被踢除： 网络延时过大 数据未能发送");
         Disconnect();
         g.unlock();
         buffers->RecycleBuffer_Safe(ABuf);
-        ServerIOLog(ServerIOLogLevel::Warning, "用户被踢除： 网络延时过大 数据未能发送");
         return false;
     }
     if (ABuf->GetDataLen() > ABuf->FBufLen || !FSocket || !FSocket->is_open() || FDisconnected) {
@@ -310,8 +380,16 @@ void TIOCPConnection::StartNextSend() {
     FSending = true;
     PIOCPPerIOData buf = FSendQueue.front();
     FSendQueue.pop_front();
-    asio::async_write(*FSocket, asio::buffer(buf->GetData(), buf->GetDataLen()),
-                      [this, buf](const std::error_code& ec, size_t n) { SendCompleted(buf, ec, n); });
+    FWrittenOfCurrent = 0;
+    // The condition hears of every part the socket takes, so that a client reading a long reply
+    // slowly is seen to take it.
+    asio::async_write(
+        *FSocket, asio::buffer(buf->GetData(), buf->GetDataLen()),
+        [this](const std::error_code& ec, size_t n) -> size_t {
+            FWrittenOfCurrent = static_cast<uint32_t>(n);
+            return ec ? 0 : 65536;
+        },
+        [this, buf](const std::error_code& ec, size_t n) { SendCompleted(buf, ec, n); });
 }
 
 void TIOCPConnection::DropQueuedSends() {
@@ -331,9 +409,16 @@ void TIOCPConnection::SendCompleted(PIOCPPerIOData buf, const std::error_code& e
         AddSentBytesCount(static_cast<uint32_t>(bytes));
         MarkLastSendTickCont();
     } else {
+        // A write that fails on a connection still open: the client is gone with replies untaken.
+        if (!Disconnected()) {
+            const uint32_t sending = SendingBytesCount.load();
+            ReportUnsent("数据未能发送: " + std::to_string(sending > bytes ? sending - bytes : 0) +
+                         " bytes of replies lost: " + ec.message());
+        }
         SendingBytesCount.fetch_sub(len);
         AddErrorCount();
     }
+    FWrittenOfCurrent = 0;
     pool->GetBufferPool()->RecycleBuffer_Safe(buf);
     bool close = false;
     {

@@ -104,6 +104,19 @@ public:
     // or a kick-off that the client must still read).
     bool SendLastBuffer(PIOCPPerIOData ABuf);
 
+    // Bytes of replies the client has not taken yet: queued here, being written, or waiting in the
+    // socket for the client's window. Bytes the client's system has taken but its program never
+    // reads cannot be seen.
+    uint64_t GetUnsentBytes();
+    // Since when (IOCPTickCount) replies have waited without the client taking a byte of them, or
+    // nullopt when none wait. Each call looks anew; a sweep that calls it regularly sees a client
+    // that has stopped reading.
+    std::optional<uint32_t> SendStalledSince();
+    // Logs that replies cannot be sent to this client, the first time only for the connection:
+    // whichever comes first of the send throttle, a stall, a failed write or the close. True when
+    // this call logged.
+    bool ReportUnsent(const std::string& AText);
+
     asio::ip::tcp::socket* Socket() { return FSocket ? &*FSocket : nullptr; }
     TIOCPBufferToPackage& B2P() { return FB2P; }
     PIOCPPerIOData RecvData() const { return FPerIOData; }
@@ -118,6 +131,9 @@ protected:
     void StartNextSend();    // under FCS
     void DropQueuedSends();  // under FCS
     void CachePorts();
+    uint32_t KernelUnsent();  // under FCS: bytes in the socket's send queue
+    // The splitter's packet lost its place in the receive budget to a shorter one.
+    void BudgetEvicted(uint64_t ATicket, uint64_t ABytes);
 
     std::recursive_mutex FCS;
     uint16_t FRemotePort = 0, FLocalPort = 0;
@@ -138,6 +154,10 @@ protected:
     std::optional<asio::ip::tcp::endpoint> _LocalAddrIn, _RemoteAddrIn;
     uint32_t FConnectedAtTick = 0;
     std::atomic<uint32_t> SendingBytesCount{0};
+    std::atomic<uint32_t> FWrittenOfCurrent{0};  // bytes of the write in flight the socket took
+    std::atomic<bool> FUnsentReported{false};
+    std::optional<uint32_t> FStallSince;  // under FCS
+    uint32_t FStallTaken = 0;             // under FCS: bytes the client had taken then
     std::atomic<int32_t> _Ref_Receiving{0}, _Ref_Sending{0};
     std::deque<PIOCPPerIOData> FSendQueue;  // under FCS
     bool FSending = false;                  // under FCS

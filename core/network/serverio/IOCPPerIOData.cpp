@@ -3,11 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
 #include <stdexcept>
 
@@ -214,12 +216,80 @@ TIOCPPerIODataPool::~TIOCPPerIODataPool() {
     for (auto* c : FClasses) delete c;
 }
 
-bool TIOCPByteBudget::Take(uint64_t n) {
-    uint64_t used = FUsed.load();
-    do {
-        if (used + n > FLimit) return false;
-    } while (!FUsed.compare_exchange_weak(used, used + n));
-    return true;
+uint64_t TIOCPByteBudget::Take(IHolder* AHolder, uint64_t n, std::atomic<uint64_t>* ATicketSlot) {
+    struct TEvicted {
+        IHolder* Holder;
+        uint64_t Ticket, Bytes;
+    };
+    std::vector<TEvicted> evicted;
+    uint64_t ticket = 0;
+    std::exception_ptr failed;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        const bool alwaysAdmitted = n <= FAlwaysAdmitted;
+        if (FUsed + n > FLimit) {
+            // Only packets longer than this one (and than the always-admitted length) make room.
+            const uint64_t longerThan = std::max<uint64_t>(n, FAlwaysAdmitted);
+            uint64_t freeable = 0;
+            for (const auto& [bytes, t] : FByLength) {
+                if (bytes <= longerThan || FUsed - freeable + n <= FLimit) break;
+                freeable += bytes;
+            }
+            // A longer packet that would not fit even so takes nothing away from anyone.
+            if (!alwaysAdmitted && FUsed - freeable + n > FLimit) return 0;
+            evicted.reserve(8);
+            while (freeable > 0) {
+                const auto [bytes, t] = *FByLength.begin();
+                FByLength.erase(FByLength.begin());
+                auto it = FEntries.find(t);
+                evicted.push_back({it->second.Holder, t, bytes});
+                FEntries.erase(it);
+                FUsed -= bytes;
+                freeable -= bytes;
+                ++FEvictions;
+            }
+        }
+        try {
+            const uint64_t t = FNextTicket++;
+            FEntries.emplace(t, TEntry{AHolder, n});
+            try {
+                FByLength.emplace(n, t);
+            } catch (...) {
+                FEntries.erase(t);
+                throw;
+            }
+            FUsed += n;
+            ticket = t;
+            if (ATicketSlot) ATicketSlot->store(ticket);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
+    // The holders given up hear of it even when this packet could not be recorded after all.
+    for (const TEvicted& e : evicted)
+        if (e.Holder) e.Holder->BudgetEvicted(e.Ticket, e.Bytes);
+    if (failed) std::rethrow_exception(failed);
+    return ticket;
+}
+
+void TIOCPByteBudget::Give(uint64_t ATicket) {
+    if (ATicket == 0) return;
+    std::lock_guard<std::mutex> g(FLock);
+    auto it = FEntries.find(ATicket);
+    if (it == FEntries.end()) return;
+    FByLength.erase({it->second.Bytes, ATicket});
+    FUsed -= it->second.Bytes;
+    FEntries.erase(it);
+}
+
+uint64_t TIOCPByteBudget::GetUsed() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FUsed;
+}
+
+uint64_t TIOCPByteBudget::GetEvictions() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FEvictions;
 }
 
 int TIOCPPerIODataPool::PooledClass(uint32_t n) const {
@@ -305,8 +375,12 @@ void TIOCPBufferToPackage::Reset() {
 }
 
 void TIOCPBufferToPackage::GiveBackBudget() {
-    if (FBudget && FBudgetHeld) FBudget->Give(FBudgetHeld);
-    FBudgetHeld = 0;
+    const uint64_t ticket = FBudgetTicket.exchange(0);
+    if (FBudget && ticket) FBudget->Give(ticket);
+}
+
+void TIOCPBufferToPackage::BudgetEvicted(uint64_t ATicket, uint64_t ABytes) {
+    if (FOnBudgetEvicted) FOnBudgetEvicted(ATicket, ABytes);
 }
 
 std::optional<uint32_t> TIOCPBufferToPackage::GetPendingSince() const {
@@ -353,13 +427,14 @@ bool TIOCPBufferToPackage::PushBuff(const void* Buffer, uint32_t BufferLen) {
                            std::to_string(FMaxPackageLength) + " allowed");
                     return false;
                 }
-                if (FBudget && !FBudget->Take(len)) {
-                    Refuse("packet of " + std::to_string(len) + " bytes refused: the server's " +
-                           std::to_string(FBudget->GetLimit()) +
-                           "-byte budget for arriving packets is spent");
-                    return false;
+                if (FBudget) {
+                    if (!FBudget->Take(this, len, &FBudgetTicket)) {
+                        Refuse("packet of " + std::to_string(len) + " bytes refused: the server's " +
+                               std::to_string(FBudget->GetLimit()) +
+                               "-byte budget for arriving packets is spent, held by packets as long");
+                        return false;
+                    }
                 }
-                FBudgetHeld = FBudget ? len : 0;
                 PIOCPPerIOData p = nullptr;
                 if (!FBufferPool || !FBufferPool->AllocBuffer_Safe(p, len)) {
                     GiveBackBudget();

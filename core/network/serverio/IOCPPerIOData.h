@@ -8,7 +8,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -134,19 +136,63 @@ private:
 };
 
 // Bytes set aside for packets still arriving, shared by every splitter of a server: a peer that
-// announces a long packet and then sends slowly holds that much, so the sum has a ceiling.
+// announces a long packet and then sends slowly holds that much, so the sum has a ceiling. A full
+// budget must not hand the server to whoever filled it: a packet no longer than the always-admitted
+// length (a login, an ordinary request) is never refused, and when the budget runs short the
+// holders of the longest packets are given up first. A longer packet is refused only when packets
+// at least as long hold the budget. Memory stays within the limit plus one short packet per
+// holder, and the holders are bounded by the connections.
 class TIOCPByteBudget {
 public:
-    explicit TIOCPByteBudget(uint64_t ALimit) : FLimit(ALimit) {}
-    // False, taking nothing, when n more bytes would pass the limit.
-    bool Take(uint64_t n);
-    void Give(uint64_t n) { FUsed.fetch_sub(n); }
-    uint64_t GetUsed() const { return FUsed.load(); }
+    // Holds reservations; told (outside the budget's lock, on the thread whose packet needed the
+    // room) that the reservation with this ticket, of ABytes, was taken back, so it gives its
+    // packet up.
+    class IHolder {
+    public:
+        virtual void BudgetEvicted(uint64_t ATicket, uint64_t ABytes) = 0;
+
+    protected:
+        ~IHolder() = default;
+    };
+
+    explicit TIOCPByteBudget(uint64_t ALimit, uint32_t AAlwaysAdmitted = 0)
+        : FLimit(ALimit), FAlwaysAdmitted(AAlwaysAdmitted) {}
+    TIOCPByteBudget(const TIOCPByteBudget&) = delete;
+    TIOCPByteBudget& operator=(const TIOCPByteBudget&) = delete;
+
+    // Reserves n bytes for AHolder's packet and answers the reservation's ticket, or 0 (nothing
+    // reserved) when n may not have them. The ticket is also stored into ATicketSlot before any
+    // other thread can take the reservation back.
+    uint64_t Take(IHolder* AHolder, uint64_t n, std::atomic<uint64_t>* ATicketSlot = nullptr);
+    // Gives a reservation back; nothing when it was taken back already.
+    void Give(uint64_t ATicket);
+    uint64_t GetUsed() const;
     uint64_t GetLimit() const { return FLimit; }
+    uint32_t GetAlwaysAdmitted() const { return FAlwaysAdmitted; }
+    // Reservations taken back so far.
+    uint64_t GetEvictions() const;
 
 private:
-    uint64_t FLimit;
-    std::atomic<uint64_t> FUsed{0};
+    struct TEntry {
+        IHolder* Holder;
+        uint64_t Bytes;
+    };
+    // Longest first; of equal length the oldest (the lowest ticket) first.
+    struct TLonger {
+        bool operator()(const std::pair<uint64_t, uint64_t>& a,
+                        const std::pair<uint64_t, uint64_t>& b) const {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        }
+    };
+
+    const uint64_t FLimit;
+    const uint32_t FAlwaysAdmitted;
+    mutable std::mutex FLock;
+    uint64_t FUsed = 0;
+    uint64_t FNextTicket = 1;
+    uint64_t FEvictions = 0;
+    std::unordered_map<uint64_t, TEntry> FEntries;               // by ticket
+    std::set<std::pair<uint64_t, uint64_t>, TLonger> FByLength;  // (bytes, ticket)
 };
 
 // Buffers by size class, 1 KB to 1 MB in powers of two; larger ones are made for each request
@@ -201,7 +247,7 @@ private:
 // Cuts a byte stream into packets. The header event tells, from the first H bytes, the whole
 // packet's length (0 refuses); each whole packet goes, in a pool buffer of its own, to the finish
 // event, which takes the buffer over and gives it back to the pool.
-class TIOCPBufferToPackage {
+class TIOCPBufferToPackage : private TIOCPByteBudget::IHolder {
 public:
     using TProcHeaderEvent =
         std::function<uint32_t(TIOCPBufferToPackage* Sender, const uint8_t* ABuffer, void* AData)>;
@@ -223,6 +269,12 @@ public:
     void SetLastError(std::string AWhy) { FLastError = std::move(AWhy); }
     // Bytes of packets being received count against this budget (none: no ceiling).
     void SetBudget(TIOCPByteBudget* ABudget) { FBudget = ABudget; }
+    // Told, on whatever thread needed the room, that the budget took the reservation of the packet
+    // now arriving back (the ticket of GetBudgetTicket then): the owner closes the connection.
+    using TBudgetEvictedEvent = std::function<void(uint64_t ATicket, uint64_t ABytes)>;
+    void SetOnBudgetEvicted(TBudgetEvictedEvent e) { FOnBudgetEvicted = std::move(e); }
+    // The budget's ticket of the packet now arriving, 0 when it holds none. Read from any thread.
+    uint64_t GetBudgetTicket() const { return FBudgetTicket.load(); }
     // Millisecond tick (IOCPTickCount) at which the first byte of the packet now arriving came, or
     // nullopt between packets. Read from any thread.
     std::optional<uint32_t> GetPendingSince() const;
@@ -247,11 +299,13 @@ private:
     void* FData;
     uint32_t FMaxPackageLength = TIOCPPerIODataPool::kLargestClass;
     TIOCPByteBudget* FBudget = nullptr;
-    uint32_t FBudgetHeld = 0;
+    std::atomic<uint64_t> FBudgetTicket{0};
+    TBudgetEvictedEvent FOnBudgetEvicted;
     std::atomic<bool> FPending{false};
     std::atomic<uint32_t> FPendingSince{0};
     std::string FLastError;
 
     void Refuse(std::string AWhy) { FLastError = std::move(AWhy); }
     void GiveBackBudget();
+    void BudgetEvicted(uint64_t ATicket, uint64_t ABytes) override;
 };

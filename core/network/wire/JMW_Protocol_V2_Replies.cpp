@@ -5,6 +5,11 @@
 #include <stdexcept>
 
 #include "JMW_Protocol_V2_Requests.h"
+#include "stkDayFiles.h"
+
+// The cap is the largest day-bar reply the day files take.
+static_assert(C_MAX_REPLY_LENGTH == C_PACKAGE_HEAD_SIZE + sizeof(TjmwResponse_DayData) +
+                                        MAX_STOCK_FILE_RECORDS * sizeof(TstkDayRec));
 
 namespace jmwreply {
 
@@ -23,6 +28,28 @@ void outOfRange(const char* Text) {
 }
 
 }  // namespace jmwreply
+
+std::string ReplyLimitRefusal(const uint8_t* P, uint32_t Len, uint32_t AMax) {
+    if (!P || Len < 6) return {};
+    uint32_t length;
+    std::memcpy(&length, P + 2, 4);
+    char text[160];
+    if (length > AMax) {
+        std::snprintf(text, sizeof text, "a reply announcing %u bytes, more than the %u a reply may take",
+                      unsigned(length), unsigned(AMax));
+        return text;
+    }
+    uint16_t cmd;
+    TjmwCompressPackage wrapper;
+    if (Len < C_PACKAGE_HEAD_SIZE + sizeof wrapper) return {};
+    std::memcpy(&cmd, P + offsetof(TjmwFullHead, CmdID), sizeof cmd);
+    std::memcpy(&wrapper, P + C_PACKAGE_HEAD_SIZE, sizeof wrapper);
+    if (cmd != TCmdID::Compress || wrapper.OriginalLength <= AMax) return {};
+    std::snprintf(text, sizeof text,
+                  "a compressed reply announcing %u bytes inflated, more than the %u a reply may take",
+                  unsigned(wrapper.OriginalLength), unsigned(AMax));
+    return text;
+}
 
 namespace {
 

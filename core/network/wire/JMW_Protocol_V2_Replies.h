@@ -510,6 +510,19 @@ static_assert(offsetof(TjmwResponse_MActDay, StartIndex) == 7 &&
               sizeof(TjmwResponse_PEDay) == 19);
 static_assert(offsetof(TjmwResponse_MActRealtime, Data) == 7 && sizeof(TjmwResponse_MActRealtime) == 39);
 
+// The most bytes a reply to a terminal may take, announced as a packet's Length or, for a
+// compression wrapper, as the length it inflates to: a day-bar reply (command 104) of 1,000,000
+// bars, the most a stock's day file keeps: 15 + 47 + 1,000,000 x 28 bytes. Every other reply the
+// terminal reads is smaller: those counted by a Word stop at 8,322,978 bytes (pool quotes,
+// 65,535 x 127), the big-order details at 26,000,028 (a record per code of the 1,000,000 slots
+// of the quick index), and a reply text shares the cap.
+constexpr uint32_t C_MAX_REPLY_LENGTH = 28000062;
+
+// Why a terminal does not take the received packet P of Len bytes: it announces a Length above
+// AMax, or it is a compression wrapper announcing more than AMax inflated bytes. Empty when
+// neither, and for bytes too few to tell (a packet's header is checked elsewhere).
+std::string ReplyLimitRefusal(const uint8_t* P, uint32_t Len, uint32_t AMax = C_MAX_REPLY_LENGTH);
+
 // Readers of the login replies (commands 1 and 7 with tag 255) on a decoded packet of Len bytes,
 // and the builders of every reply of the server.
 struct TjmwPackToClient {

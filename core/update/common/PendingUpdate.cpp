@@ -7,6 +7,14 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,34 +70,38 @@ TPendingUpdateOutcome ApplyPendingUpdate(const fs::path& programDir) {
     }
 
     for (const std::string& d : list.dests) {
-        fs::path target, source;
+        fs::path source;
+        std::unique_ptr<TUpdateFolder> folder;
+        std::string name;
         try {
-            target = platform::resolvePath(programDir, d);
             source = platform::resolvePath(updateDir, d);
+            const fs::path rel = platform::resolvePath(programDir, d).lexically_relative(programDir);
+            // Written only through a folder that lies inside the program folder.
+            folder =
+                std::make_unique<TUpdateFolder>(programDir, rel.parent_path(), TUpdateFolder::TOpen::Create);
+            name = rel.filename().string();
         } catch (const std::exception& e) {
             out.skipped.push_back(d);
-            out.errors.push_back(e.what());
+            out.errors.push_back(d + ": " + e.what());
             continue;
         }
-        fs::path ren = target;
-        ren += ".ren";
-        const bool existed = fs::exists(target, ec);
-        if (existed) {
-            fs::remove(ren, ec);
-            fs::rename(target, ren, ec);
-            if (ec) {
+        const std::string ren = name + ".ren";
+        const mode_t existing = folder->ModeOf(name);
+        if (existing) {
+            folder->Remove(ren);
+            if (::renameat(folder->Fd(), name.c_str(), folder->Fd(), ren.c_str()) != 0) {
                 out.skipped.push_back(d);
-                out.errors.push_back(d + ": in use, not replaced (" + ec.message() + ")");
+                out.errors.push_back(d + ": in use, not replaced (" + std::strerror(errno) + ")");
                 continue;
             }
         }
         try {
-            ReplaceFile(source, target, existed ? ren : fs::path());
-            if (existed) fs::remove(ren, ec);
+            ReplaceFile(source, *folder, name, S_ISREG(existing) ? (existing & 07777) : 0644);
+            if (existing) folder->Remove(ren);
             out.replaced.push_back(d);
         } catch (const std::exception& e) {
             // The old file goes back under its own name rather than staying aside.
-            if (existed) fs::rename(ren, target, ec);
+            if (existing) ::renameat(folder->Fd(), ren.c_str(), folder->Fd(), name.c_str());
             out.skipped.push_back(d);
             out.errors.push_back(d + ": " + e.what());
         }

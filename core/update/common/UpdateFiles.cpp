@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -50,6 +51,9 @@ std::string TMd5Stream::HexDigest() {
     return out;
 }
 
+EUpdateFileError::EUpdateFileError(const std::string& what, int code)
+    : std::runtime_error(what), FKind(code == ENOSPC || code == EDQUOT ? TKind::DiskFull : TKind::Other) {}
+
 namespace {
 
 class TFd {
@@ -58,6 +62,8 @@ public:
     ~TFd() {
         if (fd >= 0) ::close(fd);
     }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
     int release() {
         int f = fd;
         fd = -1;
@@ -69,52 +75,148 @@ public:
 constexpr size_t kChunk = 1 << 20;
 constexpr uint64_t kDiskReserve = 64ull << 20;
 
+std::function<uint64_t(int)>& freeSpaceProbe() {
+    static std::function<uint64_t(int)> probe;
+    return probe;
+}
+
+// Raises the error of the call that just failed, with its error number.
+[[noreturn]] void failed(const std::string& what) {
+    const int e = errno;
+    throw EUpdateFileError(what + ": " + std::strerror(e), e);
+}
+
 bool writeAll(int fd, const void* data, size_t len) {
     const char* p = static_cast<const char*>(data);
     while (len) {
         ssize_t n = ::write(fd, p, len);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
         p += n;
         len -= size_t(n);
     }
     return true;
 }
 
-fs::path tempBeside(const fs::path& dst) {
-    fs::path tmp = dst;
-    tmp += ".part" + std::to_string(::getpid());
-    return tmp;
+// The real path of an open folder.
+fs::path realPathOf(int fd, const fs::path& named) {
+    char buf[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n > 0) return fs::path(std::string(buf, size_t(n)));
+    std::error_code ec;
+    fs::path p = fs::canonical(named, ec);
+    if (ec) throw EUpdateFileError("cannot tell where " + named.string() + " leads: " + ec.message());
+    return p;
 }
 
-// Creates the temporary file, runs `fill` on it, flushes it and renames it over `dst`.
-void writeThrough(const fs::path& dst, mode_t mode, const std::function<void(int fd)>& fill) {
-    std::error_code ec;
-    fs::create_directories(dst.parent_path(), ec);
-    const fs::path tmp = tempBeside(dst);
-    TFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (out.fd < 0) throw EUpdateFileError("cannot create " + tmp.string() + ": " + std::strerror(errno));
+bool isInside(const fs::path& real, const fs::path& root) {
+    const std::string r = root.string(), p = real.string();
+    if (p == r) return true;
+    const std::string prefix = r.back() == '/' ? r : r + "/";
+    return p.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Creates a temporary file beside `name` in the folder, runs `fill` on it, flushes it and renames it
+// over `name`.
+void writeThrough(const TUpdateFolder& folder, const std::string& name, mode_t mode,
+                  const std::function<void(int fd)>& fill) {
+    const std::string tmp = name + ".part" + std::to_string(::getpid());
+    const fs::path shown = folder.Path() / tmp;
+    TFd out(folder.CreateFile(tmp, mode));
     try {
         fill(out.fd);
         ::fchmod(out.fd, mode);
-        if (::fsync(out.fd) != 0)
-            throw EUpdateFileError("cannot write " + tmp.string() + ": " + std::strerror(errno));
-        if (::close(out.release()) != 0) throw EUpdateFileError("cannot write " + tmp.string());
-        if (::rename(tmp.c_str(), dst.c_str()) != 0)
-            throw EUpdateFileError("cannot replace " + dst.string() + ": " + std::strerror(errno));
+        if (::fsync(out.fd) != 0) failed("cannot write " + shown.string());
+        if (::close(out.release()) != 0) failed("cannot write " + shown.string());
+        if (::renameat(folder.Fd(), tmp.c_str(), folder.Fd(), name.c_str()) != 0)
+            failed("cannot replace " + (folder.Path() / name).string());
     } catch (...) {
-        ::unlink(tmp.c_str());
+        folder.Remove(tmp);
         throw;
     }
 }
 
-mode_t modeOf(const fs::path& p, mode_t def) {
-    struct stat st {};
-    if (!p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    return def;
+}  // namespace
+
+// ---- TUpdateFolder ----
+
+TUpdateFolder::TUpdateFolder(const fs::path& root, const fs::path& relative, TOpen how) : FPath(root) {
+    TFd at(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.fd < 0) failed("cannot open the folder " + root.string());
+    const fs::path realRoot = realPathOf(at.fd, root);
+    bool missing = false;
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..")
+            throw EUpdateFileError(relative.string() + " leads out of " + root.string(),
+                                   EUpdateFileError::TKind::Outside);
+        if (missing) {
+            FMissing /= part;
+            continue;
+        }
+        const fs::path next = FPath / part;
+        // A folder on the way may be a link, as long as it lands inside; one made here is not.
+        int fd = ::openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && how != TOpen::Existing) {
+            if (how == TOpen::UpToMissing) {
+                missing = true;
+                FMissing /= part;
+                continue;
+            }
+            if (::mkdirat(at.fd, part.c_str(), 0777) != 0 && errno != EEXIST)  // less the umask
+                failed("cannot create the folder " + next.string());
+            fd = ::openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno == ENOTDIR || errno == ELOOP)
+                throw EUpdateFileError(next.string() + " is no folder", ENOTDIR);
+            failed("cannot open the folder " + next.string());
+        }
+        TFd opened(fd);
+        const fs::path real = realPathOf(opened.fd, next);
+        if (!isInside(real, realRoot))
+            throw EUpdateFileError(
+                next.string() + " leads to " + real.string() + ", outside " + realRoot.string(),
+                EUpdateFileError::TKind::Outside);
+        std::swap(at.fd, opened.fd);
+        FPath = next;
+    }
+    FFd = at.release();
 }
 
-}  // namespace
+TUpdateFolder::~TUpdateFolder() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+mode_t TUpdateFolder::ModeOf(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(FFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
+}
+
+int TUpdateFolder::OpenRead(const std::string& name) const {
+    const int fd = ::openat(FFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) failed("cannot open " + (FPath / name).string());
+    return fd;
+}
+
+int TUpdateFolder::CreateFile(const std::string& name, mode_t mode) const {
+    if (S_ISDIR(ModeOf(name)))
+        throw EUpdateFileError("cannot replace " + (FPath / name).string() + ": it is a folder");
+    Remove(name);
+    const int fd = ::openat(FFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) failed("cannot create " + (FPath / name).string());
+    return fd;
+}
+
+void TUpdateFolder::Remove(const std::string& name) const {
+    ::unlinkat(FFd, name.c_str(), 0);
+}
+
+// ---- files ----
 
 std::string FileMD5(const fs::path& file) {
     TMd5Stream md5;
@@ -140,23 +242,30 @@ uint64_t FreeDiskSpace(const fs::path& folder) {
     fs::path at = folder.empty() ? fs::path(".") : folder;
     std::error_code ec;
     while (!fs::exists(at, ec) && at.has_parent_path() && at != at.parent_path()) at = at.parent_path();
+    TFd fd(::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.fd < 0 ? UINT64_MAX : FreeDiskSpace(fd.fd);  // unknown: the other limits still hold
+}
+
+uint64_t FreeDiskSpace(int fd) {
+    if (freeSpaceProbe()) return freeSpaceProbe()(fd);
     struct statvfs v {};
-    if (::statvfs(at.c_str(), &v) != 0) return UINT64_MAX;  // unknown: the other limits still hold
+    if (::fstatvfs(fd, &v) != 0) return UINT64_MAX;
     return uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
 }
 
-std::string InflateFile(const fs::path& src, const fs::path& dst, uint64_t maxSize) {
-    TFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) throw EUpdateFileError("cannot open " + src.string() + ": " + std::strerror(errno));
-    // A stream may inflate to no more than the disk can take, less a reserve, so that a bomb
-    // stops before it fills the disk rather than at the cap.
-    const uint64_t room = FreeDiskSpace(dst.parent_path());
-    const uint64_t reserve = kDiskReserve;
-    if (room < reserve + 1) throw EUpdateFileError("no free disk space for " + dst.string());
-    const bool diskBound = room - reserve < maxSize;
-    if (diskBound) maxSize = room - reserve;
+void SetFreeDiskSpaceProbe(std::function<uint64_t(int fd)> probe) {
+    freeSpaceProbe() = std::move(probe);
+}
+
+std::string InflateFile(const fs::path& src, const TUpdateFolder& folder, const std::string& name,
+                        uint64_t maxSize) {
+    TFd in(::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.fd < 0) failed("cannot open " + src.string());
+    const fs::path dst = folder.Path() / name;
+    if (FreeDiskSpace(folder.Fd()) <= kDiskReserve)
+        throw EUpdateFileError("no free disk space for " + dst.string(), ENOSPC);
     TMd5Stream md5;
-    writeThrough(dst, 0644, [&](int outFd) {
+    writeThrough(folder, name, 0644, [&](int outFd) {
         z_stream zs{};
         if (inflateInit(&zs) != Z_OK) throw EUpdateFileError("zlib cannot start");
         std::vector<unsigned char> inBuf(kChunk), outBuf(kChunk);
@@ -167,7 +276,7 @@ std::string InflateFile(const fs::path& src, const fs::path& dst, uint64_t maxSi
             while (!ended) {
                 ssize_t n = ::read(in.fd, inBuf.data(), inBuf.size());
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) throw EUpdateFileError("cannot read " + src.string());
+                if (n < 0) failed("cannot read " + src.string());
                 if (n == 0) break;
                 zs.next_in = inBuf.data();
                 zs.avail_in = uInt(n);
@@ -182,12 +291,17 @@ std::string InflateFile(const fs::path& src, const fs::path& dst, uint64_t maxSi
                     const size_t got = outBuf.size() - zs.avail_out;
                     total += got;
                     if (total > maxSize)
-                        throw EUpdateFileError(
-                            "inflates to more than " + std::to_string(maxSize) + " bytes" +
-                            (diskBound ? std::string(", the free disk space") : std::string()));
+                        throw EUpdateFileError("inflates to more than " + std::to_string(maxSize) + " bytes");
+                    // The space left now, whoever else is writing: a stream stops before the disk
+                    // runs out, at whichever of the two limits comes first.
+                    const uint64_t room = FreeDiskSpace(outFd);
+                    if (room < kDiskReserve + got)
+                        throw EUpdateFileError("stopped after " + std::to_string(total - got) +
+                                                   " inflated bytes: the disk would have less than " +
+                                                   std::to_string(kDiskReserve >> 20) + " MiB free",
+                                               ENOSPC);
                     md5.Update(outBuf.data(), got);
-                    if (!writeAll(outFd, outBuf.data(), got))
-                        throw EUpdateFileError("cannot write " + dst.string());
+                    if (!writeAll(outFd, outBuf.data(), got)) failed("cannot write " + dst.string());
                     if (rc == Z_STREAM_END) ended = true;
                 } while (!ended && (zs.avail_in > 0 || zs.avail_out == 0));
                 if (ended && zs.avail_in > 0)
@@ -208,68 +322,93 @@ std::string InflateFile(const fs::path& src, const fs::path& dst, uint64_t maxSi
     return md5.HexDigest();
 }
 
-void ReplaceFile(const fs::path& src, const fs::path& dst, const fs::path& modeFrom) {
-    TFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) throw EUpdateFileError("cannot open " + src.string() + ": " + std::strerror(errno));
-    const mode_t mode = modeOf(modeFrom.empty() ? dst : modeFrom, 0644);
-    writeThrough(dst, mode, [&](int outFd) {
+namespace {
+
+void copyInto(int inFd, const fs::path& shownSrc, const TUpdateFolder& folder, const std::string& name,
+              mode_t mode) {
+    writeThrough(folder, name, mode, [&](int outFd) {
         std::vector<char> buf(kChunk);
         for (;;) {
-            ssize_t n = ::read(in.fd, buf.data(), buf.size());
+            ssize_t n = ::read(inFd, buf.data(), buf.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EUpdateFileError("cannot read " + src.string());
+            if (n < 0) failed("cannot read " + shownSrc.string());
             if (n == 0) break;
             if (!writeAll(outFd, buf.data(), size_t(n)))
-                throw EUpdateFileError("cannot write " + dst.string());
+                failed("cannot write " + (folder.Path() / name).string());
         }
     });
 }
 
+}  // namespace
+
+void ReplaceFile(const fs::path& src, const TUpdateFolder& folder, const std::string& name, mode_t mode) {
+    TFd in(::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.fd < 0) failed("cannot open " + src.string());
+    copyInto(in.fd, src, folder, name, mode);
+}
+
 namespace {
+
+using TKind = EUpdateFileError::TKind;
 
 // What one copy of the install changed, so that it can be undone.
 struct TInstalledStep {
-    fs::path dst;
-    fs::path backup;   // the file it replaced, kept under another name; empty: dst is new
-    fs::path movedTo;  // the running program's file, moved aside
+    std::shared_ptr<TUpdateFolder> folder;
+    std::string name;
+    std::string backup;   // the file it replaced, kept under another name; empty: name is new
+    std::string movedTo;  // the running program's file, moved aside
 };
 
+struct TRefusal {
+    std::string why;
+    TKind kind = TKind::Other;
+};
+
+// The file's name and its folder below `base`, spelt as the entries that exist are.
+std::pair<fs::path, std::string> splitBelow(const fs::path& base, const std::string& dest) {
+    const fs::path rel = platform::resolvePath(base, dest).lexically_relative(base);
+    return {rel.parent_path(), rel.filename().string()};
+}
+
 // Why `dest` cannot be installed, found before anything is copied; empty when it can.
-std::string checkDestination(const fs::path& appPath, const fs::path& updatePath, const std::string& dest) {
-    if (!IsSafeRelativePath(dest)) return "unsafe path";
+TRefusal checkDestination(const fs::path& appPath, const fs::path& updatePath, const std::string& dest) {
+    if (!IsSafeRelativePath(dest)) return {"unsafe path"};
     const fs::path src = platform::resolvePath(updatePath, dest);
-    const fs::path dst = platform::resolvePath(appPath, dest);
-    std::error_code ec;
-    if (!fs::is_regular_file(src, ec)) return "no file " + src.string() + " to install";
-    if (::access(src.c_str(), R_OK) != 0) return "cannot read " + src.string() + ": " + std::strerror(errno);
-    const auto st = fs::symlink_status(dst, ec);
-    if (fs::exists(st) && !fs::is_regular_file(fs::status(dst, ec)))
-        return "cannot replace " + dst.string() + ": it is not a file";
-    // Every folder on the way that exists must be a folder, and the nearest one writable.
-    for (fs::path up = dst.parent_path(); !up.empty(); up = up.parent_path()) {
-        if (fs::exists(up, ec)) {
-            if (!fs::is_directory(up, ec))
-                return "cannot create " + dst.string() + ": " + up.string() + " is a file";
-            if (::access(up.c_str(), W_OK) != 0)
-                return "cannot write in " + up.string() + ": " + std::strerror(errno);
-            break;
-        }
-        if (up == up.parent_path()) break;
+    struct stat st {};
+    if (::lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {"no file " + src.string() + " to install"};
+    if (::access(src.c_str(), R_OK) != 0)
+        return {"cannot read " + src.string() + ": " + std::strerror(errno)};
+    try {
+        const auto [folderRel, name] = splitBelow(appPath, dest);
+        // Every folder on the way that exists must be a folder inside the program folder, and the
+        // nearest one writable.
+        TUpdateFolder folder(appPath, folderRel, TUpdateFolder::TOpen::UpToMissing);
+        if (folder.Missing().empty() && S_ISDIR(folder.ModeOf(name)))
+            return {"cannot replace " + (folder.Path() / name).string() + ": it is not a file"};
+        if (::faccessat(folder.Fd(), ".", W_OK, 0) != 0)
+            return {"cannot write in " + folder.Path().string() + ": " + std::strerror(errno)};
+    } catch (const EUpdateFileError& e) {
+        return {e.what(), e.Kind()};
     }
     return {};
 }
 
 void undo(std::vector<TInstalledStep>& done) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
-        std::error_code ec;
+        const int fd = it->folder->Fd();
         if (!it->backup.empty()) {
-            fs::rename(it->backup, it->dst, ec);
+            ::renameat(fd, it->backup.c_str(), fd, it->name.c_str());
         } else {
-            fs::remove(it->dst, ec);
+            ::unlinkat(fd, it->name.c_str(), 0);
         }
-        if (!it->movedTo.empty()) fs::rename(it->movedTo, it->dst, ec);
+        if (!it->movedTo.empty()) ::renameat(fd, it->movedTo.c_str(), fd, it->name.c_str());
     }
     done.clear();
+}
+
+mode_t permissionsOf(mode_t m, mode_t def) {
+    return S_ISREG(m) ? (m & 07777) : def;
 }
 
 }  // namespace
@@ -281,10 +420,11 @@ TInstallOutcome InstallFiles(const fs::path& appPath, const fs::path& updatePath
     // All or nothing: every destination is checked before the first copy, and a copy that still
     // fails takes the earlier ones back, so the program folder is either old or new, never mixed.
     for (const std::string& dest : dests) {
-        if (std::string why = checkDestination(appPath, updatePath, dest); !why.empty()) {
+        if (TRefusal r = checkDestination(appPath, updatePath, dest); !r.why.empty()) {
             outcome.ok = false;
             outcome.failedDest = dest;
-            outcome.error = why;
+            outcome.error = r.why;
+            outcome.failure = r.kind;
             return outcome;
         }
     }
@@ -294,47 +434,52 @@ TInstallOutcome InstallFiles(const fs::path& appPath, const fs::path& updatePath
         TInstalledStep step;
         try {
             const fs::path src = platform::resolvePath(updatePath, dest);
-            const fs::path dst = platform::resolvePath(appPath, dest);
-            step.dst = dst;
-            fs::path modeFrom;
-            std::error_code ec;
+            const auto [folderRel, name] = splitBelow(appPath, dest);
+            // Opened once: every change of this file is made in this very folder, wherever links
+            // on the way might be turned meanwhile.
+            step.folder = std::make_shared<TUpdateFolder>(appPath, folderRel, TUpdateFolder::TOpen::Create);
+            step.name = name;
+            const int fd = step.folder->Fd();
+            mode_t mode = 0644;
             if (platform::equalsIgnoreAsciiCase(dest, selfName)) {
                 // The running program's file is moved aside, not overwritten.
-                fs::path old = dst;
-                old += ".tmp";
-                fs::remove(old, ec);
-                fs::rename(dst, old, ec);
-                if (!ec) {
-                    modeFrom = old;
+                const std::string old = name + ".tmp";
+                step.folder->Remove(old);
+                if (::renameat(fd, name.c_str(), fd, old.c_str()) == 0) {
+                    mode = permissionsOf(step.folder->ModeOf(old), mode);
                     step.movedTo = old;
                 }
-            } else if (fs::exists(dst, ec)) {
+            } else if (const mode_t existing = step.folder->ModeOf(name)) {
                 // The replaced file stays under another name until the whole install has gone in.
-                fs::path backup = dst;
-                backup += backupSuffix;
-                fs::remove(backup, ec);
-                if (::link(dst.c_str(), backup.c_str()) != 0) ReplaceFile(dst, backup);
+                mode = permissionsOf(existing, mode);
+                const std::string backup = name + backupSuffix;
+                step.folder->Remove(backup);
+                if (::linkat(fd, name.c_str(), fd, backup.c_str(), 0) != 0) {
+                    TFd old(step.folder->OpenRead(name));
+                    copyInto(old.fd, step.folder->Path() / name, *step.folder, backup, mode);
+                }
                 step.backup = backup;
             }
-            ReplaceFile(src, dst, modeFrom);
+            ReplaceFile(src, *step.folder, name, mode);
             done.push_back(step);
         } catch (const std::exception& e) {
             // This destination is as it was (ReplaceFile leaves it untouched): only what was set
             // aside for it goes back, then the earlier ones are undone.
-            std::error_code ec;
-            if (!step.backup.empty()) fs::remove(step.backup, ec);
-            if (!step.movedTo.empty()) fs::rename(step.movedTo, step.dst, ec);
+            if (step.folder) {
+                const int fd = step.folder->Fd();
+                if (!step.backup.empty()) step.folder->Remove(step.backup);
+                if (!step.movedTo.empty()) ::renameat(fd, step.movedTo.c_str(), fd, step.name.c_str());
+            }
             undo(done);
             outcome.ok = false;
             outcome.failedDest = dest;
             outcome.error = std::string(e.what()) + "; the files installed before it were restored";
+            if (const auto* f = dynamic_cast<const EUpdateFileError*>(&e)) outcome.failure = f->Kind();
             return outcome;
         }
     }
-    for (const auto& step : done) {
-        std::error_code ec;
-        if (!step.backup.empty()) fs::remove(step.backup, ec);
-    }
+    for (const auto& step : done)
+        if (!step.backup.empty()) step.folder->Remove(step.backup);
     if (installed)
         for (const std::string& dest : dests) installed(dest);
     return outcome;

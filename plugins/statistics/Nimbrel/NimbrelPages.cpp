@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 #include <cmath>
 
 namespace nimbrel {
@@ -192,6 +193,29 @@ QString WithCharsetDeclaration(const QString& AHtml) {
         return s;
     }
     return QStringLiteral("<meta charset=\"utf-8\">") + AHtml;
+}
+
+QString LoadFailedPage(const QString& AAddress, const QString& AReason) {
+    const QUrl url(AAddress);
+    const QString scheme = url.scheme().toLower();
+    const bool linkable =
+        url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                          scheme == QLatin1String("file"));
+    QString retry;
+    if (linkable)
+        retry = QStringLiteral("<p><a id=\"retry\" href=\"%1\">重试</a></p>")
+                    .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped());
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+               "<style>body{background:#181818;color:#d8d8d8;font-family:sans-serif;font-size:15px;"
+               "margin:0;padding:60px 80px}h1{color:#e8c04a;font-size:22px;font-weight:normal}"
+               ".address{color:#ffffff;word-break:break-all}.reason{color:#a0a0a0}"
+               "a{color:#e8c04a;font-size:16px}</style></head>\n<body><h1>%1</h1>\n"
+               "<p>这一页无法从下面的地址载入：</p>\n<p class=\"address\">%2</p>\n"
+               "<p class=\"reason\">原因：%3</p>\n"
+               "<p>请检查网络连接和信息站点的地址（Config/Marrowby.ini），然后重试。</p>\n%4"
+               "</body></html>\n")
+        .arg(QString::fromUtf8(C_LoadFailedTitle), AAddress.toHtmlEscaped(), AReason.toHtmlEscaped(), retry);
 }
 
 }  // namespace nimbrel

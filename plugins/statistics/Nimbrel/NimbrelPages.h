@@ -50,6 +50,13 @@ QString FillWelcome2(const QString& ATemplate, const QString& AReply);
 // The nine module codes of the second welcome page, in the order their leftovers are emptied.
 extern const char* const C_WelcomeModules[9];
 
+// The terminal's own page for a page that could not be loaded: it says so in Chinese, names the
+// address and the reason, and offers "重试", a link to the address (only for http, https and
+// file addresses; others get no link). Everything taken in is escaped.
+QString LoadFailedPage(const QString& AAddress, const QString& AReason);
+// The title of that page.
+inline constexpr const char* C_LoadFailedTitle = "页面无法打开";
+
 // The page as it is written to disk: a UTF-8 charset declaration first unless the page already
 // declares one.
 QString WithCharsetDeclaration(const QString& AHtml);

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
@@ -25,6 +26,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 
 TWebForm* WebForm = nullptr;
 TWebForm* fmWelcome = nullptr;
@@ -107,6 +109,7 @@ TWebForm::TWebForm(QWidget* AOwner) : TPluginForm(AOwner) {
     wb1 = new QWebEngineView(this);
     wb1->setPage(new TWebPage(this, wb1));
     FLocalGuard = new TLocalPageGuard(this);
+    ShowOwnPageOnLoadFailure(wb1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(3, 3, 3, 3);
     lay->addWidget(wb1);
@@ -132,6 +135,81 @@ void TWebForm::Browse(const QUrl& AUrl) {
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     wb1->page()->setUrlRequestInterceptor(local ? FLocalGuard : nullptr);
     wb1->setUrl(AUrl);
+}
+
+QString LoadFailureReason(QWebEngineLoadingInfo::ErrorDomain ADomain, int ACode) {
+    QString reason;
+    switch (ACode) {  // Chromium's network error numbers
+        case -105:
+        case -137:
+            reason = QString::fromUtf8("找不到服务器的地址");
+            break;
+        case -102:
+            reason = QString::fromUtf8("服务器拒绝了连接");
+            break;
+        case -7:
+        case -118:
+            reason = QString::fromUtf8("连接超时");
+            break;
+        case -106:
+            reason = QString::fromUtf8("网络未连接");
+            break;
+        case -101:
+        case -100:
+        case -324:
+            reason = QString::fromUtf8("连接被服务器中断");
+            break;
+        case -130:
+        case -111:
+        case -115:
+            reason = QString::fromUtf8("代理服务器无法连接");
+            break;
+        default:
+            break;
+    }
+    if (reason.isEmpty()) {
+        switch (ADomain) {
+            case QWebEngineLoadingInfo::CertificateErrorDomain:
+                reason = QString::fromUtf8("服务器的证书无效");
+                break;
+            case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+                return QString::fromUtf8("服务器回答 HTTP %1").arg(ACode);
+            case QWebEngineLoadingInfo::DnsErrorDomain:
+                reason = QString::fromUtf8("找不到服务器的地址");
+                break;
+            case QWebEngineLoadingInfo::ConnectionErrorDomain:
+                reason = QString::fromUtf8("无法连接服务器");
+                break;
+            default:
+                reason = QString::fromUtf8("页面载入失败");
+                break;
+        }
+    }
+    return reason + QString::fromUtf8("（错误代码 %1）").arg(ACode);
+}
+
+void ShowOwnPageOnLoadFailure(QWebEngineView* AView) {
+    if (!AView) return;
+    QWebEnginePage* page = AView->page();
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    QObject::connect(
+        page, &QWebEnginePage::loadingChanged, AView, [AView, page](const QWebEngineLoadingInfo& info) {
+            constexpr int kAborted = -3;  // another load took this one's place
+            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted)
+                return;
+            const QString address = info.url().toString();
+            const QString reason = LoadFailureReason(info.errorDomain(), info.errorCode());
+            FrameworkLog("web page: " + address.toStdString() + " could not be loaded (" +
+                         info.errorString().toStdString() + ", " + std::to_string(info.errorCode()) +
+                         "): the terminal's page says so");
+            // Not inside the browser's own report of the failed load.
+            QMetaObject::invokeMethod(
+                AView,
+                [AView, page, address, reason] {
+                    if (AView->page() == page) page->setHtml(nimbrel::LoadFailedPage(address, reason));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 QString WebPageFolder() {
@@ -201,10 +279,7 @@ QString InfoSitePageUrl(const QString& APath) {
 }
 
 QString DailyWebToken(const QDate& ADay) {
-    const QSettings ini(GetAppPath() + QStringLiteral("Config/Marrowby.ini"), QSettings::IniFormat);
-    const QString prefix = ini.value(QStringLiteral("Web/TokenPrefix")).toString().trimmed();
-    SetWebKeyPrefix(prefix.isEmpty() ? QString::fromLatin1(C_DEFAULT_WEB_KEY_PREFIX) : prefix);
-    return GetWebKey(ADay);
+    return GetWebKeyOfSetting(ADay);
 }
 
 QString DailyWebToken() {

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include "ArticleCommands.h"
 
+#include <QWebEngineLoadingInfo>
+
 class QWebEngineView;
 class QWebEngineUrlRequestInterceptor;
 
@@ -35,6 +37,14 @@ public:
 private:
     QWebEngineUrlRequestInterceptor* FLocalGuard = nullptr;
 };
+
+// Every web view of the terminal shows its own page where a page cannot be loaded, never the
+// browser's: the browser's error page is switched off, and a failed load of the main page is
+// replaced by nimbrel::LoadFailedPage (the address, the reason, a retry link) and logged. A load
+// that another one cut short is no failure. Call it once the view has its page.
+void ShowOwnPageOnLoadFailure(QWebEngineView* AView);
+// The reason in the words of that page.
+QString LoadFailureReason(QWebEngineLoadingInfo::ErrorDomain ADomain, int ACode);
 
 // Makes the window of a ShowWeb call (nullptr: a plain TWebForm).
 using TWebFormFactory = TWebForm* (*)(TWebForm*& AVar);
@@ -78,8 +88,8 @@ void SetInfoSiteUrl(const QUrl& AUrl);
 // site's address with exactly one "/" between it and the path.
 QString InfoSitePageUrl(const QString& APath);
 
-// The daily web token of ADay (GetWebKey) with the prefix of the setting Web/TokenPrefix of
-// Config/Marrowby.ini; the built-in prefix when the setting is unset. Every web page that carries
-// the token takes it from here, so one setting serves them all.
+// The daily web token of ADay with the prefix of the setting Web/TokenPrefix of
+// Config/Marrowby.ini; the built-in prefix when the setting is unset (GetWebKeyOfSetting, which the
+// home page of the main program takes too).
 QString DailyWebToken(const QDate& ADay);
 QString DailyWebToken();  // today, local time

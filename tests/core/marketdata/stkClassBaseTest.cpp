@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "testUtil.h"
+#include "threadWait.h"
+#include "waitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -103,12 +105,15 @@ TEST(stkObject, ReadInsideWriteEndsInTheRightOrder) {
     });
     r.join();
     EXPECT_TRUE(readerIn);
+    std::atomic<pid_t> writer{0};
     std::thread w([&] {
+        writer = testsupport::currentThreadId();
         o.LockWrite();
         writerIn = true;
         o.UnlockWrite();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(eventually([&] { return writer.load() != 0; }));
+    ASSERT_TRUE(testsupport::eventuallyWaitsOn(writer, &o, sizeof o));  // asleep on the object's lock
     EXPECT_FALSE(writerIn);
     o.UnlockRead();
     w.join();

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "stkVoskHisFile.h"
 #include "storeTestUtil.h"
 #include "testUtil.h"
@@ -100,6 +105,120 @@ TEST(ClientStore, QuotesBecomeBarsOnlyAfterAClose) {
     EXPECT_EQ(+got.Date, 20240105u);
     EXPECT_EQ(+got.Time, 93100u);
     EXPECT_EQ(float(got.Close), 11.0f);
+}
+
+// A store whose companions of the code table (minutes, quotes, big-order totals and minutes) do
+// not carry the table's day and count, whatever made them so, has them set up again from the
+// table when it opens; one log line each. A companion that follows the table keeps its bytes.
+TEST(ClientStore, CompanionsThatDoNotFollowTheCodeTableAreSetUpAgainWhenItOpens) {
+    static std::vector<std::string> lines;
+    struct Capture {
+        Capture() {
+            bufferfile::SetBuffFileLogProc([](std::string_view t) { lines.emplace_back(t); });
+        }
+        ~Capture() { bufferfile::SetBuffFileLogProc(nullptr); }
+    } capture;
+    constexpr uint32_t kDay = 20240105;
+    const std::vector<const char*> codes = {"600000", "600004", "601318"};
+    struct File {
+        const char* name;
+        size_t record;
+    } files[] = {{"Minute.dat", sizeof(TstkMinuteDatas)},
+                 {"Detail.dat", sizeof(TstkDetailClientRec)},
+                 {"IlvoDetail.dat", sizeof(TstkIlvoRealtime)},
+                 {"IlvoMinute.dat", sizeof(TstkIlvoDataMinuteDatas)}};
+    // What a companion may hold after a kill, a damage or an older program.
+    using Damage = std::function<void(const fs::path&, size_t)>;
+    auto setHead = [](const fs::path& p, auto change) {
+        std::vector<uint8_t> b = readBytes(p);
+        TstkDataHeaderFull h;
+        std::memcpy(&h, b.data(), sizeof h);
+        change(h);
+        std::memcpy(b.data(), &h, sizeof h);
+        writeBytes(p, b);
+    };
+    struct Case {
+        const char* name;
+        Damage damage;
+        bool setUp, setAside;
+    } cases[] = {
+        {"follows", [](const fs::path&, size_t) {}, false, false},
+        {"missing", [](const fs::path& p, size_t) { fs::remove(p); }, true, false},
+        {"empty", [](const fs::path& p, size_t) { writeBytes(p, {}); }, true, false},
+        {"all-zero header",
+         [](const fs::path& p, size_t rec) { writeBytes(p, std::vector<uint8_t>(149 + 3 * rec)); }, true,
+         false},
+        {"yesterday's list",
+         [&](const fs::path& p, size_t) { setHead(p, [](TstkDataHeaderFull& h) { h.Date = kDay - 1; }); },
+         true, false},
+        {"another count",
+         [](const fs::path& p, size_t rec) {
+             writeBytes(p, concat(header(1, 2, uint32_t(rec), 1, kDay)));
+             std::vector<uint8_t> b = readBytes(p);
+             b.resize(149 + 2 * rec);
+             writeBytes(p, b);
+         },
+         true, false},
+        {"cut short",
+         [](const fs::path& p, size_t rec) {
+             std::vector<uint8_t> b = readBytes(p);
+             b.resize(149 + rec);
+             writeBytes(p, b);
+         },
+         true, true},
+    };
+    for (const File& f : files)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+            testutil::TempDir dir;
+            const std::string base = dir.path().string() + "/";
+            {
+                TClientFileManater sh(1, TClientStorePaths::ForMarket(1, base));
+                {
+                    auto* t = sh.CodeName();
+                    TWriteLock<TBufferFile_CodeNameEx> lock(*t);
+                    t->SetRecordCount(int(codes.size()));
+                    for (size_t i = 0; i < codes.size(); ++i) t->Buff(int(i)) = codeName(codes[i]);
+                    t->WriteBuffer();
+                    t->WriteHead(kDay, 91500, 45296.25, false);
+                    t->BuildIndex(true);
+                }
+                EXPECT_EQ(sh.SetUpCodeList(sh.CodeName()->Buff().data(), 3, kDay, 45296.25, "test"), 4);
+                ASSERT_TRUE(sh.WriteDetail(false, kDay, 93000, [] {
+                    TstkDetailRec q{};
+                    q.Code = "600004";
+                    q.Close = 7.5f;
+                    return q;
+                }()));
+            }
+            const fs::path file = dir.path() / "data/sh" / f.name;
+            const std::vector<uint8_t> before = readBytes(file);
+            c.damage(file, f.record);
+            lines.clear();
+            TClientFileManater sh(1, TClientStorePaths::ForMarket(1, base));
+
+            int setUp = 0;
+            for (const std::string& l : lines)
+                if (l.find("set up for the code list") != std::string::npos) {
+                    ++setUp;
+                    EXPECT_NE(l.find(f.name), std::string::npos) << l;
+                }
+            EXPECT_EQ(setUp, c.setUp ? 1 : 0);
+            EXPECT_EQ(fs::exists(file.string() + ".bad"), c.setAside);
+            for (const File& g : files) {
+                const std::vector<uint8_t> b = readBytes(dir.path() / "data/sh" / g.name);
+                ASSERT_EQ(b.size(), 149 + 3 * g.record) << g.name;
+                TstkDataHeaderFull h;
+                std::memcpy(&h, b.data(), sizeof h);
+                EXPECT_EQ(+h.Date, kDay) << g.name;
+                EXPECT_EQ(+h.Count, 3u) << g.name;
+                EXPECT_EQ(+h.Len, 3 * g.record) << g.name;
+            }
+            if (!c.setUp) EXPECT_EQ(readBytes(file), before);
+            // Every code of the day has its quote record again.
+            TReadLock<TBufferFile_ClientDetail> lock(*sh.Detail());
+            for (const char* code : codes) EXPECT_NE(sh.Index()->Lookup(code, qiDetail), nullptr) << code;
+        }
 }
 
 TEST(SectorStore, OpensFromAnEmptyFolderAndTakesACodeNameReply) {

@@ -1,4 +1,5 @@
 #include "LogUtils.h"
+#include "UnwritableReport.h"
 
 #include "messageCapture.h"
 
@@ -52,14 +53,15 @@ struct Event {
 
 }  // namespace
 
-TEST_F(TLogSystemTest, WritesStampTabAndGbkTextWithCrLfIntoTheDaysFile) {
+// The files are for people on Linux: UTF-8 text, LF line ends, the texts as the system has them.
+TEST_F(TLogSystemTest, WritesStampTabAndUtf8TextWithLfIntoTheDaysFile) {
     auto log = makeLog();
     EXPECT_FALSE(fs::exists(dayFile()));  // nothing is opened before the first entry
     log->AddLog(QStringLiteral("中文 x"), true, true, false);
     log->AddLog(QStringLiteral("系统提示"), true, true, false);
     EXPECT_EQ(log->GetLogFileName(), dayFile());
-    EXPECT_EQ(readBytes(dayFile()),
-              kStamp + "\t\xD6\xD0\xCE\xC4 x\r\n" + kStamp + "\t\xCF\xB5\xCD\xB3\xCC\xE1\xCA\xBE\r\n");
+    EXPECT_EQ(readBytes(dayFile()), kStamp + "\t\xE4\xB8\xAD\xE6\x96\x87 x\n" + kStamp +
+                                        "\t\xE7\xB3\xBB\xE7\xBB\x9F\xE6\x8F\x90\xE7\xA4\xBA\n");
 }
 
 TEST_F(TLogSystemTest, FlagsControlStampAndLineEnd) {
@@ -68,7 +70,7 @@ TEST_F(TLogSystemTest, FlagsControlStampAndLineEnd) {
     EXPECT_EQ(readBytes(dayFile()), "x");  // just the one byte
     log->AddLog(QStringLiteral("y"), false, true, false);
     log->AddEof();
-    EXPECT_EQ(readBytes(dayFile()), "xy\r\n\r\r\n");
+    EXPECT_EQ(readBytes(dayFile()), "xy\n\n");  // the end of file ends the open line
 }
 
 TEST_F(TLogSystemTest, FixedEntriesWriteTheirTextsAndReturnTheirResults) {
@@ -88,11 +90,11 @@ TEST_F(TLogSystemTest, FixedEntriesWriteTheirTextsAndReturnTheirResults) {
         {[&] { return log->AddLogTrue_Fail(true, QStringLiteral("a")); }, true, kStamp + "\tFail:a", true},
         {[&] { return log->AddLogTrue_Fail(false, QStringLiteral("a")); }, false, kStamp + "\tOk:a", true},
         {[&] { return log->AddLogOk(); }, true, kStamp + "\tOk", false},
-        {[&] { return log->AddLogFail(); }, false, "Fail\r\n", true},
+        {[&] { return log->AddLogFail(); }, false, "Fail\n", true},
         {[&] { return log->AddLog(true, QStringLiteral("T"), QStringLiteral("F"), false, true); }, true,
-         "T\r\n", true},
+         "T\n", true},
         {[&] { return log->AddLog(false, QStringLiteral("T"), QStringLiteral("F"), false, true); }, false,
-         "F\r\n", true},
+         "F\n", true},
     };
     std::string expected;
     for (const Case& c : cases) {
@@ -122,12 +124,31 @@ TEST_F(TLogSystemTest, EventGetsStampedTextWithoutLineEndAndFiresSuppressedOnlyI
     EXPECT_EQ(events[1].info, QStringLiteral("three"));
 }
 
+// A log that cannot be written (its folder cannot be made: a file stands in its place) says so
+// once, with the place, however many entries come; every entry goes on trying, and the first
+// one that can be written is.
+TEST_F(TLogSystemTest, UnwritableLogIsSaidOnceWithItsPlace) {
+    ResetUnwritableReports();
+    std::ofstream(base / "Log") << "not a folder";
+    auto log = makeLog();
+    for (int i = 0; i < 44; ++i) log->AddLog(QStringLiteral("entry %1").arg(i), true, true, false);
+    const QStringList said = UnwritableReports();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("无法写入日志: "))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString::fromStdString(dayFile().string()))) << said[0].toStdString();
+    fs::remove(base / "Log");
+    log->AddLog(QStringLiteral("kept"), false, true, false);
+    EXPECT_EQ(readBytes(dayFile()), "kept\n");
+    EXPECT_EQ(UnwritableReports().size(), 1);
+    ResetUnwritableReports();
+}
+
 TEST_F(TLogSystemTest, FailingEventHandlerIsDroppedAndTheEntryKept) {
     auto log = makeLog();
     log->SetOnAddLog(
         [](TLogSystem*, int, const QDateTime&, const QString&) { throw std::runtime_error("boom"); });
     EXPECT_NO_THROW(log->AddLog(QStringLiteral("kept"), false, true, false));
-    EXPECT_EQ(readBytes(dayFile()), "kept\r\n");
+    EXPECT_EQ(readBytes(dayFile()), "kept\n");
 }
 
 TEST_F(TLogSystemTest, TypedEntryStartsWithTheLittleEndianTypeId) {
@@ -138,8 +159,9 @@ TEST_F(TLogSystemTest, TypedEntryStartsWithTheLittleEndianTypeId) {
     });
     log->AddLogTyped(0x01020304, QStringLiteral("中文"));
     log->AddLogTyped(-2, QStringLiteral("b"));
-    EXPECT_EQ(readBytes(dayFile()), std::string("\x04\x03\x02\x01") + kStamp + " | \xD6\xD0\xCE\xC4\r\n" +
-                                        "\xFE\xFF\xFF\xFF" + kStamp + " | b\r\n");
+    EXPECT_EQ(readBytes(dayFile()), std::string("\x04\x03\x02\x01") + kStamp +
+                                        " | \xE4\xB8\xAD\xE6\x96\x87\n" + "\xFE\xFF\xFF\xFF" + kStamp +
+                                        " | b\n");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, 0x01020304);
     EXPECT_EQ(events[0].info, QStringLiteral("中文"));  // the bare text, no stamp
@@ -157,12 +179,12 @@ TEST_F(TLogSystemTest, EntriesAcrossMidnightGoToTwoFilesAndTheFirstIsReleased) {
     log->AddLog(QStringLiteral("before"), true, true, false);
     now = QDateTime(QDate(2024, 1, 6), QTime(0, 0, 0));
     log->AddLog(QStringLiteral("after"), true, true, false);
-    EXPECT_EQ(readBytes(dayFile("20240105.log")), "2024-01-05 23:59:59\tbefore\r\n");
-    EXPECT_EQ(readBytes(dayFile("20240106.log")), "2024-01-06 00:00:00\tafter\r\n");
+    EXPECT_EQ(readBytes(dayFile("20240105.log")), "2024-01-05 23:59:59\tbefore\n");
+    EXPECT_EQ(readBytes(dayFile("20240106.log")), "2024-01-06 00:00:00\tafter\n");
     // An exclusive log can open the first file again only when the first log has let it go.
     auto other = makeLog(true, QDateTime(QDate(2024, 1, 5), QTime(12, 0, 0)));
     other->AddLog(QStringLiteral("other"), false, true, false);
-    EXPECT_EQ(readBytes(dayFile("20240105.log")), "2024-01-05 23:59:59\tbefore\r\nother\r\n");
+    EXPECT_EQ(readBytes(dayFile("20240105.log")), "2024-01-05 23:59:59\tbefore\nother\n");
 }
 
 TEST_F(TLogSystemTest, ExclusiveLogKeepsOthersOutWithoutThrowingAndTheyRetryLater) {
@@ -173,11 +195,11 @@ TEST_F(TLogSystemTest, ExclusiveLogKeepsOthersOutWithoutThrowingAndTheyRetryLate
     first->AddLog(QStringLiteral("first"), false, true, false);
     EXPECT_NO_THROW(second->AddLog(QStringLiteral("second"), false, true, false));
     EXPECT_NO_THROW(shared->AddLog(QStringLiteral("shared"), false, true, false));
-    EXPECT_EQ(readBytes(dayFile()), "first\r\n");
+    EXPECT_EQ(readBytes(dayFile()), "first\n");
     EXPECT_FALSE(capture.messages().empty());
     first.reset();
     second->AddLog(QStringLiteral("second again"), false, true, false);
-    EXPECT_EQ(readBytes(dayFile()), "first\r\nsecond again\r\n");
+    EXPECT_EQ(readBytes(dayFile()), "first\nsecond again\n");
 }
 
 TEST_F(TLogSystemTest, NonExclusiveLogsShareTheDaysFile) {
@@ -186,7 +208,7 @@ TEST_F(TLogSystemTest, NonExclusiveLogsShareTheDaysFile) {
     a->AddLog(QStringLiteral("a"), false, true, false);
     b->AddLog(QStringLiteral("b"), false, true, false);
     a->AddLog(QStringLiteral("a"), false, true, false);
-    EXPECT_EQ(readBytes(dayFile()), "a\r\nb\r\na\r\n");
+    EXPECT_EQ(readBytes(dayFile()), "a\nb\na\n");
 }
 
 TEST_F(TLogSystemTest, UsesAnExistingLogFolderOfAnotherSpelling) {
@@ -198,14 +220,15 @@ TEST_F(TLogSystemTest, UsesAnExistingLogFolderOfAnotherSpelling) {
 }
 
 TEST_F(TLogSystemTest, UnusableFolderLosesEntriesWithoutThrowing) {
+    ResetUnwritableReports();
     std::ofstream(base / "Log") << "a file where the folder should be";
-    MessageCapture capture("velmora.log");
     std::unique_ptr<TLogSystem> log;
     ASSERT_NO_THROW(log = makeLog());
     EXPECT_NO_THROW(log->AddLog(QStringLiteral("lost"), true, true, false));
     EXPECT_NO_THROW(log->AddLogTyped(3, QStringLiteral("lost")));
     EXPECT_EQ(log->GetLogSize(), 0);
-    EXPECT_FALSE(capture.messages().empty());
+    EXPECT_EQ(UnwritableReports().size(), 1);  // said, once
+    ResetUnwritableReports();
 }
 
 TEST_F(TLogSystemTest, ReadLogAndSizeSeeTheOpenFileOnly) {
@@ -214,12 +237,12 @@ TEST_F(TLogSystemTest, ReadLogAndSizeSeeTheOpenFileOnly) {
     EXPECT_EQ(log->GetLogSize(), 0);
     EXPECT_FALSE(log->ReadLog(buf, 1));  // no file opened yet
     log->AddLog(QStringLiteral("hello"), false, true, false);
-    EXPECT_EQ(log->GetLogSize(), 7);
-    ASSERT_TRUE(log->ReadLog(buf, 7));
-    EXPECT_EQ(std::string(buf, 7), "hello\r\n");
-    EXPECT_FALSE(log->ReadLog(buf, 8));                     // more than the file holds
+    EXPECT_EQ(log->GetLogSize(), 6);
+    ASSERT_TRUE(log->ReadLog(buf, 6));
+    EXPECT_EQ(std::string(buf, 6), "hello\n");
+    EXPECT_FALSE(log->ReadLog(buf, 7));                     // more than the file holds
     log->AddLog(QStringLiteral("!"), false, false, false);  // still appended at the end
-    EXPECT_EQ(readBytes(dayFile()), "hello\r\n!");
+    EXPECT_EQ(readBytes(dayFile()), "hello\n!");
 }
 
 TEST_F(TLogSystemTest, EntriesFromSeveralThreadsNeverInterleave) {
@@ -238,12 +261,12 @@ TEST_F(TLogSystemTest, EntriesFromSeveralThreadsNeverInterleave) {
     std::size_t pos = 0;
     int lines = 0;
     std::string tail;
-    for (int k = 0; k < 40; ++k) tail += "\xD6\xD0";
+    for (int k = 0; k < 40; ++k) tail += "\xE4\xB8\xAD";
     while (pos < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", pos);
+        std::size_t end = bytes.find('\n', pos);
         ASSERT_NE(end, std::string::npos);
         std::string line = bytes.substr(pos, end - pos);
-        pos = end + 2;
+        pos = end + 1;
         ASSERT_GT(line.size(), 20u);
         EXPECT_EQ(line[19], '\t');
         int t = -1, i = -1;

@@ -1,6 +1,7 @@
 #include "ThreadClass.h"
 
 #include "messageCapture.h"
+#include "threadWait.h"
 #include "waitUntil.h"
 
 #include <gtest/gtest.h>
@@ -130,10 +131,12 @@ TEST(TThreadTimer, FirstPassAtOnceThenOnePassPerRealInterval) {
 }
 
 TEST(TThreadTimer, CreatedSuspendedRunsNothingUntilStarted) {
+    const auto before = testsupport::threadsOfThisProcess();
     TThreadTimer timer(true);
     std::atomic<int> calls{0};
     timer.SetOnTimer([&](TThreadTimer*) { calls++; });
-    std::this_thread::sleep_for(100ms);
+    // No thread of its own yet: nothing can make a pass, however long it is left.
+    EXPECT_EQ(testsupport::threadsOfThisProcess(), before);
     EXPECT_EQ(calls.load(), 0);
     timer.Resume();  // starts a thread created suspended
     EXPECT_TRUE(eventually([&] { return calls.load() == 1; }));
@@ -176,12 +179,16 @@ TEST(TThreadTimer, TerminateDuringTheHandlerMakesNoFurtherCall) {
 TEST(TThreadTimer, PauseFromTheHandlerHoldsBeforeTheNextPassAndResumeContinues) {
     CountingTimer timer;
     std::atomic<int> calls{0};
+    std::atomic<pid_t> worker{0};
     timer.SetOnTimer([&](TThreadTimer* sender) {
+        worker = testsupport::currentThreadId();
         if (++calls == 3) sender->Suspend();
     });
     timer.Start();
     ASSERT_TRUE(eventually([&] { return calls.load() == 3; }));
-    std::this_thread::sleep_for(200ms);  // unpaused, the no-time slices would make thousands of passes
+    // Unpaused, the no-time slices would make thousands of passes; the thread asleep on the
+    // timer's own wait is held by the pause.
+    ASSERT_TRUE(testsupport::eventuallyWaitsOn(worker, &timer, sizeof timer));
     EXPECT_EQ(calls.load(), 3);
     EXPECT_TRUE(timer.Suspended());
     timer.Resume();
@@ -191,15 +198,22 @@ TEST(TThreadTimer, PauseFromTheHandlerHoldsBeforeTheNextPassAndResumeContinues) 
 TEST(TThreadTimer, PauseFromAnotherThreadStopsThePassesAndTerminateStillEnds) {
     CountingTimer timer;
     std::atomic<int> calls{0};
-    timer.SetOnTimer([&](TThreadTimer*) { calls++; });
+    std::atomic<pid_t> worker{0};
+    timer.SetOnTimer([&](TThreadTimer*) {
+        worker = testsupport::currentThreadId();
+        calls++;
+    });
     timer.Start();
     ASSERT_TRUE(eventually([&] { return calls.load() >= 10; }));
     timer.Suspend();
     // A pass in flight (counted already) finishes, and one that got past its pause check just
-    // before Suspend may still run; none after that, however long the thread is left.
+    // before Suspend may still run; none after that: the thread goes to sleep on the pause.
     const int paused = calls.load();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_LE(calls.load(), paused + 1);
+    ASSERT_TRUE(testsupport::eventuallyWaitsOn(worker, &timer, sizeof timer));
+    const int asleep = calls.load();
+    EXPECT_LE(asleep, paused + 1);
+    ASSERT_TRUE(testsupport::waitsOn(worker, &timer, sizeof timer));
+    EXPECT_EQ(calls.load(), asleep);
     timer.Terminate();  // a paused timer still ends
     timer.WaitFor();
     EXPECT_TRUE(timer.Finished());
@@ -326,11 +340,14 @@ TEST(TMREWStringList, ReadersShareTheLockAndAWriterWaitsForThemToLeave) {
     reading.get_future().wait();
     EXPECT_EQ(list.IndexOfName_Safe(QStringLiteral("A")), 0);  // a second reader gets in
     std::atomic<bool> added{false};
+    std::atomic<pid_t> writerId{0};
     std::thread writer([&] {
+        writerId = testsupport::currentThreadId();
         list.Add_Safe(QStringLiteral("b=2"));
         added = true;
     });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return writerId.load() != 0; }));
+    ASSERT_TRUE(testsupport::eventuallyWaitsOn(writerId, &list, sizeof list));  // on the list's lock
     EXPECT_FALSE(added.load());
     leave.set_value();
     reader.join();

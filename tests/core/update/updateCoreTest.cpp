@@ -13,11 +13,13 @@
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include <sstream>
+#include <stdexcept>
 #include "testDir.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +40,17 @@ std::string run(const std::string& cmd) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// A zlib stream of the bytes, made by zlib itself.
+std::string zlibOf(const std::string& data, int level) {
+    uLongf len = compressBound(uLong(data.size()));
+    std::string z(len, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), level) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    z.resize(len);
+    return z;
 }
 
 std::string FileMD5Of(const std::string& d) {
@@ -150,14 +163,12 @@ TEST_F(TempDir, FileMd5AgreesWithMd5sum) {
 
 TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
     const std::string data = std::string(5 << 20, 'q') + "end";
-    uLongf len = compressBound(uLong(data.size()));
-    std::string z(len, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
-                        uLong(data.size()), 6),
-              Z_OK);
-    z.resize(len);
+    const std::string z = zlibOf(data, 6);
     writeFile(dir / "ok.z", z);
-    EXPECT_EQ(InflateFile(dir / "ok.z", dir / "out" / "ok.bin", 6 << 20), FileMD5Of(data));
+    {
+        TUpdateFolder out(dir, "out", TUpdateFolder::TOpen::Create);
+        EXPECT_EQ(InflateFile(dir / "ok.z", out, "ok.bin", 6 << 20), FileMD5Of(data));
+    }
     EXPECT_EQ(readWholeFile(dir / "out" / "ok.bin"), data);
 
     writeFile(dir / "keep.bin", "old content");
@@ -174,13 +185,122 @@ TEST_F(TempDir, InflateWritesOnlyACompleteStreamWithinTheCap) {
         {"raw deflate", z.substr(2), 6 << 20},
         {"empty", "", 6 << 20},
     };
+    TUpdateFolder here(dir, "", TUpdateFolder::TOpen::Existing);
     for (const Case& c : cases) {
         writeFile(dir / "bad.z", c.bytes);
-        EXPECT_THROW(InflateFile(dir / "bad.z", dir / "keep.bin", c.cap), EUpdateFileError) << c.what;
+        EXPECT_THROW(InflateFile(dir / "bad.z", here, "keep.bin", c.cap), EUpdateFileError) << c.what;
         EXPECT_EQ(readWholeFile(dir / "keep.bin"), "old content") << c.what;
     }
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
+// The free space is looked at again as the file grows: another writer taking the disk meanwhile
+// stops the stream before the disk runs out, whatever the cap. The file system's answer is stood
+// in for: the space at the start, less what the file holds, less what the other writer took once
+// the file had reached `otherFrom` bytes.
+TEST_F(TempDir, InflateStopsWhereTheDiskWouldRunShortAsTheFileGrows) {
+    const std::string data = std::string(6 << 20, 'r');
+    const std::string z = zlibOf(data, 9);
+    writeFile(dir / "in.z", z);
+    struct Case {
+        const char* what;
+        uint64_t freeAtStart;
+        uint64_t otherFrom, otherTakes;
+        bool inflated;
+        EUpdateFileError::TKind kind;
+    };
+    constexpr uint64_t MiB = 1 << 20;
+    const Case cases[] = {
+        {"room enough", 200 * MiB, 0, 0, true, EUpdateFileError::TKind::Other},
+        {"less than the reserve to start with", 60 * MiB, 0, 0, false, EUpdateFileError::TKind::DiskFull},
+        {"the file itself would eat into the reserve", 68 * MiB, 0, 0, false,
+         EUpdateFileError::TKind::DiskFull},
+        {"another writer takes the room meanwhile", 90 * MiB, 2 * MiB, 30 * MiB, false,
+         EUpdateFileError::TKind::DiskFull},
+    };
+    TUpdateFolder here(dir, "", TUpdateFolder::TOpen::Existing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir / "out.bin", "old content");
+        uint64_t largest = 0;
+        SetFreeDiskSpaceProbe([&](int fd) -> uint64_t {
+            struct stat st {};
+            ::fstat(fd, &st);
+            const uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+            largest = std::max(largest, size);
+            const uint64_t other = c.otherTakes && size >= c.otherFrom ? c.otherTakes : 0;
+            return c.freeAtStart - std::min(c.freeAtStart, size + other);
+        });
+        try {
+            EXPECT_EQ(InflateFile(dir / "in.z", here, "out.bin", 1024 * MiB), FileMD5Of(data));
+            EXPECT_TRUE(c.inflated);
+            EXPECT_EQ(readWholeFile(dir / "out.bin"), data);
+        } catch (const EUpdateFileError& e) {
+            EXPECT_FALSE(c.inflated) << e.what();
+            EXPECT_EQ(e.Kind(), c.kind) << e.what();
+            EXPECT_EQ(readWholeFile(dir / "out.bin"), "old content");
+            // Never into the reserve by its own writing, and stopped within a piece of the other
+            // writer's coming; far below the cap either way.
+            const uint64_t ownRoom = c.freeAtStart > 64 * MiB ? c.freeAtStart - 64 * MiB : 0;
+            EXPECT_LE(largest, c.otherTakes ? c.otherFrom + MiB : ownRoom);
+        }
+        SetFreeDiskSpaceProbe({});
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
+// Folders of the program folder that are links: one that stays inside is followed, one that
+// leads out refuses the whole install; a file that is a link is replaced, never written through.
+TEST_F(TempDir, InstallWritesNothingOutsideTheProgramFolderThroughLinks) {
+    struct Case {
+        const char* what;
+        std::string dest;
+        bool installed;
+        const char* lands;  // below app when installed
+    };
+    const Case cases[] = {
+        {"a folder link inside", "lib/y.so", true, "real-lib/y.so"},
+        {"a folder link out", "plugins/x.so", false, nullptr},
+        {"a folder link out, with folders still to make", "plugins/new/z.so", false, nullptr},
+        {"a folder link out behind an ordinary folder", "data/away/w.dat", false, nullptr},
+        {"a file that is a link out", "readme.txt", true, "readme.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        const fs::path app = dir / "app", upd = dir / "app" / "Update", away = dir / "away";
+        writeFile(upd / c.dest, "new content");
+        writeFile(upd / "a.txt", "new a");
+        writeFile(app / "a.txt", "old a");
+        writeFile(away / "readme.txt", "outside");
+        fs::create_directories(app / "real-lib");
+        fs::create_directory_symlink(app / "real-lib", app / "lib");
+        fs::create_directory_symlink(away, app / "plugins");
+        fs::create_directories(app / "data");
+        fs::create_directory_symlink(away, app / "data" / "away");
+        fs::create_symlink(away / "readme.txt", app / "readme.txt");
+        TInstallOutcome o = InstallFiles(app, upd, {"a.txt", c.dest}, "update", {});
+        EXPECT_EQ(o.ok, c.installed) << o.error;
+        if (c.installed) {
+            EXPECT_EQ(readWholeFile(app / c.lands), "new content");
+            EXPECT_FALSE(fs::is_symlink(app / c.lands));
+            EXPECT_EQ(readWholeFile(app / "a.txt"), "new a");
+        } else {
+            EXPECT_EQ(o.failedDest, c.dest);
+            EXPECT_EQ(o.failure, EUpdateFileError::TKind::Outside) << o.error;
+            EXPECT_EQ(readWholeFile(app / "a.txt"), "old a");
+        }
+        // Nothing outside changed or was added.
+        EXPECT_EQ(readWholeFile(away / "readme.txt"), "outside");
+        size_t entries = 0;
+        for (const auto& e : fs::recursive_directory_iterator(away)) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
+    }
 }
 
 TEST_F(TempDir, InstallReplacesInOrderKeepingModeAndSpelling) {
@@ -436,6 +556,21 @@ TEST_F(PendingUpdate, UnsafeOrUnreadableListTouchesNothingAndKeepsTheMarker) {
     fs::remove(dir / "update" / "download.xml");
     EXPECT_FALSE(ApplyPendingUpdate(dir).applied);
     EXPECT_EQ(versionfile::ReadVersion(dir / "config" / "version.xml"), "V1");
+}
+
+TEST_F(PendingUpdate, WritesNothingThroughAFolderLinkLeadingOut) {
+    const fs::path away = dir.parent_path() / (dir.filename().string() + "-away");
+    fs::create_directories(away);
+    fs::create_directory_symlink(away, dir / "plugins");
+    list("<file dest=\"plugins/x.so\"/><file dest=\"a.txt\"/>");
+    writeFile(dir / "update" / "NewUpdate.dat", "");
+    writeFile(dir / "update" / "plugins" / "x.so", "new x");
+    writeFile(dir / "update" / "a.txt", "new a");
+    TPendingUpdateOutcome o = ApplyPendingUpdate(dir);
+    EXPECT_EQ(o.skipped, (std::vector<std::string>{"plugins/x.so"}));
+    EXPECT_EQ(o.replaced, (std::vector<std::string>{"a.txt"}));
+    EXPECT_TRUE(fs::is_empty(away));
+    fs::remove_all(away);
 }
 
 TEST_F(PendingUpdate, BrokenVersionFileIsReportedAfterTheFiles) {

@@ -5,15 +5,18 @@
 #include <QColor>
 #include <QImage>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 
 #include "JMW_Protocol_Const.h"
 #include "JMW_Protocol_V2.h"
@@ -22,6 +25,7 @@
 #include "marrowbyHarness.h"
 #include "quoteDatabase.h"
 #include "quoteServerProcess.h"
+#include "testDir.h"
 #include "waitUntil.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +223,13 @@ TEST_F(MarrowbyE2E, RefusedUnattendedLoginEndsWithTheReason) {
     const std::string log = ReadLogs(home / "prog");
     EXPECT_NE(log.find("login refused (1): 用户不存在"), std::string::npos) << log;
     EXPECT_NE(log.find("登录失败, 程序结束"), std::string::npos) << log;
+    // The log is for people on Linux: UTF-8 text with LF line ends, the reason readable as it is.
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArray::fromStdString(log));
+    EXPECT_FALSE(utf8.hasError());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("用户不存在")));
+    EXPECT_EQ(log.back(), '\n');
 }
 
 TEST_F(MarrowbyE2E, OpensTheChartWindowOnTheLastViewedStockAndAsksForItsData) {
@@ -279,6 +290,62 @@ TEST_F(MarrowbyE2E, SecondCopyIsRefusedAndTheFirstKeepsRunning) {
     EXPECT_NE(second.StdErr().find("不允许启动多个程序"), std::string::npos) << second.StdErr();
     EXPECT_EQ(::kill(program->Pid(), 0), 0);
     EXPECT_EQ(tap->Connections(), 1);
+}
+
+// A program folder without write rights, run by an ordinary user: what cannot be written is said
+// once each, with its place; the folder is left as it is; the market data of the run is kept in
+// a private folder of its own, where the code table (the names of the tables) arrives, and which
+// goes with the program.
+TEST_F(MarrowbyE2E, ReadOnlyProgramFolderIsSaidOnceAndTheMarketDataKeptForTheRun) {
+    program = std::make_unique<TMarrowbyProcess>();
+    if (::geteuid() == 0) program->RunAs = 65534;  // nobody: root writes anywhere
+    ::chmod(home.c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(home / "prog"))
+        ::chmod(e.path().c_str(),
+                e.is_directory() ? 0555 : (e.path().filename() == "Marrowby" ? 0555 : 0444));
+    ::chmod((home / "prog").c_str(), 0555);
+    std::vector<std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator(home / "prog")) before.push_back(e.path().string());
+
+    program->Start(home / "prog", {"--unattended"}, home);
+    ASSERT_FALSE(program->WaitLine("ready", 30000).empty()) << program->StdErr();
+    // The code table reaches the run's own store.
+    fs::path store;
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::error_code ec;
+            for (const auto& e : fs::recursive_directory_iterator(home / "run", ec))
+                if (e.path().filename() == "CodeNameEx.dat") {
+                    const std::string bytes = readWholeFile(e.path());
+                    static const std::regex code("60[0-9]{4}");
+                    if (std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), code),
+                                      std::sregex_iterator()) >= 20) {
+                        store = e.path();
+                        return true;
+                    }
+                }
+            return false;
+        },
+        std::chrono::milliseconds(30000)))
+        << program->StdErr();
+    const int status = program->Stop(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+
+    const std::string err = program->StdErr();
+    auto count = [&](const std::string& needle) {
+        int n = 0;
+        for (size_t at = err.find(needle); at != std::string::npos; at = err.find(needle, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("无法写入日志: " + (home / "prog").string() + "/Log/"), 1) << err;
+    EXPECT_EQ(count("无法写入行情数据（本次运行只保存在内存中）: " + (home / "prog").string()), 1) << err;
+    EXPECT_EQ(count("cannot open log file"), 0) << err;
+    EXPECT_EQ(count("本地数据无法打开"), 0) << err;
+    std::vector<std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(home / "prog")) after.push_back(e.path().string());
+    EXPECT_EQ(after, before) << "the program folder was written";
+    EXPECT_FALSE(fs::exists(store.parent_path().parent_path().parent_path()))
+        << "the run's store stayed behind";
 }
 
 }  // namespace

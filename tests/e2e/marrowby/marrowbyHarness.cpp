@@ -1,6 +1,7 @@
 #include "marrowbyHarness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "gbkText.h"
 #include "sampleServer.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ std::string ReadLogs(const fs::path& folder) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        all += platform::gbkToUtf8(ss.str());
+        all += ss.str();
     }
     return all;
 }
@@ -67,7 +67,7 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
     for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"})
         fs::copy_file(binDir / lib, folder / lib, copy);
-    // The web-page library, which the program links at load time where it was built.
+    // The program links the web-page library where Qt WebEngine was there to build it.
     if (fs::exists(binDir / "libNimbrel.so"))
         fs::copy_file(binDir / "libNimbrel.so", folder / "libNimbrel.so", copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
@@ -78,6 +78,15 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     WriteServers(folder, port);
 }
 
+void PrepareWholeProgramFolder(const fs::path& folder, const fs::path& binDir, uint16_t port) {
+    PrepareProgramFolder(folder, binDir, port);
+    const auto copy = fs::copy_options::overwrite_existing;
+    for (const auto& e : fs::directory_iterator(binDir))
+        if (e.path().extension() == ".so") fs::copy_file(e.path(), folder / e.path().filename(), copy);
+    if (fs::is_directory(binDir / "skins"))
+        fs::copy(binDir / "skins", folder / "skins", copy | fs::copy_options::recursive);
+}
+
 // ---- the program ----
 
 TMarrowbyProcess::~TMarrowbyProcess() {
@@ -86,9 +95,15 @@ TMarrowbyProcess::~TMarrowbyProcess() {
 }
 
 void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::string>& args,
-                             const fs::path& home) {
+                             const fs::path& home, const std::vector<std::string>& env) {
     fs::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
+    if (RunAs >= 0) {
+        fs::create_directories(home / "cfg");
+        for (const char* own : {"run", "cfg"})
+            if (::chown((home / own).c_str(), uid_t(RunAs), gid_t(RunAs)) != 0)
+                throw std::runtime_error("chown failed");
+    }
     FErrFile = home / "marrowby.stderr";
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -104,11 +119,22 @@ void TMarrowbyProcess::Start(const fs::path& folder, const std::vector<std::stri
         int err = ::open(FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) ::dup2(err, 2);
         ::setpgid(0, 0);
+        if (RunAs >= 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(RunAs)) != 0 || ::setuid(uid_t(RunAs)) != 0))
+            ::_exit(126);
+        if (RunAs >= 0) ::setenv("HOME", (home / "cfg").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // In a sanitizer build, fontconfig's process-long caches under Qt are not the program's leaks.
         ::setenv("LSAN_OPTIONS", "suppressions=" MARROWBY_LSAN_SUPPRESSIONS, 1);
+        // Chromium inside Qt WebEngine (the web windows, where they run) frees some objects through
+        // a base without a virtual destructor: not ours to fix; every other fault is still caught.
+        const char* asan = ::getenv("ASAN_OPTIONS");
+        const std::string asanOptions =
+            (asan && *asan ? std::string(asan) + ":" : std::string()) + "new_delete_type_mismatch=0";
+        ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
         ::putenv(const_cast<char*>(runtime.c_str()));
         ::putenv(const_cast<char*>(config.c_str()));
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> a;
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);

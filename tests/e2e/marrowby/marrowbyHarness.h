@@ -25,6 +25,10 @@ namespace marrowbytest {
 void PrepareProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
                           uint16_t port);
 void WriteServers(const std::filesystem::path& folder, uint16_t port);
+// The same with every library of binDir (all plug-ins the shipped layout names) and the skins:
+// the whole terminal, as scripts/run installs it.
+void PrepareWholeProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& binDir,
+                               uint16_t port);
 
 // quote-server started on a free loopback port over a small sample database written into home
 // (accounts unknown to it are let in at freeLoginLevel, as the program's adapter-address account
@@ -32,7 +36,7 @@ void WriteServers(const std::filesystem::path& folder, uint16_t port);
 std::unique_ptr<quoteserver::QuoteServerProcess> StartSampleServer(const std::filesystem::path& home,
                                                                    int freeLoginLevel = 16);
 
-// The program's daily log files below folder/Log, in UTF-8, oldest first.
+// The program's daily log files below folder/Log (UTF-8), oldest first.
 std::string ReadLogs(const std::filesystem::path& folder);
 
 // A short private folder (socket paths are limited to 108 bytes).
@@ -42,9 +46,10 @@ class TMarrowbyProcess {
 public:
     using TClock = std::chrono::steady_clock;
     ~TMarrowbyProcess();
-    // Starts folder/Marrowby with args; runtime and configuration folders below `home`.
+    // Starts folder/Marrowby with args; runtime and configuration folders below `home`; offscreen
+    // unless env ("NAME=VALUE" each, set last) says otherwise.
     void Start(const std::filesystem::path& folder, const std::vector<std::string>& args,
-               const std::filesystem::path& home);
+               const std::filesystem::path& home, const std::vector<std::string>& env = {});
     // The next line of standard output that starts with prefix (earlier other lines are kept in
     // Lines()); "" after the time-out.
     std::string WaitLine(const std::string& prefix, int timeoutMs);
@@ -54,6 +59,9 @@ public:
     int WaitExit(int timeoutMs);
     pid_t Pid() const { return FPid; }
     TClock::time_point Started() const { return FStarted; }
+    // Runs the program as this user (uid and gid alike; the test runs as root), its runtime and
+    // configuration folders made its own. -1: as the test.
+    int RunAs = -1;
     std::string StdErr() const;
     const std::vector<std::string>& Lines() const { return FLines; }
 

@@ -23,10 +23,14 @@
 #include <vector>
 
 #include "JMW_Protocol_V2_Requests.h"
+#include "quotePeer.h"
 #include "quoteServerProcess.h"
 #include "sampleGenerator.h"
 
 using namespace quoteserver;
+using testsupport::frame;
+using testsupport::put16;
+using testsupport::put32;
 
 namespace {
 
@@ -38,26 +42,6 @@ bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-}
-
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    std::memcpy(b.data() + at, &v, 2);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    std::memcpy(b.data() + at, &v, 4);
-}
-
-// A 15-byte header: F0F0, whole length, options, check value, route 1, command, tag.
-std::vector<uint8_t> frame(uint16_t cmd, uint32_t length, uint8_t tag = 0) {
-    std::vector<uint8_t> p(15);
-    put16(p, 0, 0xF0F0);
-    put32(p, 2, length);
-    p[6] = 0;
-    put32(p, 7, 1u + cmd + tag);
-    p[11] = 1;
-    put16(p, 12, cmd);
-    p[14] = tag;
-    return p;
 }
 
 // A compression wrapper (command 10000) whose zlib data inflate to an inner packet of inner
@@ -98,123 +82,14 @@ std::vector<uint8_t> bomb(uint32_t inner) {
     return p;
 }
 
-// A plain socket to the server.
-class Peer {
+// Logs in as u0 .. u99 in turn (password pw), each login another account.
+class Peer : public testsupport::QuotePeer {
 public:
-    explicit Peer(uint16_t port, int recvBuffer = 0) {
-        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (recvBuffer > 0) ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &recvBuffer, sizeof recvBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("no connection to the quote server");
-        int one = 1;
-        ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    ~Peer() { close(); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    void close() {
-        if (FFd >= 0) ::close(FFd);
-        FFd = -1;
-    }
-    // False when the server has closed the connection meanwhile.
-    bool send(const uint8_t* b, size_t n) {
-        while (n > 0) {
-            const ssize_t k = ::send(FFd, b, n, MSG_NOSIGNAL);
-            if (k <= 0) return false;
-            b += k;
-            n -= static_cast<size_t>(k);
-        }
-        return true;
-    }
-    bool send(const std::vector<uint8_t>& b) { return send(b.data(), b.size()); }
-    // Reads what comes until the server closes; true once it has closed (within ms).
-    bool closedByServer(int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        uint8_t buf[65536];
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0) return false;
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
-            if (k <= 0) return true;
-            FReceived.insert(FReceived.end(), buf, buf + k);
-        }
-    }
-    // The next whole packet's command, read within ms; 0 when none came.
-    uint16_t nextCommand(int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        uint8_t buf[65536];
-        for (;;) {
-            if (FReceived.size() >= 15) {
-                uint32_t len;
-                std::memcpy(&len, FReceived.data() + 2, 4);
-                if (FReceived.size() >= len) {
-                    uint16_t cmd;
-                    std::memcpy(&cmd, FReceived.data() + 12, 2);
-                    FReceived.erase(FReceived.begin(), FReceived.begin() + len);
-                    return cmd;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0) return 0;
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
-            if (k <= 0) return 0;
-            FReceived.insert(FReceived.end(), buf, buf + k);
-        }
-    }
-    // Logs in (as u0 .. u49, password pw: an account logs in once, a second login of it closes
-    // the first); true when the server accepted (login reply with tag 255).
+    using QuotePeer::QuotePeer;
     bool login() {
         static int next = 0;
-        const std::string user = "u" + std::to_string(next++ % 50);
-        std::vector<uint8_t> b(1024);
-        const uint32_t n = TjmwPackFromClient::Login_Free(b, user, "pw", "2.0.1", 0);
-        b.resize(n);
-        if (!send(b)) return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (FReceived.size() >= 15) {
-                uint32_t len;
-                std::memcpy(&len, FReceived.data() + 2, 4);
-                if (FReceived.size() >= len) {
-                    uint16_t cmd;
-                    std::memcpy(&cmd, FReceived.data() + 12, 2);
-                    const uint8_t tag = FReceived[14];
-                    FReceived.erase(FReceived.begin(), FReceived.begin() + len);
-                    if (cmd == 1) return tag == 255;  // the login reply
-                    continue;
-                }
-            }
-            uint8_t buf[4096];
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const ssize_t k = ::recv(FFd, buf, sizeof buf, 0);
-            if (k <= 0) return false;
-            FReceived.insert(FReceived.end(), buf, buf + k);
-        }
-        return false;
+        return loginAs("u" + std::to_string(next++ % 100), "pw");
     }
-    // A keep-alive is answered (the server still serves this connection).
-    bool alive() {
-        const auto p = frame(0, 15);
-        return send(p) && nextCommand() == 0;
-    }
-
-private:
-    int FFd = -1;
-    std::vector<uint8_t> FReceived;
 };
 
 size_t count(const std::string& text, const std::string& what) {
@@ -234,7 +109,7 @@ protected:
         o.stocksPerMarket = 400;
         o.tradingDays = 120;
         o.users.clear();
-        for (int i = 0; i < 50; ++i) o.users.push_back({"u" + std::to_string(i), "pw", 16});
+        for (int i = 0; i < 100; ++i) o.users.push_back({"u" + std::to_string(i), "pw", 16});
         sample::generateSample(*dbPath, o);
     }
     static void TearDownTestSuite() {
@@ -249,13 +124,14 @@ protected:
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
-    void start(std::vector<std::string> args) {
+    // A server with its own log (named after the test, and `name` when a test starts several).
+    void start(std::vector<std::string> args, const std::string& name = {}) {
         QuoteServerProcess::Options po;
         po.exe = QUOTE_SERVER_EXE;
         po.db = *dbPath;
-        po.logFile =
-            (*dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log"))
-                .string();
+        po.logFile = (*dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                              name + ".log"))
+                         .string();
         args.insert(args.end(), {"--threads", "2", "--push-ms", "0"});
         po.extraArgs = std::move(args);
         server = std::make_unique<QuoteServerProcess>(po);
@@ -383,6 +259,85 @@ TEST_F(QuoteServerLimits, ArrivingPacketsShareOneBudget) {
     EXPECT_TRUE(third.alive());
 }
 
+// Logged-in peers that each announce a long packet and keep it from completing hold the whole
+// receive budget, and a new one takes the place of each one closed. Logins, small requests and an
+// honest long request are served all the while, each by closing one of the peers holding the
+// most, never an honest one; and the server's memory stays within the budget. Scaled down: 8 MiB
+// for everyone, 1 MiB a packet.
+TEST_F(QuoteServerLimits, HonestClientsAreServedWhileTrickledPacketsHoldTheBudget) {
+    start({"--receive-budget-mb", "8", "--packet-seconds", "0"});
+    constexpr uint64_t kBudget = 8u << 20;
+    constexpr uint32_t kHeld = 1u << 20;  // the longest packet after the login
+    auto arriving = [&] {
+        server->command("stats");
+        const std::string line = server->readLine(1000);
+        const size_t at = line.find("arriving ");
+        return at == std::string::npos ? ~0ull : std::stoull(line.substr(at + 9));
+    };
+    Peer session(server->port());
+    ASSERT_TRUE(session.login());
+    const long before = server->residentKiB();
+    std::vector<std::unique_ptr<Peer>> attackers;
+    auto part = frame(9999, kHeld);
+    part.resize(kHeld - 4096, 0x33);  // nearly whole: the bytes are held in the server's memory
+    auto attack = [&](int n) {
+        const size_t first = attackers.size();
+        for (int i = 0; i < n; ++i) {
+            attackers.push_back(std::make_unique<Peer>(server->port()));
+            ASSERT_TRUE(attackers.back()->login());
+        }
+        for (size_t i = first; i < attackers.size(); ++i) attackers[i]->send(part);
+    };
+    // Twice what the budget holds: eight packets fill it, the others would hold as much as any of
+    // those and are refused.
+    attack(16);
+    ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+    EXPECT_TRUE(logHas("budget for arriving packets is spent"));
+    const long attacked = server->residentKiB();
+
+    int logins = 0, served = 0;
+    constexpr int kHonest = 20;
+    std::vector<std::unique_ptr<Peer>> honest;
+    for (int i = 0; i < kHonest; ++i) {
+        // The budget full again before each honest client comes.
+        if (i > 0) attack(1);
+        ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+        honest.push_back(std::make_unique<Peer>(server->port()));
+        if (!honest.back()->login()) continue;
+        ++logins;
+        if (honest.back()->alive()) ++served;
+    }
+    EXPECT_EQ(logins, kHonest) << server->log();
+    EXPECT_EQ(served, kHonest);
+    // A small request of a session logged in before, and an honest long request (a long
+    // registration), with the budget full.
+    attack(1);
+    ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+    EXPECT_TRUE(session.alive());
+    attack(1);
+    ASSERT_TRUE(waitUntil([&] { return arriving() == kBudget; })) << server->log();
+    auto longRequest = frame(9999, 600000);
+    longRequest.resize(600000, 0x44);
+    ASSERT_TRUE(session.send(longRequest));
+    EXPECT_TRUE(session.alive()) << server->log();
+    // Only the peers holding the most were closed to make room, never an honest client.
+    const std::string log = server->log();
+    EXPECT_GE(count(log, "holding the most"), static_cast<size_t>(kHonest));
+    EXPECT_EQ(count(log, "holding the most"), count(log, "its packet of 1048576 bytes")) << log;
+    for (auto& h : honest) EXPECT_TRUE(h->alive());
+    EXPECT_LE(arriving(), kBudget + kHonest * (20u << 10));
+    const long after = server->residentKiB();
+    std::printf(
+        "receive budget under attack: %d of %d logins served, %d answered; resident %ld KiB "
+        "before, %ld KiB attacked, %ld KiB after\n",
+        logins, kHonest, served, before, attacked, after);
+#if !defined(__SANITIZE_ADDRESS__)
+    // What the peers sent beyond the budget was never taken in. (The sanitizer's allocator fills
+    // every block it hands out and keeps freed ones in its quarantine: no measure there.)
+    EXPECT_LT(after - before, 8 * 1024 + 12 * 1024) << after - before << " KiB more than before";
+#endif
+}
+
 TEST_F(QuoteServerLimits, LongPacketBuffersGoBackAfterUse) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in its quarantine";
@@ -431,6 +386,45 @@ TEST_F(QuoteServerLimits, ReplyThatCannotBeSentIsLoggedOncePerConnection) {
     ASSERT_TRUE(probe.login());
     EXPECT_TRUE(probe.alive());
     EXPECT_LE(count(server->log(), "网络延时过大"), static_cast<size_t>(kClients));
+}
+
+// A client that asks and never reads, far below the send throttle: its replies wait for a window
+// that never opens. The line comes once the replies have stood still for the packet deadline (the
+// client is given up), or when the client closes with replies unread, and once per connection.
+TEST_F(QuoteServerLimits, ReplyThatCannotBeSentIsLoggedWithoutTheThrottle) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool clientCloses;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"deadline", {"--packet-seconds", "1", "--idle-seconds", "600"}, false, "网络延时过大 数据未能发送"},
+        {"close", {"--packet-seconds", "0", "--idle-seconds", "600"}, true, "数据未能发送"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (server) {
+            EXPECT_EQ(server->stop(20000), 0);
+        }
+        start(c.args, c.name);
+        Peer reader(server->port(), 4096);
+        ASSERT_TRUE(reader.login());
+        // The whole market's quotes: more than the reader's small window takes.
+        auto request = frame(100, 15 + 9);  // FullHQ: market, date-time
+        request.resize(24, 0);
+        request[15] = 1;
+        ASSERT_TRUE(reader.send(request));
+        ASSERT_TRUE(reader.readable());
+        if (c.clientCloses) reader.close();
+        EXPECT_TRUE(logHas(c.line)) << server->log();
+        // Any reply of the connection still queued meets the closed connection before this is done.
+        Peer probe(server->port());
+        ASSERT_TRUE(probe.login());
+        EXPECT_TRUE(probe.alive());
+        EXPECT_EQ(count(server->log(), "数据未能发送"), 1u) << server->log();
+        EXPECT_EQ(count(server->log(), "网络延时过大"), c.clientCloses ? 0u : 1u) << server->log();
+    }
 }
 
 }  // namespace

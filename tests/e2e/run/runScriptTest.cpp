@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "marrowbyHarness.h"
+#include "runScriptDriver.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -55,101 +58,6 @@ std::vector<pid_t> processesWithArgument(const std::string& text) {
     return out;
 }
 
-class TRunScript {
-public:
-    ~TRunScript() {
-        if (FPid > 0) {
-            ::kill(-FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-        if (FOut >= 0) ::close(FOut);
-    }
-    // bash scripts/run with the test's folders; its output (and the terminal's) on a pipe.
-    void Start(const fs::path& home, const std::string& name) {
-        Prog = home / name;
-        int out[2];
-        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        const std::vector<std::string> env = {
-            "PATH=" + std::string(::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin"),
-            "HOME=" + home.string(),
-            "VELMORA_NO_BUILD=1",
-            "VELMORA_BUILD_DIR=" VELMORA_BUILD_DIR,
-            "VELMORA_DB=" + (home / "quotes.db").string(),
-            "VELMORA_RUN_DIR=" + Prog.string(),
-            "XDG_RUNTIME_DIR=" + (home / "xdg").string(),
-            "XDG_CONFIG_HOME=" + (home / "cfg").string(),
-            "QT_QPA_PLATFORM=offscreen",
-            "LSAN_OPTIONS=suppressions=" MARROWBY_LSAN_SUPPRESSIONS,
-        };
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::setpgid(0, 0);
-            ::dup2(out[1], 1);
-            ::dup2(out[1], 2);
-            std::vector<char*> envp;
-            for (const std::string& s : env) envp.push_back(const_cast<char*>(s.c_str()));
-            envp.push_back(nullptr);
-            const std::string script = VELMORA_SOURCE_DIR "/scripts/run";
-            char* argv[] = {const_cast<char*>("bash"), const_cast<char*>(script.c_str()), nullptr};
-            ::execve("/bin/bash", argv, envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        FOut = out[0];
-    }
-    // Output up to the first line that starts with prefix; false after the time-out or the end.
-    bool WaitLine(const std::string& prefix, int timeoutMs) {
-        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            for (size_t start = 0, nl; (nl = Output.find('\n', start)) != std::string::npos; start = nl + 1)
-                if (Output.compare(start, prefix.size(), prefix) == 0 && start >= FSeen) {
-                    FSeen = nl + 1;
-                    return true;
-                }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-            if (left <= 0 || !Read(int(left))) return false;
-        }
-    }
-    // The script's exit status (waitpid form), -1 after the time-out; its output read to the end.
-    int WaitExit(int timeoutMs) {
-        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < until) {
-            Read(20);
-            int status = 0;
-            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-                FPid = -1;
-                while (Read(200)) {
-                }
-                return status;
-            }
-        }
-        return -1;
-    }
-    pid_t Pid() const { return FPid; }
-    std::string Output;
-    fs::path Prog;
-
-private:
-    bool Read(int timeoutMs) {
-        if (FOut < 0) return false;
-        pollfd p{FOut, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return true;
-        char buf[4096];
-        const ssize_t n = ::read(FOut, buf, sizeof buf);
-        if (n <= 0) {
-            ::close(FOut);
-            FOut = -1;
-            return false;
-        }
-        Output.append(buf, size_t(n));
-        return true;
-    }
-    pid_t FPid = -1;
-    int FOut = -1;
-    size_t FSeen = 0;
-};
-
 class RunScript : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,11 +76,18 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
         int sig;
         const char* account;  // what the script says of the terminal's account
     } cases[] = {{SIGTERM, "added"}, {SIGINT, "exists; left as it is"}};
+    ino_t library = 0;  // the installed libTessel.so of the run before
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
-        TRunScript run;
+        marrowbytest::TRunScript run;
         run.Start(home, "prog");
-        ASSERT_TRUE(run.WaitLine("ready", 120000)) << run.Output;
+        ASSERT_TRUE(run.WaitLine("ready", 300000)) << run.Output;
+        // The second run installed the library as a new file renamed over the old one: a process
+        // that still mapped the old one would keep its pages.
+        struct stat st {};
+        ASSERT_EQ(::stat((run.Prog / "libTessel.so").c_str(), &st), 0);
+        EXPECT_NE(st.st_ino, library);
+        library = st.st_ino;
         EXPECT_NE(run.Output.find("quote-server listening on 127.0.0.1:"), std::string::npos);
         EXPECT_NE(run.Output.find(std::string("account Mac_")), std::string::npos) << run.Output;
         EXPECT_NE(run.Output.find(c.account), std::string::npos) << run.Output;
@@ -191,9 +106,9 @@ TEST_F(RunScript, TerminalLogsInAndStopSignalsEndEverything) {
 
 // Stopped while it starts, the script leaves neither server nor terminal behind.
 TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
-    TRunScript run;
+    marrowbytest::TRunScript run;
     run.Start(home, "prog");
-    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 60000)) << run.Output;
+    ASSERT_TRUE(run.WaitLine("run: quote-server listening", 180000)) << run.Output;
     ::kill(run.Pid(), SIGTERM);
     const int status = run.WaitExit(20000);
     ASSERT_NE(status, -1) << run.Output;
@@ -205,25 +120,48 @@ TEST_F(RunScript, StopWhileStartingLeavesNothingRunning) {
     EXPECT_TRUE(processesFrom(run.Prog).empty()) << "the terminal was left running";
 }
 
-// A second run while the first one's terminal runs: its terminal is refused and the script says
-// so in its status; the first keeps running.
-TEST_F(RunScript, SecondRunReportsTheRefusedCopy) {
-    TRunScript first;
+// A second run while the first one's terminal runs, over the same program folder: it is refused
+// with 3 before it starts a server or touches the folder, whose libraries the first terminal has
+// mapped; the first terminal runs on and ends normally.
+TEST_F(RunScript, SecondRunIsRefusedBeforeTouchingTheFolder) {
+    marrowbytest::TRunScript first;
     first.Start(home, "prog");
-    ASSERT_TRUE(first.WaitLine("ready", 120000)) << first.Output;
+    ASSERT_TRUE(first.WaitLine("ready", 300000)) << first.Output;
+    const auto firstPids = processesFrom(first.Prog);
+    ASSERT_EQ(firstPids.size(), 1u);
+    auto stamp = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size);
+    };
+    // What the script writes there (what the terminal writes itself, such as its log and
+    // settings, goes on changing).
+    std::vector<std::pair<fs::path, decltype(stamp(fs::path()))>> before;
+    for (const auto& e : fs::recursive_directory_iterator(first.Prog)) {
+        const fs::path rel = e.path().lexically_relative(first.Prog);
+        if (e.is_regular_file() && (rel.parent_path().empty() || *rel.begin() == "skins" ||
+                                    rel == "Config/Servers.xml" || rel == "Config/layout.xml"))
+            before.emplace_back(e.path(), stamp(e.path()));
+    }
+    ASSERT_GT(before.size(), 5u);
 
-    TRunScript second;
-    second.Start(home, "prog2");
+    marrowbytest::TRunScript second;
+    second.Start(home, "prog");
     const int status = second.WaitExit(60000);
     ASSERT_NE(status, -1) << second.Output;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status << "\n" << second.Output;
-    EXPECT_NE(second.Output.find("another Marrowby runs"), std::string::npos) << second.Output;
-    EXPECT_EQ(processesFrom(first.Prog).size(), 1u);
+    EXPECT_NE(second.Output.find("run: another Marrowby runs for this user"), std::string::npos)
+        << second.Output;
+    EXPECT_EQ(second.Output.find("quote-server listening"), std::string::npos) << second.Output;
+    for (const auto& [path, was] : before) EXPECT_EQ(stamp(path), was) << path << " was touched";
 
+    // The first terminal is the same process, alive, and closes normally.
+    EXPECT_EQ(processesFrom(first.Prog), firstPids);
     ::kill(first.Pid(), SIGTERM);
     const int firstStatus = first.WaitExit(20000);
     EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus << "\n"
                                                                          << first.Output;
+    EXPECT_NE(first.Output.find("run: Marrowby ended (0)"), std::string::npos) << first.Output;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Seed files of the store fuzz targets: well-formed files of each kind and a few damaged ones.
 
-Writes into ../corpus/fuzz_storeBufferFile, fuzz_storeDayFile, fuzz_storeBlockFile, fuzz_storeJournal
-and fuzz_storeLists.
+Writes into ../corpus/fuzz_storeBufferFile, fuzz_storeMarket, fuzz_storeDayFile, fuzz_storeBlockFile,
+fuzz_storeJournal and fuzz_storeLists.
 """
 import os
 import struct
@@ -44,6 +44,16 @@ for kind, (size, make, ftype) in recs.items():
     save("fuzz_storeBufferFile", "kind%d_badlen" % kind, bytes([kind]) + head(ftype, 3, size, ln=5) + body)
     save("fuzz_storeBufferFile", "kind%d_cut" % kind, bytes([kind]) + (head(ftype, 3, size) + body)[:149 + size + 3])
 save("fuzz_storeBufferFile", "short", b"\x01" + b"\x11" * 60)
+
+# A market's code table and one file that follows it: the companion's index (0 minutes, 1 quotes,
+# 2 big-order totals, 3 big-order minutes), the table's length, the table, the companion.
+table = head(2, 3, 22) + b"".join(recs[0][1](c) for c in codes)
+for which, kind in enumerate((2, 1, 3, 4)):
+    size, make, ftype = recs[kind]
+    follows = head(ftype, 3, size) + b"".join(make(c) for c in codes)
+    yesterday = head(ftype, 3, size, date=20240104) + b"".join(make(c) for c in codes)
+    for name, companion in (("follows", follows), ("yesterday", yesterday), ("cut", follows[:200]), ("none", b"")):
+        save("fuzz_storeMarket", "%d_%s" % (which, name), bytes([which]) + struct.pack("<H", len(table)) + table + companion)
 
 # Day files (the same bytes serve as the big-order day file).
 bars = b"".join(struct.pack("<I6f", 20240102 + i, 10 + i, 11 + i, 9 + i, 10.5 + i, 1000, 20000) for i in range(4))

@@ -31,6 +31,11 @@ write("fuzz_wire_package", "login", login)
 write("fuzz_wire_package", "sql2_reply", reply)
 write("fuzz_wire_package", "wrapper", wrapper(reply))
 write("fuzz_wire_package", "wrapper_enciphered", wrapper(frame(2, 93, 1, reply[15:], 2)))
+# A wrapper that says it inflates to one byte more than a reply to a terminal may take.
+over = bytearray(wrapper(reply))
+struct.pack_into("<I", over, 15, 28000063)
+write("fuzz_wire_package", "wrapper_over_cap", bytes(over))
+write("fuzz_wire_reassembler", "over_cap", b"\x03" + login + bytes(over) + b"\xf0\xf0" + struct.pack("<I", 28000063))
 
 
 # Reply bodies, each behind the byte that picks its reader in fuzzReplies.cpp.

@@ -236,18 +236,43 @@ TEST_F(Dispatch, CodeTableRewritesTheMarketFilesAndTheCodeList) {
     EXPECT_NE(store.sh->Index()->Lookup("600004", qiMinute), nullptr);
 }
 
-TEST_F(Dispatch, ACodeTableOfTheMinuteFilesDateLeavesItUntouched) {
+TEST_F(Dispatch, ACodeTableOfTheMinuteFilesDateAndCountLeavesItUntouched) {
     ASSERT_TRUE(feed(108, codeTable(1, {"600000", "600004"})));
+    // The day's quotes the file holds must survive a repeated code table of that day.
+    ASSERT_TRUE(feed(102, quotes(1, false, 93100, {{"600004", 7.5f}})));
     const Bytes minutes = readFile(store.file("data/sh/Minute.dat"));
     const Bytes detail = readFile(store.file("data/sh/Detail.dat"));
-    ASSERT_TRUE(feed(108, codeTable(1, {"600000", "600004", "600009"}, kDate, kTime + 100)));
-    EXPECT_EQ(Head(readFile(store.file("data/sh/CodeNameEx.dat"))).count, 3u);
+    ASSERT_TRUE(feed(108, codeTable(1, {"600000", "600004"}, kDate, kTime + 100)));
+    EXPECT_EQ(Head(readFile(store.file("data/sh/CodeNameEx.dat"))).time, kTime + 100);
     EXPECT_EQ(readFile(store.file("data/sh/Minute.dat")), minutes);
     EXPECT_EQ(readFile(store.file("data/sh/Detail.dat")), detail);
-    // The next day rewrites them.
-    ASSERT_TRUE(feed(108, codeTable(1, {"600000", "600004", "600009"}, kDate + 1)));
-    EXPECT_EQ(readFile(store.file("data/sh/Minute.dat")).size(), 149u + 3 * 6692);
-    EXPECT_EQ(Head(readFile(store.file("data/sh/Detail.dat"))).date, kDate + 1);
+
+    // A list of that day with another count: every code gets its records, none keeps the quote
+    // of the code that held its place before.
+    struct Case {
+        const char* name;
+        std::vector<std::string> codes;
+        uint32_t date;
+    } cases[] = {
+        {"the same day, a stock more", {"600009", "600000", "600004"}, kDate},
+        {"the next day", {"600000", "600004", "600009"}, kDate + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(feed(108, codeTable(1, c.codes, c.date)));
+        const Bytes m = readFile(store.file("data/sh/Minute.dat"));
+        ASSERT_EQ(m.size(), 149u + 3 * 6692);
+        EXPECT_EQ(Head(m).count, 3u);
+        EXPECT_EQ(Head(m).date, c.date);
+        const Bytes d = readFile(store.file("data/sh/Detail.dat"));
+        ASSERT_EQ(d.size(), 149u + 3 * 135);
+        EXPECT_EQ(Head(d).date, c.date);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(textAt(d, 149 + i * 135 + 9, 10), c.codes[size_t(i)]);
+            EXPECT_EQ(getf(d, 149 + i * 135 + 9 + 10 + 16), 0.0f) << "close of record " << i;
+        }
+        EXPECT_NE(store.sh->Index()->Lookup("600009", qiDetail), nullptr);
+    }
 }
 
 TEST_F(Dispatch, QuotesGoIntoTheQuoteFileAndAreBroadcastOneByOne) {

@@ -167,6 +167,75 @@ TEST_F(DataModuleTest, StoreThatCannotBeOpenedEndsStartUpWithAClearError) {
     EXPECT_EQ(Global().Client, nullptr);
 }
 
+// A damaged store file found when the store opens is in the log with the name it was set aside
+// under, and its data come again: a companion of the code table is set up from the table at
+// once, a code table or ex-rights journal opens empty so that the after-login request asks for
+// all of it.
+TEST_F(DataModuleTest, DamagedStoreFilesAreLoggedAndTheirDataComeAgain) {
+    constexpr uint32_t kDay = 20240105;
+    struct Case {
+        const char* file;
+        const char* again;  // the log line that says how its data come again
+    } cases[] = {
+        {"data/sz/Detail.dat", "set up for the code list"},
+        {"data/sz/Minute.dat", "set up for the code list"},
+        {"data/sz/IlvoDetail.dat", "set up for the code list"},
+        {"data/sz/IlvoMinute.dat", "set up for the code list"},
+        {"data/sz/CodeNameEx.dat", nullptr},
+        {"Data/other/CQData.Dat", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(Dir / "data");
+        std::filesystem::remove_all(Dir / "Data");
+        std::filesystem::remove_all(Dir / "Log");
+        // A whole store of one day: the code table of three codes and its companions.
+        MakeModule();
+        {
+            TClientFileManater& sz = *Global().G_FileManager_SZ;
+            TBufferFile_CodeNameEx& t = *sz.CodeName();
+            TWriteLock<TBufferFile_CodeNameEx> lock(t);
+            t.SetRecordCount(3);
+            for (int i = 0; i < 3; ++i) std::memcpy(&t.Buff(i), ("00000" + std::to_string(i + 1)).c_str(), 6);
+            t.WriteBuffer();
+            t.WriteHead(kDay, 91500, 45296.25, false);
+            t.BuildIndex(true);
+            ASSERT_EQ(sz.SetUpCodeList(t.Buff().data(), 3, kDay, 45296.25, "test"), 4);
+        }
+        Global().G_CQ->WriteHead(kDay, 0, 5);
+        Dm.reset();
+        // Cut inside its records (or its header): the size no longer agrees with the header.
+        const auto file = platform::resolvePath(Dir, c.file);
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) - 10);
+
+        MakeModule();
+        ASSERT_TRUE(Dm->StoreOpened());
+        const std::string log = AppLog();
+        EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find("set aside as \"" + file.string() + ".bad\""), std::string::npos) << log;
+        EXPECT_TRUE(std::filesystem::exists(file.string() + ".bad"));
+        if (c.again) {
+            EXPECT_NE(log.find(std::string(c.again) + " (Count=3, Date=20240105)"), std::string::npos) << log;
+            TClientFileManater& sz = *Global().G_FileManager_SZ;
+            for (const char* code : {"000001", "000002", "000003"}) {
+                EXPECT_NE(sz.Index()->Lookup(code, qiDetail), nullptr) << code;
+                EXPECT_NE(sz.Index()->Lookup(code, qiMinute), nullptr) << code;
+                EXPECT_NE(sz.Index()->Lookup(code, qiIlvoDetail), nullptr) << code;
+                EXPECT_NE(sz.Index()->Lookup(code, qiIlvoDataMinute), nullptr) << code;
+            }
+        } else if (std::string(c.file).find("CodeNameEx") != std::string::npos) {
+            // No header: the after-login request asks for the whole table (date 0).
+            EXPECT_EQ(Global().G_FileManager_SZ->CodeName()->Head(), nullptr);
+        } else {
+            const TstkDataHeaderFull* h = Global().G_CQ->GetHead();
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(+h->Date, 0u);
+            EXPECT_EQ(+h->Count, 0u);
+        }
+        Dm.reset();
+    }
+}
+
 // ---- protocol plug-ins -----------------------------------------------------------------------
 
 TEST_F(DataModuleTest, ProtocolLibraryOrClassMissingIsAClearErrorNotACrash) {
@@ -218,12 +287,15 @@ TEST_F(DataModuleTest, SocketEnvironmentWiresBothProtocolsAndIsReleasedAgain) {
     EXPECT_NE(AppLog().find("BuffFile is ResetBuffer (Count="), std::string::npos) << AppLog();
 
     Dm->UninitSocketEnv();
-    EXPECT_FALSE(bufferfile::BuffFileLogging()) << "the store's receiver outlived the log";
     EXPECT_EQ(g.G_Protocols[0].Intf, nullptr);
     EXPECT_EQ(g.G_Protocols[1].Handle, 0u);
     EXPECT_EQ(g.Client, nullptr);
-    EXPECT_EQ(g.G_Log, nullptr);
     EXPECT_FALSE(bool(TPluginBase::FSendData));
+    // The log outlives the socket environment: it goes with the module, after the store.
+    EXPECT_NE(g.G_Log, nullptr);
+    Dm.reset();
+    EXPECT_FALSE(bufferfile::BuffFileLogging()) << "the store's receiver outlived the log";
+    EXPECT_EQ(g.G_Log, nullptr);
 }
 
 // ---- login timer -----------------------------------------------------------------------------

@@ -185,14 +185,14 @@ protected:
         return waitUntil([] { return Global().G_SocketState == TSocketState::ssLogon; });
     }
 
-    // Text of the application log (GBK on disk).
+    // Text of the application log (UTF-8 on disk).
     std::string AppLog() const {
         std::string all;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(Dir / "Log", ec)) {
             if (e.path().extension() != ".log") continue;
             QFile f(QString::fromStdString(e.path().string()));
-            if (f.open(QIODevice::ReadOnly)) all += platform::gbkToUtf8(f.readAll().toStdString());
+            if (f.open(QIODevice::ReadOnly)) all += f.readAll().toStdString();
         }
         return all;
     }

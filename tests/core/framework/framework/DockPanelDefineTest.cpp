@@ -57,6 +57,29 @@ TEST(DockPanels, GridBoxesTakeIntegerThirds) {
     }
 }
 
+// The width the boxes get never becomes a width the panel needs: a window manager honours the
+// minimum size, so a minimum that follows the width makes the main window grow by itself.
+TEST(DockPanels, GridBoxesLeaveThePanelsMinimumAlone) {
+    testApp();
+    TDockGridPagePanel p(nullptr, 1);
+    for (QGroupBox* box : p.GridPanel) {
+        auto* wide = new QLabel(QString(40, QChar(u'宽')));
+        box->layout()->addWidget(wide);
+    }
+    showAt(p, 1000, 200);
+    const QSize first = p.minimumSizeHint();
+    EXPECT_LT(first.width(), 200);
+    for (int width : {1600, 2400, 700, 120}) {
+        p.resize(width, 200);
+        QApplication::processEvents();
+        EXPECT_EQ(p.minimumSizeHint(), first) << width;
+        EXPECT_EQ(p.minimumSize().width(), 0) << width;
+        // The boxes still share out the width, however wide their content would like to be.
+        EXPECT_EQ(p.GridPanel[1]->width(), width / 3) << width;
+        EXPECT_EQ(p.GridPanel[2]->geometry().right(), width - 1) << width;
+    }
+}
+
 TEST(DockPanels, OnePageTabSpansThePanel) {
     testApp();
     TDockPagePanel p(nullptr, 1);

@@ -8,9 +8,7 @@
 #include "programPath.h"
 #include "testDir.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <QHeaderView>
 #include <QImage>
 #include <QMdiArea>
@@ -290,8 +288,8 @@ TEST(ModuleNames, HandlesNameTheirFiles) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Grid settings files. The program folder is shared by every test process of this suite, so
-// these tests take a lock on it and start from a program folder without PluginConfig/.
+// Grid settings files. Each test has a program folder of its own: test programs running alongside
+// save their grids into build/tests/PluginConfig/ and would race these tests for its version file.
 
 namespace {
 
@@ -321,24 +319,12 @@ class GridSettings : public Grids {
 protected:
     void SetUp() override {
         Grids::SetUp();
-        FLock = ::open((platform::programDir() / "PluginConfig.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
-                       0644);
-        ASSERT_GE(FLock, 0);
-        ASSERT_EQ(::flock(FLock, LOCK_EX), 0);
-        clean();
+        platform::SetProgramDirForTests(FProgram.path());
     }
-    void TearDown() override {
-        clean();
-        ::flock(FLock, LOCK_UN);
-        ::close(FLock);
-    }
-    static void clean() {
-        for (const char* name : {"PluginConfig", "pluginconfig"})
-            fs::remove_all(platform::programDir() / name);
-    }
-    static fs::path config() { return platform::programDir() / "PluginConfig"; }
+    void TearDown() override { platform::SetProgramDirForTests({}); }
+    fs::path config() const { return FProgram.path() / "PluginConfig"; }
 
-    int FLock = -1;
+    testsupport::TempDir FProgram{"gridprog"};
 };
 
 }  // namespace
@@ -488,17 +474,10 @@ TEST_F(GridSettings, HostileNamesNeverWriteOutsidePluginConfig) {
                            ";comment.ini",
                            " padded.ini",
                            "line\nbreak.ini"};
-    // Tests running alongside write into the same program folder (plug-in libraries' own folders
-    // under PluginConfig, the version file, pictures, data), so only what these names could reach
-    // is compared: PluginConfig apart from those, and their last parts next to it and above it.
+    // What these names could reach: the program folder, the folder above it and /tmp.
     const auto reachable = [&] {
-        std::set<std::string> found;
-        for (const std::string& n : listing(program / "PluginConfig")) {
-            const std::string first = fs::path(n).begin()->string();
-            const bool library = first.rfind("lib", 0) == 0 && first.find(".so") != std::string::npos;
-            if (!library && first != "PluginsVersion.ini") found.insert(n);
-        }
-        for (const fs::path& dir : {program, program.parent_path(), fs::path("/tmp")})
+        std::set<std::string> found = listing(program);
+        for (const fs::path& dir : {program.parent_path(), fs::path("/tmp")})
             for (const char* name : names)
                 if (fs::exists(dir / fs::path(name).filename()))
                     found.insert((dir / fs::path(name).filename()).string());

@@ -140,7 +140,11 @@ TEST(IOCPConnection, EchoesPacketsWhateverTheChunking) {
     std::vector<uint8_t> both(a);
     both.insert(both.end(), b.begin(), b.end());
     c.send(std::vector<uint8_t>(both.begin(), both.begin() + 7));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The server has read the first piece on its own before the rest comes.
+    ASSERT_TRUE(rig.waitFor([&] {
+        const auto used = rig.pool.UsedConnections();
+        return used.size() == 1 && used[0]->GetReceivedBytesCount() == 7u;
+    }));
     c.send(std::vector<uint8_t>(both.begin() + 7, both.end()));
     EXPECT_EQ(c.read(both.size()), both);
 }
@@ -187,8 +191,10 @@ TEST(IOCPConnection, ReusedConnectionStartsClean) {
         Client first(rig.port());
         auto p = packet(40, 1);
         first.send(std::vector<uint8_t>(p.begin(), p.begin() + 25));  // half a packet, then gone
-        ASSERT_TRUE(rig.waitFor([&] { return rig.pool.GetCount() == 1; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(rig.waitFor([&] {
+            const auto used = rig.pool.UsedConnections();
+            return used.size() == 1 && used[0]->GetReceivedBytesCount() == 25u;
+        }));
     }
     ASSERT_TRUE(rig.waitFor([&] { return rig.pool.GetCount() == 0 && rig.pool.GetValidCount() == 1; }));
     Client second(rig.port());

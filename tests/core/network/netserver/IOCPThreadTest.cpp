@@ -1,6 +1,7 @@
 #include "IOCPThread.h"
 
 #include "netserverTestSupport.h"
+#include "threadWait.h"
 
 #include <gtest/gtest.h>
 #include <asio/local/connect_pair.hpp>
@@ -27,6 +28,7 @@ struct Journal {
     std::vector<std::uint32_t> bytes;
     std::vector<void*> ovs;
     std::set<std::thread::id> initialised, finalised, working;
+    std::vector<pid_t> workerIds;
     std::atomic<int> done{0};
 };
 
@@ -41,6 +43,7 @@ public:
     void Initialize() override {
         std::lock_guard lock(journalOf(*this).m);
         journalOf(*this).initialised.insert(std::this_thread::get_id());
+        journalOf(*this).workerIds.push_back(testsupport::currentThreadId());
     }
     void Finalize() override {
         std::lock_guard lock(journalOf(*this).m);
@@ -265,7 +268,15 @@ TEST(TIOCPThreadPool, SocketCompletionsReachTheWorkersOfThePort) {
     peer.close();
     pool.IOCP()->PostQueuedCompletionStatus(1, 90, nullptr);
     ASSERT_TRUE(eventually([&] { return f.journal.done.load() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The close came before the post: once every worker has been asleep waiting for work at one
+    // moment, the failed read has been taken too.
+    std::vector<pid_t> workers;
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(f.journal.m);
+        workers = f.journal.workerIds;
+        return workers.size() == 2;
+    }));
+    ASSERT_TRUE(testsupport::eventuallyAllIdle(workers));
     std::lock_guard lock(f.journal.m);
     EXPECT_EQ(f.journal.keys, (std::vector<std::uintptr_t>{77, 90}));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -310,6 +312,70 @@ TEST(PacketSplitter, ArrivingPacketsShareOneBudgetThatComesBack) {
     b.b2p.Reset();
     EXPECT_EQ(budget.GetUsed(), 0u);
     EXPECT_EQ(a.pool.GetUsedCountAll() + b.pool.GetUsedCountAll(), 0);
+}
+
+// A budget of 1000 bytes, packets of up to 100 always admitted: which holders of arriving packets
+// a new packet pushes out, and whether it gets in.
+TEST(PacketSplitter, AShortBudgetGivesUpTheLongestArrivingPacketsNeverAShortOne) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> held;  // arriving packets, oldest first
+        uint32_t arriving;
+        bool admitted;
+        std::vector<size_t> givenUp;  // indexes into held
+    };
+    const Case cases[] = {
+        {"room enough", {600, 300}, 50, true, {}},
+        {"short packet: the longest goes", {600, 350}, 100, true, {0}},
+        {"of equal length the oldest goes", {400, 400, 150}, 90, true, {0}},
+        {"the longest of several", {200, 450, 300}, 100, true, {1}},
+        {"only short ones held: admitted above the limit",
+         {90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90},
+         60,
+         true,
+         {}},
+        {"long packet pushes out a longer one", {700, 250}, 500, true, {0}},
+        {"longer ones only, until it fits", {400, 350, 200}, 300, true, {0}},
+        {"as long as the longest: refused, nobody goes", {500, 450}, 500, false, {}},
+        {"shorter ones hold it: refused", {150, 150, 150, 150, 150, 150}, 300, false, {}},
+        {"would not fit even so: refused, nobody goes", {400, 350, 200}, 900, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIOCPByteBudget budget(1000, 100);
+        std::vector<std::unique_ptr<SplitterRig>> held;
+        std::vector<size_t> givenUp;
+        uint64_t sum = 0;
+        for (uint32_t len : c.held) {
+            held.push_back(std::make_unique<SplitterRig>());
+            SplitterRig& rig = *held.back();
+            const size_t index = held.size() - 1;
+            rig.b2p.SetBudget(&budget);
+            rig.b2p.SetOnBudgetEvicted([&, index, len](uint64_t ticket, uint64_t bytes) {
+                EXPECT_EQ(ticket, held[index]->b2p.GetBudgetTicket());
+                EXPECT_EQ(bytes, len);
+                givenUp.push_back(index);
+            });
+            const auto p = packet(len, 1);
+            ASSERT_TRUE(rig.push(p, 0, 10));
+            sum += len;
+        }
+        ASSERT_EQ(budget.GetUsed(), sum);
+        SplitterRig newcomer;
+        newcomer.b2p.SetBudget(&budget);
+        const auto p = packet(c.arriving, 2);
+        EXPECT_EQ(newcomer.push(p, 0, 10), c.admitted);
+        EXPECT_EQ(givenUp, c.givenUp);
+        uint64_t left = c.admitted ? c.arriving : 0;
+        for (size_t i = 0; i < c.held.size(); ++i)
+            if (std::find(givenUp.begin(), givenUp.end(), i) == givenUp.end()) left += c.held[i];
+        EXPECT_EQ(budget.GetUsed(), left);
+        EXPECT_EQ(budget.GetEvictions(), givenUp.size());
+        // A packet given up still comes whole or is reset by its owner: nothing is given back twice.
+        for (auto& rig : held) rig->b2p.Reset();
+        newcomer.b2p.Reset();
+        EXPECT_EQ(budget.GetUsed(), 0u);
+    }
 }
 
 TEST(PacketSplitter, RefusalsSayWhy) {

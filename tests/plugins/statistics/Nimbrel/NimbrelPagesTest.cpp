@@ -139,3 +139,43 @@ TEST(NimbrelPages, CharsetIsDeclaredAsUtf8) {
     EXPECT_EQ(WithCharsetDeclaration(QStringLiteral("<meta charset='GBK'>")),
               QStringLiteral("<meta charset='utf-8'>"));
 }
+
+// The terminal's page for a page that could not be loaded: the address and the reason as text,
+// whatever they hold, and a retry link only to addresses a web view may go back to.
+TEST(NimbrelPages, LoadFailedPageNamesTheAddressAndOffersARetry) {
+    struct {
+        const char* address;
+        const char* shown;  // the address as the page's text holds it
+        const char* href;   // the retry link; nullptr: none
+    } cases[] = {
+        {"http://127.0.0.1:8080/script/lhpc.aspx?pwd=ab&code=Mac_1",
+         "http://127.0.0.1:8080/script/lhpc.aspx?pwd=ab&amp;code=Mac_1",
+         "http://127.0.0.1:8080/script/lhpc.aspx?pwd=ab&amp;code=Mac_1"},
+        {"https://info.example.cn/jmw2011/", "https://info.example.cn/jmw2011/",
+         "https://info.example.cn/jmw2011/"},
+        {"http://h/\"><script>x()</script>", "http://h/&quot;&gt;&lt;script&gt;x()&lt;/script&gt;",
+         "http://h/%22%3E%3Cscript%3Ex()%3C/script%3E"},  // the link as the browser went there
+        {"file:///tmp/p.html", "file:///tmp/p.html", "file:///tmp/p.html"},
+        {"javascript:alert(1)", "javascript:alert(1)", nullptr},
+        {"", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString page =
+            LoadFailedPage(QString::fromUtf8(c.address), QString::fromUtf8("服务器拒绝了<连接>"));
+        EXPECT_TRUE(page.contains(QStringLiteral("<title>") + QString::fromUtf8(C_LoadFailedTitle)))
+            << c.address;
+        EXPECT_TRUE(
+            page.contains(QStringLiteral("<p class=\"address\">") + QString::fromUtf8(c.shown) + "</p>"))
+            << c.address << "\n"
+            << page.toStdString();
+        EXPECT_TRUE(page.contains(QString::fromUtf8("原因：服务器拒绝了&lt;连接&gt;"))) << c.address;
+        EXPECT_FALSE(page.contains(QStringLiteral("<script>"))) << c.address;
+        if (c.href)
+            EXPECT_TRUE(page.contains(QStringLiteral("<a id=\"retry\" href=\"") + QString::fromUtf8(c.href) +
+                                      QString::fromUtf8("\">重试</a>")))
+                << c.address << "\n"
+                << page.toStdString();
+        else
+            EXPECT_FALSE(page.contains(QStringLiteral("id=\"retry\""))) << c.address;
+    }
+}

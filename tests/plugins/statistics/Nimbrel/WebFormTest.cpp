@@ -77,8 +77,9 @@ protected:
 // with its own access log.
 class TTwoSites {
 public:
-    explicit TTwoSites(const QString& root) {
-        SitePort = freePort();
+    // The information site on ASitePort (0: a free port).
+    explicit TTwoSites(const QString& root, int ASitePort = 0) {
+        SitePort = ASitePort ? ASitePort : freePort();
         OtherPort = freePort();
         const QString d = Dir.path();
         QDir().mkpath(d + "/tmp");
@@ -89,7 +90,7 @@ public:
                 "http {\n  client_body_temp_path %2/tmp/body;\n  proxy_temp_path %2/tmp/proxy;\n"
                 "  fastcgi_temp_path %2/tmp/fastcgi;\n  uwsgi_temp_path %2/tmp/uwsgi;\n"
                 "  scgi_temp_path %2/tmp/scgi;\n  default_type application/octet-stream;\n"
-                "  types { image/jpeg jpg; image/png png; }\n"
+                "  types { image/jpeg jpg; image/png png; text/html html; }\n"
                 "  server { listen 127.0.0.1:%3; root %5; access_log %2/site.log; }\n"
                 "  server { listen 127.0.0.1:%4; root %5; access_log %2/other.log; }\n"
                 "}\n")
@@ -412,4 +413,68 @@ TEST_F(WebForms, FramedArticleWindowPlacesItsFrameAndItsBrowser) {
     w.ShowTitle = false;
     const QImage plain = w.grab().toImage();
     for (int x = 50; x < 750; x += 5) ASSERT_EQ(plain.pixelColor(x, 45), w.bmpTop.pixelColor(x, 45)) << x;
+}
+
+// A page that cannot be loaded shows the terminal's own page, never the browser's: it names the
+// address, and its "重试" loads the page once the site answers.
+TEST_F(WebForms, UnloadablePageShowsOurPageWhoseRetryWorks) {
+    const int port = freePort();  // nothing listens there yet
+    const QString address = QStringLiteral("http://127.0.0.1:%1/start/index.html").arg(port);
+    ShowWebURL(WebForm, address, QString::fromUtf8(C_START_PAGE_CAPTION));
+    ASSERT_NE(WebForm, nullptr);
+    QWebEngineView* view = WebForm->Browser();
+    EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::ErrorPageEnabled));
+    WebForm->resize(900, 520);
+    WebForm->show();
+    ASSERT_TRUE(waitUntil([&] { return view->title() == QString::fromUtf8(nimbrel::C_LoadFailedTitle); }))
+        << view->title().toStdString();
+    auto evaluate = [&](const QString& script) {
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return result.toString();
+    };
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('.address').textContent")), address);
+    EXPECT_TRUE(evaluate(QStringLiteral("document.querySelector('.reason').textContent"))
+                    .contains(QString::fromUtf8("服务器拒绝了连接")));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('retry').href")), address);
+    // What the window shows: the page's dark background with its heading's colour on it.
+    QImage shot;
+    const bool painted = waitUntil(
+        [&] {
+            shot = WebForm->grab().toImage();
+            int heading = 0, dark = 0;
+            for (int y = 0; y < shot.height(); y += 3)
+                for (int x = 0; x < shot.width(); x += 3) {
+                    const QColor c(shot.pixel(x, y));
+                    if (qAbs(c.red() - 0xe8) < 24 && qAbs(c.green() - 0xc0) < 24 && c.blue() < 0x80)
+                        ++heading;
+                    if (c.red() == 0x18 && c.green() == 0x18 && c.blue() == 0x18) ++dark;
+                }
+            return heading > 5 && dark > shot.width() * shot.height() / 18;
+        },
+        20000);
+    QDir().mkpath("artifacts/nimbrel");
+    shot.save("artifacts/nimbrel/load-failed.png");
+    EXPECT_TRUE(painted) << "the terminal's page is not what the window shows";
+
+    // The site comes up; the retry link loads the page.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath("start"));
+    QFile index(root.path() + "/start/index.html");
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("<html><head><title>site-start</title></head><body>ok</body></html>");
+    index.close();
+    TTwoSites sites(root.path(), port);
+    ASSERT_TRUE(sites.Started) << sites.Proc.readAll().toStdString();
+    evaluate(QStringLiteral("document.getElementById('retry').click(); 'clicked'"));
+    ASSERT_TRUE(waitUntil([&] { return view->title() == QStringLiteral("site-start"); }))
+        << view->title().toStdString() << " " << view->url().toString().toStdString() << " "
+        << sites.SiteLog().toStdString();
+    EXPECT_EQ(view->url().toString(), address);
 }
