@@ -476,3 +476,7 @@ TColumnTableForm::~TColumnTableForm() = default;
 
 TColumnDetailForm::TColumnDetailForm(QWidget* AOwner) : TColumnGridForm(AOwner) {}
 TColumnDetailForm::~TColumnDetailForm() = default;
+
+TColumnGridForm* ColumnGridFormOf(QObject* AObject) {
+    return qobject_cast<TColumnGridForm*>(AObject);
+}

@@ -219,6 +219,12 @@ private:
     int FScrollBarSize = 0;
 };
 
+// AObject as a column window, else nullptr. Plug-ins ask this rather than qobject_cast: the cast is
+// an inline template, and where it is not inlined (a sanitizer build) a test program instantiating
+// it too lends its copy to the library at run time, which then compares with the program's copy
+// of this class, not the library's own, and answers nullptr.
+TColumnGridForm* ColumnGridFormOf(QObject* AObject);
+
 // The column windows a plug-in hands out in a role: its docked pane, table or detail window.
 // Classes of their own (not a template over the roles), so that each library keeps its own copy
 // of their code beside its own copy of TColumnGridForm.

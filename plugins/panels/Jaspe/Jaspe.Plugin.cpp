@@ -31,7 +31,7 @@ PPluginBase TPluginJaspe::Myself() {
 }
 
 TColumnGridForm* TPluginJaspe::Table() const {
-    return qobject_cast<TColumnGridForm*>(FTableForm);
+    return ColumnGridFormOf(FTableForm);
 }
 
 IPluginTable* TPluginJaspe::GetTableForm() {

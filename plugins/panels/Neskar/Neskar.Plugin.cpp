@@ -67,7 +67,7 @@ bool TPluginNeskar::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARe
 void TPluginNeskar::PanelReply(int ACmd, const QString& AText) {
     switch (ACmd) {
         case 0:
-            if (auto* pane = qobject_cast<TColumnGridForm*>(FGridForm)) pane->Source(0)->Fill(AText);
+            if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
             break;
         case 2:
         case 3: {
@@ -89,7 +89,7 @@ void TPluginNeskar::PanelReply(int ACmd, const QString& AText) {
 }
 
 TColumnGridForm* TPluginNeskar::Detail() const {
-    auto* form = qobject_cast<TColumnGridForm*>(FDetailForm);
+    auto* form = ColumnGridFormOf(FDetailForm);
     return form && form->objectName() == QLatin1String(C_NESKAR_DETAIL) ? form : nullptr;
 }
 

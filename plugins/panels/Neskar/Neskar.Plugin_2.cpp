@@ -33,7 +33,7 @@ bool TPluginNeskar_2::PanelRequest(int ACmd, const void*, TPanelRequest& AReques
 
 void TPluginNeskar_2::PanelReply(int ACmd, const QString& AText) {
     if (ACmd != C_PANEL_CMD_PANE) return;
-    if (auto* pane = qobject_cast<TColumnGridForm*>(FGridForm)) pane->Source(0)->Fill(AText);
+    if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
 }
 
 void TPluginNeskar_2::StyleChanged() {

@@ -45,7 +45,7 @@ void TPluginRuvok::PanelReply(int ACmd, const QString& AText) {
     TColumnGridForm* form = nullptr;
     switch (ACmd) {
         case 0:
-            if (auto* pane = qobject_cast<TColumnGridForm*>(FGridForm)) pane->Source(0)->Fill(AText);
+            if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
             return;
         case 1:
             form = OpenColumnMDIChild(fmRuvok_Index, NewRuvokIndex);

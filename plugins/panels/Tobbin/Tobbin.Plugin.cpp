@@ -23,7 +23,7 @@ PPluginBase TPluginTobbin::Myself() {
 }
 
 TColumnGridForm* TPluginTobbin::Pane() const {
-    return qobject_cast<TColumnGridForm*>(FGridForm);
+    return ColumnGridFormOf(FGridForm);
 }
 
 void TPluginTobbin::CreateGridForm() {

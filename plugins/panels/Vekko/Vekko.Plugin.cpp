@@ -60,7 +60,7 @@ void TPluginVekko::PanelReply(int ACmd, const QString& AText) {
 
 void TPluginVekko::TickerStep(const QString& AText) {
     // A reply while the pane was never made (the layout does not show it) is dropped.
-    auto* pane = qobject_cast<TColumnGridForm*>(FGridForm);
+    auto* pane = ColumnGridFormOf(FGridForm);
     if (!pane) return;
     FillGridDB(AText, md1.get());
     const std::vector<TVekkoTickerRow> rows = VekkoTickerRows(*md1);
@@ -74,7 +74,7 @@ void TPluginVekko::TickerStep(const QString& AText) {
 void TPluginVekko::StyleChanged() {
     StyleWindow(FGridForm);
     // The table takes the house grid options.
-    if (auto* table = qobject_cast<TColumnGridForm*>(FTableForm)) table->Restyle(true);
+    if (auto* table = ColumnGridFormOf(FTableForm)) table->Restyle(true);
     // The detail's card is a table of its rows (so that the source row can take its button).
     if (fmVekkoDetail) InitStyles(fmVekkoDetail->grdcvgrd1CardView1, false);
 }

@@ -58,7 +58,7 @@ bool TPluginWurra::PanelRequest(int ACmd, const void* AData, TPanelRequest& AReq
 void TPluginWurra::PanelReply(int ACmd, const QString& AText) {
     if (ACmd < 0 || ACmd > 6) return;
     if (ACmd == 0) {
-        if (auto* pane = qobject_cast<TColumnGridForm*>(FGridForm)) pane->Source(0)->Fill(AText);
+        if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
         return;
     }
     if (ACmd <= 4) {

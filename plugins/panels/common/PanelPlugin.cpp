@@ -68,7 +68,7 @@ int TPanelPluginBase::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) 
 
 void TPanelPluginBase::StyleWindow(TPluginForm* AForm) {
     if (!AForm) return;
-    if (auto* columns = qobject_cast<TColumnGridForm*>(AForm)) {
+    if (auto* columns = ColumnGridFormOf(AForm)) {
         columns->Restyle();
         return;
     }
@@ -114,6 +114,6 @@ TPluginForm* TPanelPluginBase::DockWindow(TPluginForm*& AField,
 TColumnGridForm* TPanelPluginBase::DockColumnWindow(TPluginForm*& AField, const char* AName,
                                                     TColumnGridForm* (*AMake)()) {
     const QString name = QString::fromLatin1(AName);
-    return qobject_cast<TColumnGridForm*>(DockWindow(
+    return ColumnGridFormOf(DockWindow(
         AField, [&name](TPluginForm* AForm) { return AForm->objectName() == name; }, AMake));
 }
