@@ -1,5 +1,6 @@
 #include "MarrowbyWindows.h"
 
+#include <algorithm>
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -51,12 +52,10 @@ public:
             w.Title = Property(w.Id, FWmName, FUtf8, 8);
             if (w.Title.empty()) w.Title = Property(w.Id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8);
             const std::string cls = Property(w.Id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8);
-            const size_t zero = cls.find('\0');
-            w.Instance = cls.substr(0, zero);
-            if (zero != std::string::npos) {
-                std::string rest = cls.substr(zero + 1);
-                w.ClassName = rest.substr(0, rest.find('\0'));
-            }
+            // WM_CLASS is "instance\0class\0".
+            const auto zero = std::find(cls.begin(), cls.end(), '\0');
+            w.Instance.assign(cls.begin(), zero);
+            if (zero != cls.end()) w.ClassName.assign(zero + 1, std::find(zero + 1, cls.end(), '\0'));
             const std::string pid = Property(w.Id, FPid, XCB_ATOM_CARDINAL, 32);
             if (pid.size() >= 4) {
                 uint32_t v = 0;

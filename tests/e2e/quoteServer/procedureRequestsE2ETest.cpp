@@ -80,8 +80,10 @@ std::string md5sumOf(const std::string& utf8, const std::filesystem::path& dir) 
 class ProcedureRequestsE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        sample = std::make_unique<testsupport::TSampleServer>("velmora-e2e-procedures-",
-                                                              testsupport::TSampleOptions{30, 100});
+        testsupport::TSampleOptions options;
+        options.stocks = 30;
+        options.days = 100;
+        sample = std::make_unique<testsupport::TSampleServer>("velmora-e2e-procedures-", options);
         dir = sample->dir();
         sample->start();
         server = &sample->process();
