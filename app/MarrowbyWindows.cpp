@@ -1,7 +1,7 @@
 #include "MarrowbyWindows.h"
 
-#include <algorithm>
 #include <xcb/xcb.h>
+#include <algorithm>
 
 #include <unistd.h>
 

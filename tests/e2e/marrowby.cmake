@@ -5,7 +5,7 @@
 if(VELMORA_WITH_QT AND TARGET Marrowby AND TARGET Brasko AND TARGET Caddow AND TARGET quote-server AND TARGET samplegen AND TARGET quoteserverprocess)
   add_library(marrowbyharness STATIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby/marrowbyHarness.cpp)
   target_include_directories(marrowbyharness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/marrowby)
-  target_link_libraries(marrowbyharness PUBLIC testsupportpeers wire samplegen quoteserverprocess)
+  target_link_libraries(marrowbyharness PUBLIC testsupportpackettap wire samplegen quoteserverprocess)
   target_compile_definitions(marrowbyharness PUBLIC
     MARROWBY_BIN_DIR="${VELMORA_BIN_DIR}"
     MARROWBY_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/marrowby/lsan.supp"
