@@ -98,15 +98,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPch.cmake)
 
 
-# velmora_add_gtest(<name> SOURCES ... LIBS ... [THREADED] [COST n]): one GoogleTest executable
+# velmora_add_gtest(<name> SOURCES ... LIBS ... [THREADED] [COST n] [LOCK name]): one GoogleTest executable
 # registered with CTest. THREADED marks a suite whose code runs threads of its own: it is built by
 # the target `threaded_tests` and its tests carry the label `threaded`, which the `tsan` presets
 # build and run. COST (seconds, roughly) makes a parallel ctest start the suite's tests before the
 # quick ones when it has no timings of its own yet (a fresh build folder, as in CI), so that the
 # slowest tests do not start last and run on alone; a folder of slow suites may set
-# VELMORA_TEST_COST for all of them.
+# VELMORA_TEST_COST for all of them. LOCK: tests that share something only one may use at a time
+# are not started side by side, so none spends its timeout waiting for the others.
 function(velmora_add_gtest name)
-  cmake_parse_arguments(ARG "THREADED" "COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "COST;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Every suite gets the shared test support (tests/support) and the sanitizers' options.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport testsupportsan GTest::gtest GTest::gmock
@@ -118,6 +119,9 @@ function(velmora_add_gtest name)
   endif()
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)

@@ -10,7 +10,9 @@ if(VELMORA_WITH_QT AND TARGET runscriptdriver AND TARGET marrowbyapp AND TARGET 
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/site/siteE2ETest.cpp
     LIBS testsupportwebengine Kessa Ruvok Nimbrel Tessel marrowbyapp helpwindow runscriptdriver
     PLUGINS Brasko Caddow Kessa Ruvok Nimbrel
-    COST 80)
+    COST 80
+    # One program folder for the whole suite (the test also locks it, for runs outside CTest).
+    LOCK site-e2e-folder)
   set(site_e2e_dir ${CMAKE_BINARY_DIR}/tests/site-e2e)
   set_target_properties(test_e2e_site PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site_e2e_dir}
                                                  INSTALL_RPATH "$ORIGIN;$ORIGIN/../../bin")
