@@ -30,6 +30,7 @@
 #include "LocalMessage.h"
 #include "LoginDriver.h"
 #include "ProgramRun.h"
+#include "StartPhases.h"
 #include "StateForm.h"
 #include "udmMain.h"
 #include "ufmKeyWizzard.h"
@@ -148,6 +149,7 @@ int MarrowbyMain(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
+    MarkStartPhase("application");
     app.setQuitOnLastWindowClosed(false);  // the login dialog closing must not end the loop
     if (options.Unattended) {
         TfmLogin::AutoLogin = true;
@@ -221,12 +223,18 @@ int MarrowbyMain(int argc, char** argv) {
         }
     };
     s.FreeMainWindow = [&] { main.reset(); };
-    s.Login = [] { return ExecuteLogin(); };
+    s.Login = [] {
+        MarkStartPhase("window");
+        const bool ok = ExecuteLogin();
+        MarkStartPhase("login");
+        return ok;
+    };
     s.LoginFailedStatus = [] { return TfmLogin::LoginGivenUp ? int(esLoginFailed) : int(esOk); };
     s.InitEnvironment = [&] {
         main->InitEnvironment();
         if (keyWizzard) keyWizzard->InitData();
         state->Hide();
+        MarkStartPhase("layout");
     };
     s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
     s.RunLoop = [&] {

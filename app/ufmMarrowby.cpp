@@ -36,6 +36,7 @@
 #include "PluginBase.h"
 #include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
+#include "StartPhases.h"
 #include "ThreadClass.h"
 #include "UnwritableReport.h"
 #include "WebWindows.h"
@@ -518,6 +519,7 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     ShowStockInSearchBar("600000", 1);
     OpenStartPage();
     OpenHomeWindow();
+    MarkStartPhase("web");
     if (FShowUnwritable) {
         auto show = [](const QString& AText) {
             AppMessageBox(AText + QString::fromUtf8("\n程序继续运行，关闭后这些内容不会保留。"),
@@ -540,6 +542,12 @@ void TfmMarrowby::OpenStartPage() {
 }
 
 bool TfmMarrowby::event(QEvent* e) {
+    if (e->type() == QEvent::Paint && FFirstPaint) {
+        FFirstPaint = false;
+        // Once the whole first picture (this window and its children) is painted.
+        QMetaObject::invokeMethod(
+            this, [] { MarkStartPhase("paint"); }, Qt::QueuedConnection);
+    }
     switch (uint32_t(e->type())) {
         case WM_CHILD_ACTIVATED:
             ActiveChildChanged(FMDIArea->currentSubWindow());

@@ -133,6 +133,7 @@ private:
     TQuestionProc FUpdateQuestion;
     std::function<bool()> FRelogin;
     bool FFirstShow = true;
+    bool FFirstPaint = true;
     bool FShowUnwritable = true;
     bool FReloginQueued = false;
     bool FInRelogin = false;
