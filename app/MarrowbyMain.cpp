@@ -240,10 +240,11 @@ int MarrowbyMain(int argc, char** argv) {
     s.RunLoop = [&] {
         // A stop that came between the login and here: no loop is left to quit.
         if (AppStopRequested()) return int(esOk);
-        main->show();
+        // Ready: the logged-in main window has painted its first picture.
         if (options.Unattended)
-            QTimer::singleShot(0, main.get(),
-                               [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
+            QObject::connect(main.get(), &TfmMarrowby::FirstPainted, main.get(),
+                             [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
+        main->show();
         if (!options.GrabFile.empty())
             QTimer::singleShot(options.GrabDelayMs, main.get(), [&] {
                 const QString file = QString::fromLocal8Bit(options.GrabFile.c_str());

@@ -107,9 +107,12 @@ TWebForm::TWebForm(QWidget* AOwner) : TPluginForm(AOwner) {
     f.setPixelSize(12);
     setFont(f);
     wb1 = new QWebEngineView(this);
-    wb1->setPage(new TWebPage(this, wb1));
     FLocalGuard = new TLocalPageGuard(this);
-    ShowOwnPageOnLoadFailure(wb1);
+    // Every page browsed to before the page is made waits for it.
+    SetUpViewAfterFirstPaint(wb1, [this] {
+        wb1->setPage(new TWebPage(this, wb1));
+        ShowOwnPageOnLoadFailure(wb1);
+    });
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(3, 3, 3, 3);
     lay->addWidget(wb1);
@@ -127,14 +130,16 @@ bool TWebForm::AllowsNewWindows() const {
 }
 
 void TWebForm::Browse(const QUrl& AUrl) {
-    const bool local = AUrl.isLocalFile();
-    QWebEngineSettings* s = wb1->page()->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, !local);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, local);  // the guard limits it
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    wb1->page()->setUrlRequestInterceptor(local ? FLocalGuard : nullptr);
-    wb1->setUrl(AUrl);
+    AfterFirstPaint(this, [this, AUrl] {
+        const bool local = AUrl.isLocalFile();
+        QWebEngineSettings* s = wb1->page()->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, !local);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, local);  // the guard limits it
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        wb1->page()->setUrlRequestInterceptor(local ? FLocalGuard : nullptr);
+        wb1->setUrl(AUrl);
+    });
 }
 
 QString LoadFailureReason(QWebEngineLoadingInfo::ErrorDomain ADomain, int ACode) {
@@ -210,6 +215,16 @@ void ShowOwnPageOnLoadFailure(QWebEngineView* AView) {
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void SetUpViewAfterFirstPaint(QWebEngineView* AView, std::function<void()> ASetUp) {
+    const bool held = WaitingForFirstPaint();
+    // A view that shows makes a page of its own, and with it starts the web engine.
+    if (held) AView->hide();
+    AfterFirstPaint(AView, [AView, held, setUp = std::move(ASetUp)] {
+        setUp();
+        if (held) AView->show();
+    });
 }
 
 QString WebPageFolder() {
