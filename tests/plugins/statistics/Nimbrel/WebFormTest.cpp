@@ -206,10 +206,18 @@ TEST_F(WebForms, AWindowOpenedBeforeTheFirstPictureGetsItsPageAfterIt) {
     QWebEngineView* view = WebForm->Browser();
     EXPECT_TRUE(view->isHidden()) << "a view that shows makes a page of its own";
     EXPECT_TRUE(view->findChildren<QWebEnginePage*>().isEmpty());
+    // A blank stand-in holds the view's place meanwhile.
+    ASSERT_EQ(WebForm->layout()->count(), 1);
+    EXPECT_EQ(WebForm->layout()->indexOf(view), -1);
+    QWidget* standIn = WebForm->layout()->itemAt(0)->widget();
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(WebForm->windowTitle(), QString::fromUtf8("文章"));
 
     FirstPaintDone();
     EXPECT_FALSE(view->isHidden());
+    ASSERT_EQ(WebForm->layout()->count(), 1);
+    EXPECT_EQ(WebForm->layout()->indexOf(view), 0);
     ASSERT_EQ(view->findChildren<QWebEnginePage*>().size(), 1);
     EXPECT_TRUE(view->url().isLocalFile()) << view->url().toString().toStdString();
     EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
