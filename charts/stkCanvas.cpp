@@ -40,6 +40,12 @@ QPointF TextOrigin(const QPointF& P, const QSizeF& ASize, const TstkStringFormat
 TstkPainterCanvas::TstkPainterCanvas(QPainter& APainter) : FPainter(APainter) {
     FPainter.setRenderHint(QPainter::Antialiasing, false);
     FPainter.setBrush(Qt::NoBrush);
+    // A painter keeps its device while it is active: whether spans may go straight into an
+    // image's memory is known once.
+    auto* img = dynamic_cast<QImage*>(FPainter.device());
+    if (img && (img->format() == QImage::Format_ARGB32_Premultiplied ||
+                img->format() == QImage::Format_ARGB32 || img->format() == QImage::Format_RGB32))
+        FImage = img;
 }
 
 void TstkPainterCanvas::UsePen(const QPen& APen) {
@@ -96,11 +102,9 @@ void TstkPainterCanvas::FillSpan(const QRect& R, const QColor& C) {
     // One-pixel rows and columns of an opaque colour straight into the image's memory when the
     // painter draws on a plain 32-bit image without a clip: the same pixels, without the
     // painter's per-row steps. Anything else goes through the painter.
-    auto* img = dynamic_cast<QImage*>(FPainter.device());
+    QImage* img = FImage;
     const bool direct = img && img->isDetached() && C.alpha() == 255 && !FPainter.hasClipping() &&
                         FPainter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                        (img->format() == QImage::Format_ARGB32_Premultiplied ||
-                         img->format() == QImage::Format_ARGB32 || img->format() == QImage::Format_RGB32) &&
                         (R.width() == 1 || R.height() == 1);
     if (!direct) {
         FPainter.fillRect(R, C);

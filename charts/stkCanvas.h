@@ -94,6 +94,7 @@ private:
     void FillSpan(const QRect& R, const QColor& C);
 
     QPainter& FPainter;
+    QImage* FImage = nullptr;  // the painter's device when spans may be written straight into it
     // What the painter holds, so that runs of one style do not reset it per primitive.
     const QPen* FPen = nullptr;
     const QFont* FFont = nullptr;

@@ -81,13 +81,6 @@ void TstkSeriesPainter::InitMaxMinValue() {
 void TstkSeriesPainter::DrawSeriesLine(IstkCanvas& C, const TstkPaintStyle& AStyle, const TLineDef& L) {
     const int begin = VisibleBegin(), end = VisibleEnd();
     const KLineGeo::TColumnMap cols(FOwnView->Columns());
-    const bool compressed = cols.K < 1;
-    FPoints.clear();
-    auto flush = [&] {
-        if (compressed) KLineGeo::ThinPolyline(FPoints);
-        if (FPoints.size() >= 2) C.DrawPolyline(FPoints.data(), int(FPoints.size()), AStyle);
-        FPoints.clear();
-    };
     // ValueToY worked out once: y = y0 - (v - min) * u.
     float y0, u, vmin;
     if (IsMainView() && FOwnView) {
@@ -103,16 +96,81 @@ void TstkSeriesPainter::DrawSeriesLine(IstkCanvas& C, const TstkPaintStyle& ASty
     const float* V = L.Line->V.data();
     const uint8_t* has = L.Line->Has.data();
     const int last = std::min(end, int(L.Line->Size()) - 1);
-    for (int i = begin; i <= last; ++i) {
-        if (!has[i] || (L.SkipZero && V[i] == 0)) {
-            flush();
-            continue;
-        }
-        float v = V[i];
-        if (L.Clamp100) v = TstkKDSeries::Clamp(v);
-        FPoints.emplace_back(cols.Mid(i), y0 - (v - vmin) * u);
+    auto valid = [&](int i) { return has[i] && !(L.SkipZero && V[i] == 0); };
+    auto yOf = [&](int i) {
+        const float v = L.Clamp100 ? TstkKDSeries::Clamp(V[i]) : V[i];
+        return y0 - (v - vmin) * u;
+    };
+    // The line is broken where a bar has no value: one polyline a stretch of bars with values.
+    for (int a = begin; a <= last; ++a) {
+        if (!valid(a)) continue;
+        int b = a;
+        while (b < last && valid(b + 1)) ++b;
+        FPoints.clear();
+        if (cols.K < 1 && b - a + 1 >= 8)
+            ThinnedPoints(a, b, yOf);
+        else
+            for (int i = a; i <= b; ++i) FPoints.emplace_back(cols.Mid(i), yOf(i));
+        if (FPoints.size() >= 2) C.DrawPolyline(FPoints.data(), int(FPoints.size()), AStyle);
+        a = b;
     }
-    flush();
+}
+
+template <class TY>
+void TstkSeriesPainter::ThinnedPoints(int AFirst, int ALast, const TY& AYOf) {
+    // Several bars a pixel column: of each column's bars only the first, the lowest and the
+    // highest (the first of equals, in their order) and the last are kept: the same pixels as
+    // the whole polyline at a few points a column.
+    const std::vector<KLineGeo::TColumnRun>& runs = FOwnView->ColumnRuns();
+    auto run = std::upper_bound(runs.begin(), runs.end(), AFirst,
+                                [](int i, const KLineGeo::TColumnRun& r) { return i < r.First; });
+    if (run != runs.begin()) --run;
+    for (; run != runs.end() && run->First <= ALast; ++run) {
+        const int first = std::max(run->First, AFirst), last = std::min(run->Last, ALast);
+        int lo = first, hi = first;
+        float yLo = AYOf(first), yHi = yLo;
+        for (int i = first + 1; i <= last; ++i) {
+            const float y = AYOf(i);
+            if (y < yLo) yLo = y, lo = i;
+            if (y > yHi) yHi = y, hi = i;
+        }
+        const int keep[4] = {first, std::min(lo, hi), std::max(lo, hi), last};
+        int prev = -1;
+        for (int i : keep) {
+            if (i == prev) continue;
+            FPoints.emplace_back(run->X, AYOf(i));
+            prev = i;
+        }
+    }
+}
+
+IKLineStore* TstkSeriesPainter::ShownStore() const {
+    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
+    return store && FDataSource && !FDataSource->Code().empty() ? store : nullptr;
+}
+
+// The header of the files that carry one is not needed: the records are matched by date.
+void TstkSeriesPainter::ReadStore(std::vector<TstkBuySellPointRec>& ARecs) const {
+    if (IKLineStore* s = ShownStore()) s->ReadBuySellPoints(FDataSource->Code(), ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkScoreDayRec>& ARecs) const {
+    if (IKLineStore* s = ShownStore()) s->ReadScores(FDataSource->Code(), ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkPERec>& ARecs) const {
+    TstkDataHeaderFull head{};
+    if (IKLineStore* s = ShownStore()) s->ReadPE(FDataSource->Code(), head, ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkMActRec>& ARecs) const {
+    TstkDataHeaderFull head{};
+    if (IKLineStore* s = ShownStore()) s->ReadMAct(FDataSource->Code(), head, ARecs);
+}
+
+void TstkSeriesPainter::ReadStore(std::vector<TstkIlvoDataDay>& ARecs) const {
+    TstkDataHeaderFull head{};
+    if (IKLineStore* s = ShownStore()) s->ReadIlvoDays(FDataSource->Code(), head, ARecs);
 }
 
 void TstkSeriesPainter::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
@@ -127,43 +185,32 @@ void TstkSeriesPainter::DrawTitle(IstkCanvas& C, const TstkPaintTools& PTs, cons
 
 // ---- volume ------------------------------------------------------------------------------
 
-void TstkVol::Compute(std::span<const TstkDayRec> ABars) {
-    FSeries = TstkVolSeries::Calc(ABars);
-    FBars.assign(ABars.begin(), ABars.end());
-}
-
-void TstkVol::VisibleRange(int AFirst, int ALast, float& AMin, float& AMax) const {
-    FSeries.Range(AFirst, ALast, AMin, AMax);
-}
-
-QString TstkVol::GetLeftAxisCaption(double AValue) {
-    return QString::fromStdString(VolumeAxisCaption(AValue, FMaxValue));
-}
-
 void TstkVol::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                            int ColWidth) {
     if (Index < 0 || size_t(Index) >= FSeries.Volume.size()) return;
+    if (ColWidth <= 1) {
+        if (Index == VisibleBegin()) FCompressed = FOwnView->GetKColumnWidth() < 1;
+        if (FCompressed) {
+            // Several bars a pixel: one merged bar a column, as the candles are drawn.
+            const TstkDayRec& bar = FBars[size_t(Index)];
+            const int x = int(MidX);
+            if (Index == VisibleBegin()) FColumn.X = -1;
+            if (x != FColumn.X) {
+                FlushColumn(C, PTs);
+                FColumn.Start(x, bar, Index > 0, Index > 0 ? float(FBars[size_t(Index) - 1].Close) : 0.0f);
+            } else {
+                FColumn.Add(bar);
+            }
+            FPending = &C;
+            return;
+        }
+    }
     const TstkTitleStyle style = BarStyle(FBars, Index);
     const TstkPaintStyle& st = PaletteStyle(PTs, style);
     const float base = float(FOwnerViewProperty->Bottom - C_BottomGap);
     const float y = std::round(ValueToY(FSeries.Volume[size_t(Index)]));
     if (ColWidth <= 1) {
-        if (Index == VisibleBegin()) FCompressed = FOwnView->GetKColumnWidth() < 1;
-        if (!FCompressed) {
-            C.DrawLine(QPointF(MidX, base), QPointF(MidX, y), st);
-            return;
-        }
-        // Several bars a pixel: one merged bar a column, as the candles are drawn.
-        const TstkDayRec& bar = FBars[size_t(Index)];
-        const int x = int(MidX);
-        if (Index == VisibleBegin()) FColumn.X = -1;
-        if (x != FColumn.X) {
-            FlushColumn(C, PTs);
-            FColumn.Start(x, bar, Index > 0, Index > 0 ? float(FBars[size_t(Index) - 1].Close) : 0.0f);
-        } else {
-            FColumn.Add(bar);
-        }
-        FPending = &C;
+        C.DrawLine(QPointF(MidX, base), QPointF(MidX, y), st);
         return;
     }
     const float h = base - y;
@@ -193,50 +240,7 @@ void TstkVol::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
     TstkSeriesPainter::DoDraw(C, PTs);
 }
 
-// ---- lines -------------------------------------------------------------------------------
-
-std::vector<TstkSeriesPainter::TLineDef> TstkAvgLine::Lines() const {
-    return {{&FSeries.MA5, TstkTitleStyle::AvgLine5},
-            {&FSeries.MA10, TstkTitleStyle::AvgLine10},
-            {&FSeries.MA30, TstkTitleStyle::AvgLine30}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkARBR::Lines() const {
-    return {{&FSeries.AR, TstkTitleStyle::AvgLine5}, {&FSeries.BR, TstkTitleStyle::AvgLine10}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkBOLL::Lines() const {
-    return {{&FSeries.Mid, TstkTitleStyle::AvgLine5},
-            {&FSeries.Upper, TstkTitleStyle::AvgLine10},
-            {&FSeries.Lower, TstkTitleStyle::AvgLine20}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkCCI::Lines() const {
-    return {{&FSeries.CCI, TstkTitleStyle::AvgLine5}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkKD::Lines() const {
-    return {{&FSeries.K, TstkTitleStyle::AvgLine5, true}, {&FSeries.D, TstkTitleStyle::AvgLine10, true}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkKDJ::Lines() const {
-    return {{&FSeries.K, TstkTitleStyle::AvgLine5, true},
-            {&FSeries.D, TstkTitleStyle::AvgLine10, true},
-            {&FSeries.J, TstkTitleStyle::AvgLine20, true}};
-}
-
-std::vector<TstkSeriesPainter::TLineDef> TstkPELine::Lines() const {
-    return {{&FSeries.Up, TstkTitleStyle::AvgLine5, false, true},
-            {&FSeries.Mid, TstkTitleStyle::AvgLine10, false, true},
-            {&FSeries.Down, TstkTitleStyle::AvgLine20, false, true}};
-}
-
 // ---- SAR and its marks -------------------------------------------------------------------
-
-void TstkSAR::Compute(std::span<const TstkDayRec> ABars) {
-    FSeries = TstkSARSeries::Calc(ABars);
-    FBars.assign(ABars.begin(), ABars.end());
-}
 
 void TstkSAR::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                            int ColWidth) {
@@ -271,14 +275,6 @@ void TstkBuySell::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Ind
     }
 }
 
-void TstkBuySellPoint::Compute(std::span<const TstkDayRec> ABars) {
-    std::vector<TstkBuySellPointRec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadBuySellPoints(FDataSource->Code(), recs);
-    FSeries = TstkBuySellPointSeries::Calc(ABars, recs);
-    FBars.assign(ABars.begin(), ABars.end());
-}
-
 void TstkBuySellPoint::InitMaxMinValue() {
     // On the price band the range is the chart's; elsewhere the prices of the visible bars.
     FMinValue = 9999999;
@@ -310,18 +306,6 @@ void TstkBuySellPoint::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, in
 
 // ---- store-fed bands ---------------------------------------------------------------------
 
-void TstkIlvoDay::Compute(std::span<const TstkDayRec> ABars) {
-    TstkDataHeaderFull head{};
-    std::vector<TstkIlvoDataDay> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadIlvoDays(FDataSource->Code(), head, recs);
-    FSeries = TstkIlvoDaySeries::Calc(ABars, recs);
-}
-
-QString TstkIlvoDay::GetLeftAxisCaption(double AValue) {
-    return QString::fromStdString(FlowAxisCaption(AValue, FMaxValue));
-}
-
 void TstkIlvoDay::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                                int ColWidth) {
     if (!FSeries.JM.HasValue(Index) || FSeries.JM.At(Index) == 0) return;
@@ -338,13 +322,6 @@ void TstkIlvoDay::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Ind
         C.FillGradient(r, st.Brush.color(), Qt::white);
 }
 
-void TstkScoreHis::Compute(std::span<const TstkDayRec> ABars) {
-    std::vector<TstkScoreDayRec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadScores(FDataSource->Code(), recs);
-    FSeries = TstkScoreHisSeries::Calc(ABars, recs);
-}
-
 void TstkScoreHis::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int Index, float LeftX, float MidX,
                                 int ColWidth) {
     if (!FSeries.Score.HasValue(Index)) return;
@@ -355,26 +332,6 @@ void TstkScoreHis::DoDrawColumn(IstkCanvas& C, const TstkPaintTools& PTs, int In
         C.DrawLine(QPointF(MidX, base), QPointF(MidX, base - h), st);
     else
         C.FillRect(QRectF(LeftX, base - h, ColWidth, h), st);
-}
-
-void TstkPELine::Compute(std::span<const TstkDayRec> ABars) {
-    TstkDataHeaderFull head{};
-    std::vector<TstkPERec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadPE(FDataSource->Code(), head, recs);
-    FSeries = TstkPELineSeries::Calc(ABars, recs);
-}
-
-void TstkMActDay::Compute(std::span<const TstkDayRec> ABars) {
-    TstkDataHeaderFull head{};
-    std::vector<TstkMActRec> recs;
-    IKLineStore* store = FOwnView ? FOwnView->GetStore() : nullptr;
-    if (store && !FDataSource->Code().empty()) store->ReadMAct(FDataSource->Code(), head, recs);
-    FSeries = TstkMActDaySeries::Calc(ABars, recs);
-}
-
-QString TstkMActDay::GetLeftAxisCaption(double AValue) {
-    return QString::fromStdString(FlowAxisCaption(AValue, FMaxValue));
 }
 
 void TstkMActDay::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
@@ -404,40 +361,40 @@ void TstkMActDay::DoDraw(IstkCanvas& C, const TstkPaintTools& PTs) {
 
 // ---- the factory -------------------------------------------------------------------------
 
-std::unique_ptr<TstkViewPainter> CreateBandPainter(int AType, TstkKLinePainter* V, TstkKLineDataSource* D,
-                                                   PstkSubViewProp P) {
+std::unique_ptr<TstkViewPainter> CreateBandPainter(TstkViewType AType, TstkKLinePainter* V,
+                                                   TstkKLineDataSource* D, PstkSubViewProp P) {
     switch (AType) {
-        case 0:
+        case vtPlain:
             return std::make_unique<TstkKLineViewPainter>(V, D, P);
-        case 1:
+        case vtVol:
             return std::make_unique<TstkVol>(V, D, P);
-        case 2:
+        case vtKDJ:
             return std::make_unique<TstkKDJ>(V, D, P);
-        case 3:
+        case vtKD:
             return std::make_unique<TstkKD>(V, D, P);
-        case 4:
+        case vtARBR:
             return std::make_unique<TstkARBR>(V, D, P);
-        case 5:
+        case vtAvgLine:
             return std::make_unique<TstkAvgLine>(V, D, P);
-        case 6:
+        case vtBOLL:
             return std::make_unique<TstkBOLL>(V, D, P);
-        case 7:
+        case vtCCI:
             return std::make_unique<TstkCCI>(V, D, P);
-        case 8:
+        case vtSAR:
             return std::make_unique<TstkSAR>(V, D, P);
-        case 20:
+        case vtIlvoDay:
             return std::make_unique<TstkIlvoDay>(V, D, P);
-        case 100:
+        case vtBuySell:
             return std::make_unique<TstkBuySell>(V, D, P);
-        case 101:
+        case vtBuySellPoint:
             return std::make_unique<TstkBuySellPoint>(V, D, P);
-        case 202:
+        case vtScoreHis:
             return std::make_unique<TstkScoreHis>(V, D, P);
-        case 301:
+        case vtGold2:
             return std::make_unique<TstkGold2>(V, D, P);
-        case 302:
+        case vtPELine:
             return std::make_unique<TstkPELine>(V, D, P);
-        case 303:
+        case vtMActDay:
             return std::make_unique<TstkMActDay>(V, D, P);
         default:
             return nullptr;

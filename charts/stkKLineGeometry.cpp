@@ -45,6 +45,20 @@ int TColumns::TickSpacing() const {
     return std::max(1, int(std::trunc(80.0f / k)));
 }
 
+std::vector<TColumnRun> ColumnRuns(const TColumns& ACols) {
+    std::vector<TColumnRun> runs;
+    if (ACols.BeginIndex < 0 || ACols.EndIndex < ACols.BeginIndex) return runs;
+    const TColumnMap map(ACols);
+    for (int i = ACols.BeginIndex; i <= ACols.EndIndex; ++i) {
+        const int x = map.Mid(i);
+        if (runs.empty() || runs.back().X != x)
+            runs.push_back({x, i, i});
+        else
+            runs.back().Last = i;
+    }
+    return runs;
+}
+
 float TValueScale::HeightPerUnit() const {
     if (Max == Min) return 1;
     return float(InnerHeight() - C_BottomGap) / (Max - Min);

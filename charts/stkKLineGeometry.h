@@ -10,9 +10,31 @@
 
 class TstkViewPainter;
 
+// What a band of the K-line chart shows: the painter it makes, named after its class. The
+// numbers are kept with the layout and passed between plug-ins, so each keeps its value; a number
+// not listed here makes no painter (an empty band).
+enum TstkViewType : int32_t {
+    vtPlain = 0,  // the band painter itself: nothing drawn
+    vtVol = 1,    // volume bars
+    vtKDJ = 2,
+    vtKD = 3,
+    vtARBR = 4,
+    vtAvgLine = 5,  // moving averages of the close
+    vtBOLL = 6,
+    vtCCI = 7,
+    vtSAR = 8,
+    vtIlvoDay = 20,        // big-order net flow of the day bars
+    vtBuySell = 100,       // buy and sell marks where the SAR turns
+    vtBuySellPoint = 101,  // the stored buy/sell points
+    vtScoreHis = 202,      // diagnosis score history
+    vtGold2 = 301,         // kept for its number: draws nothing
+    vtPELine = 302,        // valuation band
+    vtMActDay = 303,       // buy/sell activity
+};
+
 // One horizontal band of a view.
 struct TstkViewProperty {
-    int ViewType = 0;
+    TstkViewType ViewType = vtPlain;
     int Height = 0;  // title row included
     int Top = 0;
     int Bottom = 0;
@@ -52,6 +74,7 @@ struct TColumns {
     int ColumnWidth() const { return BodyWidth + LeftSplitter + RightSplitter; }
     int CanShowColumnCount() const;
     int VisibleCount() const { return EndIndex - BeginIndex + 1; }
+    bool operator==(const TColumns&) const = default;
     // A column's width in pixels; fractional when one-pixel columns are compressed.
     float KColumnWidth() const;
     int PosXLeft(int AIndex) const;
@@ -79,6 +102,15 @@ struct TColumnMap {
     float K;
     int KTrunc, Begin, InnerLeft, LeftSplitter, HalfBody;
 };
+
+// The bars First .. Last that share the pixel column X.
+struct TColumnRun {
+    int X = 0, First = 0, Last = 0;
+    bool operator==(const TColumnRun&) const = default;
+};
+// The visible bars grouped by the column they are drawn in (TColumnMap::Mid), left to right: one
+// run a bar while columns are a pixel or wider, several bars a run once they are compressed.
+std::vector<TColumnRun> ColumnRuns(const TColumns& ACols);
 
 // Value to pixel within the price band: Max lands on InnerTop + 1, Min on InnerBottom - 5.
 struct TValueScale {
@@ -215,35 +247,6 @@ struct TMergedColumn {
         Volume = std::max(Volume, float(B.Volume));
     }
 };
-
-// Reduces a polyline whose points crowd several to a pixel column to the first, lowest,
-// highest and last point of each column, in their order: the same pixels at a few points a
-// column. APoints are (x, y) pairs in x order.
-template <class TPoint>
-void ThinPolyline(std::vector<TPoint>& APoints) {
-    if (APoints.size() < 8) return;
-    size_t out = 0, i = 0;
-    const size_t n = APoints.size();
-    while (i < n) {
-        const int x = int(APoints[i].x());
-        size_t j = i, lo = i, hi = i;
-        while (j < n && int(APoints[j].x()) == x) {
-            if (APoints[j].y() < APoints[lo].y()) lo = j;
-            if (APoints[j].y() > APoints[hi].y()) hi = j;
-            ++j;
-        }
-        const size_t last = j - 1;
-        size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), last};
-        size_t prev = size_t(-1);
-        for (size_t k : keep) {
-            if (k == prev) continue;
-            APoints[out++] = APoints[k];
-            prev = k;
-        }
-        i = j;
-    }
-    APoints.resize(out);
-}
 
 // The middle value of a band's axis: the middle of its range.
 inline float AxisMiddleValue(float AMax, float AMin) {

@@ -151,12 +151,13 @@ void TstkKLinePainter::CalcViewData() {
 
 void TstkKLinePainter::ReCalcRelData() {
     for (int i = 0; i < FViewCount; ++i)
-        if (ViewProperties[i].ViewType == 2 && ViewProperties[i].Datas) ViewProperties[i].Datas->CalcData();
+        if (ViewProperties[i].ViewType == vtKDJ && ViewProperties[i].Datas)
+            ViewProperties[i].Datas->CalcData();
 }
 
 // ---- bands -------------------------------------------------------------------------------
 
-void TstkKLinePainter::SetViewType(int ABand, int AType) {
+void TstkKLinePainter::SetViewType(int ABand, TstkViewType AType) {
     if (ABand < 0 || ABand >= C_MaxBands) return;
     TstkViewProperty& prop = ViewProperties[ABand];
     if (prop.ViewType == AType && (prop.Datas || ABand != 0)) return;
@@ -174,8 +175,8 @@ void TstkKLinePainter::SetViewType(int ABand, int AType) {
     }
 }
 
-int TstkKLinePainter::GetViewType(int ABand) const {
-    return ABand >= 0 && ABand < C_MaxBands ? ViewProperties[ABand].ViewType : -1;
+TstkViewType TstkKLinePainter::GetViewType(int ABand) const {
+    return ABand >= 0 && ABand < C_MaxBands ? ViewProperties[ABand].ViewType : vtPlain;
 }
 
 void TstkKLinePainter::SetViewCount(int N) {
@@ -274,6 +275,15 @@ TColumns TstkKLinePainter::Columns() const {
     c.BeginIndex = FDataSource->BeginIndex();
     c.EndIndex = FDataSource->EndIndex();
     return c;
+}
+
+const std::vector<TColumnRun>& TstkKLinePainter::ColumnRuns() const {
+    const TColumns c = Columns();
+    if (c != FRunsColumns || FRuns.empty()) {
+        FRuns = KLineGeo::ColumnRuns(c);
+        FRunsColumns = c;
+    }
+    return FRuns;
 }
 
 TValueScale TstkKLinePainter::PriceScale() const {
@@ -522,7 +532,7 @@ void TstkKLinePainter::DrawAxisTexts(IstkCanvas& C) {
     }
     for (int n = FViewCount - 1; n >= 1; --n) {
         const TstkViewProperty& b = ViewProperties[n];
-        if (!b.Visible || b.ViewType == 0) continue;
+        if (!b.Visible || b.ViewType == vtPlain) continue;
         TstkViewPainter* p = b.Datas;
         const int mid = b.Bottom - ((b.Height - FHeaderHeight - C_BottomGap) / 2) - C_BottomGap;
         const float mx = p ? p->GetMaxValue() : 0, mn = p ? p->GetMinValue() : 0;
@@ -572,6 +582,11 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
                    *styles[int(CandleColor(klsNormal, in))]);
         merged.X = -1;
     };
+    // The shown bands' painters, looked up once for all bars.
+    std::vector<TstkViewPainter*> bands;
+    for (int n = 0; n < FViewCount; ++n)
+        if (ViewProperties[n].Visible && ViewProperties[n].Datas) bands.push_back(ViewProperties[n].Datas);
+    int sinceTick = 0;  // (i - begin) % spacing
     for (int i = begin; i <= end; ++i) {
         const TstkDayRec& bar = bars[i];
         const int x = map.Mid(i);
@@ -583,52 +598,56 @@ void TstkKLinePainter::DrawCandles(IstkCanvas& C) {
                 merged.Add(bar);
             }
         }
-        TCandleInput in;
-        in.Open = bar.Open;
-        in.Close = bar.Close;
-        in.HasPrev = i > 0;
-        if (i > 0) in.PrevClose = bars[i - 1].Close;
-        // The Gold series runs over the day bars: it colours day bars only.
-        if (FKLineStyle != klsNormal && FDataSource->DataType() == dtDay && size_t(i) < FGold.varD.size()) {
-            in.Avg13 = FGold.Avg13[size_t(i)];
-            in.Avg6 = FGold.Avg6[size_t(i)];
-            in.Gold = FGold.varD[size_t(i)].Gold;
-            in.VarA = FGold.varD[size_t(i)].VarA;
-        }
-        const TCandleColor color = CandleColor(FKLineStyle, in);
-        const TstkPaintStyle& st = *styles[int(color)];
-        if (!compressed) C.DrawLine(QPointF(x, s.PosY(bar.High)), QPointF(x, s.PosY(bar.Low)), st);
         float leftX = float(x);
-        if (FKColumnWidth > 1) {
-            const int xl = map.Left(i);
-            const int yo = s.PosY(bar.Open), yc = s.PosY(bar.Close);
-            leftX = float(xl);
-            if (FKLineStyle == klsAmerican) {
-                // Open to the left of the bar, close to the right.
-                C.DrawLine(QPointF(xl, yo), QPointF(x, yo), st);
-                C.DrawLine(QPointF(x, yc), QPointF(xl + FKColumnWidth - 1, yc), st);
-            } else {
-                const TCandleBody b = CandleBody(xl, FKColumnWidth, yo, yc);
-                if (b.Flat) {
-                    C.DrawLine(QPointF(b.X, b.Y), QPointF(b.X + b.W - 1, b.Y), st);
+        // A compressed column shows only its merged wick: a bar's own colour and body are needed
+        // where columns are whole pixels or bodies are drawn.
+        if (!compressed || FKColumnWidth > 1) {
+            TCandleInput in;
+            in.Open = bar.Open;
+            in.Close = bar.Close;
+            in.HasPrev = i > 0;
+            if (i > 0) in.PrevClose = bars[i - 1].Close;
+            // The Gold series runs over the day bars: it colours day bars only.
+            if (FKLineStyle != klsNormal && FDataSource->DataType() == dtDay &&
+                size_t(i) < FGold.varD.size()) {
+                in.Avg13 = FGold.Avg13[size_t(i)];
+                in.Avg6 = FGold.Avg6[size_t(i)];
+                in.Gold = FGold.varD[size_t(i)].Gold;
+                in.VarA = FGold.varD[size_t(i)].VarA;
+            }
+            const TCandleColor color = CandleColor(FKLineStyle, in);
+            const TstkPaintStyle& st = *styles[int(color)];
+            if (!compressed) C.DrawLine(QPointF(x, s.PosY(bar.High)), QPointF(x, s.PosY(bar.Low)), st);
+            if (FKColumnWidth > 1) {
+                const int xl = map.Left(i);
+                const int yo = s.PosY(bar.Open), yc = s.PosY(bar.Close);
+                leftX = float(xl);
+                if (FKLineStyle == klsAmerican) {
+                    // Open to the left of the bar, close to the right.
+                    C.DrawLine(QPointF(xl, yo), QPointF(x, yo), st);
+                    C.DrawLine(QPointF(x, yc), QPointF(xl + FKColumnWidth - 1, yc), st);
                 } else {
-                    C.DrawRect(QRectF(b.X, b.Y, b.W, b.H), st);
-                    if (b.FillW > 0 && b.FillH > 0)
-                        C.FillRect(QRectF(b.FillX, b.FillY, b.FillW, b.FillH),
-                                   color == TCandleColor::Rise ? PTs->BackGround : st);
+                    const TCandleBody b = CandleBody(xl, FKColumnWidth, yo, yc);
+                    if (b.Flat) {
+                        C.DrawLine(QPointF(b.X, b.Y), QPointF(b.X + b.W - 1, b.Y), st);
+                    } else {
+                        C.DrawRect(QRectF(b.X, b.Y, b.W, b.H), st);
+                        if (b.FillW > 0 && b.FillH > 0)
+                            C.FillRect(QRectF(b.FillX, b.FillY, b.FillW, b.FillH),
+                                       color == TCandleColor::Rise ? PTs->BackGround : st);
+                    }
                 }
             }
         }
-        for (int n = 0; n < FViewCount; ++n)
-            if (ViewProperties[n].Visible && ViewProperties[n].Datas)
-                ViewProperties[n].Datas->DoDrawColumn(C, *PTs, i, leftX, float(x), FKColumnWidth);
-        if (FBottomAxisVisible && (i - begin) % spacing == 0) {
+        for (TstkViewPainter* p : bands) p->DoDrawColumn(C, *PTs, i, leftX, float(x), FKColumnWidth);
+        if (FBottomAxisVisible && sinceTick == 0) {
             std::string month = MonthText(bar.FDate);
             if (month != lastTick) {
                 C.DrawLine(QPointF(x, axisY), QPointF(x, axisY + 3), PTs->GridFrLine);
                 lastTick = std::move(month);
             }
         }
+        if (++sinceTick == spacing) sinceTick = 0;
     }
     emitMerged();
 }

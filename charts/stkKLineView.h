@@ -55,7 +55,8 @@ protected:
 };
 
 // Creates the painter of a band type number; null for an unknown number (an empty band).
-using TstkBandPainterFactory = std::unique_ptr<TstkViewPainter> (*)(int AType, TstkKLinePainter* AOwnView,
+using TstkBandPainterFactory = std::unique_ptr<TstkViewPainter> (*)(TstkViewType AType,
+                                                                    TstkKLinePainter* AOwnView,
                                                                     TstkKLineDataSource* ADataSource,
                                                                     PstkSubViewProp AProp);
 
@@ -84,8 +85,9 @@ public:
     void ReCalcRelData();
 
     // ---- bands ----
-    void SetViewType(int ABand, int AType);
-    int GetViewType(int ABand) const;
+    void SetViewType(int ABand, TstkViewType AType);
+    // vtPlain for a band index out of range.
+    TstkViewType GetViewType(int ABand) const;
     void SetViewCount(int N);
     int GetViewCount() const { return FViewCount; }
     void SetViewHeight(int ABand, int AHeight);
@@ -129,6 +131,9 @@ public:
 
     // ---- geometry ----
     KLineGeo::TColumns Columns() const;
+    // The visible bars by pixel column (KLineGeo::ColumnRuns), kept until the columns change:
+    // every band of a compressed picture walks the same runs.
+    const std::vector<KLineGeo::TColumnRun>& ColumnRuns() const;
     KLineGeo::TValueScale PriceScale() const;
     int GetColumnWidth() const { return Columns().ColumnWidth(); }
     int CanShowColumnCount() const { return Columns().CanShowColumnCount(); }
@@ -217,6 +222,8 @@ private:
     bool NeedUpdateFull = false;
     int FViewCount = 1;
     std::vector<std::unique_ptr<TstkViewPainter>> FPainters;
+    mutable KLineGeo::TColumns FRunsColumns;
+    mutable std::vector<KLineGeo::TColumnRun> FRuns;
     TstkGoldParams FGoldParams;
     TstkGoldSeries FGold;
 };

@@ -92,8 +92,7 @@ struct OneStock {
         for (int i = 250; i < kBars; i += 250) events.push_back({tradingDate(i), 0.1f, 0.1f, 0, 0});
         source.SetFQType(fqtForward);
         const TstkDayRec& l = stored.back();
-        source.SetDayRecords(stored.data(), kBars - 1, l.FDate, l.Open.Data, l.High.Data, l.Low.Data,
-                             l.Close.Data, l.Volume.Data, l.Amount.Data, events);
+        source.SetDayRecords(std::span(stored.data(), kBars - 1), l, events);
     }
 };
 
@@ -103,8 +102,8 @@ void BM_AllSeries_AfterOneQuote_5000Bars(benchmark::State& state) {
     float price = l.Close.Data;
     for (auto _ : state) {
         price += 0.01f;
-        s.source.SetLastRec(l.FDate, l.Open.Data, std::max(l.High.Data, price), l.Low.Data, price,
-                            l.Volume.Data, l.Amount.Data);
+        s.source.SetLastRec(TstkDayRec::Create(l.FDate, l.Open.Data, std::max(l.High.Data, price), l.Low.Data,
+                                               price, l.Volume.Data, l.Amount.Data));
         const auto bars = s.source.Bars();
         benchmark::DoNotOptimize(TstkVolSeries::Calc(bars));
         benchmark::DoNotOptimize(TstkAvgLineSeries::Calc(bars));

@@ -1,8 +1,10 @@
 // The K-line chart's drawing costs at 1920 x 1080:
 // - a full repaint with 5,000 visible candles, beside a raw QPainter loop that draws the very
 //   rectangles and lines the chart draws (recorded once) on the same image: goal within 1.3x;
-// - 50,000 bars, all visible, with five indicator bands: goal under 20 ms (a browser chart
-//   library draws that in 37 ms);
+// - 50,000 bars, all visible, with five indicator bands, beside the same picture's primitives
+//   (recorded once) replayed with plain QPainter calls, the floor of this picture: goal within
+//   1.2x of the replay (a browser chart library draws the bars in 37 ms); the recording alone
+//   shows what the chart's own arithmetic costs;
 // - a cross-hair move (the overlay over the buffer, no chart drawing) beside a full repaint.
 #include "chartViewTestSupport.h"
 #include "stkKLineView.h"
@@ -23,7 +25,7 @@ struct TBenchChart {
     TFixtureStore store;
     std::unique_ptr<TstkKLinePainter> view;
 
-    TBenchChart(int ABars, std::initializer_list<int> ABandTypes) {
+    TBenchChart(int ABars, std::initializer_list<TstkViewType> ABandTypes) {
         testApp();
         store.Bars = wanderingBars(ABars);
         view = std::make_unique<TstkKLinePainter>(nullptr, &palette());
@@ -32,7 +34,7 @@ struct TBenchChart {
         view->SetStore(&store);
         view->SetCode("600000");
         int band = 1;
-        for (int t : ABandTypes) view->SetViewType(band++, t);
+        for (TstkViewType t : ABandTypes) view->SetViewType(band++, t);
         view->SetViewCount(band);
         view->SetShowPositionLine(true);
         view->EndUpdate();
@@ -91,7 +93,7 @@ void BM_RawQPainter5000RectsAndLines(benchmark::State& state) {
 BENCHMARK(BM_RawQPainter5000RectsAndLines)->Unit(benchmark::kMillisecond);
 
 void BM_FullRepaint50000Bars5Bands(benchmark::State& state) {
-    TBenchChart c(50000, {1, 2, 5, 6, 4});
+    TBenchChart c(50000, {vtVol, vtKDJ, vtAvgLine, vtBOLL, vtARBR});
     if (c.view->GetDataSource()->GetViewKColumnCount() != 50000) state.SkipWithError("not all bars visible");
     for (auto _ : state) c.view->Repaint();
     state.counters["bars"] = c.view->GetDataSource()->GetViewKColumnCount();
@@ -100,7 +102,7 @@ BENCHMARK(BM_FullRepaint50000Bars5Bands)->Unit(benchmark::kMillisecond);
 
 // Zoom, layout and the value ranges of every band before the repaint (what a zoom step costs).
 void BM_ZoomStep50000Bars5Bands(benchmark::State& state) {
-    TBenchChart c(50000, {1, 2, 5, 6, 4});
+    TBenchChart c(50000, {vtVol, vtKDJ, vtAvgLine, vtBOLL, vtARBR});
     bool in = true;
     for (auto _ : state) {
         if (in)
@@ -115,7 +117,7 @@ BENCHMARK(BM_ZoomStep50000Bars5Bands)->Unit(benchmark::kMillisecond);
 // A mouse move: the position line moves and the window repaints what the old and the new
 // overlay cover, copying the buffer and drawing the overlay there.
 void BM_CrosshairMove(benchmark::State& state) {
-    TBenchChart c(5000, {1, 2});
+    TBenchChart c(5000, {vtVol, vtKDJ});
     QImage window(W, H, QImage::Format_ARGB32_Premultiplied);
     const int x0 = c.view->GetInnerViewLeft() + 10, x1 = c.view->GetInnerViewRight() - 10;
     int x = x0;
@@ -132,7 +134,7 @@ void BM_CrosshairMove(benchmark::State& state) {
 BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
 
 void BM_FullRepaintSameChart(benchmark::State& state) {
-    TBenchChart c(5000, {1, 2});
+    TBenchChart c(5000, {vtVol, vtKDJ});
     for (auto _ : state) c.view->Repaint();
 }
 BENCHMARK(BM_FullRepaintSameChart)->Unit(benchmark::kMicrosecond);
@@ -141,7 +143,7 @@ BENCHMARK(BM_FullRepaintSameChart)->Unit(benchmark::kMicrosecond);
 namespace {
 // The chart's own arithmetic for the same picture: every primitive listed, none drawn.
 void BM_RecordOnly50000Bars5Bands(benchmark::State& state) {
-    TBenchChart c(50000, {1, 2, 5, 6, 4});
+    TBenchChart c(50000, {vtVol, vtKDJ, vtAvgLine, vtBOLL, vtARBR});
     for (auto _ : state) {
         TstkRecordingCanvas rec(palette());
         c.view->PaintOn(rec);
@@ -154,7 +156,7 @@ namespace {
 // What drawing the 50,000-bar picture costs the painter alone: the primitives the chart drew
 // (recorded once; texts left out) replayed straight on a QPainter over the same image.
 void BM_RawReplay50000Bars5Bands(benchmark::State& state) {
-    TBenchChart c(50000, {1, 2, 5, 6, 4});
+    TBenchChart c(50000, {vtVol, vtKDJ, vtAvgLine, vtBOLL, vtARBR});
     TstkRecordingCanvas rec(palette());
     c.view->PaintOn(rec);
     std::vector<TstkCanvasOp> ops;

@@ -221,7 +221,9 @@ bool TDZHMemMap::GetStockData(std::string_view ACode, int AIndex, TDZHDayData& A
 bool TDZHMemMap::GetLastStockData(std::string_view ACode, TDZHDayData& AOut) const {
     auto it = FHashTbl.find(ACode);
     if (it == FHashTbl.end()) return false;
+    // A count that is no count (0 or below, read from the file as it stands) names no last day.
     const int32_t dayCount = it->second.DayCount;
+    if (dayCount <= 0) return false;
     return GetStockData(ACode, dayCount - 1, AOut);
 }
 

@@ -10,6 +10,11 @@ const std::array<const char*, 3> C_FQType = {"除权", "向前复权", "向后�
 
 namespace {
 
+// A quote with all four prices makes a live bar; a suspended stock's quote (a price 0) does not.
+bool IsLive(const TstkDayRec& ABar) noexcept {
+    return ABar.Open.Data != 0 && ABar.High.Data != 0 && ABar.Low.Data != 0 && ABar.Close.Data != 0;
+}
+
 // 1 = Monday .. 7 = Sunday.
 int isoWeekday(int64_t days) noexcept {
     const int64_t w = (days + 3) % 7;  // 1970-01-01 was a Thursday
@@ -121,23 +126,20 @@ std::vector<TstkDayRec> GroupBars(std::span<const TstkDayRec> ADays, TstkDayData
 
 // ---- filling ---------------------------------------------------------------------------------
 
-void TstkKLineDataSource::SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen,
-                                        float AHigh, float ALow, float AClose, float AVolume, float AAmount) {
-    SetDayRecords(ARecords, ACount, ADate, AOpen, AHigh, ALow, AClose, AVolume, AAmount, {});
+void TstkKLineDataSource::SetDayRecords(std::span<const TstkDayRec> ARecords,
+                                        std::span<const TstkCQData> AEvents) {
+    SetDayRecords(ARecords, TstkDayRec{}, AEvents);
 }
 
-void TstkKLineDataSource::SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen,
-                                        float AHigh, float ALow, float AClose, float AVolume, float AAmount,
+void TstkKLineDataSource::SetDayRecords(std::span<const TstkDayRec> ARecords, const TstkDayRec& ALiveBar,
                                         std::span<const TstkCQData> AEvents) {
     FFQData.assign(AEvents.begin(), AEvents.end());
-    const int n = (ARecords && ACount > 0) ? ACount : 0;
-    FRawDays.assign(ARecords, ARecords + n);
-    FLastRec = TstkDayRec::Create(ADate, AOpen, AHigh, ALow, AClose, AVolume, AAmount);
-    const bool live = AOpen != 0 && AHigh != 0 && ALow != 0 && AClose != 0;
-    if (live) {
-        if (FRawDays.empty() || FRawDays.back().FDate < ADate)
+    FRawDays.assign(ARecords.begin(), ARecords.end());
+    FLastRec = ALiveBar;
+    if (IsLive(ALiveBar)) {
+        if (FRawDays.empty() || FRawDays.back().FDate < ALiveBar.FDate)
             FRawDays.push_back(FLastRec);
-        else if (FRawDays.back().FDate == ADate)
+        else if (FRawDays.back().FDate == ALiveBar.FDate)
             FRawDays.back() = FLastRec;
         // An older quote than the newest stored bar is stale: the stored bars stand.
     }
@@ -147,17 +149,16 @@ void TstkKLineDataSource::SetDayRecords(const TstkDayRec* ARecords, int ACount, 
     rebuildPeriod();
 }
 
-void TstkKLineDataSource::SetLastRec(uint32_t ADate, float AOpen, float AHigh, float ALow, float AClose,
-                                     float AVolume, float AAmount) {
-    FLastRec = TstkDayRec::Create(ADate, AOpen, AHigh, ALow, AClose, AVolume, AAmount);
-    if (AOpen == 0 || AHigh == 0 || ALow == 0 || AClose == 0 || FRawDays.empty()) return;
+void TstkKLineDataSource::SetLastRec(const TstkDayRec& ALiveBar) {
+    FLastRec = ALiveBar;
+    if (!IsLive(ALiveBar) || FRawDays.empty()) return;
     const uint32_t last = FRawDays.back().FDate;
-    if (ADate < last) return;
+    if (ALiveBar.FDate < last) return;
     // A quote moves neither the cursor nor the range, except that a range showing the newest
     // bar keeps showing it when a new bar begins.
     const bool atEnd = FEndIndex == GetDayRecordCount() - 1;
     const int end = FEndIndex, current = FCurrentIndex;
-    if (ADate > last) {
+    if (ALiveBar.FDate > last) {
         FRawDays.push_back(FLastRec);
         FDayRecArray.push_back(FLastRec);
     } else {
@@ -201,7 +202,7 @@ bool TstkKLineDataSource::Reload(IKLineStore& AStore, int AShowCount) {
     AStore.ReadExRights(FCode, events);
     FMarket = AStore.Market();
     FName = std::move(name);
-    SetDayRecords(bars.data(), int(bars.size()), q.Date, q.Open, q.High, q.Low, q.Close, q.Volume, q.Amount,
+    SetDayRecords(bars, TstkDayRec::Create(q.Date, q.Open, q.High, q.Low, q.Close, q.Volume, q.Amount),
                   events);
     SetDataType(FDataType);
     SetEndIndex(GetDayRecordCount() - 1);

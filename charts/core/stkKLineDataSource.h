@@ -70,19 +70,18 @@ public:
     TstkDayDataType DataType() const noexcept { return FDataType; }
 
     // ---- filling ----
-    // ACount stored bars (oldest first) and the live bar of the quote, adjusted by the current
-    // mode. The live bar (all four prices non-zero) is appended when its date is later than the
-    // last stored bar's, replaces the stored bar of the same date, and is dropped when older.
-    void SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen, float AHigh,
-                       float ALow, float AClose, float AVolume, float AAmount,
-                       std::span<const TstkCQData> AEvents);
-    void SetDayRecords(const TstkDayRec* ARecords, int ACount, uint32_t ADate, float AOpen, float AHigh,
-                       float ALow, float AClose, float AVolume, float AAmount);
+    // The stored bars (oldest first) and the live bar made of the current quote, adjusted by the
+    // current mode with the ex-rights events. The live bar (all four prices non-zero) is appended
+    // when its date is later than the last stored bar's, replaces the stored bar of the same
+    // date, and is dropped when older.
+    void SetDayRecords(std::span<const TstkDayRec> ARecords, const TstkDayRec& ALiveBar,
+                       std::span<const TstkCQData> AEvents = {});
+    // The stored bars alone, without a quote.
+    void SetDayRecords(std::span<const TstkDayRec> ARecords, std::span<const TstkCQData> AEvents = {});
     // A new quote of the live bar: replaces the newest bar when it is of the same date, appends
     // it when it is of a later date (a new trading day); nothing when a price is 0 or there are
     // no bars. The bar is adjusted by the current mode and the period bars are rebuilt.
-    void SetLastRec(uint32_t ADate, float AOpen, float AHigh, float ALow, float AClose, float AVolume,
-                    float AAmount);
+    void SetLastRec(const TstkDayRec& ALiveBar);
     // Reads the stock of Code() from the store (day bars, name, quote, events) and fills the
     // source, keeping the period; then the visible range ends at the newest bar, AShowCount
     // bars wide. False, leaving everything as it was, when the day file or the quote is missing.

@@ -65,8 +65,8 @@ TfmKLine::TfmKLine(QWidget* AOwner) : TPluginForm(AOwner) {
     pPaint->SetKColumnWidth(9);
     pPaint->SetHighTag(true);
     pPaint->SetLowTag(true);
-    pPaint->SetViewType(0, 101);  // buy/sell points over the price
-    pPaint->SetViewType(1, 1);    // volume
+    pPaint->SetViewType(0, vtBuySellPoint);
+    pPaint->SetViewType(1, vtVol);
     pPaint->SetViewHeight(1, 140);
     pPaint->SetKColInfoParentForm(this);
     pPaint->EndUpdate();

@@ -33,6 +33,7 @@ void InitGlobal() {
     Global().G_Path_Cache = QString::fromStdString(cache.string()) + QLatin1Char('/');
 }
 
+// Empty on purpose: what Global() points at is freed by its owners before the program calls this.
 void UninitGlobal() {}
 
 bool SendData(const void* Data, uint32_t Len) {

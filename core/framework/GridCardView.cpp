@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kTextMargin = 3;  // between a cell's edge and its text
 
-QFont fontOf(const TGridStyle* style, const QFont& fallback) {
+const QFont& fontOf(const TGridStyle* style, const QFont& fallback) {
     return style && style->HasFont ? style->Font : fallback;
 }
 
@@ -265,6 +265,10 @@ std::shared_ptr<const TGridCardView::TPlacement> TGridCardView::Place() const {
                 const bool fitsOneLine = captionMetrics.horizontalAdvance(place.CaptionText) <=
                                          place.CaptionLine.width() - 2 * kTextMargin;
                 place.CaptionWraps = !fitsOneLine && place.CaptionLine.height() < place.Caption.height();
+                // The caption is the same on every card: cut to its line once.
+                if (!place.CaptionWraps)
+                    place.CaptionShown = captionMetrics.elidedText(
+                        place.CaptionText, Qt::ElideRight, place.CaptionLine.width() - 2 * kTextMargin);
             }
             place.Value = value;
         }
@@ -356,6 +360,7 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect card = CardRectIn(item);
     const int border = FOptions.CardBorderWidth;
     const bool selected = !FOptions.HideSelection && (option.state & QStyle::State_Selected);
+    const QPalette& pal = palette();
 
     painter->save();
     if (FOptions.SeparatorWidth > 0)
@@ -364,29 +369,51 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
                           LineColour());
     if (border > 0) painter->fillRect(card, LineColour());
     const QRect inner = card.adjusted(border, border, -border, -border);
-    painter->fillRect(inner, FContentStyle && FContentStyle->Color.isValid()
-                                 ? QBrush(FContentStyle->Color)
-                                 : palette().brush(QPalette::Base));
+    if (FContentStyle && FContentStyle->Color.isValid())
+        painter->fillRect(inner, FContentStyle->Color);
+    else
+        painter->fillRect(inner, pal.brush(QPalette::Base));
 
+    // A card repaints often and shows a dozen cells: each cell takes its colours and font by
+    // reference, without a style option, a palette or a brush of its own, and the painter's font
+    // is set only when it changes (setting even the same font makes the next text look its glyphs
+    // up again).
+    const QFont* painterFont = nullptr;
+    auto useFont = [&](const QFont& AFont) {
+        if (painterFont && (painterFont == &AFont ||
+                            (*painterFont == AFont && painterFont->resolveMask() == AFont.resolveMask())))
+            return;
+        painter->setFont(AFont);
+        painterFont = &AFont;
+    };
     // One cell: its base style, then the window's choice for values, then the selection.
     auto paintCell = [&](const QRect& rect, const QString& text, const TGridStyle* style,
-                         Qt::Alignment alignment, int tag, bool value, bool wrap = false) {
-        QStyleOptionViewItem cell;
-        cell.rect = rect;
-        cell.font = fontOf(style, font());
-        cell.palette = palette();
-        if (style && style->Color.isValid()) cell.backgroundBrush = style->Color;
-        if (style && style->TextColor.isValid()) cell.palette.setColor(QPalette::Text, style->TextColor);
-        if (value)
-            TTableViewHelper::DefaultDraw(const_cast<TGridCardView*>(this), cell, tag, ARecord, FGetStyle);
-        if (selected && value) {
-            cell.backgroundBrush = palette().brush(QPalette::Highlight);
-            cell.palette.setColor(QPalette::Text, palette().color(QPalette::HighlightedText));
+                         Qt::Alignment alignment, int tag, bool value, bool wrap = false,
+                         bool elided = false) {
+        const QFont* cellFont = &fontOf(style, font());
+        const QColor* back = style && style->Color.isValid() ? &style->Color : nullptr;
+        const QColor* ink =
+            style && style->TextColor.isValid() ? &style->TextColor : &pal.color(QPalette::Text);
+        if (value && FGetStyle) {
+            // What TTableViewHelper::DefaultDraw makes of the window's style for this cell.
+            TGridStyle* chosen = nullptr;
+            FGetStyle(const_cast<TGridCardView*>(this), tag, ARecord, chosen);
+            if (chosen) {
+                if (chosen->Color.isValid()) back = &chosen->Color;
+                if (chosen->TextColor.isValid()) ink = &chosen->TextColor;
+                if (chosen->HasFont) cellFont = &chosen->Font;
+            }
         }
-        if (cell.backgroundBrush.style() != Qt::NoBrush) painter->fillRect(rect, cell.backgroundBrush);
-        QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
-        painter->setFont(cell.font);
-        painter->setPen(cell.palette.color(QPalette::Text));
+        if (selected && value) {
+            const QBrush& highlight = pal.brush(QPalette::Highlight);
+            if (highlight.style() != Qt::NoBrush) painter->fillRect(rect, highlight);
+            ink = &pal.color(QPalette::HighlightedText);
+        } else if (back) {
+            painter->fillRect(rect, *back);
+        }
+        const QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+        useFont(*cellFont);
+        painter->setPen(*ink);
         if (wrap) {
             // A memo fills its lines from the top and is cut at its bottom edge.
             painter->save();
@@ -396,9 +423,11 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
                 static_cast<int>((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop) | Qt::TextWordWrap,
                 text);
             painter->restore();
+        } else if (elided) {
+            painter->drawText(textRect, static_cast<int>(alignment), text);
         } else {
             painter->drawText(textRect, static_cast<int>(alignment),
-                              QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, textRect.width()));
+                              QFontMetrics(*cellFont).elidedText(text, Qt::ElideRight, textRect.width()));
         }
     };
 
@@ -425,8 +454,8 @@ void TGridCardView::PaintCard(QPainter* painter, const QStyleOptionViewItem& opt
                         const QRect captionLine = place.CaptionLine.translated(origin);
                         if (captionLine.height() < caption.height())
                             paintCell(caption, QString(), FRowCaptionStyle, Qt::AlignLeft, r.Tag, false);
-                        paintCell(captionLine, place.CaptionText, FRowCaptionStyle,
-                                  Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false);
+                        paintCell(captionLine, place.CaptionShown, FRowCaptionStyle,
+                                  Qt::AlignLeft | Qt::AlignVCenter, r.Tag, false, false, true);
                     }
                 }
                 paintCell(value, ValueText(ARecord, r, place.Column), RowStyle(r), r.Alignment, r.Tag, true,

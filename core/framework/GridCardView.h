@@ -120,6 +120,7 @@ private:
         QRect CaptionLine;  // the caption's text when it does not go on over a memo's lines
         QRect Value;
         QString CaptionText;        // with its separator
+        QString CaptionShown;       // the caption cut to its line (when it does not go on)
         bool CaptionWraps = false;  // too long for its column: goes on over the memo's lines
         int Column = -1;            // of the row's tag in the data source
     };

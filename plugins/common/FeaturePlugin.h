@@ -36,6 +36,17 @@ public:
     void RunTimedCommand(int ACmd, double AMinutes);
 };
 
+// Holds AForm in AField as CreateForm holds the windows it makes: the field is cleared when the
+// window goes, the window gets its default name (when it has none) and its stored layouts are read.
+template <class V, class T>
+T* AdoptForm(V*& AField, T* AForm) {
+    AField = AForm;
+    if (!AForm) return nullptr;
+    AForm->SetOwnVar(&AField);
+    pluginbase_detail::FormCreated(AForm, AForm->metaObject()->className());
+    return AForm;
+}
+
 // The reply text at AData (GBK, up to its zero byte and never past ALen bytes) as a string; with
 // AGraveMarksFields every "`" becomes the field end "Г" (replies written with grave accents).
 QString ReplyText(const void* AData, int ALen, bool AGraveMarksFields = false);

@@ -35,12 +35,13 @@ bool readFile(const std::string& AFile, std::vector<uint8_t>& AData) {
     return n == 0 || bool(in.read(reinterpret_cast<char*>(AData.data()), n));
 }
 
-// Replaces AFile whole: readers never see half a file.
-void writeFileAtomic(const std::string& AFile, const std::string& AText) {
+// Replaces AFile whole with what AWrite writes: readers never see half a file.
+template <class Write>
+void writeFileAtomic(const std::string& AFile, Write&& AWrite) {
     const std::string tmp = AFile + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(AText.data(), std::streamsize(AText.size()));
+        AWrite(out);
         if (!out) throw std::runtime_error("cannot write " + tmp);
     }
     std::filesystem::rename(tmp, AFile);
@@ -120,7 +121,9 @@ std::string TDBFThreadPool::PendingDayFile(uint32_t ADate) const {
 void TDBFThreadPool::KeepPendingDay(const std::vector<uint8_t>& AMessage, uint32_t ADate) {
     const std::string file = PendingDayFile(ADate);
     try {
-        writeFileAtomic(file, std::string(AMessage.begin(), AMessage.end()));
+        writeFileAtomic(file, [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(AMessage.data()), std::streamsize(AMessage.size()));
+        });
     } catch (const std::exception& e) {
         Log("error: the day-append message of " + std::to_string(ADate) + " cannot be kept: " + e.what());
         throw;
@@ -214,35 +217,62 @@ void TDBFThreadPool::Run() {
     }
 }
 
+// Runs one step of a file; a failure is logged with what failed and raised again, which leaves
+// the snapshot not done.
+template <class F>
+auto TDBFThreadPool::Step(const char* AWhat, F&& AWork) const {
+    try {
+        return AWork();
+    } catch (const std::exception& e) {
+        Log(std::string("error: ") + AWhat + " Error! Market=" + std::to_string(FMarket) + ": " + e.what());
+        throw;
+    }
+}
+
 bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const uint8_t> AData) {
     const auto started = std::chrono::steady_clock::now();
     // Whatever this file turns out to be, days whose hand-over failed before go first.
     RetryPendingDays();
-    std::string why;
-    if (!ReadDbfLayout(AData, RowLengthOf(FMarket), &why)) {
-        Log("error: " + AFileName + " refused: " + why);
-        return false;
-    }
-    const auto snap = ReadSnapshot(FMarket, AData);
-    if (!snap) return false;
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        if (snap->Date == FDone.Date && snap->Time == FDone.Time) return false;
-    }
-    const std::string market = std::to_string(FMarket);
+    const auto file = AcceptFile(AFileName, AData);
+    if (!file) return false;
     Fire("OnBeforeConvert", FEvents.OnBeforeConvert, AFileName, AData);
+    const TConvertFlags flags = ReadConvertFlags(*file);
+    ResetBuffers(*file);
+    Step("ConvertData",
+         [&] { ConvertQuoteFile(*file, flags, FFileManager->GetDetail()->Buff(), FConverted); });
+    FillBuffers(*file, flags, FConverted);
+    Step("更新FBF_CodeNameEx", [&] { WriteCodeTable(*file); });
+    Step("更新FBF_Detail", [&] {
+        HandOverPreviousDay(*file);
+        WriteQuotes(*file);
+    });
+    Step("更新FBF_Detail", [&] { WriteMinutes(*file); });
+    WriteBulk(FConverted);
+    FileDone(*file, started);
+    return true;
+}
 
-    TServerFileManager& fm = *FFileManager;
-    TBufferFile_CodeNameEx& codes = *fm.CodeName();
-    TBufferFile_Detail& detail = *fm.GetDetail();
-    TBufferFile_MinuteKData& minute = *fm.GetMinute();
-    const uint32_t date = snap->Date, time = snap->Time;
-    const int n = int(ReadDbfLayout(AData, RowLengthOf(FMarket))->RecordCount) - 1;
+std::optional<TQuoteFile> TDBFThreadPool::AcceptFile(const std::string& AFileName,
+                                                     std::span<const uint8_t> AData) const {
+    std::string why;
+    auto file = OpenQuoteFile(FMarket, AData, &why);
+    if (!file) {
+        if (!why.empty()) Log("error: " + AFileName + " refused: " + why);
+        return std::nullopt;
+    }
+    std::lock_guard<std::mutex> g(FLock);
+    if (file->Snapshot.Date == FDone.Date && file->Snapshot.Time == FDone.Time) return std::nullopt;
+    return file;
+}
 
+TConvertFlags TDBFThreadPool::ReadConvertFlags(const TQuoteFile& AFile) {
     // What the stored headers say, each read under its file's lock, one file at a time.
+    const uint32_t date = AFile.Snapshot.Date, time = AFile.Snapshot.Time;
+    const int n = AFile.RecordCount();
     TConvertFlags flags;
     bool newDay = false;
     {
+        TBufferFile_CodeNameEx& codes = *FFileManager->CodeName();
         TReadLock<TBufferFile_CodeNameEx> l(codes);
         const TstkDataHeaderFull* h = codes.Head();
         newDay = !h || h->Date != date;
@@ -250,143 +280,155 @@ bool TDBFThreadPool::ProcessFile(const std::string& AFileName, std::span<const u
     }
     if (newDay) Fire("OnNewDayData", FEvents.OnNewDayData, FMarket, date);
     {
+        TBufferFile_Detail& detail = *FFileManager->GetDetail();
         TReadLock<TBufferFile_Detail> l(detail);
         const TstkDataHeaderFull* h = detail.Head();
         flags.CountInnerOuter = h && h->Date == date && h->Time < time && h->Time >= 93000;
     }
     {
+        TBufferFile_MinuteKData& minute = *FFileManager->GetMinute();
         TReadLock<TBufferFile_MinuteKData> l(minute);
         const TstkDataHeaderFull* h = minute.Head();
         flags.WriteMinuteCodes = !h || h->Date != date || int(h->Count) != n;
     }
+    return flags;
+}
+
+void TDBFThreadPool::ResetBuffers(const TQuoteFile& AFile) {
     // Only this worker writes the buffers.
-    codes.SetRecordCount(n);
-    codes.ResetBuffer(date);
-    detail.SetRecordCount(n);
-    detail.ResetBuffer(date);
-    minute.SetRecordCount(n);
-    minute.ResetBuffer(date);
+    const int n = AFile.RecordCount();
+    const uint32_t date = AFile.Snapshot.Date;
+    TServerFileManager& fm = *FFileManager;
+    fm.CodeName()->SetRecordCount(n);
+    fm.CodeName()->ResetBuffer(date);
+    fm.GetDetail()->SetRecordCount(n);
+    fm.GetDetail()->ResetBuffer(date);
+    fm.GetMinute()->SetRecordCount(n);
+    fm.GetMinute()->ResetBuffer(date);
+}
 
-    TConvertResult res;
-    try {
-        res = ConvertQuoteFile(FMarket, AData, flags, detail.Buff());
-    } catch (const std::exception& e) {
-        Log("error: ConvertData Error! Market=" + market + ": " + e.what());
-        throw;
-    }
-    auto details = detail.Buff();
-    std::copy(res.Details.begin(), res.Details.end(), details.begin());
-    if (flags.WriteCodeNames) std::copy(res.CodeNames.begin(), res.CodeNames.end(), codes.Buff().begin());
+void TDBFThreadPool::FillBuffers(const TQuoteFile& AFile, const TConvertFlags& AFlags,
+                                 const TConvertResult& AConverted) {
+    TBufferFile_MinuteKData& minute = *FFileManager->GetMinute();
+    auto details = FFileManager->GetDetail()->Buff();
+    std::copy(AConverted.Details.begin(), AConverted.Details.end(), details.begin());
+    if (AFlags.WriteCodeNames)
+        std::copy(AConverted.CodeNames.begin(), AConverted.CodeNames.end(),
+                  FFileManager->CodeName()->Buff().begin());
     auto mins = minute.Buff();
-    for (int i = 0; i < n; ++i) {
+    const TFeedSnapshot& s = AFile.Snapshot;
+    for (int i = 0; i < AFile.RecordCount(); ++i) {
         const TstkDetailRec& r = details[size_t(i)];
-        if (flags.WriteMinuteCodes) mins[size_t(i)].Code = r.Code;
-        minute.UpdateMinuteData(i, date, time, r.Open, r.High, r.Low, r.Close, r.Volume, r.Amount,
-                                snap->IsClosed);
+        if (AFlags.WriteMinuteCodes) mins[size_t(i)].Code = r.Code;
+        minute.UpdateMinuteData(i, s.Date, s.Time, r.Open, r.High, r.Low, r.Close, r.Volume, r.Amount,
+                                s.IsClosed);
     }
+}
 
-    auto changed = [&](const std::string& AFile) {
-        Fire("OnDataChanged", FEvents.OnDataChanged, AFile, FMarket, date, time, snap->DateTime);
-    };
+void TDBFThreadPool::Changed(const TQuoteFile& AFile, const std::string& AStoreFile) const {
+    const TFeedSnapshot& s = AFile.Snapshot;
+    Fire("OnDataChanged", FEvents.OnDataChanged, AStoreFile, FMarket, s.Date, s.Time, s.DateTime);
+}
 
-    // Code table.
-    try {
-        TWriteLock<TBufferFile_CodeNameEx> l(codes);
-        const TstkDataHeaderFull* h = codes.Head();
-        if (!(h && h->Date == date && int(h->Count) == n)) {
-            codes.WriteBuffer();
-            codes.WriteHead(date, time, snap->DateTime, snap->IsClosed);
-            changed(codes.FileName());
-            Log("BuffFile is changed (Count=" + std::to_string(n) + ", Date=" + dateTimeText(snap->DateTime) +
-                ")=>\"" + codes.FileName() + "\"");
-        }
-    } catch (const std::exception& e) {
-        Log("error: 更新FBF_CodeNameEx Error! Market=" + market + ": " + e.what());
-        throw;
-    }
+void TDBFThreadPool::WriteCodeTable(const TQuoteFile& AFile) {
+    TBufferFile_CodeNameEx& codes = *FFileManager->CodeName();
+    const TFeedSnapshot& s = AFile.Snapshot;
+    const int n = AFile.RecordCount();
+    TWriteLock<TBufferFile_CodeNameEx> l(codes);
+    const TstkDataHeaderFull* h = codes.Head();
+    if (h && h->Date == s.Date && int(h->Count) == n) return;
+    codes.WriteBuffer();
+    codes.WriteHead(s.Date, s.Time, s.DateTime, s.IsClosed);
+    Changed(AFile, codes.FileName());
+    Log("BuffFile is changed (Count=" + std::to_string(n) + ", Date=" + dateTimeText(s.DateTime) + ")=>\"" +
+        codes.FileName() + "\"");
+}
 
+void TDBFThreadPool::HandOverPreviousDay(const TQuoteFile& AFile) {
     // The previous day's last quotes go out before the first snapshot of a new day replaces them.
-    try {
-        std::vector<uint8_t> message;
-        std::string note;
-        uint32_t headDate = 0;
-        {
-            TReadLock<TBufferFile_Detail> l(detail);
-            const TstkDataHeaderFull* h = detail.Head();
-            if (h && h->Date != 0 && h->Date != date) {
-                headDate = h->Date;
-                if (FEvents.OnAppendDayData) {
-                    std::vector<TstkDetailRec> last;
-                    detail.ReadBuffer(last);
-                    message.resize(last.size() * sizeof(TstkDetailRec) + 25);
-                    message.resize(TjmwPackCommon::AppendDay(message, h->MarketID, h->Date, last));
-                }
-                note = "需要更新日文件 (DetailDate=" + dateTimeText(h->HQDateTime) +
-                       ", NewDate=" + dateTimeText(snap->DateTime) + ")";
-            }
+    TBufferFile_Detail& detail = *FFileManager->GetDetail();
+    std::vector<uint8_t> message;
+    std::string note;
+    uint32_t headDate = 0;
+    {
+        TReadLock<TBufferFile_Detail> l(detail);
+        const TstkDataHeaderFull* h = detail.Head();
+        if (!h || h->Date == 0 || h->Date == AFile.Snapshot.Date) return;
+        headDate = h->Date;
+        if (FEvents.OnAppendDayData) {
+            std::vector<TstkDetailRec> last;
+            detail.ReadBuffer(last);
+            message.resize(last.size() * sizeof(TstkDetailRec) + 25);
+            message.resize(TjmwPackCommon::AppendDay(message, h->MarketID, h->Date, last));
         }
-        // Once the quotes below are written, the message is the only copy of the previous day's
-        // bars: a failed hand-over keeps it on disk for the next file to try again. When even
-        // that fails, the file fails with the quote file unchanged, so the next copy of it
-        // builds the message anew.
-        if (!message.empty() && !HandOverDay(message)) KeepPendingDay(message, headDate);
-        if (!note.empty()) Log(note);
-
-        bool compare = false;
-        {
-            TWriteLock<TBufferFile_Detail> l(detail);
-            const TstkDataHeaderFull* h = detail.Head();
-            if (h && h->Date == date && h->Time != time) {
-                detail.BackupBuffer();
-                compare = true;
-            } else if (h && h->Date != date) {
-                detail.ResetBackupBuffer();
-            }
-            detail.WriteBuffer();
-            detail.WriteHead(date, time, snap->DateTime, snap->IsClosed);
-        }
-        if (compare)
-            Fire("OnCompareData", FEvents.OnCompareData, FMarket, *snap, detail.PrevBuff(),
-                 std::span<const TstkDetailRec>(details));
-        changed(detail.FileName());
-        Fire("OnAfterConvert", FEvents.OnAfterConvert, FMarket, *snap,
-             std::span<const TstkDetailRec>(details));
-    } catch (const std::exception& e) {
-        Log("error: 更新FBF_Detail Error! Market=" + market + ": " + e.what());
-        throw;
+        note = "需要更新日文件 (DetailDate=" + dateTimeText(h->HQDateTime) +
+               ", NewDate=" + dateTimeText(AFile.Snapshot.DateTime) + ")";
     }
+    // Once the quotes are written, the message is the only copy of the previous day's bars: a
+    // failed hand-over keeps it on disk for the next file to try again. When even that fails,
+    // the file fails with the quote file unchanged, so the next copy of it builds the message
+    // anew.
+    if (!message.empty() && !HandOverDay(message)) KeepPendingDay(message, headDate);
+    Log(note);
+}
 
-    // Minute bars.
-    try {
-        {
-            TWriteLock<TBufferFile_MinuteKData> l(minute);
-            const TstkDataHeaderFull* h = minute.Head();
-            if (!h || h->Date != date || int(h->Count) != n) minute.WriteCode();
-            minute.WriteBuffer(TBufferFile_MinuteKData::DateTimeToIndex(time));
-            minute.WriteHead(date, time, snap->DateTime, snap->IsClosed);
+void TDBFThreadPool::WriteQuotes(const TQuoteFile& AFile) {
+    TBufferFile_Detail& detail = *FFileManager->GetDetail();
+    const TFeedSnapshot& s = AFile.Snapshot;
+    bool compare = false;
+    {
+        TWriteLock<TBufferFile_Detail> l(detail);
+        const TstkDataHeaderFull* h = detail.Head();
+        if (h && h->Date == s.Date && h->Time != s.Time) {
+            detail.BackupBuffer();
+            compare = true;
+        } else if (h && h->Date != s.Date) {
+            detail.ResetBackupBuffer();
         }
-        changed(minute.FileName());
-    } catch (const std::exception& e) {
-        Log("error: 更新FBF_Detail Error! Market=" + market + ": " + e.what());
-        throw;
+        detail.WriteBuffer();
+        detail.WriteHead(s.Date, s.Time, s.DateTime, s.IsClosed);
     }
+    const std::span<const TstkDetailRec> quotes = detail.Buff();
+    if (compare) Fire("OnCompareData", FEvents.OnCompareData, FMarket, s, detail.PrevBuff(), quotes);
+    Changed(AFile, detail.FileName());
+    Fire("OnAfterConvert", FEvents.OnAfterConvert, FMarket, s, quotes);
+}
 
+void TDBFThreadPool::WriteMinutes(const TQuoteFile& AFile) {
+    TBufferFile_MinuteKData& minute = *FFileManager->GetMinute();
+    const TFeedSnapshot& s = AFile.Snapshot;
+    {
+        TWriteLock<TBufferFile_MinuteKData> l(minute);
+        const TstkDataHeaderFull* h = minute.Head();
+        if (!h || h->Date != s.Date || int(h->Count) != AFile.RecordCount()) minute.WriteCode();
+        minute.WriteBuffer(TBufferFile_MinuteKData::DateTimeToIndex(s.Time));
+        minute.WriteHead(s.Date, s.Time, s.DateTime, s.IsClosed);
+    }
+    Changed(AFile, minute.FileName());
+}
+
+void TDBFThreadPool::WriteBulk(const TConvertResult& AConverted) {
+    // The text export is a by-product: a failure to write it does not fail the file.
     try {
-        writeFileAtomic(fm.Path() + "Bulk.txt", BulkText(res.Bulk));
+        writeFileAtomic(FFileManager->Path() + "Bulk.txt", [&](std::ostream& out) {
+            const std::string_view text = AConverted.Bulk.Text();
+            out.write(text.data(), std::streamsize(text.size()));
+        });
     } catch (const std::exception& e) {
         Log(std::string("error: Bulk.txt: ") + e.what());
     }
+}
 
+void TDBFThreadPool::FileDone(const TQuoteFile& AFile, std::chrono::steady_clock::time_point AStarted) {
     {
         std::lock_guard<std::mutex> g(FLock);
-        FDone = *snap;
+        FDone = AFile.Snapshot;
     }
-    changed(std::string());
+    Changed(AFile, std::string());
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStarted)
             .count();
-    Log("(" + std::to_string(ms) + ") 处理DBF完成 Market=" + market);
-    return true;
+    Log("(" + std::to_string(ms) + ") 处理DBF完成 Market=" + std::to_string(FMarket));
 }
 
 }  // namespace quotefeed

@@ -4,12 +4,14 @@
 // table, quotes, minute bars and the text export Bulk.txt. A file whose snapshot (row 0) was
 // already converted is dropped. Everything the feed reports goes out through its events, which
 // are set before Start; a failing event handler is logged and never stops a conversion.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -81,6 +83,21 @@ public:
 
 private:
     void Run();
+    // The steps of ProcessFile, in their order.
+    template <class F>
+    auto Step(const char* AWhat, F&& AWork) const;
+    // The file when its layout is sound (else logged), its snapshot valid and not done yet.
+    std::optional<TQuoteFile> AcceptFile(const std::string& AFileName, std::span<const uint8_t> AData) const;
+    TConvertFlags ReadConvertFlags(const TQuoteFile& AFile);
+    void ResetBuffers(const TQuoteFile& AFile);
+    void FillBuffers(const TQuoteFile& AFile, const TConvertFlags& AFlags, const TConvertResult& AConverted);
+    void WriteCodeTable(const TQuoteFile& AFile);
+    void HandOverPreviousDay(const TQuoteFile& AFile);
+    void WriteQuotes(const TQuoteFile& AFile);
+    void WriteMinutes(const TQuoteFile& AFile);
+    void WriteBulk(const TConvertResult& AConverted);
+    void FileDone(const TQuoteFile& AFile, std::chrono::steady_clock::time_point AStarted);
+    void Changed(const TQuoteFile& AFile, const std::string& AStoreFile) const;
     // True when the handler took the message.
     bool HandOverDay(const std::vector<uint8_t>& AMessage);
     // Raises when the message cannot be kept.
@@ -99,6 +116,8 @@ private:
     int FBusy = 0;
     bool FStop = false;
     TFeedSnapshot FDone;
+    // The worker's last conversion, its memory kept for the next file.
+    TConvertResult FConverted;
     std::thread FThread;
 };
 

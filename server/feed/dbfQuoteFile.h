@@ -6,9 +6,11 @@
 // Row 0 of each file is the snapshot row (date, time, closing marker); rows 1 .. n-1 become
 // records 0 .. n-2 in file order.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stkType.h"
@@ -44,6 +46,22 @@ std::optional<TFeedSnapshot> ReadSnapshot(uint8_t AMarket, std::span<const uint8
 // Row length of a market's file; 0 for another market.
 uint16_t RowLengthOf(uint8_t AMarket) noexcept;
 
+// A quote file of a market whose header and snapshot row have been read and checked, once: what
+// the conversion and the feed worker go on with. Bytes must outlive it.
+struct TQuoteFile {
+    uint8_t Market = 0;
+    std::span<const uint8_t> Bytes;
+    TDbfLayout Layout;
+    TFeedSnapshot Snapshot;
+    // The rows after the snapshot row: the records of the store files.
+    int RecordCount() const noexcept { return int(Layout.RecordCount) - 1; }
+};
+
+// Nullopt when ReadDbfLayout refuses the layout (its reason in ALayoutError, when given) or
+// ReadSnapshot finds no valid snapshot (ALayoutError then left as it was).
+std::optional<TQuoteFile> OpenQuoteFile(uint8_t AMarket, std::span<const uint8_t> AFile,
+                                        std::string* ALayoutError = nullptr);
+
 // What decides the parts of a conversion, taken from the store's headers.
 struct TConvertFlags {
     bool WriteCodeNames = true;    // the code table is new for this day or count
@@ -51,20 +69,63 @@ struct TConvertFlags {
     bool WriteMinuteCodes = true;  // the minute file is new for this day or count
 };
 
+// The lines of Bulk.txt, one tab-separated line per row (row 0 included), held as the file's
+// text: each line ended by CR LF, in one buffer that keeps its memory from file to file.
+class TBulkLines {
+public:
+    TBulkLines() = default;
+    TBulkLines(const TBulkLines& AOther);
+    TBulkLines& operator=(const TBulkLines& AOther);
+    TBulkLines(TBulkLines&&) noexcept = default;
+    TBulkLines& operator=(TBulkLines&&) noexcept = default;
+
+    size_t size() const noexcept { return FEnds.size(); }
+    // Line i without its CR LF.
+    std::string_view Line(size_t AIndex) const noexcept;
+    std::string operator[](size_t AIndex) const { return std::string(Line(AIndex)); }
+    // The whole text of Bulk.txt.
+    std::string_view Text() const noexcept { return std::string_view(FText.get(), FSize); }
+    friend bool operator==(const TBulkLines& a, const TBulkLines& b) noexcept {
+        return a.FEnds == b.FEnds && a.Text() == b.Text();
+    }
+
+    // No lines; the memory stays, with room for at least ABytes.
+    void Clear(size_t ABytes);
+    // A line of the parts joined by tabs. Parts of at most 16 bytes that lie inside ASource with
+    // 16 bytes after them are copied as one block of 16 bytes: cheaper than a call for each of
+    // the some 35 short texts of a row.
+    void Append(std::span<const std::string_view> AParts, std::span<const uint8_t> ASource);
+
+private:
+    void Reserve(size_t ABytes);
+
+    std::unique_ptr<char[]> FText;
+    size_t FSize = 0, FCapacity = 0;
+    std::vector<size_t> FEnds;  // where each line ends, after its CR LF
+};
+
 struct TConvertResult {
     TFeedSnapshot Snapshot;
     std::vector<TstkCodeNameEx> CodeNames;  // filled only with WriteCodeNames
     std::vector<TstkDetailRec> Details;     // one per row after row 0
-    std::vector<std::string> Bulk;          // one tab-separated line per row, row 0 included
+    TBulkLines Bulk;
 };
 
 // Converts a whole file. APrevious holds the stored quotes of the store (record i belongs to
 // row i + 1): their inner and outer volume are carried on and, with CountInnerOuter, advanced.
-// EConvertError when the file is not a valid quote file of AMarket (ReadSnapshot).
+TConvertResult ConvertQuoteFile(const TQuoteFile& AFile, const TConvertFlags& AFlags,
+                                std::span<const TstkDetailRec> APrevious);
+// The same into AInto, whatever it held; its vectors and text keep their memory, so a worker
+// that converts a file of the same shape every few seconds allocates nothing after the first
+// (and touches no new pages). APrevious must not lie in AInto.
+void ConvertQuoteFile(const TQuoteFile& AFile, const TConvertFlags& AFlags,
+                      std::span<const TstkDetailRec> APrevious, TConvertResult& AInto);
+// The same for a file not opened yet: EConvertError when it is not a valid quote file of
+// AMarket (OpenQuoteFile).
 TConvertResult ConvertQuoteFile(uint8_t AMarket, std::span<const uint8_t> AFile, const TConvertFlags& AFlags,
                                 std::span<const TstkDetailRec> APrevious);
 
 // The Bulk.txt text of the lines: CR LF after each.
-std::string BulkText(const std::vector<std::string>& ALines);
+std::string BulkText(const TBulkLines& ALines);
 
 }  // namespace quotefeed

@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, ProxyOutcome, testing::ValuesIn(kOutcomes),
 TEST_F(ProxyDialog, ARefusedProxyIsReportedAtOnceAndASilentOneTimesOut) {
     TfmProxyConfig d;
     // Nothing listens on the proxy port: the socket's own error, long before the timer.
-    fill(d, 4, testpeers::freePort());
+    testpeers::ClosedPort closed;
+    fill(d, 4, closed.port());
     runTest(d, TfmProxyConfig::TestTimeout - 1000);
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes[0].Text.startsWith(QString::fromUtf8("连接失败："))) << boxes[0].Text.toStdString();

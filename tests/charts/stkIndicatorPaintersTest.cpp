@@ -5,6 +5,7 @@
 #include "stkIndicatorPainters.h"
 #include "stkKLineView.h"
 
+#include <QDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -12,13 +13,16 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <typeindex>
 
 using namespace charttest;
 
 namespace {
 
-std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore, std::initializer_list<int> ABandTypes,
-                                            int AWidth = 900, int ABody = 9) {
+std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore,
+                                            std::initializer_list<TstkViewType> ABandTypes, int AWidth = 900,
+                                            int ABody = 9) {
     testApp();
     auto v = std::make_unique<TstkKLinePainter>(nullptr, &palette());
     v->BeginUpdate();
@@ -26,7 +30,7 @@ std::unique_ptr<TstkKLinePainter> chartWith(TFixtureStore& AStore, std::initiali
     v->SetStore(&AStore);
     v->SetCode("600000");
     int band = 1;
-    for (int t : ABandTypes) v->SetViewType(band++, t);
+    for (TstkViewType t : ABandTypes) v->SetViewType(band++, t);
     v->SetViewCount(band);
     v->EndUpdate();
     v->SetClientRect({0, 0, AWidth, 600});
@@ -45,6 +49,13 @@ std::vector<TstkCanvasOp> inBand(const TstkRecordingCanvas& c, const TstkViewPro
     return out;
 }
 
+int differingPixels(const QImage& a, const QImage& b, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
 TEST(VolumeBand, HollowRisingSolidFallingAndFlatBars) {
     TFixtureStore store;
     store.Bars = {
@@ -53,7 +64,7 @@ TEST(VolumeBand, HollowRisingSolidFallingAndFlatBars) {
         TstkDayRec::Create(20240104, 10.2f, 10.4f, 10.0f, 10.2f, 1500, 9000),  // flat above 10.0: hollow
         TstkDayRec::Create(20240105, 10.1f, 10.3f, 9.9f, 10.1f, 500, 8000),    // flat below 10.2: solid
     };
-    auto v = chartWith(store, {1});
+    auto v = chartWith(store, {vtVol});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     const TstkViewProperty& band = v->GetViewProperty(1);
@@ -93,7 +104,7 @@ TEST(VolumeBand, AxisLabelsDropDigitsOfLargeVolumes) {
     TFixtureStore store;
     store.Bars = wanderingBars(30);
     store.Bars[29].Volume = 1234567;
-    auto v = chartWith(store, {1});
+    auto v = chartWith(store, {vtVol});
     TstkViewPainter* vol = v->GetViews(1);
     ASSERT_FLOAT_EQ(vol->GetMaxValue(), 1234567);
     EXPECT_EQ(vol->GetLeftAxisCaption(1234567), "123456");
@@ -106,7 +117,7 @@ TEST(VolumeBand, AxisLabelsDropDigitsOfLargeVolumes) {
 TEST(LineBands, LinesStartAtTheirFirstValue) {
     TFixtureStore store;
     store.Bars = wanderingBars(4);
-    auto v = chartWith(store, {5});
+    auto v = chartWith(store, {vtAvgLine});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     // Four bars: no 5-bar average, so no MA5 line at all.
@@ -136,7 +147,7 @@ TEST(LineBands, LinesStartAtTheirFirstValue) {
 TEST(LineBands, KDJDrawnWithinItsBand) {
     TFixtureStore store;
     store.Bars = wanderingBars(200);
-    auto v = chartWith(store, {2});
+    auto v = chartWith(store, {vtKDJ});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     const TstkViewProperty& band = v->GetViewProperty(1);
@@ -164,7 +175,7 @@ TEST(LineBands, KDJDrawnWithinItsBand) {
 TEST(SarBands, DotsAndTurningMarks) {
     TFixtureStore store;
     store.Bars = wanderingBars(120);
-    auto v = chartWith(store, {8});
+    auto v = chartWith(store, {vtSAR});
     TstkRecordingCanvas c(palette());
     v->PaintOn(c);
     const auto dots = c.OfKind(TstkCanvasOp::kEllipse);
@@ -175,7 +186,7 @@ TEST(SarBands, DotsAndTurningMarks) {
     }
     // Type 100 on the price band: a B below a bar where a rising trend starts, an S above one
     // where a falling trend starts.
-    v->SetViewType(0, 100);
+    v->SetViewType(0, vtBuySell);
     c.Clear();
     v->PaintOn(c);
     const TstkSARSeries sar = TstkSARSeries::Calc(v->GetDataSource()->Bars());
@@ -194,7 +205,7 @@ TEST(SarBands, DotsAndTurningMarks) {
 TEST(CompressedView, OneMergedBarAPixelColumn) {
     TFixtureStore store;
     store.Bars = wanderingBars(3000);
-    auto v = chartWith(store, {1}, 900);
+    auto v = chartWith(store, {vtVol}, 900);
     v->ShowAllBars();
     ASSERT_EQ(v->GetDataSource()->GetViewKColumnCount(), 3000);
     ASSERT_LT(v->GetKColumnWidth(), 1.0f);
@@ -237,31 +248,145 @@ TEST(CompressedView, OneMergedBarAPixelColumn) {
     EXPECT_EQ(volLines, span.size());
 }
 
-TEST(CompressedView, ThinnedLinesCoverTheSamePixels) {
-    testApp();
-    // A zigzag of 20 points a pixel column, as 50,000 bars put it on a screen.
-    std::vector<QPointF> full;
-    uint32_t seed = 7;
-    for (int i = 0; i < 4000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        full.emplace_back(10 + i / 20, 50 + float((seed >> 16) % 100) + 0.25f);
+TEST(CompressedView, ThinnedLinesCoverThePixelsOfTheWholeLine) {
+    // 3,000 bars on 900 pixels: a line keeps a few points a pixel column; drawn, they must cover
+    // exactly the pixels of the polyline through every bar. KDJ adds lines held within 0 .. 100.
+    TFixtureStore store;
+    store.Bars = wanderingBars(3000);
+    auto v = chartWith(store, {vtAvgLine, vtKDJ}, 900);
+    v->ShowAllBars();
+    ASSERT_LT(v->GetKColumnWidth(), 1.0f);
+    TstkRecordingCanvas c(palette());
+    v->PaintOn(c);
+    const auto bars = v->GetDataSource()->Bars();
+    const auto ma = TstkAvgLineSeries::Calc(bars);
+    const auto kd = TstkKDSeries::Calc(bars);
+    auto* band1 = dynamic_cast<TstkKLineViewPainter*>(v->GetViews(1));
+    auto* band2 = dynamic_cast<TstkKLineViewPainter*>(v->GetViews(2));
+    struct TCase {
+        const char* Style;
+        const TstkLine* Line;
+        TstkKLineViewPainter* Band;
+        bool Clamp;
+    } cases[] = {{"AvgLine5", &ma.MA5, band1, false},
+                 {"AvgLine30", &ma.MA30, band1, false},
+                 {"AvgLine20", &kd.J, band2, true}};
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Style);
+        const TstkViewProperty& b = *t.Band->OwnerViewProperty();
+        std::vector<QPointF> whole;
+        for (int i = 0; i < int(bars.size()); ++i)
+            if (t.Line->HasValue(i))
+                whole.emplace_back(
+                    v->GetPosXMidByIndex(i),
+                    t.Band->ValueToY(t.Clamp ? TstkKDSeries::Clamp(t.Line->At(i)) : t.Line->At(i)));
+        std::vector<TstkCanvasOp> drawn;
+        size_t points = 0;
+        for (const auto& op : c.OfKind(TstkCanvasOp::kPolyline))
+            if (op.Style == t.Style && op.Points.front().y() >= b.Top && op.Points.front().y() <= b.Bottom) {
+                drawn.push_back(op);
+                points += size_t(op.Points.size());
+            }
+        ASSERT_EQ(drawn.size(), 1u);
+        std::set<double> columns;
+        for (const QPointF& p : whole) columns.insert(p.x());
+        EXPECT_LE(points, 4 * columns.size()) << "at most four points a column";
+        EXPECT_LT(points, whole.size());
+        auto picture = [&](auto draw) {
+            QImage img(v->GetClientWidth(), v->GetClientHeight(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            TstkPainterCanvas pc(p);
+            draw(pc);
+            return img;
+        };
+        const QImage a = picture(
+            [&](IstkCanvas& pc) { pc.DrawPolyline(whole.data(), int(whole.size()), palette().AvgLine5); });
+        const QImage d = picture([&](IstkCanvas& pc) {
+            for (const auto& op : drawn)
+                pc.DrawPolyline(op.Points.data(), int(op.Points.size()), palette().AvgLine5);
+        });
+        EXPECT_EQ(differingPixels(a, d, a.rect()), 0);
     }
-    std::vector<QPointF> thin = full;
-    KLineGeo::ThinPolyline(thin);
-    EXPECT_LE(thin.size(), 4u * 200u);
-    auto draw = [](const std::vector<QPointF>& pts) {
-        QImage img(240, 200, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::black);
-        QPainter p(&img);
-        TstkPainterCanvas c(p);
-        c.DrawPolyline(pts.data(), int(pts.size()), palette().AvgLine5);
-        return img;
-    };
-    const QImage a = draw(full), b = draw(thin);
-    int differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
-    EXPECT_EQ(differ, 0);
+}
+
+// Every band type number: the painter it makes, and its picture on the real back buffer, once
+// with wide columns and once compressed (all 3,000 bars on 900 pixels). Each picture and the
+// primitives it was drawn with are kept under the artefacts folder (bands/), so that two builds
+// can be compared pixel for pixel. A band that draws must change its band's pixels against
+// an empty band; the plain band and Gold2 draw nothing there.
+struct TBandCase {
+    TstkViewType Type;
+    int Number;  // kept with the layout and passed between plug-ins: never renumbered
+    std::type_index Class;
+    const char* Name;
+    int Band;  // the buy/sell marks belong on the price band
+    bool Draws;
+};
+
+const TBandCase kBandCases[] = {
+    {vtPlain, 0, typeid(TstkKLineViewPainter), "plain", 1, false},
+    {vtVol, 1, typeid(TstkVol), "volume", 1, true},
+    {vtKDJ, 2, typeid(TstkKDJ), "kdj", 1, true},
+    {vtKD, 3, typeid(TstkKD), "kd", 1, true},
+    {vtARBR, 4, typeid(TstkARBR), "arbr", 1, true},
+    {vtAvgLine, 5, typeid(TstkAvgLine), "averages", 1, true},
+    {vtBOLL, 6, typeid(TstkBOLL), "boll", 1, true},
+    {vtCCI, 7, typeid(TstkCCI), "cci", 1, true},
+    {vtSAR, 8, typeid(TstkSAR), "sar", 1, true},
+    {vtIlvoDay, 20, typeid(TstkIlvoDay), "bigorder", 1, true},
+    {vtBuySell, 100, typeid(TstkBuySell), "sarmarks", 0, true},
+    {vtBuySellPoint, 101, typeid(TstkBuySellPoint), "buysellpoints", 0, true},
+    {vtScoreHis, 202, typeid(TstkScoreHis), "scores", 1, true},
+    {vtGold2, 301, typeid(TstkGold2), "gold2", 1, false},
+    {vtPELine, 302, typeid(TstkPELine), "peband", 1, true},
+    {vtMActDay, 303, typeid(TstkMActDay), "activity", 1, true},
+};
+
+QImage bandPicture(TstkKLinePainter& v) {
+    v.Repaint();
+    return v.BackBuffer().copy();
+}
+
+TEST(BandTypes, EveryNumberMakesItsPainterAndDrawsInItsBand) {
+    const QString dir = QStringLiteral(BRINDLE_ARTIFACTS "/bands");
+    QDir().mkpath(dir);
+    for (const bool compressed : {false, true}) {
+        TFixtureStore store;
+        store.Bars = wanderingBars(compressed ? 3000 : 120);
+        store.FillStoreRecords();
+        for (const TBandCase& c : kBandCases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (compressed ? " compressed" : ""));
+            EXPECT_EQ(int(c.Type), c.Number);
+            auto v = chartWith(store, {vtVol, vtKDJ}, 900);
+            auto empty = chartWith(store, {vtVol, vtKDJ}, 900);
+            v->SetViewType(c.Band, c.Type);
+            empty->SetViewType(c.Band, vtPlain);
+            if (compressed) {
+                v->ShowAllBars();
+                empty->ShowAllBars();
+                ASSERT_LT(v->GetKColumnWidth(), 1.0f);
+            }
+            TstkViewPainter* p = v->GetViews(c.Band);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(std::type_index(typeid(*p)), c.Class);
+            EXPECT_EQ(v->GetViewType(c.Band), c.Type);
+            const QImage pic = bandPicture(*v), plain = bandPicture(*empty);
+            const TstkViewProperty& b = v->GetViewProperty(c.Band);
+            const QRect inside(v->GetInnerViewLeft() + 1, b.Top + 16, v->GetInnerViewWidth() - 1,
+                               b.Bottom - b.Top - 16);
+            if (c.Draws)
+                EXPECT_GT(differingPixels(pic, plain, inside), 0);
+            else
+                EXPECT_EQ(differingPixels(pic, plain, inside), 0);
+            const QString base =
+                dir + QStringLiteral("/%1_%2%3").arg(c.Number).arg(c.Name).arg(compressed ? "_all" : "");
+            EXPECT_TRUE(pic.save(base + ".png"));
+            TstkRecordingCanvas rec(palette());
+            v->PaintOn(rec);
+            EXPECT_TRUE(writeListing(base + ".txt", rec.Ops()));
+        }
+    }
 }
 
 }  // namespace

@@ -95,6 +95,42 @@ TEST(ChartHitTest, ColumnEdgesAndOutsidePoints) {
     EXPECT_EQ(few.IndexAtX(3000), 4);
 }
 
+// The runs a compressed picture is drawn by: every visible bar in exactly one run, in order,
+// each run on the column its bars are drawn in, each column once.
+TEST(ChartColumns, RunsGroupTheBarsOfAPixelColumn) {
+    struct Case {
+        const char* name;
+        TColumns c;
+        size_t runs;
+    } cases[] = {
+        {"a bar a column", cols(65, 1000, 9, 4, 4, 100, 157), 58},
+        {"one pixel, fewer bars", cols(65, 1001, 1, 0, 0, 0, 499), 500},
+        {"two bars a pixel", cols(65, 1001, 1, 0, 0, 0, 1999), 1000},
+        {"fifty thousand bars", cols(65, 1856, 1, 0, 0, 0, 49999), 1855},
+        {"nothing visible", cols(65, 1000, 9, 4, 4, -1, -1), 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<TColumnRun> runs = ColumnRuns(k.c);
+        ASSERT_EQ(runs.size(), k.runs);
+        int next = k.c.BeginIndex;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            ASSERT_EQ(runs[r].First, next);
+            ASSERT_LE(runs[r].First, runs[r].Last);
+            if (r > 0) {
+                ASSERT_GT(runs[r].X, runs[r - 1].X);
+            }
+            for (int i = runs[r].First; i <= runs[r].Last; ++i) {
+                ASSERT_EQ(k.c.PosXMid(i), runs[r].X) << i;
+            }
+            next = runs[r].Last + 1;
+        }
+        if (!runs.empty()) {
+            EXPECT_EQ(runs.back().Last, k.c.EndIndex);
+        }
+    }
+}
+
 TEST(ChartValueScale, MaxOnTheTopLineMinAboveTheGap) {
     TValueScale s;
     s.InnerTop = 16;

@@ -65,9 +65,9 @@ protected:
         v->SetKColumnWidth(9);
         v->SetFileManager(files.get(), base + "data/");
         v->SetCode("600000");
-        v->SetViewType(0, 101);
-        v->SetViewType(1, 1);
-        v->SetViewType(2, 2);
+        v->SetViewType(0, vtBuySellPoint);
+        v->SetViewType(1, vtVol);
+        v->SetViewType(2, vtKDJ);
         v->SetViewCount(bands);
         v->SetShowPositionLine(true);
         v->EndUpdate();

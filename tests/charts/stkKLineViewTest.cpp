@@ -16,8 +16,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 using namespace charttest;
+
+namespace KLineGeo {
+// Found by gtest next to the type: a failed comparison of runs lists them readably.
+void PrintTo(const TColumnRun& R, std::ostream* AOut) {
+    *AOut << "x " << R.X << ": " << R.First << ".." << R.Last;
+}
+}  // namespace KLineGeo
 
 namespace {
 
@@ -34,9 +42,9 @@ struct TChart {
         view->SetKColumnWidth(9);
         view->SetStore(&store);
         view->SetCode("600000");
-        view->SetViewType(0, 101);
-        view->SetViewType(1, 1);
-        view->SetViewType(2, 2);
+        view->SetViewType(0, vtBuySellPoint);
+        view->SetViewType(1, vtVol);
+        view->SetViewType(2, vtKDJ);
         view->SetViewCount(bands);
         view->SetShowPositionLine(true);
         view->EndUpdate();
@@ -149,10 +157,10 @@ TEST(KLineChart, AmericanStyleDrawsOpenAndCloseTicks) {
 TEST(KLineChart, PriceBandKeepsAPainterForAnyType) {
     TChart chart(fourBars());
     TstkKLinePainter& v = *chart.view;
-    v.SetViewType(0, 999);  // no painter of that number
+    v.SetViewType(0, TstkViewType(999));  // a stored number that names no painter
     ASSERT_NE(v.GetViews(0), nullptr);
     EXPECT_TRUE(v.CanPaintKLine());
-    v.SetViewType(1, 999);
+    v.SetViewType(1, TstkViewType(999));
     EXPECT_EQ(v.GetViews(1), nullptr);  // an indicator band may stay empty
     const TstkRecordingCanvas c = chart.record();
     EXPECT_FALSE(c.OfKind(TstkCanvasOp::kDrawRect).empty());
@@ -368,6 +376,39 @@ TEST(KLineChart, ZoomKeepsTheNewestBarAtTheRight) {
     EXPECT_EQ(v.GetDataSource()->EndIndex(), 2999);
 }
 
+// The bands of a compressed picture share the view's kept column runs: whatever moves the
+// columns (zoom, drag, resize, fewer bars after a reload) must hand them new runs, never the
+// runs of the picture before.
+TEST(KLineChart, ColumnRunsFollowEveryColumnChange) {
+    TChart chart(wanderingBars(3000), 1200, 600, 3);
+    TstkKLinePainter& v = *chart.view;
+    auto expectFresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        chart.record();
+        const std::vector<KLineGeo::TColumnRun> fresh = KLineGeo::ColumnRuns(v.Columns());
+        EXPECT_EQ(v.ColumnRuns(), fresh);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(fresh.front().First, v.GetDataSource()->BeginIndex());
+        EXPECT_EQ(fresh.back().Last, v.GetDataSource()->EndIndex());
+    };
+    expectFresh("wide columns");
+    for (int i = 0; i < 13; ++i) v.ScaleDec();
+    ASSERT_GT(v.GetDataSource()->GetViewKColumnCount(), v.CanShowColumnCount());
+    expectFresh("compressed");
+    v.ScaleDec();
+    expectFresh("compressed further");
+    v.SetCanDrag(true);
+    v.BeginDrag(600, 200);
+    v.DragMove(700, 200);
+    v.EndDrag();
+    expectFresh("dragged");
+    v.SetClientRect({0, 0, 1000, 600});
+    expectFresh("narrower");
+    chart.store.Bars.resize(2000);
+    v.ReloadData();
+    expectFresh("fewer bars");
+}
+
 // ---- pixels and overlay ------------------------------------------------------------------
 
 TEST(KLineChartPixels, HollowAndSolidBodiesOnTheBuffer) {
@@ -416,7 +457,7 @@ TEST(KLineChartOverlay, MouseMoveRedrawsOnlyTheOverlay) {
     v.SetKColumnWidth(9);
     v.SetStore(&store);
     v.SetCode("600000");
-    v.SetViewType(1, 1);
+    v.SetViewType(1, vtVol);
     v.SetViewCount(2);
     v.SetShowPositionLine(true);
     v.EndUpdate();

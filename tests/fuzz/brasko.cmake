@@ -5,7 +5,6 @@ if(NOT TARGET wire OR NOT TARGET marketdata)
 endif()
 # protocol/first is not added in the fuzzing build; its Qt-free part is described there.
 include(${CMAKE_SOURCE_DIR}/protocol/first/braskocore.cmake)
-target_compile_options(braskocore PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 
 function(brasko_fuzzer name source)
   file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)

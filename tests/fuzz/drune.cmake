@@ -5,7 +5,6 @@ if(NOT TARGET wire OR NOT TARGET marketdata OR NOT TARGET config)
 endif()
 include(${CMAKE_SOURCE_DIR}/protocol/first/braskocore.cmake)
 include(${CMAKE_SOURCE_DIR}/plugins/picking/Drune/drunecore.cmake)
-target_compile_options(drunecore PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 
 foreach(name fuzz_drune_rows fuzz_drune_mypool)
   file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)

@@ -4,7 +4,6 @@ if(NOT TARGET wire OR NOT TARGET marketdata)
   return()
 endif()
 include(${CMAKE_SOURCE_DIR}/protocol/first/braskocore.cmake)
-target_compile_options(braskocore PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_mibbet_pool DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
 velmora_add_fuzzer(fuzz_mibbet_pool
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mibbet/fuzzMibbetPool.cpp ${CMAKE_SOURCE_DIR}/plugins/picking/Mibbet/MibbetPool.cpp

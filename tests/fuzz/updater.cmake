@@ -14,3 +14,5 @@ endfunction()
 
 updater_fuzzer(fuzz_http_response fuzzHttpResponse.cpp ${updater_common}/HttpClientCore.cpp)
 updater_fuzzer(fuzz_update_list fuzzUpdateList.cpp ${update_common}/UpdateList.cpp)
+# The update list's signature is checked with libsodium.
+target_link_libraries(fuzz_update_list PRIVATE PkgConfig::SODIUM)

@@ -5,7 +5,6 @@ if(NOT TARGET wire OR NOT TARGET marketdata)
 endif()
 include(${CMAKE_SOURCE_DIR}/protocol/first/braskocore.cmake)
 include(${CMAKE_SOURCE_DIR}/plugins/panels/Wurra/wurracore.cmake)
-target_compile_options(wurracore PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 
 file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_wurra_chart DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/corpus)
 velmora_add_fuzzer(fuzz_wurra_chart

@@ -238,7 +238,17 @@ TEST_F(SampleTest, PointsScoresSectorsPoolAndAccount) {
               0);
     EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sector_quotes"), 15);
     EXPECT_EQ(scalar(*db, "SELECT count(*) FROM pool_members"), 12);
-    EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sp_procedures"), 28);  // every procedure the windows ask
+    // Every procedure has rows, and no rows are filed under a procedure the sample does not name
+    // (tests/server checks the names against the windows' request texts).
+    EXPECT_GT(scalar(*db, "SELECT count(*) FROM sp_procedures"), 20);
+    EXPECT_EQ(scalar(*db,
+                     "SELECT count(*) FROM sp_procedures p WHERE NOT EXISTS (SELECT 1 FROM sp_reply_rows r "
+                     "WHERE r.name = p.name)"),
+              0);
+    EXPECT_EQ(scalar(*db,
+                     "SELECT count(*) FROM sp_reply_rows r WHERE NOT EXISTS (SELECT 1 FROM sp_procedures p "
+                     "WHERE p.name = r.name)"),
+              0);
     EXPECT_EQ(checkLogin(*db, "demo", "demo", "1.0").result, lrAccepted);
 }
 

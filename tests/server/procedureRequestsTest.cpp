@@ -71,11 +71,14 @@ TEST_F(ProcedureRequests, TableNamesEveryProcedureOfTheService) {
         ASSERT_TRUE(call) << c.text;
         named.insert(call->name);
     }
-    EXPECT_EQ(named.size(), 28u);
-    EXPECT_EQ(count("SELECT count(*) FROM sp_procedures"), 28);
+    // Both ways: a procedure the sample answers that no window asks, and one a window asks that
+    // the sample does not know, are each a mistake of one of the two files.
+    std::set<std::string> known;
     TDBQuery q(db);
     q.SQL = "SELECT name FROM sp_procedures";
-    for (q.Open(); !q.Eof(); q.Next()) EXPECT_TRUE(named.count(q.AsString(0))) << q.AsString(0);
+    for (q.Open(); !q.Eof(); q.Next()) known.insert(q.AsString(0));
+    EXPECT_GT(named.size(), 20u);
+    EXPECT_EQ(known, named);
 }
 
 TEST_F(ProcedureRequests, EveryTextGetsRowsOfTheColumnsItsWindowReads) {

@@ -249,6 +249,7 @@ void TSocketClient::SocketError(int code) {
     DoError(code);
 }
 
+// Empty on purpose: the socket's own buffer sends whatever SendBuffer could not write at once.
 void TSocketClient::DoSend() {}
 
 void TSocketClient::DoError(int ErrorCode) {
@@ -359,6 +360,7 @@ TSocketClientEx::~TSocketClientEx() {
 }
 
 void TSocketClientEx::DispatchReceive(const char* Buffer, int Length) {
+    // Left idle on purpose in the terminal: its data module sets OnReceive and reassembles itself.
     if (OnReceiveAssigned()) return TSocketClient::DispatchReceive(Buffer, Length);
     FB2p->PushBuff(Buffer, uint32_t(Length));
 }

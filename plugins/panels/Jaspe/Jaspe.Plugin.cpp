@@ -30,12 +30,12 @@ PPluginBase TPluginJaspe::Myself() {
     return &g_jaspe;
 }
 
-TfmJaspeTable* TPluginJaspe::Table() const {
-    return dynamic_cast<TfmJaspeTable*>(FTableForm);
+TColumnGridForm* TPluginJaspe::Table() const {
+    return ColumnGridFormOf(FTableForm);
 }
 
 IPluginTable* TPluginJaspe::GetTableForm() {
-    if (!FTableForm) fmJaspeTable = CreateForm<TfmJaspeTable>(FTableForm);
+    if (!FTableForm) AdoptForm(FTableForm, NewJaspeTable());
     return TPluginBase::GetTableForm();
 }
 
@@ -52,15 +52,11 @@ bool TPluginJaspe::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) 
 
 void TPluginJaspe::PanelReply(int ACmd, const QString& AText) {
     if (ACmd != 0) return;
-    TfmJaspeTable* table = Table();
-    DeliverRows<TJaspeRec>(table ? table->ds : nullptr, AText, JaspeParseRow);
+    if (TColumnGridForm* table = Table()) table->Source(0)->Fill(AText);
 }
 
 void TPluginJaspe::StyleChanged() {
-    if (TfmJaspeTable* table = Table()) {
-        InitStyles(table);
-        InitStyles(table->grdtvgrd1TableView1, false);
-    }
+    StyleWindow(FTableForm);
 }
 
 REGISTER_PLUGIN(TPluginJaspe)

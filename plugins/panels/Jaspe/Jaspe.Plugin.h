@@ -27,7 +27,7 @@ public:
     void StyleChanged() override;
     void DoTimer(QObject* Sender) override;
 
-    TfmJaspeTable* Table() const;
+    TColumnGridForm* Table() const;
 
 protected:
     bool PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) override;

@@ -1,17 +1,21 @@
 #include "JaspeTable.h"
-#include "NewsColumn.h"
 
 #include "ArticleCommands.h"
 #include "GridTable.h"
-#include "QolmUtils.h"
-#include "cxGridExt.h"
+#include "PanelForms.h"
 
-#include <QDateTime>
 #include <QHeaderView>
 #include <QTableView>
-#include <QVBoxLayout>
 
-TfmJaspeTable* fmJaspeTable = nullptr;
+namespace {
+
+const TGridColumn kArticles[] = {
+    {0, TGridFieldType::Integer, nullptr, TCellFormat::AsIs, stDefText},
+    {1, TGridFieldType::Date, "时间", TCellFormat::ListDate, stDate, 54},
+    {3, TGridFieldType::Text, "标题", TCellFormat::AsIs, stDefText},
+};
+
+}  // namespace
 
 QString JaspeRequest(int AUserLv) {
     return QString::fromUtf8("sp_JMW_专家团 0,%1").arg(AUserLv);
@@ -21,89 +25,26 @@ QString JaspeCacheText() {
     return JaspeRequest(16);
 }
 
-void JaspeParseRow(TJaspeRec* ARow, const QString& ARowText) {
-    ARow->ID = GetDataByIndex(ARowText, 0, 0);
-    ARow->AppendDate = ReplyDateValue(GetDataByIndex(ARowText, 1));
-    ARow->Summary = GetDataByIndex(ARowText, 2);
-    ARow->Title = GetDataByIndex(ARowText, 3);
+TGridColumns JaspeColumns() {
+    return kArticles;
 }
 
-QString JaspeDateText(double AAppendDate, double ANow) {
-    return NewsListDate(AAppendDate, ANow);
-}
-
-QVariant TfmJaspeTable::TCustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TJaspeRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagDate:
-            return JaspeDateText(r.AppendDate, QolmNow());
-        case tagTitle:
-            return r.Title;
-        default:
-            return {};
-    }
-}
-
-TfmJaspeTable::TfmJaspeTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    ds = new TCustDataSource(this);
-    ds->AddColumn(tagDate, QString::fromUtf8("时间"));
-    ds->AddColumn(tagTitle, QString::fromUtf8("标题"));
-    DataSource = ds;
-
-    grdtvgrd1TableView1 =
-        NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), ds,
-                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-                     });
-    grdtvgrd1TableView1->setShowGrid(false);
-    grdtvgrd1TableView1->horizontalHeader()->hide();
-    grdtvgrd1TableView1->horizontalHeader()->setMinimumSectionSize(40);
-    grdtvgrd1TableView1->setColumnWidth(0, 54);
-    grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenArticle(ARecord); });
-
-    FillForm(this, grdtvgrd1TableView1);
-    resize(470, 230);
-    TPluginBase::InitStyles(this);
-}
-
-TfmJaspeTable::~TfmJaspeTable() {
-    if (fmJaspeTable == this) fmJaspeTable = nullptr;
-    delete grdtvgrd1TableView1;
-    grdtvgrd1TableView1 = nullptr;
-}
-
-bool TfmJaspeTable::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle) {
-    switch (ColIndex) {
-        case tagDate:
-            AStyle = Styles[stDate][sttNormal];
-            break;
-        case tagName:
-            AStyle = Styles[stName][sttNormal];
-            break;
-        case tagTitle:
-            AStyle = Styles[stDefText][sttNormal];
-            break;
-        default:
-            break;
-    }
-    return true;
-}
-
-void TfmJaspeTable::LoadConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).LoadConfig(ModuleHandleOf(&fmJaspeTable), QStringLiteral("1.1"));
-}
-
-void TfmJaspeTable::SaveConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).SaveConfig(ModuleHandleOf(&fmJaspeTable), QStringLiteral("1.1"));
-}
-
-void TfmJaspeTable::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdtvgrd1TableView1, 7);
-}
-
-void TfmJaspeTable::OpenArticle(int ARecordIndex) {
-    if (ARecordIndex < 0 || ARecordIndex >= ds->GetRecordCount()) return;
-    ShowArticle(C_CMD_ARTICLE, C_JASPE_ARTICLE_TBL, ds->GetRecords(ARecordIndex).ID);
+TColumnGridForm* NewJaspeTable() {
+    auto* form = new TColumnTableForm;
+    form->setObjectName(QStringLiteral("fmJaspeTable"));
+    QTableView* view = form->Grid(form->AddGrid(QStringLiteral("grdtvgrd1TableView1"), kArticles));
+    view->setShowGrid(false);
+    view->horizontalHeader()->hide();
+    view->horizontalHeader()->setMinimumSectionSize(40);
+    TColumnDataSource* list = form->Source(0);
+    form->OnDblClick(0, [list](int ARecord, Qt::MouseButton) {
+        if (list->Values(ARecord))
+            ShowArticle(C_CMD_ARTICLE, C_JASPE_ARTICLE_TBL, list->Value(ARecord, C_JASPE_ID).toInt());
+    });
+    form->SetConfigOwner(ModuleHandleOf(&kArticles), QStringLiteral("1.1"));
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    FillForm(form, view);
+    form->resize(470, 230);
+    TPluginBase::InitStyles(form);
+    return form;
 }

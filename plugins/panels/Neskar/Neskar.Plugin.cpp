@@ -1,10 +1,7 @@
 #include "Neskar.Plugin.h"
 
 #include "Global.h"
-#include "GridCardView.h"
 #include "RequestText.h"
-
-#include <QTableView>
 
 namespace {
 
@@ -27,7 +24,7 @@ PPluginBase TPluginNeskar::Myself() {
 }
 
 void TPluginNeskar::CreateGridForm() {
-    fmNeskarGrid = CreateForm<TfmNeskarGrid>(FGridForm);
+    AdoptForm(FGridForm, NewNeskarPane());
 }
 
 QString TPluginNeskar::RequestText(int ACmd, int AUserLv, const QString& ASectorCode, bool ACache) {
@@ -68,50 +65,37 @@ bool TPluginNeskar::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARe
 }
 
 void TPluginNeskar::PanelReply(int ACmd, const QString& AText) {
-    const QString& text = AText;
     switch (ACmd) {
         case 0:
-            DeliverRows<TfmNeskarGrid::TRec>(fmNeskarGrid ? fmNeskarGrid->ds : nullptr, text,
-                                             &TfmNeskarGrid::ParseRow);
+            if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
             break;
-        case 2: {
-            TfmNeskarTable* table = nullptr;
-            CreateTableForm(table, true);
-            if (!table) break;
-            fmNeskarTable = table;
-            DeliverRows<TfmNeskarTable::TRec>(table->ds, text, &TfmNeskarTable::ParseRow);
-            table->Show();
-            break;
-        }
+        case 2:
         case 3: {
-            TfmNeskarDetail* detail = nullptr;
-            CreateDetailForm(detail, true);
-            if (!detail) break;
-            fmNeskarDetail = detail;
-            DeliverRows<TfmNeskarDetail::TRec>(detail->ds, text, &TfmNeskarDetail::ParseRow);
-            detail->Show();
+            TColumnGridForm* form = ACmd == 2
+                                        ? DockColumnWindow(FTableForm, C_NESKAR_TABLE, NewNeskarTable)
+                                        : DockColumnWindow(FDetailForm, C_NESKAR_DETAIL, NewNeskarDetail);
+            if (!form) break;
+            form->Source(0)->Fill(AText);
+            form->Show();
             break;
         }
         case 4:
             // Only into a detail window that is there: articles alone make none.
-            DeliverRows<TfmNeskarDetail::TRecArt>(fmNeskarDetail ? fmNeskarDetail->dsArt : nullptr, text,
-                                                  &TfmNeskarDetail::ParseArtRow);
+            if (TColumnGridForm* detail = Detail()) detail->Source(C_NESKAR_ARTICLES)->Fill(AText);
             break;
         default:
             break;
     }
 }
 
+TColumnGridForm* TPluginNeskar::Detail() const {
+    auto* form = ColumnGridFormOf(FDetailForm);
+    return form && form->objectName() == QLatin1String(C_NESKAR_DETAIL) ? form : nullptr;
+}
+
 void TPluginNeskar::StyleChanged() {
-    if (fmNeskarTable) {
-        InitStyles(fmNeskarTable);
-        InitStyles(fmNeskarTable->grdtvgrd1TableView1, false);
-    }
-    if (fmNeskarDetail) {
-        InitStyles(fmNeskarDetail);
-        InitStyles(fmNeskarDetail->grdtvgrd1TableView1, false);
-        InitStyles(fmNeskarDetail->grdcvgrd2CardView1, 1, false);
-    }
+    StyleWindow(FTableForm);
+    StyleWindow(FDetailForm);
 }
 
 REGISTER_PLUGIN(TPluginNeskar)

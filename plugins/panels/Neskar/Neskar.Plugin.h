@@ -32,6 +32,8 @@ protected:
     void PanelReply(int ACmd, const QString& AText) override;
     // The pane's reply of this plug-in is read as it comes.
     bool ReplacesGraveAccents(int) const override { return false; }
+    // The sector detail window, when it is open.
+    TColumnGridForm* Detail() const;
 
 private:
     int FSendLen = 0;

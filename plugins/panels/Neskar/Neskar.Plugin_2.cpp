@@ -1,7 +1,6 @@
 #include "Neskar.Plugin_2.h"
 
 #include "Global.h"
-#include "GridCardView.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ PPluginBase TPluginNeskar_2::Myself() {
 }
 
 void TPluginNeskar_2::CreateGridForm() {
-    fmNeskar_Neskar = CreateForm<TfmNeskar_Neskar>(FGridForm);
+    AdoptForm(FGridForm, NewNeskarReports());
 }
 
 QString TPluginNeskar_2::RequestText(int AUserLv, bool ACache) {
@@ -34,14 +33,11 @@ bool TPluginNeskar_2::PanelRequest(int ACmd, const void*, TPanelRequest& AReques
 
 void TPluginNeskar_2::PanelReply(int ACmd, const QString& AText) {
     if (ACmd != C_PANEL_CMD_PANE) return;
-    DeliverRows<TfmNeskar_Neskar::TRec>(fmNeskar_Neskar ? fmNeskar_Neskar->ds : nullptr, AText,
-                                        &TfmNeskar_Neskar::ParseRow);
+    if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
 }
 
 void TPluginNeskar_2::StyleChanged() {
-    if (!fmNeskar_Neskar) return;
-    InitStyles(fmNeskar_Neskar);
-    InitStyles(fmNeskar_Neskar->grdcvgrd1CardView1, 0, false);
+    StyleWindow(FGridForm);
 }
 
 REGISTER_PLUGIN(TPluginNeskar_2)

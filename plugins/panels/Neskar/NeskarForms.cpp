@@ -1,25 +1,14 @@
 #include "NeskarForms.h"
-#include "NewsColumn.h"
 
 #include "ArticleCommands.h"
-#include "GridCardView.h"
 #include "GridTable.h"
 #include "PanelForms.h"
-#include "QolmUtils.h"
 #include "gbkText.h"
-#include "udmMain.h"
 
-#include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
-
-QPointer<TfmNeskarGrid> fmNeskarGrid;
-QPointer<TfmNeskarTable> fmNeskarTable;
-QPointer<TfmNeskarDetail> fmNeskarDetail;
-QPointer<TfmNeskar_Neskar> fmNeskar_Neskar;
 
 void NeskarOpenCommand(int ACmd, const QByteArray& ACode);  // Neskar.Plugin.cpp
 
@@ -50,319 +39,148 @@ QString NeskarPhrase(double x, int r) {
     return QString::fromUtf8(kPhrases[band][k]);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hot-sector pane
+namespace {
 
-void TfmNeskarGrid::ParseRow(TRec* ARow, const QString& AText) {
-    ARow->Code = GetDataByIndex(AText, 0);
-    ARow->Name = GetDataByIndex(AText, 1);
-    ARow->RiseRange = GetDataByIndex(AText, 2, 0.0);
+using F = TGridFieldType;
+using C = TCellFormat;
+using S = TCellStyle;
+
+QString phraseText(const QVariant& ARise, int ARecord) {
+    return NeskarPhrase(ARise.toDouble(), ARecord);
 }
 
-QVariant TfmNeskarGrid::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagName:
-            return r.Name;
-        case tagRise:
-            return FormatFloatPattern(r.RiseRange, QStringLiteral("0.00%"));
-        case tagPhrase:
-            return NeskarPhrase(r.RiseRange, ARecordIndex);
-        default:
-            return {};
-    }
+// The pane: the sector, its phrase and its gain, in the pane's own grey.
+const TGridColumn kSectorPane[] = {
+    {1, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::None},
+    {2, F::Double, "", C::Custom, stDefText, 0, nullptr, S::None, -1, phraseText},
+    {2, F::Double, "", C::Pattern, stDefText, 0, "0.00%", S::None},
+};
+
+const TGridColumn kSectorTable[] = {
+    {0, F::Text, nullptr, C::AsIs, stDefText},  // the code the detail asks by
+    {1, F::Text, "板块", C::AsIs, stOrg},
+    {2, F::Double, "领先涨幅", C::Pattern, stDefNum, 0, "0.00", S::RiseFall},
+    {3, F::Text, "龙头", C::AsIs, stName},
+};
+
+const TGridColumn kSectorCard[] = {
+    {0, F::Text, nullptr, C::AsIs, stDefText},  // the code it was asked by
+    {1, F::Text, "板块", C::AsIs, stOrg},
+    {2, F::Double, "领先涨幅", C::Pattern, stDefNum, 0, "0.00", S::RiseFall},
+    {3, F::Integer, "上涨家数", C::AsIs, stDefNum},
+    {4, F::Integer, "下跌家数", C::AsIs, stDefNum},
+};
+
+const TGridColumn kSectorArticles[] = {
+    {0, F::Integer, nullptr, C::AsIs, stDefText},  // the article's table
+    {1, F::Integer, nullptr, C::AsIs, stDefText},  // and its number
+    {3, F::Date, "", C::ListDate, stDate},
+    {2, F::Text, "", C::AsIs, stDefText},
+};
+
+// The table and detail layouts are kept per version of this library.
+TModuleHandle layoutModule() {
+    return ModuleHandleOf(&kSectorTable);
 }
 
-TfmNeskarGrid::TfmNeskarGrid(QWidget* AOwner) : TPluginForm(AOwner) {
-    setObjectName(QStringLiteral("fmNeskarGrid"));
+void setSongFont(QWidget* AForm) {
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
-    setFont(f);
-    ds = new TcustDataSource(this);
-    ds->AddColumn(tagName, QString());
-    ds->AddColumn(tagRise, QString());
-    ds->AddColumn(tagPhrase, QString());
-    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagName, tagPhrase, tagRise});
-    grdcvgrd1CardView1->SetContentStyle(
-        const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
+    AForm->setFont(f);
 }
 
-TfmNeskarGrid::~TfmNeskarGrid() {
-    DeleteWatchedView(grdcvgrd1CardView1);
+QByteArray sectorCode(const TColumnDataSource& ASource, int ARecord) {
+    return QByteArray::fromStdString(
+        platform::utf8ToGbk(ASource.Value(ARecord, C_NESKAR_SECTOR_CODE).toString().toStdString()));
 }
 
-void TfmNeskarGrid::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdcvgrd1CardView1, 7);
+}  // namespace
+
+TColumnGridForm* NewNeskarPane() {
+    auto* form = new TColumnPaneForm;
+    form->setObjectName(QStringLiteral("fmNeskarGrid"));
+    setSongFont(form);
+    form->AddCards(QStringLiteral("grdcvgrd1CardView1"), kSectorPane, TGridKind::Pane);
+    form->Cards(0)->SetContentStyle(PanelGreyStyle());
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    // The left button anywhere on the pane opens the sector table.
+    form->OnDblClick(0, [](int, Qt::MouseButton AButton) {
+        if (AButton == Qt::LeftButton) NeskarOpenCommand(2, QByteArray());
+    });
+    FillForm(form, form->View(0));
+    return form;
 }
 
-bool TfmNeskarGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
-        Qt::MouseButton button = Qt::NoButton;
-        const int rec = DblClickRecord(grdcvgrd1CardView1, AEvent, &button);
-        CardDblClick(rec, button);
-        return true;
-    }
-    return TPluginForm::eventFilter(AWatched, AEvent);
+TColumnGridForm* NewNeskarTable() {
+    auto* form = new TColumnTableForm;
+    form->setObjectName(QString::fromLatin1(C_NESKAR_TABLE));
+    form->setWindowTitle(QStringLiteral("热点直击"));
+    form->AddGrid(QStringLiteral("grdtvgrd1TableView1"), kSectorTable);
+    SetPanelTableLook(form->Grid(0));
+    form->Grid(0)->horizontalHeader()->setStretchLastSection(false);
+    form->SetConfigOwner(layoutModule(), QStringLiteral("1.0"));
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    TColumnDataSource* sectors = form->Source(0);
+    form->OnDblClick(0, [sectors](int ARecord, Qt::MouseButton) {
+        if (!sectors->Values(ARecord)) return;
+        const QByteArray code = sectorCode(*sectors, ARecord);
+        NeskarOpenCommand(3, code);
+        NeskarOpenCommand(4, code);
+    });
+    FillForm(form, form->View(0));
+    TPluginBase::InitStyles(form);
+    return form;
 }
 
-void TfmNeskarGrid::CardDblClick(int, Qt::MouseButton AButton) {
-    if (AButton == Qt::LeftButton) NeskarOpenCommand(2, QByteArray());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sector table
-
-void TfmNeskarTable::ParseRow(TRec* ARow, const QString& AText) {
-    ARow->Code = GetDataByIndex(AText, 0);
-    ARow->Name = GetDataByIndex(AText, 1);
-    ARow->Rise = GetDataByIndex(AText, 2, 0.0);
-    ARow->Name1 = GetDataByIndex(AText, 3);
-    ARow->Name2 = GetDataByIndex(AText, 4);
-}
-
-QVariant TfmNeskarTable::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagName:
-            return r.Name;
-        case tagRise:
-            return r.Rise;
-        case tagName1:
-            return r.Name1;
-        default:
-            return {};
-    }
-}
-
-TfmNeskarTable::TfmNeskarTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    setObjectName(QStringLiteral("fmNeskarTable"));
-    setWindowTitle(QStringLiteral("热点直击"));
-    ds = new TcustDataSource(this);
-    ds->AddColumn(tagName, QStringLiteral("板块"));
-    ds->AddColumn(tagRise, QStringLiteral("领先涨幅"));
-    ds->AddColumn(tagName1, QStringLiteral("龙头"));
-    DataSource = ds;
-    TGetStyleEvent style = [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); };
-    grdtvgrd1TableView1 = NewPanelTable(this, ds, style);
-    grdtvgrd1TableView1->setItemDelegateForColumn(
-        ds->ColumnOfTag(tagRise),
-        new TPanelNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"), grdtvgrd1TableView1));
-    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { RowDblClick(ARecord); });
-    FillForm(this, grdtvgrd1TableView1);
-    TPluginBase::InitStyles(this);
-}
-
-TfmNeskarTable::~TfmNeskarTable() {
-    delete grdtvgrd1TableView1;
-    grdtvgrd1TableView1 = nullptr;
-}
-
-bool TfmNeskarTable::GetStyle(QObject*, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-    switch (ColIndex) {
-        case tagName:
-            AStyle = Styles[stOrg][sttNormal];
-            break;
-        case tagRise:
-            if (RecordIndex >= 0 && RecordIndex < ds->GetRecordCount())
-                AStyle = GetStyle_RiseFall(ds->GetRecords(RecordIndex).Rise, sttNormal);
-            break;
-        case tagName1:
-            AStyle = Styles[stName][sttNormal];
-            break;
-        default:
-            AStyle = Styles[stDefText][sttNormal];
-    }
-    return true;
-}
-
-void TfmNeskarTable::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdtvgrd1TableView1, 7);
-}
-
-void TfmNeskarTable::LoadConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).LoadConfig(ModuleHandleOf(&fmNeskarTable), QStringLiteral("1.0"));
-}
-
-void TfmNeskarTable::SaveConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).SaveConfig(ModuleHandleOf(&fmNeskarTable), QStringLiteral("1.0"));
-}
-
-void TfmNeskarTable::RowDblClick(int ARecord) {
-    if (ARecord < 0 || ARecord >= ds->GetRecordCount()) return;
-    const QByteArray code =
-        QByteArray::fromStdString(platform::utf8ToGbk(ds->GetRecords(ARecord).Code.toStdString()));
-    NeskarOpenCommand(3, code);
-    NeskarOpenCommand(4, code);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sector detail
-
-void TfmNeskarDetail::ParseRow(TRec* ARow, const QString& AText) {
-    ARow->Code = GetDataByIndex(AText, 0);
-    ARow->Name = GetDataByIndex(AText, 1);
-    ARow->Rise = GetDataByIndex(AText, 2, 0.0);
-    ARow->RiCnt = GetDataByIndex(AText, 3, 0);
-    ARow->FlCnt = GetDataByIndex(AText, 4, 0);
-}
-
-void TfmNeskarDetail::ParseArtRow(TRecArt* ARow, const QString& AText) {
-    ARow->Tbl = GetDataByIndex(AText, 0, 0);
-    ARow->ID = GetDataByIndex(AText, 1, 0);
-    ARow->Title = GetDataByIndex(AText, 2);
-    ARow->AppendDate = ReplyDateValue(GetDataByIndex(AText, 3));
-}
-
-QString TfmNeskarDetail::ArtDateText(double ADate, double ANow) {
-    return NewsListDate(ADate, ANow);
-}
-
-QVariant TfmNeskarDetail::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagName:
-            return r.Name;
-        case tagRise:
-            return FormatFloatPattern(r.Rise, QStringLiteral("0.00"));
-        case tagRiCnt:
-            return QString::number(r.RiCnt);
-        case tagFlCnt:
-            return QString::number(r.FlCnt);
-        default:
-            return {};
-    }
-}
-
-QVariant TfmNeskarDetail::TcustArtDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRecArt r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagArtDate:
-            return ArtDateText(r.AppendDate, QolmNow());
-        case tagArtTitle:
-            return r.Title;
-        default:
-            return {};
-    }
-}
-
-TfmNeskarDetail::TfmNeskarDetail(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    setObjectName(QStringLiteral("fmNeskarDetail"));
-    setWindowTitle(QStringLiteral("相关信息"));
-    ds = new TcustDataSource(this);
-    ds->AddColumn(tagName, QStringLiteral("板块"));
-    ds->AddColumn(tagRise, QStringLiteral("领先涨幅"));
-    ds->AddColumn(tagRiCnt, QStringLiteral("上涨家数"));
-    ds->AddColumn(tagFlCnt, QStringLiteral("下跌家数"));
-    DataSource = ds;
-    dsArt = new TcustArtDataSource(this);
-    dsArt->AddColumn(tagArtDate, QString());
-    dsArt->AddColumn(tagArtTitle, QString());
-
-    grdcvgrd2CardView1 = new TGridCardView(this);
-    grdcvgrd2CardView1->setObjectName(QStringLiteral("grdcvgrd2CardView1"));
+TColumnGridForm* NewNeskarDetail() {
+    auto* form = new TColumnDetailForm;
+    form->setObjectName(QString::fromLatin1(C_NESKAR_DETAIL));
+    form->setWindowTitle(QStringLiteral("相关信息"));
+    form->AddCards(QStringLiteral("grdcvgrd2CardView1"), kSectorCard, TGridKind::Cards);
+    TGridCardView* card = form->Cards(0);
     TCardViewOptions o;
     o.CardAutoWidth = true;
     o.CardIndent = 7;
     o.HideSelection = true;
     o.FocusRect = false;
-    grdcvgrd2CardView1->SetOptions(o);
-    grdcvgrd2CardView1->SetRows(
-        {TCardRow{tagName, QStringLiteral("板块")}, TCardRow{tagRise, QStringLiteral("领先涨幅")},
-         TCardRow{tagRiCnt, QStringLiteral("上涨家数")}, TCardRow{tagFlCnt, QStringLiteral("下跌家数")}});
-    grdcvgrd2CardView1->SetDataSource(ds);
-    grdcvgrd2CardView1->SetGetStyle(
-        [this](QObject*, int C, int R, TGridStyle*& A) { return GetCardStyle(C, R, A); });
-    grdcvgrd2CardView1->setFixedHeight(grdcvgrd2CardView1->CardSize().height() + 2 * o.CardIndent + 4);
+    card->SetOptions(o);
+    card->setFixedHeight(card->CardSize().height() + 2 * o.CardIndent + 4);
 
-    TGetStyleEvent style = [this](QObject* S, int C, int R, TGridStyle*& A) { return GetStyle(S, C, R, A); };
-    grdtvgrd1TableView1 = NewPanelTable(this, dsArt, style);
-    grdtvgrd1TableView1->horizontalHeader()->hide();
-    grdtvgrd1TableView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grdtvgrd1TableView1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { ArticleDblClick(ARecord); });
+    form->AddGrid(QStringLiteral("grdtvgrd1TableView1"), kSectorArticles);
+    QTableView* articles = form->Grid(C_NESKAR_ARTICLES);
+    SetPanelTableLook(articles);
+    articles->horizontalHeader()->hide();
+    articles->horizontalHeader()->setStretchLastSection(false);
+    articles->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    articles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TColumnDataSource* list = form->Source(C_NESKAR_ARTICLES);
+    form->OnDblClick(C_NESKAR_ARTICLES, [list](int ARecord, Qt::MouseButton) {
+        if (list->Values(ARecord))
+            ShowArticle(C_CMD_ARTICLE, list->Value(ARecord, 0).toInt(),
+                        list->Value(ARecord, C_NESKAR_ARTICLE_ID).toInt());
+    });
+    form->SetConfigOwner(layoutModule(), QStringLiteral("1.0"));
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
 
-    auto* lay = new QVBoxLayout(this);
+    auto* lay = new QVBoxLayout(form);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    lay->addWidget(grdcvgrd2CardView1);
-    lay->addWidget(grdtvgrd1TableView1);
-    TPluginBase::InitStyles(this);
+    lay->addWidget(card);
+    lay->addWidget(articles);
+    TPluginBase::InitStyles(form);
+    return form;
 }
 
-TfmNeskarDetail::~TfmNeskarDetail() {
-    delete grdtvgrd1TableView1;
-    grdtvgrd1TableView1 = nullptr;
-    delete grdcvgrd2CardView1;
-    grdcvgrd2CardView1 = nullptr;
-}
-
-bool TfmNeskarDetail::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle) {
-    AStyle = ColIndex == tagArtDate ? Styles[stDate][sttNormal] : Styles[stDefText][sttNormal];
-    return true;
-}
-
-bool TfmNeskarDetail::GetCardStyle(int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-    if (ColIndex == tagName)
-        AStyle = Styles[stOrg][sttNormal];
-    else if (ColIndex == tagRise && RecordIndex >= 0 && RecordIndex < ds->GetRecordCount())
-        AStyle = GetStyle_RiseFall(ds->GetRecords(RecordIndex).Rise, sttNormal);
-    else
-        AStyle = Styles[stDefNum][sttNormal];
-    return true;
-}
-
-void TfmNeskarDetail::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdtvgrd1TableView1, 7);
-}
-
-void TfmNeskarDetail::LoadConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).LoadConfig(ModuleHandleOf(&fmNeskarDetail), QStringLiteral("1.0"));
-    TTableViewHelper(grdcvgrd2CardView1).LoadConfig(ModuleHandleOf(&fmNeskarDetail), QStringLiteral("1.0"));
-}
-
-void TfmNeskarDetail::SaveConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).SaveConfig(ModuleHandleOf(&fmNeskarDetail), QStringLiteral("1.0"));
-    TTableViewHelper(grdcvgrd2CardView1).SaveConfig(ModuleHandleOf(&fmNeskarDetail), QStringLiteral("1.0"));
-}
-
-void TfmNeskarDetail::ArticleDblClick(int ARecord) {
-    if (ARecord < 0 || ARecord >= dsArt->GetRecordCount()) return;
-    const TRecArt r = dsArt->GetRecords(ARecord);
-    ShowArticle(C_CMD_ARTICLE, r.Tbl, r.ID);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Research-report pane
-
-TfmNeskar_Neskar::TfmNeskar_Neskar(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    setObjectName(QStringLiteral("fmNeskar_Neskar"));
-    ds = new TcustDataSource(this);
-    DataSource = ds;
-    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTit1, tagTit2, tagTit3});
-    grdcvgrd1CardView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-TfmNeskar_Neskar::~TfmNeskar_Neskar() {
-    DeleteWatchedView(grdcvgrd1CardView1);
-}
-
-void TfmNeskar_Neskar::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdcvgrd1CardView1, 7);
-}
-
-bool TfmNeskar_Neskar::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
-        CardDblClick(DblClickRecord(grdcvgrd1CardView1, AEvent));
-        return true;
-    }
-    return TPluginStockFormBase::eventFilter(AWatched, AEvent);
-}
-
-void TfmNeskar_Neskar::CardDblClick(int ARecord) {
-    if (ARecord < 0 || ARecord >= ds->GetRecordCount()) return;
-    ShowArticle(C_CMD_ARTICLE_SKIN, 2, ds->GetRecords(ARecord).ID);
+TColumnGridForm* NewNeskarReports() {
+    auto* form = new TColumnPaneForm;
+    form->setObjectName(QStringLiteral("fmNeskar_Neskar"));
+    form->AddCards(QStringLiteral("grdcvgrd1CardView1"), C_PanelTitleCards, TGridKind::Pane);
+    form->Cards(0)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    TColumnDataSource* reports = form->Source(0);
+    form->OnDblClick(0, [reports](int ARecord, Qt::MouseButton) {
+        if (reports->Values(ARecord)) ShowArticle(C_CMD_ARTICLE_SKIN, 2, reports->Value(ARecord, 0).toInt());
+    });
+    FillForm(form, form->View(0));
+    return form;
 }

@@ -1,20 +1,11 @@
 #include "Ruvok.Plugin.h"
 
 #include "Global.h"
-#include "GridCardView.h"
 #include "RequestText.h"
-
-#include <QTableView>
 
 namespace {
 
 TPluginBase* g_ruvok = nullptr;
-
-template <class T, class V>
-T* OpenWindow(V*& AVar) {
-    // A window closed meanwhile is made again.
-    return CreateMDIChild<T>(AVar, Global().G_List1, Global().G_List2);
-}
 
 }  // namespace
 
@@ -36,7 +27,7 @@ PPluginBase TPluginRuvok::Myself() {
 }
 
 void TPluginRuvok::CreateGridForm() {
-    fmRuvokGrid = CreateForm<TfmRuvokGrid>(FGridForm);
+    AdoptForm(FGridForm, NewRuvokPane());
 }
 
 QString TPluginRuvok::RequestText(int ACmd, int AUserLv) {
@@ -51,50 +42,32 @@ bool TPluginRuvok::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) 
 }
 
 void TPluginRuvok::PanelReply(int ACmd, const QString& AText) {
-    const QString& text = AText;
+    TColumnGridForm* form = nullptr;
     switch (ACmd) {
         case 0:
-            DeliverRows<TfmRuvokGrid::TRec>(fmRuvokGrid ? fmRuvokGrid->ds : nullptr, text,
-                                            &TfmRuvokGrid::ParseRow);
+            if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
+            return;
+        case 1:
+            form = OpenColumnMDIChild(fmRuvok_Index, NewRuvokIndex);
             break;
-        case 1: {
-            TfmRuvok_Index* w = OpenWindow<TfmRuvok_Index>(fmRuvok_Index);
-            DeliverRows<TfmRuvok_Index::TRec>(w->ds, text, &TfmRuvok_Index::ParseRow);
-            w->Show();
+        case 2:
+            form = OpenColumnMDIChild(fmRuvok_QZYB, NewRuvokReports);
             break;
-        }
-        case 2: {
-            TfmRuvok_QZYB* w = OpenWindow<TfmRuvok_QZYB>(fmRuvok_QZYB);
-            DeliverRows<TfmRuvokArticles::TRec>(w->ds, text, &TfmRuvokArticles::ParseRow);
-            w->Show();
+        case 3:
+            form = OpenColumnMDIChild(fmRuvok_QZXY, NewRuvokSchool);
             break;
-        }
-        case 3: {
-            TfmRuvok_QZXY* w = OpenWindow<TfmRuvok_QZXY>(fmRuvok_QZXY);
-            DeliverRows<TfmRuvokArticles::TRec>(w->ds, text, &TfmRuvokArticles::ParseRow);
-            w->Show();
-            break;
-        }
         default:
-            break;
+            return;
     }
+    if (!form) return;
+    form->Source(0)->Fill(AText);
+    form->Show();
 }
 
 void TPluginRuvok::StyleChanged() {
-    if (fmRuvokGrid) {
-        InitStyles(fmRuvokGrid.data());
-        InitStyles(fmRuvokGrid->grdcvgrd1CardView1, 0, false);
-    }
-    if (fmRuvok_Index) {
-        InitStyles(fmRuvok_Index);
-        InitStyles(fmRuvok_Index->grdtvgrd1TableView1, false);
-    }
-    for (TfmRuvokArticles* w :
-         {static_cast<TfmRuvokArticles*>(fmRuvok_QZYB), static_cast<TfmRuvokArticles*>(fmRuvok_QZXY)}) {
-        if (!w) continue;
-        InitStyles(w);
-        InitStyles(w->grdtvgrd1TableView1, false);
-    }
+    StyleWindow(FGridForm);
+    for (TColumnGridForm* w : {fmRuvok_Index, fmRuvok_QZYB, fmRuvok_QZXY})
+        if (w) w->Restyle();
 }
 
 REGISTER_PLUGIN(TPluginRuvok)

@@ -1,4 +1,73 @@
 // libSelmar.so: the news column of its descriptor.
-#include "NewsColumnMembers.h"
+#include "Selmar.Plugin.h"
+
+#include "NewsColumnParts.h"
+
+const TNewsColumn C_NewsSelmar{
+    .Library = "Selmar",
+    .ClassName = "TPluginSelmar",
+    .PluginName = "重要指数期货",
+    .Supports = NewsPaneAndTimer(),
+    .RefreshCmd = 0,
+    .Commands = {{0, "sp_JMW_重要指数期货 0,%d", "sp_JMW_重要指数期货 0,%d", false, ntPane},
+                 {1, "sp_JMW_重要指数期货 1,%d", "sp_JMW_重要指数期货 1,%d", false, ntList},
+                 {2, "sp_JMW_重要指数 1,%d,%d", nullptr, true, ntItem, 0},
+                 {3, "sp_JMW_重要期货 1,%d,%d", nullptr, true, ntItem, 1}},
+    .Pane = NewsPane("fmSelmarGrid",
+                     {{"ID", nftInt, 0},
+                      {"UserGroup", nftInt, 1},
+                      {"Tag2", nftInt, 2},
+                      {"Flag", nftBool, 3},
+                      {"Tit1", nftText, 5},
+                      {"Tit2", nftText, 6},
+                      {"Tit3", nftText, 7},
+                      {"TableID", nftInt, 4}},
+                     NewsHighlightedHeadlines(), true, C_NEWS_GREY_SONG),
+    .List = NewsList(
+        "fmSelmarTable", "外盘透视", true,
+        {{"ID", nftInt, 0},
+         {"UserGroup", nftInt, 1},
+         {"Dt", nftDate, 2},
+         {"Flat", nftInt, 3},
+         {"Title", nftText, 4},
+         {"TableID", nftInt, 5}},
+        {
+            {.Caption = nullptr,
+             .Field = "Dt",
+             .Show = nsListDate,
+             .Style = nstTable,
+             .StyleTag = stDefNum,
+             .Width = 76},
+            {.Caption = nullptr, .Field = "Title", .Style = nstTable, .StyleTag = stDefText, .Width = 394},
+        },
+        naItemByTableID),
+    .Items = {NewsStockItem("fmSelmarDetail", "详细内容", NewsItemFields(5, 6, -1, -1),
+                            NewsIndexItemCells(true)),
+              NewsStockItem(
+                  "fmSelmarDetail2", "详细内容", NewsItemFields(5, 6, -1, 7),
+                  {
+                      {.Caption = "主题", .Field = "Title", .Style = nstTable, .StyleTag = stDefNum},
+                      {.Caption = "来源", .Field = "Src", .Style = nstTable, .StyleTag = stDefNum},
+                      {.Caption = "日期",
+                       .Field = "Dt",
+                       .Show = nsListDate,
+                       .Style = nstTable,
+                       .StyleTag = stDefNum,
+                       .SameLine = true},
+                      {.Caption = "重点信息",
+                       .Field = "Info1",
+                       .Style = nstTable,
+                       .StyleTag = stDefNum,
+                       .MemoLines = 2},
+                      {.Caption = "个股聚焦",
+                       .Field = "Info3",
+                       .Style = nstTable,
+                       .StyleTag = stDefNum,
+                       .MemoLines = 2},
+                  })},
+    .StylesPane = false,
+    .StylesList = true,
+    .StylesItems = true,
+};
 
 NEWS_COLUMN_PLUGIN(TPluginSelmar, C_NewsSelmar)

@@ -1,9 +1,6 @@
 #include "Tobbin.Plugin.h"
 
 #include "Global.h"
-#include "GridCardView.h"
-
-#include <QTableView>
 
 namespace {
 
@@ -25,12 +22,12 @@ PPluginBase TPluginTobbin::Myself() {
     return &g_tobbin;
 }
 
-TfmTobbin* TPluginTobbin::Pane() const {
-    return dynamic_cast<TfmTobbin*>(FGridForm);
+TColumnGridForm* TPluginTobbin::Pane() const {
+    return ColumnGridFormOf(FGridForm);
 }
 
 void TPluginTobbin::CreateGridForm() {
-    CreateForm<TfmTobbin>(FGridForm);
+    AdoptForm(FGridForm, NewTobbinPane());
 }
 
 bool TPluginTobbin::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest) {
@@ -41,23 +38,18 @@ bool TPluginTobbin::PanelRequest(int ACmd, const void*, TPanelRequest& ARequest)
 
 void TPluginTobbin::PanelReply(int ACmd, const QString& AText) {
     if (ACmd == C_TOBBIN_CMD_PANE) {
-        TfmTobbin* pane = Pane();
-        DeliverRows<TTobbinRec>(pane ? pane->ds : nullptr, AText, TobbinParseRow);
+        if (TColumnGridForm* pane = Pane()) pane->Source(0)->Fill(AText);
         return;
     }
     const int tab = TobbinTabOfCommand(ACmd);
     if (tab < 0) return;
-    if (!fmTobbinListForm)
-        CreateMDIChild<TfmTobbinListForm>(fmTobbinListForm, Global().G_List1, Global().G_List2);
-    DeliverRows<TTobbinRec>(fmTobbinListForm->Lists[size_t(tab)], AText, TobbinParseRow);
+    if (TColumnGridForm* list = OpenColumnMDIChild(fmTobbinListForm, NewTobbinList))
+        list->Source(tab)->Fill(AText);
 }
 
 void TPluginTobbin::StyleChanged() {
-    if (TfmTobbin* pane = Pane()) InitStyles(pane->grdcvgrd1CardView1, 0, false);
-    if (fmTobbinListForm) {
-        InitStyles(fmTobbinListForm);
-        for (QTableView* v : fmTobbinListForm->Views) InitStyles(v, false);
-    }
+    StyleWindow(FGridForm);
+    if (fmTobbinListForm) fmTobbinListForm->Restyle();
 }
 
 REGISTER_PLUGIN(TPluginTobbin)

@@ -13,7 +13,7 @@ public:
     static PPluginBase Myself();
 
     void StyleChanged() override;
-    TfmTobbin* Pane() const;
+    TColumnGridForm* Pane() const;
 
 protected:
     void CreateGridForm() override;

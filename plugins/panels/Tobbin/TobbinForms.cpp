@@ -1,10 +1,7 @@
 #include "TobbinForms.h"
 
-#include "GridCardView.h"
 #include "GridTable.h"
 #include "PanelForms.h"
-#include "QolmUtils.h"
-#include "cxGridExt.h"
 
 #include <QHeaderView>
 #include <QStackedWidget>
@@ -13,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-TfmTobbinListForm* fmTobbinListForm = nullptr;
+TColumnGridForm* fmTobbinListForm = nullptr;
 
 // Tab order of the window; the commands and list numbers are not in tab order.
 const std::array<TTobbinTab, C_TOBBIN_TABS> C_TobbinTabs = {{
@@ -26,15 +23,6 @@ const std::array<TTobbinTab, C_TOBBIN_TABS> C_TobbinTabs = {{
     {"连涨股", 6, 8, true, false},
     {"连跌股", 8, 10, true, true},
 }};
-
-void TobbinParseRow(TTobbinRec* ARow, const QString& ARowText) {
-    ARow->TypeID = GetDataByIndex(ARowText, 0, 0);
-    ARow->Code = GetDataByIndex(ARowText, 1);
-    ARow->Name = GetDataByIndex(ARowText, 2);
-    ARow->Days = GetDataByIndex(ARowText, 3, 0);
-    ARow->LastPrice = GetDataByIndex(ARowText, 4, 0.0);
-    ARow->RiseRange = GetDataByIndex(ARowText, 5, 0.0);
-}
 
 QString TobbinRequest(int ACmd) {
     int list = -1;
@@ -52,140 +40,104 @@ int TobbinTabOfCommand(int ACmd) {
     return -1;
 }
 
-TTobbinDataSource::TTobbinDataSource(bool APane, bool AAbsoluteDays, QObject* AParent)
-    : TCustomDataSource_JMWV1<TTobbinRec>(AParent), FPane(APane), FAbsoluteDays(AAbsoluteDays) {}
+namespace {
 
-QVariant TTobbinDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TTobbinRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagTobbinCode:
-            return r.Code;
-        case tagTobbinName:
-            return r.Name;
-        case tagTobbinDays:
-            if (FPane) return QString::number(r.Days) + QString::fromUtf8("连涨");
-            return QString::number(FAbsoluteDays ? std::abs(r.Days) : r.Days);
-        case tagTobbinPrice:
-            return FPane ? QVariant() : QVariant(FormatFloatPattern(r.LastPrice, QStringLiteral("0.00")));
-        case tagTobbinRise:
-            return FPane ? QVariant() : QVariant(FormatFloatPattern(r.RiseRange, QStringLiteral("0.00")));
-        default:
-            return {};
-    }
+using F = TGridFieldType;
+using C = TCellFormat;
+using S = TCellStyle;
+
+QString risingRun(const QVariant& ADays, int) {
+    return QString::number(ADays.toInt()) + QString::fromUtf8("连涨");
 }
 
-QVariant TTobbinDataSource::data(const QModelIndex& index, int role) const {
-    if (role == Qt::TextAlignmentRole && !FPane && IsCellIndex(index) &&
-        ColumnTag(index.column()) >= tagTobbinDays)
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    return TCustomDataSource_JMWV1<TTobbinRec>::data(index, role);
+QVariant absoluteDays(const TGridValues& AValues) {
+    return std::abs(AValues[0].toInt());
 }
 
-void TTobbinDataSource::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
-    TCustomDataSource_JMWV1<TTobbinRec>::multiData(index, roleDataSpan);
-    if (FPane || !IsCellIndex(index) || ColumnTag(index.column()) < tagTobbinDays) return;
-    for (QModelRoleData& d : roleDataSpan)
-        if (d.role() == Qt::TextAlignmentRole) d.setData(int(Qt::AlignRight | Qt::AlignVCenter));
+// The reply: type, code, name, days (negative for falling runs), price, change in percent.
+const TGridColumn kPane[] = {
+    {1, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::None},
+    {2, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::None},
+    {3, F::Integer, "", C::Custom, stDefText, 0, nullptr, S::None, -1, risingRun},
+};
+
+const TGridColumn kPlain[] = {
+    {1, F::Text, "代码", C::AsIs, stCode},
+    {2, F::Text, "名称", C::AsIs, stName},
+    {4, F::Double, "现价", C::Pattern, stDefNum, 0, "0.00"},
+    {5, F::Double, "涨幅", C::Pattern, stDefNum, 0, "0.00"},
+};
+const TGridColumn kWithDays[] = {
+    {1, F::Text, "代码", C::AsIs, stCode},
+    {2, F::Text, "名称", C::AsIs, stName},
+    {3, F::Integer, "天数", C::AsIs, stDefNum},
+    {4, F::Double, "现价", C::Pattern, stDefNum, 0, "0.00"},
+    {5, F::Double, "涨幅", C::Pattern, stDefNum, 0, "0.00"},
+};
+// Falling runs show how many days, without the sign.
+const TGridColumn kWithAbsoluteDays[] = {
+    {3, F::Integer, nullptr, C::AsIs, stDefNum},
+    {1, F::Text, "代码", C::AsIs, stCode},
+    {2, F::Text, "名称", C::AsIs, stName},
+    {-1, F::Integer, "天数", C::AsIs, stDefNum, 0, nullptr, S::Tag, -1, nullptr, absoluteDays},
+    {4, F::Double, "现价", C::Pattern, stDefNum, 0, "0.00"},
+    {5, F::Double, "涨幅", C::Pattern, stDefNum, 0, "0.00"},
+};
+
+TGridColumns tabColumns(const TTobbinTab& ATab) {
+    if (!ATab.ShowDays) return kPlain;
+    return ATab.AbsoluteDays ? TGridColumns(kWithAbsoluteDays) : TGridColumns(kWithDays);
 }
 
-// ---------------------------------------------------------------------------------------------
+}  // namespace
 
-TfmTobbin::TfmTobbin(QWidget* AOwner) : TPluginForm(AOwner) {
-    ds = new TTobbinDataSource(true, false, this);
-    ds->AddColumn(tagTobbinCode, QString::fromUtf8("代码"));
-    ds->AddColumn(tagTobbinName, QString::fromUtf8("名称"));
-    ds->AddColumn(tagTobbinDays, QString::fromUtf8("天数"));
-
-    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTobbinCode, tagTobbinName, tagTobbinDays});
-    connect(grdcvgrd1CardView1, &QAbstractItemView::doubleClicked, this,
-            [](const QModelIndex&) { TobbinCallCmd(1); });
+TColumnGridForm* NewTobbinPane() {
+    auto* form = new TColumnPaneForm;
+    form->setObjectName(QStringLiteral("fmTobbin"));
+    form->AddCards(QStringLiteral("grdcvgrd1CardView1"), kPane, TGridKind::Pane);
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    form->OnDblClick(0, [](int ARecord, Qt::MouseButton) {
+        if (ARecord >= 0) TobbinCallCmd(1);
+    });
+    FillForm(form, form->View(0));
+    return form;
 }
 
-TfmTobbin::~TfmTobbin() {
-    delete grdcvgrd1CardView1;
-    grdcvgrd1CardView1 = nullptr;
-}
-
-void TfmTobbin::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdcvgrd1CardView1, 7);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TfmTobbinListForm::TfmTobbinListForm(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    setWindowTitle(QString::fromUtf8("强弱异动"));
-    resize(626, 512);
-    Tabs = new QTabBar(this);
-    Tabs->setObjectName(QStringLiteral("grd1Tabs"));
-    Tabs->setExpanding(false);
-    FPages = new QStackedWidget(this);
+TColumnGridForm* NewTobbinList() {
+    auto* form = new TColumnGridForm;
+    form->setObjectName(QStringLiteral("fmTobbinListForm"));
+    form->setWindowTitle(QString::fromUtf8("强弱异动"));
+    form->resize(626, 512);
+    auto* tabs = new QTabBar(form);
+    tabs->setObjectName(QStringLiteral("grd1Tabs"));
+    tabs->setExpanding(false);
+    auto* pages = new QStackedWidget(form);
     // The views keep the names of their lists (ds1 .. ds10 by list number).
-    for (int i = 0; i < C_TOBBIN_TABS; ++i) {
-        const TTobbinTab& t = C_TobbinTabs[size_t(i)];
-        auto* list = new TTobbinDataSource(false, t.AbsoluteDays, this);
-        list->AddColumn(tagTobbinCode, QString::fromUtf8("代码"));
-        list->AddColumn(tagTobbinName, QString::fromUtf8("名称"));
-        if (t.ShowDays) list->AddColumn(tagTobbinDays, QString::fromUtf8("天数"));
-        list->AddColumn(tagTobbinPrice, QString::fromUtf8("现价"));
-        list->AddColumn(tagTobbinRise, QString::fromUtf8("涨幅"));
-        Lists[size_t(i)] = list;
-
+    for (const TTobbinTab& t : C_TobbinTabs) {
         QTableView* view =
-            NewGridTable(FPages, QStringLiteral("grd1TableView%1").arg(t.List), list,
-                         [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-                             return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-                         });
+            form->Grid(form->AddGrid(QStringLiteral("grd1TableView%1").arg(t.List), tabColumns(t)));
         TTableViewHelper helper(view);
-        for (int c = 0; c < list->columnCount(); ++c) helper.SetColumnSorting(c, false);
-        view->horizontalHeader()->setStretchLastSection(true);
-        Views[size_t(i)] = view;
-        FPages->addWidget(view);
-        Tabs->addTab(QString::fromUtf8(t.Caption));
+        for (int c = 0; c < view->model()->columnCount(); ++c) helper.SetColumnSorting(c, false);
+        pages->addWidget(view);
+        tabs->addTab(QString::fromUtf8(t.Caption));
     }
     // Connected after the tabs exist: building them selects the first without asking.
-    connect(Tabs, &QTabBar::currentChanged, this, [this](int AIndex) {
+    QObject::connect(tabs, &QTabBar::currentChanged, form, [pages](int AIndex) {
         if (AIndex < 0 || AIndex >= C_TOBBIN_TABS) return;
-        FPages->setCurrentIndex(AIndex);
+        pages->setCurrentIndex(AIndex);
         TobbinCallCmd(C_TobbinTabs[size_t(AIndex)].Command);
     });
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
 
-    auto* lay = new QVBoxLayout(this);
+    auto* lay = new QVBoxLayout(form);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    lay->addWidget(Tabs);
-    lay->addWidget(FPages);
-    TPluginBase::InitStyles(this);
+    lay->addWidget(tabs);
+    lay->addWidget(pages);
+    TPluginBase::InitStyles(form);
+    return form;
 }
 
-TfmTobbinListForm::~TfmTobbinListForm() {
-    // The grids go before their lists.
-    for (QTableView*& v : Views) {
-        delete v;
-        v = nullptr;
-    }
-}
-
-bool TfmTobbinListForm::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle) {
-    switch (ColIndex) {
-        case tagTobbinCode:
-            AStyle = Styles[stCode][sttNormal];
-            break;
-        case tagTobbinName:
-            AStyle = Styles[stName][sttNormal];
-            break;
-        case tagTobbinDays:
-        case tagTobbinPrice:
-        case tagTobbinRise:
-            AStyle = Styles[stDefNum][sttNormal];
-            break;
-        default:
-            break;
-    }
-    return true;
-}
-
-void TfmTobbinListForm::DoChangeScrollBarSize() {
-    for (QTableView* v : Views)
-        if (v) ChangeScrollBarSize(v, 7);
+QTabBar* TobbinTabs(const TColumnGridForm* AList) {
+    return AList ? AList->findChild<QTabBar*>(QStringLiteral("grd1Tabs")) : nullptr;
 }

@@ -1,7 +1,6 @@
 #include "Vekko.Plugin.h"
 
 #include "Global.h"
-#include "GridCardView.h"
 #include "MemDataSet.h"
 
 #include <QTableView>
@@ -16,7 +15,7 @@ int VekkoCallCmd(int ACmd, void* AData, int ALen) {
     return g_vekko ? g_vekko->CallCmd(ACmd, AData, ALen) : 0;
 }
 
-TPluginVekko::TPluginVekko() = default;
+TPluginVekko::TPluginVekko() : md1(NewVekkoTickerSet(nullptr)) {}
 
 TPluginVekko::~TPluginVekko() = default;
 
@@ -25,7 +24,7 @@ PPluginBase TPluginVekko::Myself() {
 }
 
 void TPluginVekko::CreateGridForm() {
-    fmGrdVekko = CreateForm<TfmGrdVekko>(FGridForm);
+    AdoptForm(FGridForm, NewVekkoPane());
 }
 
 bool TPluginVekko::PanelRequest(int ACmd, const void* AData, TPanelRequest& ARequest) {
@@ -44,14 +43,14 @@ void TPluginVekko::PanelReply(int ACmd, const QString& AText) {
             TickerStep(AText);
             break;
         case C_VEKKO_CMD_TABLE:
-            CreateTableForm(fmVekkoTable, true);
-            DeliverRows<TVekkoTableRec>(fmVekkoTable->dsVekkoTable, AText, VekkoParseTableRow);
-            fmVekkoTable->Show();
+            if (TColumnGridForm* table = DockColumnWindow(FTableForm, C_VEKKO_TABLE, NewVekkoTable)) {
+                table->Source(0)->Fill(AText);
+                table->Show();
+            }
             break;
         case C_VEKKO_CMD_DETAIL:
             CreateDetailForm(fmVekkoDetail, true);
-            fmVekkoDetail->ds->FillData(AText, VekkoParseDetailRow);
-            fmVekkoDetail->DataChanged();
+            fmVekkoDetail->Fill(AText);
             fmVekkoDetail->Show();
             break;
         default:
@@ -61,25 +60,21 @@ void TPluginVekko::PanelReply(int ACmd, const QString& AText) {
 
 void TPluginVekko::TickerStep(const QString& AText) {
     // A reply while the pane was never made (the layout does not show it) is dropped.
-    if (!fmGrdVekko) return;
-    FillGridDB(AText, fmGrdVekko->md1);
-    const std::vector<TVekkoTickerRow> rows = VekkoTickerRows(*fmGrdVekko->md1);
+    auto* pane = ColumnGridFormOf(FGridForm);
+    if (!pane) return;
+    FillGridDB(AText, md1.get());
+    const std::vector<TVekkoTickerRow> rows = VekkoTickerRows(*md1);
     int* cursors[3] = {&MID1, &MID2, &MID3};
+    TVekkoCard cards[3];
     for (int card = 0; card < 3; ++card)
-        fmGrdVekko->Cards->SetCard(card, VekkoTickerStep(rows, C_VekkoCardGroup[card], *cursors[card]));
-    fmGrdVekko->Cards->DataChanged();
-    fmGrdVekko->grdcv1->viewport()->update();
+        cards[card] = VekkoTickerStep(rows, C_VekkoCardGroup[card], *cursors[card]);
+    SetVekkoCards(pane, cards);
 }
 
 void TPluginVekko::StyleChanged() {
-    if (fmGrdVekko) {
-        InitStyles(fmGrdVekko);
-        InitStyles(fmGrdVekko->grdcv1, 0, false);
-    }
-    if (fmVekkoTable) {
-        InitStyles(fmVekkoTable);
-        InitStyles(fmVekkoTable->grdtvgrd1TableView1, true);
-    }
+    StyleWindow(FGridForm);
+    // The table takes the house grid options.
+    if (auto* table = ColumnGridFormOf(FTableForm)) table->Restyle(true);
     // The detail's card is a table of its rows (so that the source row can take its button).
     if (fmVekkoDetail) InitStyles(fmVekkoDetail->grdcvgrd1CardView1, false);
 }

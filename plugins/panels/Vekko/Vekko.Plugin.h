@@ -5,6 +5,8 @@
 #include "PanelPlugin.h"
 #include "VekkoForms.h"
 
+#include <memory>
+
 class TPluginVekko : public TPanelPluginBase {
     PLUGIN_CLASS(TPluginVekko)
 public:
@@ -18,6 +20,8 @@ public:
     int MID1 = 1;  // bullish, card 0
     int MID2 = 1;  // neutral, card 1
     int MID3 = 1;  // bearish, card 2
+    // The last ticker reply as the server sent it.
+    std::unique_ptr<TMemDataSet> md1;
 
 protected:
     void CreateGridForm() override;

@@ -15,8 +15,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TfmGrdVekko* fmGrdVekko = nullptr;
-TfmVekkoTable* fmVekkoTable = nullptr;
 TfmVekkoDetail* fmVekkoDetail = nullptr;
 
 QString VekkoRequest(int ACmd, int AUserLv, int AID) {
@@ -37,24 +35,14 @@ QString VekkoCacheText(int ACmd, int AUserLv, int AID) {
     return ACmd == C_VEKKO_CMD_DETAIL ? VekkoRequest(ACmd, AUserLv, AID) : VekkoRequest(ACmd, 16, AID);
 }
 
-void VekkoParseTableRow(TVekkoTableRec* ARow, const QString& ARowText) {
-    ARow->ID = GetDataByIndex(ARowText, 0, 0);
-    ARow->TableID = GetDataByIndex(ARowText, 1, 0);
-    ARow->ArtID = GetDataByIndex(ARowText, 2, 0);
-    ARow->Title = GetDataByIndex(ARowText, 3);
-    ARow->ImportID = GetDataByIndex(ARowText, 4, 0);
-    ARow->More = GetDataByIndex(ARowText, 5, 0);
-}
-
-void VekkoParseDetailRow(TVekkoDetailRec* ARow, const QString& ARowText) {
-    ARow->Title = GetDataByIndex(ARowText, 0);
-    ARow->Source = GetDataByIndex(ARowText, 1);
-    ARow->CDate = ReplyDateValue(GetDataByIndex(ARowText, 2));
-    ARow->Info = GetDataByIndex(ARowText, 3);
-    ARow->Plate1 = GetDataByIndex(ARowText, 4);
-    ARow->Plate2 = GetDataByIndex(ARowText, 5);
-    ARow->ID = GetDataByIndex(ARowText, 6, 0);
-    ARow->StockList = GetDataByIndex(ARowText, 7);
+TMemDataSet* NewVekkoTickerSet(QObject* AParent) {
+    auto* set = new TMemDataSet(AParent);
+    set->setObjectName(QStringLiteral("md1"));
+    for (const char* name : {"ID", "ImportID", "More", "No", "Cnt"})
+        set->AddField(QString::fromLatin1(name), TFieldType::ftInteger);
+    for (const char* name : {"STitle1", "STitle2", "STitle3"})
+        set->AddField(QString::fromLatin1(name), TFieldType::ftString);
+    return set;
 }
 
 std::vector<TVekkoTickerRow> VekkoTickerRows(const TMemDataSet& ADataSet) {
@@ -68,213 +56,146 @@ std::vector<TVekkoTickerRow> VekkoTickerRows(const TMemDataSet& ADataSet) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The ticker pane
+// Column windows
 
-QVariant TfmGrdVekko::TCardSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= 3 || AColumnTag < 1 || AColumnTag > 3) return {};
-    return FLines[ARecordIndex][AColumnTag - 1];
+namespace {
+
+using F = TGridFieldType;
+using C = TCellFormat;
+using S = TCellStyle;
+
+// The pane's cards, by group: bullish, the data module's grey text, bearish.
+TGridStyle* cardStyle(const TPluginStockFormBase& AForm, const TGridValues& AValues) {
+    switch (AValues[0].toInt()) {
+        case C_VEKKO_BULLISH:
+            return AForm.Styles[stDefText][sttGood];
+        case C_VEKKO_NEUTRAL:
+            return PanelGreyStyle();
+        case C_VEKKO_BEARISH:
+            return AForm.Styles[stDefText][sttBad];
+        default:
+            return nullptr;
+    }
 }
 
-void TfmGrdVekko::TCardSource::SetCard(int ACard, const TVekkoCard& AValue) {
-    if (ACard < 0 || ACard >= 3) return;
-    for (int l = 0; l < 3; ++l) FLines[ACard][l] = AValue.Lines[l];
+const TGridColumn kCards[] = {
+    {0, F::Integer, nullptr, C::AsIs, stDefText},  // the group
+    {1, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::Custom, -1, nullptr, nullptr, cardStyle},
+    {2, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::Custom, -1, nullptr, nullptr, cardStyle},
+    {3, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::Custom, -1, nullptr, nullptr, cardStyle},
+};
+
+QString groupText(const QVariant& AMore, int) {
+    return VekkoMoreText(AMore.toInt());
 }
 
-QString TfmGrdVekko::TCardSource::Line(int ACard, int ALine) const {
-    return ACard >= 0 && ACard < 3 && ALine >= 0 && ALine < 3 ? FLines[ACard][ALine] : QString();
+TGridStyle* groupStyle(const TPluginStockFormBase& AForm, const TGridValues& AValues) {
+    const int more = AValues[1].toInt();
+    return AForm.Styles[stDefText][more == C_VEKKO_BEARISH   ? sttBad
+                                   : more == C_VEKKO_BULLISH ? sttGood
+                                                             : sttNormal];
 }
 
-TfmGrdVekko::TfmGrdVekko(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
+const TGridColumn kHeadlines[] = {
+    {0, F::Integer, nullptr, C::AsIs, stDefText},  // the headline
+    {5, F::Integer, "类别", C::Custom, stDefText, 0, nullptr, S::Custom, -1, groupText, nullptr, groupStyle},
+    {3, F::Text, "标题", C::AsIs, stDefText},
+};
+
+// The detail's rows in display order; the last is the source article.
+const TGridColumn kDetail[] = {
+    {0, F::Text, "标题", C::AsIs, stDefText},
+    {1, F::Text, "来源", C::AsIs, stDefText},
+    {2, F::Date, "日期", C::DatePattern, stDefText, 0, "yyyy-mm-dd hh:nn"},
+    {3, F::Text, "摘要", C::AsIs, stDefText},
+    {4, F::Text, "利多", C::AsIs, stDefText},
+    {5, F::Text, "利空", C::AsIs, stDefText},
+    {7, F::Text, "个股", C::AsIs, stDefText},
+    {6, F::Integer, "原文", C::AsIs, stDefText},
+};
+
+// The layouts of the table are kept under this library.
+const char g_layouts = 0;
+
+void setSongFont(QWidget* AForm) {
     QFont f(QString::fromUtf8("宋体"));
     f.setPointSize(9);
-    setFont(f);
-    md1 = new TMemDataSet(this);
-    md1->setObjectName(QStringLiteral("md1"));
-    for (const char* name : {"ID", "ImportID", "More", "No", "Cnt"})
-        md1->AddField(QString::fromLatin1(name), TFieldType::ftInteger);
-    for (const char* name : {"STitle1", "STitle2", "STitle3"})
-        md1->AddField(QString::fromLatin1(name), TFieldType::ftString);
-
-    Cards = new TCardSource(this);
-    for (int tag = 1; tag <= 3; ++tag) Cards->AddColumn(tag, QString());
-    DataSource = Cards;
-    if (const TGridStyle* grey = TdmMain::TextStyle(QString::fromUtf8("灰Song"))) FGreySong = *grey;
-
-    grdcv1 = new TGridCardView(this);
-    grdcv1->setObjectName(QStringLiteral("grdcv1"));
-    grdcv1->SetDataSource(Cards);
-    std::vector<TCardRow> rows;
-    for (int tag = 1; tag <= 3; ++tag) rows.push_back(PanelPaneRow(tag));
-    grdcv1->SetRows(rows);
-    grdcv1->SetOptions(PanelPaneCardOptions());
-    grdcv1->SetGetStyle([this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    });
-    grdcv1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grdcv1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(grdcv1, &QAbstractItemView::doubleClicked, this,
-            [](const QModelIndex&) { VekkoCallCmd(C_VEKKO_CMD_TABLE, nullptr, 0); });
-
-    FillForm(this, grdcv1);
-    TPluginBase::InitStyles(this);
+    AForm->setFont(f);
 }
 
-TfmGrdVekko::~TfmGrdVekko() {
-    if (fmGrdVekko == this) fmGrdVekko = nullptr;
-    delete grdcv1;
-    grdcv1 = nullptr;
-}
-
-bool TfmGrdVekko::GetStyle(QObject*, int, int RecordIndex, TGridStyle*& AStyle) {
-    // The card's colour says its group: bullish, neutral, bearish.
-    switch (RecordIndex) {
-        case 0:
-            AStyle = Styles[stDefText][sttGood];
-            break;
-        case 1:
-            AStyle = FGreySong.Name.isEmpty() ? nullptr : &FGreySong;
-            break;
-        case 2:
-            AStyle = Styles[stDefText][sttBad];
-            break;
-        default:
-            break;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The headline table
-
-QVariant TfmVekkoTable::TVekkoDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TVekkoTableRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagMore:
-            return VekkoMoreText(r.More);
-        case tagTitle:
-            return r.Title;
-        default:
-            return {};
-    }
-}
-
-void TfmVekkoTable::TVekkoDataSource::DataChanged() {
-    TCustomDataSource_JMWV1<TVekkoTableRec>::DataChanged();
-    if (!View) return;
+// Neighbouring rows of one group share one group cell.
+void mergeGroups(QTableView* AView, const TColumnDataSource* AList) {
     std::vector<int> more;
-    for (int i = 0; i < GetRecordCount(); ++i) more.push_back(GetRecords(i).More);
-    View->clearSpans();
-    for (const auto& [first, count] : VekkoMergeRuns(more)) View->setSpan(first, 0, count, 1);
+    for (int i = 0; i < AList->GetRecordCount(); ++i) more.push_back(AList->Value(i, 1).toInt());
+    AView->clearSpans();
+    for (const auto& [first, count] : VekkoMergeRuns(more)) AView->setSpan(first, 0, count, 1);
 }
 
-TfmVekkoTable::TfmVekkoTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    setWindowTitle(QString::fromUtf8("今日头条"));
-    QFont f(QString::fromUtf8("宋体"));
-    f.setPointSize(9);
-    setFont(f);
-    dsVekkoTable = new TVekkoDataSource(this);
-    dsVekkoTable->AddColumn(tagMore, QString::fromUtf8("类别"));
-    dsVekkoTable->AddColumn(tagTitle, QString::fromUtf8("标题"));
-    DataSource = dsVekkoTable;
+}  // namespace
 
-    grdtvgrd1TableView1 =
-        NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), dsVekkoTable,
-                     [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-                         return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-                     });
+TColumnGridForm* NewVekkoPane() {
+    auto* form = new TColumnPaneForm;
+    form->setObjectName(QStringLiteral("fmGrdVekko"));
+    setSongFont(form);
+    form->AddCards(QStringLiteral("grdcv1"), kCards, TGridKind::Pane);
+    TGridCardView* cards = form->Cards(0);
+    cards->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetVekkoCards(form, {});
+    form->OnDblClick(0, [](int ARecord, Qt::MouseButton) {
+        if (ARecord >= 0) VekkoCallCmd(C_VEKKO_CMD_TABLE, nullptr, 0);
+    });
+    FillForm(form, cards);
+    TPluginBase::InitStyles(form);
+    return form;
+}
+
+void SetVekkoCards(TColumnGridForm* APane, const TVekkoCard (&ACards)[3]) {
+    std::vector<TGridValues> rows;
+    for (int c = 0; c < 3; ++c)
+        rows.push_back({C_VekkoCardGroup[c], ACards[c].Lines[0], ACards[c].Lines[1], ACards[c].Lines[2]});
+    APane->Source(0)->SetRows(rows);
+    APane->View(0)->viewport()->update();
+}
+
+TColumnGridForm* NewVekkoTable() {
+    auto* form = new TColumnTableForm;
+    form->setObjectName(QString::fromLatin1(C_VEKKO_TABLE));
+    form->setWindowTitle(QString::fromUtf8("今日头条"));
+    setSongFont(form);
+    QTableView* view = form->Grid(form->AddGrid(QStringLiteral("grdtvgrd1TableView1"), kHeadlines));
     // Merged group cells stand over the rows in the server's order: no sorting.
-    TTableViewHelper helper(grdtvgrd1TableView1);
+    TTableViewHelper helper(view);
     helper.SetColumnSorting(0, false);
     helper.SetColumnSorting(1, false);
-    dsVekkoTable->View = grdtvgrd1TableView1;
-    grdtvgrd1TableView1->horizontalHeader()->hide();
-    grdtvgrd1TableView1->horizontalHeader()->setStretchLastSection(true);
-    grdtvgrd1TableView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
-    grdtvgrd1TableView1->setColumnWidth(0, 48);
-    grdtvgrd1TableView1->setMouseTracking(true);
-    OnRowDblClick(grdtvgrd1TableView1, this, [this](int ARecord) { OpenDetail(ARecord); });
-
-    FillForm(this, grdtvgrd1TableView1);
-    TPluginBase::InitStyles(this);
-}
-
-TfmVekkoTable::~TfmVekkoTable() {
-    // The plug-in's window field is tied to the window; this variable is cleared here.
-    if (fmVekkoTable == this) fmVekkoTable = nullptr;
-    dsVekkoTable->View = nullptr;
-    delete grdtvgrd1TableView1;
-    grdtvgrd1TableView1 = nullptr;
-}
-
-bool TfmVekkoTable::GetStyle(QObject*, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-    AStyle = Styles[stDefText][sttNormal];
-    if (ColIndex == tagMore && RecordIndex >= 0 && RecordIndex < dsVekkoTable->GetRecordCount()) {
-        const int more = dsVekkoTable->GetRecords(RecordIndex).More;
-        if (more == C_VEKKO_BEARISH)
-            AStyle = Styles[stDefText][sttBad];
-        else if (more == C_VEKKO_BULLISH)
-            AStyle = Styles[stDefText][sttGood];
-    }
-    return true;
-}
-
-void TfmVekkoTable::LoadConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).LoadConfig(ModuleHandleOf(&fmVekkoTable), QStringLiteral("1.0"));
-}
-
-void TfmVekkoTable::SaveConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).SaveConfig(ModuleHandleOf(&fmVekkoTable), QStringLiteral("1.0"));
-}
-
-void TfmVekkoTable::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdtvgrd1TableView1, 7);
-}
-
-void TfmVekkoTable::OpenDetail(int ARecordIndex) {
-    if (ARecordIndex < 0 || ARecordIndex >= dsVekkoTable->GetRecordCount()) return;
-    int id = dsVekkoTable->GetRecords(ARecordIndex).ID;
-    VekkoCallCmd(C_VEKKO_CMD_DETAIL, &id, 1);
+    view->horizontalHeader()->hide();
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
+    view->setColumnWidth(0, 48);
+    view->setMouseTracking(true);
+    const TColumnDataSource* list = form->Source(0);
+    QObject::connect(list, &QAbstractItemModel::modelReset, view, [view, list] { mergeGroups(view, list); });
+    QObject::connect(list, &QAbstractItemModel::dataChanged, view, [view, list] { mergeGroups(view, list); });
+    form->OnDblClick(0, [list](int ARecord, Qt::MouseButton) {
+        if (!list->Values(ARecord)) return;
+        int id = list->Value(ARecord, 0).toInt();
+        VekkoCallCmd(C_VEKKO_CMD_DETAIL, &id, 1);
+    });
+    form->SetConfigOwner(ModuleHandleOf(&g_layouts), QStringLiteral("1.0"));
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    FillForm(form, view);
+    TPluginBase::InitStyles(form);
+    return form;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The detail card
 
-const int TfmVekkoDetail::RowItem[C_Rows] = {1, 2, 3, 4, 5, 6, 8, 7};
-const char* const TfmVekkoDetail::RowCaption[C_Rows] = {"标题", "来源", "日期", "摘要",
-                                                        "利多", "利空", "个股", "原文"};
-
-QVariant TfmVekkoDetail::TVekkoDetailDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TVekkoDetailRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case 1:
-            return r.Title;
-        case 2:
-            return r.Source;
-        case 3:
-            return Qolm_FormatDateTime(r.CDate, QStringLiteral("yyyy-mm-dd hh:nn"));
-        case 4:
-            return r.Info;
-        case 5:
-            return r.Plate1;
-        case 6:
-            return r.Plate2;
-        case 7:
-            return r.ID;
-        case 8:
-            return r.StockList;
-        default:
-            return {};
-    }
-}
-
-TfmVekkoDetail::TCardRows::TCardRows(TVekkoDetailDataSource* ASource, QObject* AParent)
+TfmVekkoDetail::TCardRows::TCardRows(TColumnDataSource* ASource, QObject* AParent)
     : QAbstractTableModel(AParent), FSource(ASource) {}
 
 int TfmVekkoDetail::TCardRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : C_Rows;
+    return parent.isValid() ? 0 : FSource->columnCount();
 }
 
 int TfmVekkoDetail::TCardRows::columnCount(const QModelIndex& parent) const {
@@ -282,19 +203,20 @@ int TfmVekkoDetail::TCardRows::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TfmVekkoDetail::TCardRows::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= C_Rows) return {};
-    // The card shows the reply's first record, the one the server sends.
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    // The card shows the reply's first record, the one the server sends; the article row only
+    // its button.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QVariant v = FSource->DoGetValue(0, RowItem[index.row()]);
-        return index.row() == C_ArticleRow ? QVariant() : v;
+        if (index.row() == C_ArticleRow || !FSource->Values(0)) return {};
+        return FSource->CellText(0, index.row() + 1);
     }
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignTop);
     return {};
 }
 
 QVariant TfmVekkoDetail::TCardRows::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < C_Rows)
-        return QString::fromUtf8(RowCaption[section]);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rowCount())
+        return FSource->headerData(section, Qt::Horizontal);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -308,8 +230,7 @@ TfmVekkoDetail::TfmVekkoDetail(QWidget* AOwner) : TPluginForm(AOwner) {
     QFont f(QString::fromUtf8("宋体"));
     f.setPointSize(9);
     setFont(f);
-    ds = new TVekkoDetailDataSource(this);
-    for (int tag = 1; tag <= 8; ++tag) ds->AddColumn(tag, QString());
+    ds = new TColumnDataSource(kDetail, this);
     Rows = new TCardRows(ds, this);
 
     grdcvgrd1CardView1 = new QTableView(this);
@@ -344,14 +265,14 @@ TfmVekkoDetail::~TfmVekkoDetail() {
     grdcvgrd1CardView1 = nullptr;
 }
 
-void TfmVekkoDetail::DataChanged() {
-    ds->DataChanged();
+void TfmVekkoDetail::Fill(const QString& AText) {
+    ds->Fill(AText);
     Rows->Refresh();
 }
 
 void TfmVekkoDetail::OpenArticle() {
     if (ds->GetRecordCount() == 0) return;
-    ShowArticle(C_CMD_ARTICLE, 1, ds->GetRecords(0).ID);
+    ShowArticle(C_CMD_ARTICLE, 1, ds->Value(0, C_ArticleRow).toInt());
 }
 
 void TfmVekkoDetail::DoChangeScrollBarSize() {

@@ -3,8 +3,6 @@
 #include "Global.h"
 #include "RequestText.h"
 
-#include <QTableView>
-
 namespace {
 
 TPluginBase* g_wurra = nullptr;
@@ -34,7 +32,7 @@ PPluginBase TPluginWurra::Myself() {
 }
 
 void TPluginWurra::CreateGridForm() {
-    fmWurraGrid = CreateForm<TfmWurraGrid>(FGridForm);
+    AdoptForm(FGridForm, NewWurraPane());
 }
 
 QString TPluginWurra::RequestText(int ACmd, int AUserLv, const QString& ASectorCode, bool ACache) {
@@ -60,17 +58,14 @@ bool TPluginWurra::PanelRequest(int ACmd, const void* AData, TPanelRequest& AReq
 void TPluginWurra::PanelReply(int ACmd, const QString& AText) {
     if (ACmd < 0 || ACmd > 6) return;
     if (ACmd == 0) {
-        DeliverRows<TfmWurraGrid::TRec>(fmWurraGrid ? fmWurraGrid->ds : nullptr, AText,
-                                        &TfmWurraGrid::ParseRow);
+        if (auto* pane = ColumnGridFormOf(FGridForm)) pane->Source(0)->Fill(AText);
         return;
     }
     if (ACmd <= 4) {
-        TfmWurraTable* table = nullptr;
-        CreateTableForm(table, true);
+        TColumnGridForm* table = DockColumnWindow(FTableForm, C_WURRA_TABLE, NewWurraTable);
         if (!table) return;
-        fmWurraTable = table;
-        DeliverRows<TfmWurraTable::TRec>(table->ds, AText, &TfmWurraTable::ParseRow);
-        table->SetPeriodCaptions(kPeriodDays[ACmd - 1]);
+        table->Source(0)->Fill(AText);
+        SetWurraPeriod(table, kPeriodDays[ACmd - 1]);
         table->Show();
         return;
     }
@@ -86,9 +81,7 @@ void TPluginWurra::PanelReply(int ACmd, const QString& AText) {
 }
 
 void TPluginWurra::StyleChanged() {
-    if (!fmWurraTable) return;
-    InitStyles(fmWurraTable);
-    InitStyles(fmWurraTable->grdtvgrd1TableView1, false);
+    StyleWindow(FTableForm);
 }
 
 REGISTER_PLUGIN(TPluginWurra)

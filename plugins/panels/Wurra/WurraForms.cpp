@@ -2,24 +2,18 @@
 
 #include "FrameworkLog.h"
 #include "Global.h"
-#include "GridCardView.h"
 #include "GridTable.h"
 #include "PanelForms.h"
 #include "QolmUtils.h"
 #include "ResUtils.h"
 #include "SearchBar.h"
 #include "gbkText.h"
-#include "udmMain.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
-#include <QVBoxLayout>
 
-QPointer<TfmWurraGrid> fmWurraGrid;
-QPointer<TfmWurraTable> fmWurraTable;
 TfmWurraNewForm* fmWurraNewForm = nullptr;
 
 void WurraOpenCommand(int ACmd);                // Wurra.Plugin.cpp
@@ -30,190 +24,96 @@ namespace {
 // Amounts are kept in yuan and shown in hundred millions.
 constexpr double kYi = 100000000.0;
 
-}  // namespace
+using F = TGridFieldType;
+using C = TCellFormat;
+using S = TCellStyle;
 
-// ---------------------------------------------------------------------------------------------
-// Pane
-
-void TfmWurraGrid::ParseRow(TRec* ARow, const QString& AText) {
-    ARow->Tit1 = GetDataByIndex(AText, 0);
-    ARow->Ri = GetDataByIndex(AText, 1, 0.0);
-    ARow->ID = GetDataByIndex(AText, 2, 0);
+QString periodText(const QVariant& ADays, int) {
+    return QString::number(ADays.toInt()) + QStringLiteral("日流入");
 }
 
-QVariant TfmWurraGrid::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagTit1:
-            return r.Tit1;
-        case tagDays:
-            return QString::number(r.ID) + QStringLiteral("日流入");
-        case tagRi:
-            return FormatFloatPattern(r.Ri / kYi, QStringLiteral("0.0亿"));
-        default:
-            return {};
-    }
+// An amount of table index I in hundred millions.
+template <int I>
+QVariant inYi(const TGridValues& AValues) {
+    return AValues[I].toDouble() / kYi;
 }
 
-TfmWurraGrid::TfmWurraGrid(QWidget* AOwner) : TPluginForm(AOwner) {
-    setObjectName(QStringLiteral("fmWurraGrid"));
-    setWindowTitle(QStringLiteral("Ilvo板块"));
-    QFont f(QStringLiteral("宋体"));
-    f.setPointSize(9);
-    setFont(f);
-    ds = new TcustDataSource(this);
-    ds->AddColumn(tagTit1, QString());
-    ds->AddColumn(tagDays, QString());
-    ds->AddColumn(tagRi, QString());
+// A card per period: its title, the period and the net inflow, in the pane's own grey.
+const TGridColumn kPeriodPane[] = {
+    {0, F::Text, "", C::AsIs, stDefText, 0, nullptr, S::None},
+    {2, F::Integer, "", C::Custom, stDefText, 0, nullptr, S::None, -1, periodText},
+    {1, F::Double, nullptr, C::AsIs, stDefText},  // yuan
+    {-1, F::Double, "", C::Pattern, stDefText, 0, "0.0亿", S::None, -1, nullptr, inYi<2>},
+};
 
-    grdcvgrd1CardView1 = NewPanelPaneView(this, ds, {tagTit1, tagDays, tagRi});
-    grdcvgrd1CardView1->SetContentStyle(
-        const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song"))));
-}
+// The numbers in hundred millions; their captions follow the period (SetWurraPeriod).
+const TGridColumn kSectorTable[] = {
+    {0, F::Text, nullptr, C::AsIs, stDefText},   // the sector's code
+    {2, F::Double, nullptr, C::AsIs, stDefNum},  // net inflow, yuan
+    {3, F::Double, nullptr, C::AsIs, stDefNum},  // inflow
+    {4, F::Double, nullptr, C::AsIs, stDefNum},  // outflow
+    {1, F::Text, "板块名称", C::AsIs, stName},
+    {-1, F::Double, "", C::Pattern, stDefNum, 0, "0.00", S::Tag, -1, nullptr, inYi<2>},
+    {-1, F::Double, "", C::Pattern, stDefNum, 0, "0.00", S::Tag, -1, nullptr, inYi<3>},
+    {-1, F::Double, "", C::Pattern, stDefNum, 0, "0.00", S::Tag, -1, nullptr, inYi<1>},
+};
+// Their tags.
+enum : int { kInflow = 2, kOutflow = 3, kNetInflow = 4 };
 
-TfmWurraGrid::~TfmWurraGrid() {
-    DeleteWatchedView(grdcvgrd1CardView1);
-}
-
-void TfmWurraGrid::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdcvgrd1CardView1, 7);
-}
-
-bool TfmWurraGrid::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (IsViewportDblClick(grdcvgrd1CardView1, AWatched, AEvent)) {
-        const int rec = DblClickRecord(grdcvgrd1CardView1, AEvent);
-        if (rec >= 0) CardDblClick(rec);
-        return true;
-    }
-    return TPluginForm::eventFilter(AWatched, AEvent);
-}
-
-void TfmWurraGrid::CardDblClick(int ARecord) {
-    switch (ARecord) {
-        case 0:
-            WurraOpenCommand(1);
-            WurraOpenCommand(5);
-            break;
-        case 1:
-        case 2:
-        case 3:
-            WurraOpenCommand(ARecord + 1);
-            break;
-        default:
-            break;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sector table
-
-void TfmWurraTable::ParseRow(TRec* ARow, const QString& AText) {
-    ARow->Code = GetDataByIndex(AText, 0);
-    ARow->Name = GetDataByIndex(AText, 1);
-    ARow->Num1 = GetDataByIndex(AText, 2, 0.0);
-    ARow->Nin = GetDataByIndex(AText, 3, 0.0);
-    ARow->NOut = GetDataByIndex(AText, 4, 0.0);
-}
-
-QVariant TfmWurraTable::TcustDataSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TRec r = GetRecords(ARecordIndex);
-    switch (AColumnTag) {
-        case tagName:
-            return r.Name;
-        case tagNin:
-            return r.Nin / kYi;
-        case tagNOut:
-            return r.NOut / kYi;
-        case tagNum1:
-            return r.Num1 / kYi;
-        default:
-            return {};
-    }
-}
-
-QVariant TfmWurraTable::TcustDataSource::headerData(int section, Qt::Orientation orientation,
-                                                    int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        const auto it = FCaptions.constFind(ColumnTag(section));
-        if (it != FCaptions.constEnd()) return *it;
-    }
-    return TCustomDataSource_JMWV1<TRec>::headerData(section, orientation, role);
-}
-
-void TfmWurraTable::TcustDataSource::SetCaption(int ATag, const QString& ACaption) {
-    const int col = ColumnOfTag(ATag);
-    if (col < 0) return;
-    FCaptions[ATag] = ACaption;
-    emit headerDataChanged(Qt::Horizontal, col, col);
-}
-
-TfmWurraTable::TfmWurraTable(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
-    setObjectName(QStringLiteral("fmWurraTable"));
-    setWindowTitle(QStringLiteral("Ilvo追踪 "));
-    ds = new TcustDataSource(this);
-    ds->AddColumn(tagName, QStringLiteral("板块名称"));
-    ds->AddColumn(tagNin, QString());
-    ds->AddColumn(tagNOut, QString());
-    ds->AddColumn(tagNum1, QString());
-    DataSource = ds;
-
-    TGetStyleEvent style = [this](QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) {
-        return GetStyle(Sender, ColIndex, RecordIndex, AStyle);
-    };
-    grdtvgrd1TableView1 = NewGridTable(this, QStringLiteral("grdtvgrd1TableView1"), ds, style);
-    for (int tag : {tagNin, tagNOut, tagNum1})
-        grdtvgrd1TableView1->setItemDelegateForColumn(
-            ds->ColumnOfTag(tag), new TPanelNumberDelegate(grdtvgrd1TableView1, style, QStringLiteral("0.00"),
-                                                           grdtvgrd1TableView1));
-    grdtvgrd1TableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grdtvgrd1TableView1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #3c3c3c; }"));
-    connect(grdtvgrd1TableView1, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { RowDblClick(); });
-
-    FillForm(this, grdtvgrd1TableView1);
-    TPluginBase::InitStyles(this);
-}
-
-TfmWurraTable::~TfmWurraTable() {
-    delete grdtvgrd1TableView1;
-    grdtvgrd1TableView1 = nullptr;
-}
-
-void TfmWurraTable::SetPeriodCaptions(int ADays) {
-    const QString d = QString::number(ADays);
-    ds->SetCaption(tagNin, d + QStringLiteral("日流入(亿)"));
-    ds->SetCaption(tagNOut, d + QStringLiteral("日流出(亿)"));
-    ds->SetCaption(tagNum1, d + QStringLiteral("日净流入(亿)"));
-}
-
-bool TfmWurraTable::GetStyle(QObject*, int ColIndex, int, TGridStyle*& AStyle) {
-    if (ColIndex == tagName)
-        AStyle = Styles[stName][sttNormal];
-    else if (ColIndex >= tagNin && ColIndex <= tagNum1)
-        AStyle = Styles[stDefNum][sttNormal];
-    return true;
-}
-
-void TfmWurraTable::DoChangeScrollBarSize() {
-    ChangeScrollBarSize(grdtvgrd1TableView1, 7);
-}
-
-void TfmWurraTable::LoadConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).LoadConfig(ModuleHandleOf(&fmWurraNewForm), QStringLiteral("1.0"));
-}
-
-void TfmWurraTable::SaveConfig() {
-    TTableViewHelper(grdtvgrd1TableView1).SaveConfig(ModuleHandleOf(&fmWurraNewForm), QStringLiteral("1.0"));
-}
-
-void TfmWurraTable::RowDblClick() {
+void openChart() {
     CreateMDIChild<TfmWurraNewForm>(fmWurraNewForm, Global().G_List1, Global().G_List2);
     if (!fmWurraNewForm) return;
     fmWurraNewForm->Show();
     fmWurraNewForm->raise();
     fmWurraNewForm->activateWindow();
+}
+
+}  // namespace
+
+TColumnGridForm* NewWurraPane() {
+    auto* form = new TColumnPaneForm;
+    form->setObjectName(QStringLiteral("fmWurraGrid"));
+    form->setWindowTitle(QStringLiteral("Ilvo板块"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(9);
+    form->setFont(f);
+    form->AddCards(QStringLiteral("grdcvgrd1CardView1"), kPeriodPane, TGridKind::Pane);
+    form->Cards(0)->SetContentStyle(PanelGreyStyle());
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    // The cards in order: 1, 3, 5 and 7 days; the first also opens the chart.
+    form->OnDblClick(0, [](int ARecord, Qt::MouseButton) {
+        if (ARecord == 0) {
+            WurraOpenCommand(1);
+            WurraOpenCommand(5);
+        } else if (ARecord >= 1 && ARecord <= 3) {
+            WurraOpenCommand(ARecord + 1);
+        }
+    });
+    FillForm(form, form->View(0));
+    return form;
+}
+
+TColumnGridForm* NewWurraTable() {
+    auto* form = new TColumnTableForm;
+    form->setObjectName(QString::fromLatin1(C_WURRA_TABLE));
+    form->setWindowTitle(QStringLiteral("Ilvo追踪 "));
+    QTableView* view = form->Grid(form->AddGrid(QStringLiteral("grdtvgrd1TableView1"), kSectorTable));
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->setStyleSheet(QStringLiteral("QTableView { gridline-color: #3c3c3c; }"));
+    form->OnDblClick(0, [](int, Qt::MouseButton) { openChart(); });
+    form->SetConfigOwner(ModuleHandleOf(&fmWurraNewForm), QStringLiteral("1.0"));
+    form->SetScrollBarSize(C_PANEL_SCROLL_BAR);
+    FillForm(form, view);
+    TPluginBase::InitStyles(form);
+    return form;
+}
+
+void SetWurraPeriod(TColumnGridForm* ATable, int ADays) {
+    const QString d = QString::number(ADays);
+    ATable->Source(0)->SetCaption(kInflow, d + QStringLiteral("日流入(亿)"));
+    ATable->Source(0)->SetCaption(kOutflow, d + QStringLiteral("日流出(亿)"));
+    ATable->Source(0)->SetCaption(kNetInflow, d + QStringLiteral("日净流入(亿)"));
 }
 
 // ---------------------------------------------------------------------------------------------

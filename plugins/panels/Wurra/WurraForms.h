@@ -1,84 +1,20 @@
 #pragma once
 // The windows of the sector fund-flow plug-in: the pane of net inflows over 1, 3, 5 and 7 days,
-// the docked sector table of one period, and the chart window with two money-flow charts
-// (sectors above, the stocks of one sector below).
-#include "FeaturePlugin.h"
+// the docked sector table of one period (both column tables), and the chart window with two
+// money-flow charts (sectors above, the stocks of one sector below).
+#include "ColumnGrid.h"
 #include "IlvoViewGraphics.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
-class QTableView;
-class TGridCardView;
-
-class TfmWurraGrid : public TPluginForm, public IPluginGrid {
-    Q_OBJECT
-public:
-    struct TRec {
-        QString Tit1;
-        double Ri = 0;  // net inflow, yuan
-        int ID = 0;     // the period in days
-    };
-    enum : int { tagTit1 = 0, tagDays = 1, tagRi = 2 };
-    class TcustDataSource : public TCustomDataSource_JMWV1<TRec> {
-    public:
-        using TCustomDataSource_JMWV1<TRec>::TCustomDataSource_JMWV1;
-        QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
-    };
-    static void ParseRow(TRec* ARow, const QString& AText);
-
-    explicit TfmWurraGrid(QWidget* AOwner = nullptr);
-    ~TfmWurraGrid() override;
-    void DoChangeScrollBarSize() override;
-    // A double-click on card ARecord: the table of its period (the first card also the chart).
-    void CardDblClick(int ARecord);
-
-    TcustDataSource* ds = nullptr;
-    TGridCardView* grdcvgrd1CardView1 = nullptr;
-
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-};
-
-class TfmWurraTable : public TPluginStockFormBase {
-    Q_OBJECT
-public:
-    struct TRec {
-        QString Code, Name;
-        double Num1 = 0;  // net inflow
-        double Nin = 0;   // inflow
-        double NOut = 0;  // outflow
-    };
-    enum : int { tagName = 1, tagNin = 2, tagNOut = 3, tagNum1 = 4 };
-    class TcustDataSource : public TCustomDataSource_JMWV1<TRec> {
-    public:
-        using TCustomDataSource_JMWV1<TRec>::TCustomDataSource_JMWV1;
-        QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
-        QVariant headerData(int section, Qt::Orientation orientation,
-                            int role = Qt::DisplayRole) const override;
-        void SetCaption(int ATag, const QString& ACaption);
-
-    private:
-        QHash<int, QString> FCaptions;  // captions the replies set, by tag
-    };
-    static void ParseRow(TRec* ARow, const QString& AText);
-
-    explicit TfmWurraTable(QWidget* AOwner = nullptr);
-    ~TfmWurraTable() override;
-    bool GetStyle(QObject* Sender, int ColIndex, int RecordIndex, TGridStyle*& AStyle) override;
-    void DoChangeScrollBarSize() override;
-    void LoadConfig() override;
-    void SaveConfig() override;
-    // The period's captions of the three number columns (inflow, outflow, net inflow).
-    void SetPeriodCaptions(int ADays);
-    // A double-click on a row: the chart window, made when missing and brought to the front.
-    void RowDblClick();
-
-    TcustDataSource* ds = nullptr;
-    QTableView* grdtvgrd1TableView1 = nullptr;
-};
+// The pane of net inflows and the docked sector table of one period, each a column table (grid 0).
+TColumnGridForm* NewWurraPane();
+TColumnGridForm* NewWurraTable();
+inline constexpr const char* C_WURRA_TABLE = "fmWurraTable";
+// The table's captions of its three number columns (inflow, outflow, net inflow) for a period of
+// ADays days.
+void SetWurraPeriod(TColumnGridForm* ATable, int ADays);
 
 class TfmWurraNewForm : public TPluginForm {
     Q_OBJECT
@@ -106,8 +42,5 @@ private:
     void PlacePainters();
 };
 
-// The pane and the table are held by the plug-in's window fields; these follow them and clear
-// themselves when the window goes.
-extern QPointer<TfmWurraGrid> fmWurraGrid;
-extern QPointer<TfmWurraTable> fmWurraTable;
+// The chart window; null while closed.
 extern TfmWurraNewForm* fmWurraNewForm;

@@ -2,10 +2,9 @@
 
 #include "GridTable.h"
 #include "QolmUtils.h"
+#include "udmMain.h"
 
-#include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,28 +14,7 @@ namespace {
 // layouts are stored per plug-in library.
 const char g_moduleAnchor = 0;
 
-constexpr int C_SCROLL_BAR = 7;
-
 }  // namespace
-
-TCardViewOptions PanelPaneCardOptions() {
-    TCardViewOptions o;
-    o.CardAutoWidth = true;
-    o.CardBorderWidth = 1;
-    o.CardIndent = 0;
-    o.SeparatorWidth = 1;
-    o.FocusRect = false;
-    o.HideSelection = true;
-    return o;
-}
-
-TCardRow PanelPaneRow(int ATag) {
-    TCardRow row;
-    row.Tag = ATag;
-    row.ShowCaption = false;
-    row.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-    return row;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -54,7 +32,8 @@ void TPanelFormBase::SetDataSource(TCustomDataSourceBase* ASource) {
 }
 
 void TPanelFormBase::DoChangeScrollBarSize() {
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(GridView())) ChangeScrollBarSize(area, C_SCROLL_BAR);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(GridView()))
+        ChangeScrollBarSize(area, C_PANEL_SCROLL_BAR);
 }
 
 void TPanelFormBase::FillWithGrid(QWidget* AGrid) {
@@ -187,70 +166,17 @@ QAbstractItemView* TPanelDetailForm::GridView() const {
 
 // ---------------------------------------------------------------------------------------------
 
-TPanelNumberDelegate::TPanelNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat,
-                                           QObject* AParent)
-    : TGridStyleDelegate(ASender, std::move(AGetStyle), AParent), FFormat(std::move(AFormat)) {}
-
-QString TPanelNumberDelegate::displayText(const QVariant& AValue, const QLocale& ALocale) const {
-    if (AValue.typeId() == QMetaType::Double) return FormatFloatPattern(AValue.toDouble(), FFormat);
-    return TGridStyleDelegate::displayText(AValue, ALocale);
+TGridStyle* PanelGreyStyle() {
+    return const_cast<TGridStyle*>(TdmMain::TextStyle(QStringLiteral("灰Song")));
 }
 
-QTableView* NewPanelTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle) {
-    QTableView* view = NewGridTable(AForm, QStringLiteral("grdtvgrd1TableView1"), ASource, AStyle);
-    view->verticalHeader()->setDefaultSectionSize(20);
-    return view;
+void SetPanelTableLook(QTableView* AView) {
+    AView->verticalHeader()->setDefaultSectionSize(20);
 }
 
-TGridCardView* NewPanelPaneView(QWidget* AForm, TCustomDataSourceBase* ASource,
-                                const std::vector<int>& ATags) {
-    auto* view = new TGridCardView(AForm);
-    view->setObjectName(QStringLiteral("grdcvgrd1CardView1"));
-    view->SetOptions(PanelPaneCardOptions());
-    std::vector<TCardRow> rows;
-    for (int tag : ATags) rows.push_back(PanelPaneRow(tag));
-    view->SetRows(rows);
-    view->SetDataSource(ASource);
-    view->viewport()->installEventFilter(AForm);
-    FillForm(AForm, view);
-    return view;
-}
-
-bool IsViewportDblClick(const QAbstractItemView* AView, const QObject* AWatched, const QEvent* AEvent) {
-    return AEvent->type() == QEvent::MouseButtonDblClick && AView && AWatched == AView->viewport();
-}
-
-int DblClickRecord(const QAbstractItemView* AView, const QEvent* AEvent, Qt::MouseButton* AButton) {
-    const auto* me = static_cast<const QMouseEvent*>(AEvent);
-    if (AButton) *AButton = me->button();
-    const QModelIndex at = AView->indexAt(me->position().toPoint());
-    return at.isValid() ? at.row() : -1;
-}
-
-TTitleCardSource::TTitleCardSource(QObject* AParent) : TCustomDataSource_JMWV1<TTitleCardRec>(AParent) {
-    AddColumn(tagTit1, QString());
-    AddColumn(tagTit2, QString());
-    AddColumn(tagTit3, QString());
-}
-
-void TTitleCardSource::ParseRow(TTitleCardRec* ARow, const QString& AText) {
-    ARow->ID = GetDataByIndex(AText, 0, 0);
-    ARow->Tit1 = GetDataByIndex(AText, 1);
-    ARow->Tit2 = GetDataByIndex(AText, 2);
-    ARow->Tit3 = GetDataByIndex(AText, 3);
-}
-
-QVariant TTitleCardSource::DoGetValue(int ARecordIndex, int AColumnTag) const {
-    if (ARecordIndex < 0 || ARecordIndex >= GetRecordCount()) return {};
-    const TTitleCardRec& r = *FRecordList[static_cast<size_t>(ARecordIndex)];
-    switch (AColumnTag) {
-        case tagTit1:
-            return r.Tit1;
-        case tagTit2:
-            return r.Tit2;
-        case tagTit3:
-            return r.Tit3;
-        default:
-            return {};
-    }
-}
+const std::array<TGridColumn, 4> C_PanelTitleCards = {{
+    {0, TGridFieldType::Integer, nullptr, TCellFormat::AsIs, stDefText},
+    {1, TGridFieldType::Text, "", TCellFormat::AsIs, stDefText, 0, nullptr, TCellStyle::None},
+    {2, TGridFieldType::Text, "", TCellFormat::AsIs, stDefText, 0, nullptr, TCellStyle::None},
+    {3, TGridFieldType::Text, "", TCellFormat::AsIs, stDefText, 0, nullptr, TCellStyle::None},
+}};

@@ -5,12 +5,14 @@
 // The windows only show rows and report double-clicks; what a double-click does (a command of
 // the plug-in, an article) the plug-in sets when it makes the window. Scroll bars are 7 pixels
 // thick; the table stores and restores its column layout under the plug-in library that made it.
+#include "ColumnGrid.h"
 #include "GridCardView.h"
 #include "JMWProtocol_V1.h"
 #include "PluginBase.h"
 #include "cxGridExt.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -125,60 +127,15 @@ public:
     TGridCardView* cvCards = nullptr;
 };
 
-// The card options of a pane.
-TCardViewOptions PanelPaneCardOptions();
-// A caption-less, centred pane row.
-TCardRow PanelPaneRow(int ATag);
-
 // ---------------------------------------------------------------------------------------------
-// Pieces of the hand-written panel windows (those that keep their own grid fields).
+// Pieces of the panel windows built from column tables (ColumnGrid.h).
 
-// Number cells show their value in a fixed pattern while the grid sorts on the number itself.
-class TPanelNumberDelegate : public TGridStyleDelegate {
-public:
-    TPanelNumberDelegate(QObject* ASender, TGetStyleEvent AGetStyle, QString AFormat, QObject* AParent);
-    QString displayText(const QVariant& AValue, const QLocale& ALocale) const override;
-
-private:
-    QString FFormat;
-};
-
-// The pane of three caption-less title rows over the reply fields ID, Tit1, Tit2, Tit3.
-struct TTitleCardRec {
-    int ID = 0;
-    QString Tit1, Tit2, Tit3;
-};
-class TTitleCardSource : public TCustomDataSource_JMWV1<TTitleCardRec> {
-public:
-    enum : int { tagTit1 = 1, tagTit2 = 2, tagTit3 = 3 };
-    explicit TTitleCardSource(QObject* AParent = nullptr);
-    QVariant DoGetValue(int ARecordIndex, int AColumnTag) const override;
-    static void ParseRow(TTitleCardRec* ARow, const QString& AText);
-};
-
-// A table view "grdtvgrd1TableView1" of AForm over ASource, cells styled by AStyle: no editing,
-// rows selected whole, no vertical header, 20-pixel rows. The caller places it.
-QTableView* NewPanelTable(QWidget* AForm, TCustomDataSourceBase* ASource, const TGetStyleEvent& AStyle);
-
-// A pane card view "grdcvgrd1CardView1" filling AForm, one caption-less centred row per tag of
-// ATags over ASource. AForm watches its viewport (for double-clicks, see IsViewportDblClick).
-TGridCardView* NewPanelPaneView(QWidget* AForm, TCustomDataSourceBase* ASource,
-                                const std::vector<int>& ATags);
-
-// Whether AEvent, seen by a filter on AWatched, is a double-click on AView's viewport. The event
-// type is looked at first: AView may be null or half destroyed when its viewport's last events
-// come while the form goes.
-bool IsViewportDblClick(const QAbstractItemView* AView, const QObject* AWatched, const QEvent* AEvent);
-
-// The record under the double-click AEvent on AView, -1 when none; AButton (when given) gets the
-// mouse button.
-int DblClickRecord(const QAbstractItemView* AView, const QEvent* AEvent, Qt::MouseButton* AButton = nullptr);
-
-// Deletes a form's watched view, clearing the field first so that the events of its going find
-// no view.
-template <class TView>
-void DeleteWatchedView(TView*& AView) {
-    QWidget* view = AView;
-    AView = nullptr;
-    delete view;
-}
+// Scroll bars of the panel windows are this thick.
+inline constexpr int C_PANEL_SCROLL_BAR = 7;
+// The grey text of the information panes: the data module's text style "灰Song".
+TGridStyle* PanelGreyStyle();
+// A docked table of a panel: 20-pixel rows.
+void SetPanelTableLook(QTableView* AView);
+// The pane of three caption-less title rows over the reply fields ID, Tit1, Tit2 and Tit3; the ID
+// (table index 0, not shown) says what a card opens.
+extern const std::array<TGridColumn, 4> C_PanelTitleCards;

@@ -1,6 +1,7 @@
 #include "PanelPlugin.h"
 
 #include "ArticleCommands.h"
+#include "ColumnGrid.h"
 #include "GridCardView.h"
 #include "PanelForms.h"
 
@@ -67,6 +68,10 @@ int TPanelPluginBase::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) 
 
 void TPanelPluginBase::StyleWindow(TPluginForm* AForm) {
     if (!AForm) return;
+    if (auto* columns = ColumnGridFormOf(AForm)) {
+        columns->Restyle();
+        return;
+    }
     auto* panel = dynamic_cast<TPanelFormBase*>(AForm);
     if (!panel) {
         if (auto* stock = dynamic_cast<TPluginStockFormBase*>(AForm)) InitStyles(stock);
@@ -106,9 +111,9 @@ TPluginForm* TPanelPluginBase::DockWindow(TPluginForm*& AField,
     return AField;
 }
 
-void TPanelPluginBase::AdoptForm(TPluginForm*& AField, TPluginForm* AForm) {
-    AField = AForm;
-    if (!AForm) return;
-    AForm->SetOwnVar(&AField);
-    pluginbase_detail::FormCreated(AForm, AForm->metaObject()->className());
+TColumnGridForm* TPanelPluginBase::DockColumnWindow(TPluginForm*& AField, const char* AName,
+                                                    TColumnGridForm* (*AMake)()) {
+    const QString name = QString::fromLatin1(AName);
+    return ColumnGridFormOf(DockWindow(
+        AField, [&name](TPluginForm* AForm) { return AForm->objectName() == name; }, AMake));
 }

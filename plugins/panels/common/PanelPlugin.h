@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 
+class TColumnGridForm;
 class TPluginForm;
 
 enum : int {
@@ -66,7 +67,7 @@ public:
     TPluginForm* DetailFormWindow() const { return FDetailForm; }
     QTabWidget* DetailDockSite() const { return FDetailDockSite; }
 
-    // The window's style table (windows with one), then its grid view: panes with card style 0,
+    // The window's style table (windows with one), then its grid views: panes with card style 0,
     // detail cards with 1, tables with the house options off. Windows of other kinds are left.
     static void StyleWindow(TPluginForm* AForm);
 
@@ -92,7 +93,7 @@ protected:
     // Returns the window (never null unless AMake gives null).
     TPluginForm* DockWindow(TPluginForm*& AField, const std::function<bool(TPluginForm*)>& AKeep,
                             const std::function<TPluginForm*()>& AMake);
-    // A window made elsewhere, tied to AField (cleared when the window goes) and set up as
-    // CreateForm sets up its windows (name, stored layout).
-    static void AdoptForm(TPluginForm*& AField, TPluginForm* AForm);
+    // The column window named AName in AField, made by AMake unless the window there is that
+    // one; docked as DockWindow docks.
+    TColumnGridForm* DockColumnWindow(TPluginForm*& AField, const char* AName, TColumnGridForm* (*AMake)());
 };

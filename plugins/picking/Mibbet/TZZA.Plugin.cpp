@@ -1,7 +1,5 @@
 #include "TZZA.Plugin.h"
 
-#include <QTableView>
-
 namespace {
 
 TPluginBase* g_tzza = nullptr;
@@ -20,7 +18,7 @@ PPluginBase TPluginTZZA::Myself() {
 }
 
 IPluginTable* TPluginTZZA::GetTableForm() {
-    if (!FTableForm) CreateForm<TfmTZZATable>(FTableForm);
+    if (!FTableForm) AdoptForm(FTableForm, NewTZZATable());
     return TPluginBase::GetTableForm();
 }
 
@@ -30,8 +28,8 @@ int TPluginTZZA::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         SendRequest(C_CMD_TITLES, TZZATitlesRequest());
         return 0;
     }
-    TfmTZZATable* form = TableForm();
-    DeliverRows<TTZZARec>(form ? form->ds : nullptr, ReplyText(AData, ALen), TZZAParseRow);
+    // A reply before the host asked for the table goes nowhere.
+    if (TColumnGridForm* form = TableForm()) form->Source(0)->Fill(ReplyText(AData, ALen));
     return 0;
 }
 
@@ -41,10 +39,7 @@ void TPluginTZZA::DoTimer(QObject*) {
 
 void TPluginTZZA::StyleChanged() {
     TPluginBase::StyleChanged();
-    if (TfmTZZATable* form = TableForm()) {
-        InitStyles(form);
-        InitStyles(form->grdtvgrd1TableView1, false);
-    }
+    if (TColumnGridForm* form = TableForm()) form->Restyle();
 }
 
 REGISTER_PLUGIN(TPluginTZZA)

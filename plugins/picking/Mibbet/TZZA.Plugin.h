@@ -22,5 +22,5 @@ public:
     void DoTimer(QObject* Sender) override;
     void StyleChanged() override;
 
-    TfmTZZATable* TableForm() const { return static_cast<TfmTZZATable*>(FTableForm); }
+    TColumnGridForm* TableForm() const { return dynamic_cast<TColumnGridForm*>(FTableForm); }
 };

@@ -2,22 +2,9 @@
 
 #include "Global.h"
 
-#include <QTableView>
-#include <utility>
-
 namespace {
 
 TPluginBase* g_ferrul = nullptr;
-
-template <int K>
-void OpenKind() {
-    CreateMDIChild<TfmFerrulKind<K>>(FerrulForms[K], Global().G_List1, Global().G_List2);
-}
-
-template <int... K>
-void OpenKindOf(int AKind, std::integer_sequence<int, K...>) {
-    ((AKind == K ? OpenKind<K>() : void()), ...);
-}
 
 }  // namespace
 
@@ -30,7 +17,7 @@ TPluginFerrul::TPluginFerrul() {
 }
 
 TPluginFerrul::~TPluginFerrul() {
-    for (TfmFerrulList*& form : FerrulForms) delete form;
+    for (TColumnGridForm*& form : FerrulForms) delete form;
 }
 
 PPluginBase TPluginFerrul::Myself() {
@@ -43,7 +30,7 @@ PPluginCommand TPluginFerrul::GetCommand(int Index) {
 
 void TPluginFerrul::OpenList(int AKind) {
     if (AKind < 0 || AKind >= C_FERRUL_KINDS || FerrulForms[AKind]) return;
-    OpenKindOf(AKind, std::make_integer_sequence<int, C_FERRUL_KINDS>());
+    OpenColumnMDIChild(FerrulForms[AKind], [AKind] { return NewFerrulList(AKind); });
     // The window asks for its list once it exists, so the reply has somewhere to go.
     if (FerrulForms[AKind] && g_ferrul) g_ferrul->CallCmd(AKind, nullptr, 0);
 }
@@ -55,20 +42,14 @@ int TPluginFerrul::PluginProc(bool AIsSend, int ACmd, void* AData, int ALen) {
         SendRequest(ACmd, FerrulRequest(ACmd, Global().G_UserLv.load()), false);
         return 0;
     }
-    TfmFerrulList* form = FerrulForms[ACmd];
-    const bool strict = C_FerrulKinds[ACmd].StrictDate;
-    DeliverRows<TFerrulRec>(
-        form ? form->ds : nullptr, ReplyText(AData, ALen),
-        [strict](TFerrulRec* ARow, const QString& AText) { FerrulParseRow(strict, ARow, AText); });
+    // A window that was closed drops its reply.
+    if (TColumnGridForm* form = FerrulForms[ACmd]) form->Source(0)->Fill(ReplyText(AData, ALen));
     return 0;
 }
 
 void TPluginFerrul::StyleChanged() {
-    for (TfmFerrulList* form : FerrulForms) {
-        if (!form) continue;
-        InitStyles(form);
-        InitStyles(form->grdtvgrd1TableView1, false);
-    }
+    for (TColumnGridForm* form : FerrulForms)
+        if (form) form->Restyle();
 }
 
 REGISTER_PLUGIN(TPluginFerrul)

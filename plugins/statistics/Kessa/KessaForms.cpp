@@ -5,6 +5,7 @@
 #include "FeaturePlugin.h"
 #include "Global.h"
 #include "GridTable.h"
+#include "WebFormBase.h"
 #include "gbkText.h"
 
 #include <QDateEdit>
@@ -188,6 +189,7 @@ TfmKessaWeb::TfmKessaWeb(int AWindow, QWidget* AOwner) : TPluginForm(AOwner), FW
     resize(472, 243);
     wb1 = new QWebEngineView(this);
     wb1->setObjectName(QStringLiteral("wb1"));
+    ShowOwnPageOnLoadFailure(wb1);
     FillForm(this, wb1);
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using F = TFieldType;
+using F = TGridFieldType;
 using C = TCellFormat;
 
 // 大宗交易信息 (kind 6). A row without a date shows an empty cell, as in every other window.

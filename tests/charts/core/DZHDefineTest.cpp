@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +68,18 @@ TEST(DZHMemMap, ReadsStocksAcrossBlocksAndBoundsALyingEntry) {
     EXPECT_FALSE(m.ReadStockData("600999", recs));
     EXPECT_TRUE(recs.empty());
     EXPECT_FALSE(m.Error().empty());
+
+    // A count that is no count names no last day (INT_MIN - 1 would overflow).
+    for (const int32_t count : {0, -1, INT32_MIN}) {
+        std::vector<uint8_t> lying = bytes;
+        const std::string code = "000001";
+        auto at = std::search(lying.begin(), lying.end(), code.begin(), code.end());
+        ASSERT_NE(at, lying.end());
+        std::memcpy(&*at + offsetof(TDZHIndexRec, DayCount), &count, sizeof count);
+        TDZHMemMap l;
+        ASSERT_TRUE(l.Load(lying)) << l.Error();
+        EXPECT_FALSE(l.GetLastStockData("000001", last)) << count;
+    }
 
     // The same file cut inside the second block of 600000: the records it holds.
     const size_t cut = size_t(DZH_POS_STOCKDATA) + 2 * 8192 + 10 * 32 + 7;

@@ -155,7 +155,7 @@ TEST(CalcFunc, SourceHhvKeepsHighestAndLlvLowest) {
     const float highs[] = {10, 14, 12, 11, 13};
     for (int i = 0; i < 5; ++i) d.push_back(ohlc(20240101 + uint32_t(i), 9, highs[i], highs[i] - 5, 9.5f));
     TstkKLineDataSource s;
-    s.SetDayRecords(d.data(), 5, 0, 0, 0, 0, 0, 0, 0);
+    s.SetDayRecords(d);
     expectArray(TstkCalcFunc::HHV(s, 'H', 2), {0, 0, 14, 12, 13});
     expectArray(TstkCalcFunc::LLV(s, 'L', 2), {0, 0, 7, 6, 6});
     expectArray(TstkCalcFunc::HHV(s, 'h', 2), {0, 0, 0, 0, 0});  // upper case only

@@ -179,7 +179,7 @@ TEST(GoldSeries, StartsFromStoredBarsNotAdjustedTwice) {
     e.v1_Dividend = 1.0f;
     TstkKLineDataSource src;
     src.SetFQType(fqtForward);
-    src.SetDayRecords(days.data(), int(days.size()), 0, 0, 0, 0, 0, 0, 0, std::span<const TstkCQData>(&e, 1));
+    src.SetDayRecords(days, std::span<const TstkCQData>(&e, 1));
     const auto fromRaw = TstkGoldSeries::Calc(src.RawDayBars(), src.FQData());
     // The same as adjusting the stored bars once by hand.
     std::vector<TstkDayRec> once = days;
@@ -220,15 +220,15 @@ TEST(GoldSeries, MarksBarsLongAfterTheDeviationFellBelowTheBreak) {
 TEST(KLineDataSourcePeriods, QuoteRebuildsTheCurrentPeriodsBars) {
     std::vector<TstkDayRec> d = {bar(20240102, 10), bar(20240103, 11), bar(20240104, 12)};
     TstkKLineDataSource s;
-    s.SetDayRecords(d.data(), 3, 0, 0, 0, 0, 0, 0, 0);
+    s.SetDayRecords(d);
     s.SetDataType(dtWeek);
     ASSERT_EQ(s.GetDayRecordCount(), 1);
-    s.SetLastRec(20240105, 12, 30, 11, 29, 500, 5000);  // Friday of the same week
+    s.SetLastRec(TstkDayRec::Create(20240105, 12, 30, 11, 29, 500, 5000));  // Friday of the same week
     ASSERT_EQ(s.GetDayRecordCount(), 1);
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).High.Data, 30);
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).Close.Data, 29);
     EXPECT_EQ(s.GetDayRecords(0).FDate, 20240105u);
-    s.SetLastRec(20240108, 29, 31, 28, 30, 100, 1000);  // next Monday: a new weekly bar
+    s.SetLastRec(TstkDayRec::Create(20240108, 29, 31, 28, 30, 100, 1000));  // next Monday: a new weekly bar
     ASSERT_EQ(s.GetDayRecordCount(), 2);
     EXPECT_EQ(s.EndIndex(), 1);
     EXPECT_EQ(s.DayBars().size(), 5u);

@@ -50,8 +50,8 @@ TEST(KLineDataSource, LiveBarAppendsReplacesOrIsDropped) {
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.name);
         TstkKLineDataSource s;
-        s.SetDayRecords(stored.data(), int(stored.size()), c.liveDate, c.liveOpen, c.liveOpen + 1,
-                        c.liveOpen - 1, c.liveOpen + 0.5f, 100, 1000);
+        s.SetDayRecords(stored, TstkDayRec::Create(c.liveDate, c.liveOpen, c.liveOpen + 1, c.liveOpen - 1,
+                                                   c.liveOpen + 0.5f, 100, 1000));
         ASSERT_EQ(size_t(s.GetDayRecordCount()), c.count);
         EXPECT_FLOAT_EQ(s.GetDayRecords(int(c.count) - 1).Close.Data, c.lastClose);
         EXPECT_EQ(s.EndIndex(), int(c.count) - 1);
@@ -63,17 +63,17 @@ TEST(KLineDataSource, LiveBarAppendsReplacesOrIsDropped) {
 TEST(KLineDataSource, NewQuoteReplacesTodayOrStartsNextDayWithoutMovingTheCursor) {
     const std::vector<TstkDayRec> stored = {bar(20240102, 10), bar(20240103, 11)};
     TstkKLineDataSource s;
-    s.SetDayRecords(stored.data(), 2, 20240104, 12, 13, 11, 12.5f, 10, 100);
+    s.SetDayRecords(stored, TstkDayRec::Create(20240104, 12, 13, 11, 12.5f, 10, 100));
     s.SetBeginIndex(0);
     ASSERT_TRUE(s.SetCurrentIndex(1));
-    s.SetLastRec(20240104, 12, 14, 11, 13.5f, 20, 200);
+    s.SetLastRec(TstkDayRec::Create(20240104, 12, 14, 11, 13.5f, 20, 200));
     ASSERT_EQ(s.GetDayRecordCount(), 3);
     EXPECT_FLOAT_EQ(s.GetDayRecords(2).Close.Data, 13.5f);
-    s.SetLastRec(20240105, 13, 14, 12, 13.0f, 5, 50);
+    s.SetLastRec(TstkDayRec::Create(20240105, 13, 14, 12, 13.0f, 5, 50));
     ASSERT_EQ(s.GetDayRecordCount(), 4);
     EXPECT_EQ(s.EndIndex(), 3) << "a range at the newest bar follows the new day";
     EXPECT_EQ(s.CurrentIndex(), 1);
-    s.SetLastRec(20240104, 1, 1, 1, 1, 1, 1);  // older than the newest bar
+    s.SetLastRec(TstkDayRec::Create(20240104, 1, 1, 1, 1, 1, 1));  // older than the newest bar
     EXPECT_FLOAT_EQ(s.GetDayRecords(2).Close.Data, 13.5f);
 }
 
@@ -84,12 +84,12 @@ TEST(KLineDataSource, SingleCashDividendForwardAndBackward) {
     const TstkCQData ev[] = {cash(20240103, 0.5f)};
     TstkKLineDataSource s;
     s.SetFQType(fqtForward);
-    s.SetDayRecords(stored.data(), 3, 0, 0, 0, 0, 0, 0, 0, ev);
+    s.SetDayRecords(stored, ev);
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).Close.Data, 10.0f);  // 10.5 - 0.5
     EXPECT_FLOAT_EQ(s.GetDayRecords(1).Close.Data, 10.5f);
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).Volume.Data, stored[0].Volume.Data) << "volume is never adjusted";
     s.SetFQType(fqtBackward);
-    s.SetDayRecords(stored.data(), 3, 0, 0, 0, 0, 0, 0, 0, ev);
+    s.SetDayRecords(stored, ev);
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).Close.Data, 10.5f);
     EXPECT_FLOAT_EQ(s.GetDayRecords(1).Close.Data, 11.0f);  // 10.5 + 0.5
     EXPECT_FLOAT_EQ(s.GetDayRecords(2).Close.Data, 11.0f);
@@ -111,12 +111,12 @@ TEST(KLineDataSource, TwoEventsComposeChronologically) {
     const float s1 = -0.5f, p1 = 1.3f, s2 = 0.1f * 5.0f - 0.2f, p2 = 1.1f;
     TstkKLineDataSource s;
     s.SetFQType(fqtForward);
-    s.SetDayRecords(stored.data(), 3, 0, 0, 0, 0, 0, 0, 0, ev);
+    s.SetDayRecords(stored, ev);
     EXPECT_NEAR(s.GetDayRecords(0).Close.Data, ((x + s1) / p1 + s2) / p2, 1e-4);
     EXPECT_NEAR(s.GetDayRecords(1).Close.Data, (x + s2) / p2, 1e-4);
     EXPECT_FLOAT_EQ(s.GetDayRecords(2).Close.Data, x);
     s.SetFQType(fqtBackward);
-    s.SetDayRecords(stored.data(), 3, 0, 0, 0, 0, 0, 0, 0, ev);
+    s.SetDayRecords(stored, ev);
     EXPECT_NEAR(s.GetDayRecords(2).Close.Data, (x * p2 - s2) * p1 - s1, 1e-4);
     EXPECT_NEAR(s.GetDayRecords(1).Close.Data, x * p1 - s1, 1e-4);
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).Close.Data, x);
@@ -128,7 +128,7 @@ TEST(KLineDataSource, EventWithoutPositiveShareFactorIsSkipped) {
     const std::vector<TstkDayRec> stored = {bar(20240102, 10)};
     TstkKLineDataSource s;
     s.SetFQType(fqtForward);
-    s.SetDayRecords(stored.data(), 1, 0, 0, 0, 0, 0, 0, 0, std::span<const TstkCQData>(&bad, 1));
+    s.SetDayRecords(stored, std::span<const TstkCQData>(&bad, 1));
     EXPECT_FLOAT_EQ(s.GetDayRecords(0).Close.Data, stored[0].Close.Data);
 }
 
@@ -180,7 +180,7 @@ TEST(KLineDataSource, MultiDayGroupsCountBars) {
         std::vector<TstkDayRec> d;
         for (int i = 0; i < days; ++i) d.push_back(bar(20200101 + uint32_t(i), 10));
         TstkKLineDataSource s;
-        s.SetDayRecords(d.data(), days, 0, 0, 0, 0, 0, 0, 0);
+        s.SetDayRecords(d);
         s.SetDataType(dtMultiDay);
         EXPECT_EQ(s.GetDayRecordCount(), groups) << days;
         EXPECT_FLOAT_EQ(s.GetDayRecords(groups - 1).Volume.Data, float(lastSize) * d[0].Volume.Data);
@@ -201,7 +201,7 @@ TEST(KLineDataSource, RangeAndCursorClamps) {
     std::vector<TstkDayRec> d;
     for (int i = 0; i < 10; ++i) d.push_back(bar(20240101 + uint32_t(i), 10 + float(i)));
     TstkKLineDataSource s;
-    s.SetDayRecords(d.data(), 10, 0, 0, 0, 0, 0, 0, 0);
+    s.SetDayRecords(d);
     int notified = 0;
     s.OnCurrentIndexChanged = [&] { ++notified; };
     s.SetEndIndex(-1);
@@ -227,7 +227,7 @@ TEST(KLineDataSource, HhvLlvWindowAndVisibleExtremes) {
     std::vector<TstkDayRec> d = {bar(20240102, 10), bar(20240103, 12), bar(20240104, 11), bar(20240105, 30),
                                  bar(20240108, 12)};
     TstkKLineDataSource s;
-    s.SetDayRecords(d.data(), 5, 0, 0, 0, 0, 0, 0, 0);
+    s.SetDayRecords(d);
     EXPECT_FLOAT_EQ(s.HHV(fnClose, 5, 2), 12.5f) << "bars 0 .. 2 only";
     EXPECT_FLOAT_EQ(s.LLV(fnLow, 2, 2), 10.0f);
     EXPECT_FLOAT_EQ(s.HHV(fnVolume, 5, 2), -1e8f);
@@ -241,7 +241,7 @@ TEST(KLineDataSource, HhvLlvWindowAndVisibleExtremes) {
     EXPECT_EQ(x.LowIndex, 0);
     // Equal highs: the newest bar carries the tag.
     d = {bar(20240102, 10), bar(20240103, 10), bar(20240104, 10)};
-    s.SetDayRecords(d.data(), 3, 0, 0, 0, 0, 0, 0, 0);
+    s.SetDayRecords(d);
     s.SetBeginIndex(0);
     ASSERT_TRUE(s.VisibleExtremes(x));
     EXPECT_EQ(x.HighIndex, 2);

@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QStringList cells(TfmFerrulList* form) {
+QStringList cells(TColumnGridForm* form) {
     QStringList out;
-    QAbstractItemModel* m = form->grdtvgrd1TableView1->model();
+    QAbstractItemModel* m = form->Grid(0)->model();
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
     return out;
@@ -85,11 +85,12 @@ TEST_F(FerrulE2E, ListWindowsShowTheServersRows) {
     const QStringList got = cells(FerrulForms[0]);
     for (size_t i = 0; i < Sample0->size(); ++i) {
         const auto& row = (*Sample0)[i];
-        TFerrulRec expected;
-        FerrulParseRow(false, &expected, QString::fromStdString(row[0] + "Г" + row[1] + "Г" + row[2] + "ГΕ"));
-        EXPECT_EQ(got[int(i)],
-                  FerrulDateText(expected.Dt) + QLatin1Char('|') + QString::fromStdString(row[2]))
+        const TGridColumns columns = FerrulColumns(false);
+        TGridRow expected;
+        ParseGridRow(columns, &expected, QString::fromStdString(row[0] + "Г" + row[1] + "Г" + row[2] + "ГΕ"));
+        EXPECT_EQ(got[int(i)], GridCellText(columns[1], expected.Values[1]) + QLatin1Char('|') +
+                                   QString::fromStdString(row[2]))
             << i;
-        EXPECT_EQ(FerrulForms[0]->ds->GetRecords(int(i)).ID, std::stoi(row[0])) << i;
+        EXPECT_EQ(FerrulForms[0]->Source(0)->Value(int(i), 0).toInt(), std::stoi(row[0])) << i;
     }
 }

@@ -99,7 +99,7 @@ TEST_F(MibbetE2E, PoolPanelAndTitleTableShowTheServersRows) {
     ASSERT_NE(tool->Plugin()->GetGridForm(), nullptr);
     ASSERT_NE(titles->Plugin()->GetTableForm(), nullptr);
     TfmMibbetGrid* grid = static_cast<TPluginMibbet*>(tool->Plugin())->GridForm();
-    TfmTZZATable* table = static_cast<TPluginTZZA*>(titles->Plugin())->TableForm();
+    TColumnGridForm* table = static_cast<TPluginTZZA*>(titles->Plugin())->TableForm();
     tool->Plugin()->DoTimer(nullptr);
     titles->Plugin()->DoTimer(nullptr);
 
@@ -107,11 +107,11 @@ TEST_F(MibbetE2E, PoolPanelAndTitleTableShowTheServersRows) {
         << cells(grid->cxGrid1TableView1->model()).join(QLatin1Char('/')).toStdString() << "\n"
         << Pool->join(QLatin1Char('/')).toStdString() << "\n"
         << Server->log() << AppLog();
-    ASSERT_TRUE(waitUntil([&] { return table->ds->GetRecordCount() == int(Titles->size()); }, 60000));
-    const QStringList shown = cells(table->grdtvgrd1TableView1->model());
+    ASSERT_TRUE(waitUntil([&] { return table->Source(0)->GetRecordCount() == int(Titles->size()); }, 60000));
+    const QStringList shown = cells(table->Grid(0)->model());
     for (size_t i = 0; i < Titles->size(); ++i) {
         EXPECT_EQ(shown[int(i)], QString::fromStdString((*Titles)[i][1])) << i;
-        EXPECT_EQ(table->ds->GetRecords(int(i)).ID, std::stoi((*Titles)[i][0])) << i;
+        EXPECT_EQ(table->Source(0)->Value(int(i), C_TZZA_ID).toInt(), std::stoi((*Titles)[i][0])) << i;
     }
     EXPECT_EQ(poolPackets(tap), before + 1);
     EXPECT_EQ(Global().G_SocketState, TSocketState::ssLogon);

@@ -7,7 +7,7 @@
 
 #include "ConfigPaths.h"
 #include "DockPanelDefine.h"
-#include "NewsColumnMembers.h"
+#include "NewsColumn.h"
 #include "QolmUtils.h"
 #include "sampleRows.h"
 #include "sampleServer.h"
@@ -92,8 +92,7 @@ TEST_F(NewsColumnsE2E, TheShippedLayoutShowsTheIndexColumnFilledFromTheServer) {
     ASSERT_FALSE(hosted.empty()) << "libPomret.so by the layout's name";
     TNewsColumnPlugin* pomret = nullptr;
     for (TNewsColumnPlugin* p : hosted) {
-        // Each library holds its own copy of the descriptors: compared by name.
-        if (std::string(p->Column().ClassName) == C_NewsPomret.ClassName) pomret = p;
+        if (std::string(p->Column().ClassName) == "TPluginPomret") pomret = p;
         ASSERT_NE(p->GridFormWindow(), nullptr) << p->Column().ClassName << ": docked by the layout";
         if (p->GetSupport(pstThreadExec) && p->NextTimer() <= QolmNow()) p->DoTimer(nullptr);
     }

@@ -63,6 +63,20 @@ protected:
         TPluginLib* e = Plugins->FindPlugin(QString::fromLatin1(AClass));
         return e ? e->Plugin() : nullptr;
     }
+    // A panel's windows as they stand (null when not made or closed).
+    static TColumnGridForm* window(TPluginBase* APlugin, TPluginForm* (TPanelPluginBase::*AField)() const) {
+        auto* panel = dynamic_cast<TPanelPluginBase*>(APlugin);
+        return panel ? dynamic_cast<TColumnGridForm*>((panel->*AField)()) : nullptr;
+    }
+    static TColumnGridForm* paneOf(TPluginBase* APlugin) {
+        return window(APlugin, &TPanelPluginBase::GridFormWindow);
+    }
+    static TColumnGridForm* tableOf(TPluginBase* APlugin) {
+        return window(APlugin, &TPanelPluginBase::TableFormWindow);
+    }
+    static TColumnGridForm* detailOf(TPluginBase* APlugin) {
+        return window(APlugin, &TPanelPluginBase::DetailFormWindow);
+    }
     static void picture(QWidget* AWindow, const QString& AName, QSize ASize) {
         AWindow->showNormal();
         AWindow->resize(ASize);
@@ -81,7 +95,7 @@ TEST_F(PanelsE2E, HotSectorsPaneTableAndDetail) {
     const auto pane = storedRows(*Db, "热点解密", "4,*", 3);
     ASSERT_FALSE(pane.empty());
     p->DoTimer(nullptr);
-    TGridCardView* cards = fmNeskarGrid->grdcvgrd1CardView1;
+    TGridCardView* cards = paneOf(p)->Cards(0);
     ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == int(pane.size()); }, 60000))
         << Server->log() << AppLog();
     for (size_t i = 0; i < pane.size(); ++i) {
@@ -90,27 +104,28 @@ TEST_F(PanelsE2E, HotSectorsPaneTableAndDetail) {
         EXPECT_EQ(cards->CellText(int(i), 1), NeskarPhrase(rise, int(i))) << i;
         EXPECT_EQ(cards->CellText(int(i), 2), QString::number(rise, 'f', 2) + QLatin1Char('%')) << i;
     }
-    picture(fmNeskarGrid, QStringLiteral("neskar_pane.png"), QSize(200, 400));
+    picture(paneOf(p), QStringLiteral("neskar_pane.png"), QSize(200, 400));
 
-    fmNeskarGrid->CardDblClick(0, Qt::LeftButton);
+    paneOf(p)->DblClick(0, 0, Qt::LeftButton);
     const auto table = storedRows(*Db, "热点解密", "6,*", 5);
     ASSERT_TRUE(waitUntil(
-        [&] { return fmNeskarTable && fmNeskarTable->ds->GetRecordCount() == int(table.size()); }, 10000));
-    fmNeskarTable->RowDblClick(0);
+        [&] { return tableOf(p) && tableOf(p)->Source(0)->GetRecordCount() == int(table.size()); }, 10000));
+    tableOf(p)->DblClick(0, 0);
     const std::string code = table[0][0];
     const auto arts = storedRows(*Db, "热点解密", "9,*,'" + code + "'", 4);
     ASSERT_FALSE(arts.empty());
     ASSERT_TRUE(waitUntil(
         [&] {
-            return fmNeskarDetail && fmNeskarDetail->ds->GetRecordCount() == 1 &&
-                   fmNeskarDetail->dsArt->GetRecordCount() == int(arts.size());
+            TColumnGridForm* detail = detailOf(p);
+            return detail && detail->Source(0)->GetRecordCount() == 1 &&
+                   detail->Source(C_NESKAR_ARTICLES)->GetRecordCount() == int(arts.size());
         },
         10000));
-    EXPECT_EQ(fmNeskarDetail->ds->GetRecords(0).Code, Q(code));
+    EXPECT_EQ(detailOf(p)->Source(0)->Value(0, C_NESKAR_SECTOR_CODE).toString(), Q(code));
     for (size_t i = 0; i < arts.size(); ++i)
-        EXPECT_EQ(fmNeskarDetail->dsArt->GetRecords(int(i)).Title, Q(arts[i][2]));
-    picture(fmNeskarTable, QStringLiteral("neskar_table.png"), QSize(360, 260));
-    picture(fmNeskarDetail, QStringLiteral("neskar_detail.png"), QSize(360, 260));
+        EXPECT_EQ(detailOf(p)->Source(C_NESKAR_ARTICLES)->CellText(int(i), 2), Q(arts[i][2]));
+    picture(tableOf(p), QStringLiteral("neskar_table.png"), QSize(360, 260));
+    picture(detailOf(p), QStringLiteral("neskar_detail.png"), QSize(360, 260));
 }
 
 TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
@@ -120,7 +135,7 @@ TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
     const auto pane = storedRows(*Db, "Ilvo资金", "6,*", 3);
     ASSERT_EQ(pane.size(), 4u);
     p->DoTimer(nullptr);
-    TGridCardView* cards = fmWurraGrid->grdcvgrd1CardView1;
+    TGridCardView* cards = paneOf(p)->Cards(0);
     ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 4; }, 60000))
         << Server->log();
     for (size_t i = 0; i < 4; ++i) {
@@ -130,15 +145,15 @@ TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
                   QString::number(std::stod(pane[i][1]) / 1e8, 'f', 1) + QStringLiteral("亿"))
             << i;
     }
-    picture(fmWurraGrid, QStringLiteral("wurra_pane.png"), QSize(200, 300));
+    picture(paneOf(p), QStringLiteral("wurra_pane.png"), QSize(200, 300));
 
-    fmWurraGrid->CardDblClick(0);
+    paneOf(p)->DblClick(0, 0);
     const auto sectors = storedRows(*Db, "Ilvo资金", "11,*", 4);
     const auto table = storedRows(*Db, "Ilvo资金", "7,*", 5);
     ASSERT_FALSE(sectors.empty());
     ASSERT_TRUE(waitUntil(
         [&] {
-            return fmWurraTable && fmWurraTable->ds->GetRecordCount() == int(table.size()) &&
+            return tableOf(p) && tableOf(p)->Source(0)->GetRecordCount() == int(table.size()) &&
                    fmWurraNewForm && fmWurraNewForm->tvd->FDataSource.size() == sectors.size();
         },
         10000));
@@ -159,7 +174,7 @@ TEST_F(PanelsE2E, FundFlowPaneTableAndChart) {
     ASSERT_FALSE(stocks.empty());
     ASSERT_TRUE(
         waitUntil([&] { return fmWurraNewForm->tvdDetail->FDataSource.size() == stocks.size(); }, 10000));
-    picture(fmWurraTable, QStringLiteral("wurra_table.png"), QSize(520, 300));
+    picture(tableOf(p), QStringLiteral("wurra_table.png"), QSize(520, 300));
     picture(fmWurraNewForm, QStringLiteral("wurra_chart.png"), QSize(628, 495));
 }
 
@@ -168,23 +183,23 @@ TEST_F(PanelsE2E, IndexFuturesPaneAndWindows) {
     ASSERT_NE(p, nullptr) << "libRuvok.so by name";
     ASSERT_NE(p->GetGridForm(), nullptr);
     p->DoTimer(nullptr);
-    TGridCardView* cards = fmRuvokGrid->grdcvgrd1CardView1;
+    TGridCardView* cards = paneOf(p)->Cards(0);
     ASSERT_TRUE(waitUntil([&] { return cards->DataSource()->GetRecordCount() == 3; }, 60000))
         << Server->log();
     EXPECT_EQ(cards->CellText(0, 0), QStringLiteral("股指期货"));
-    picture(fmRuvokGrid, QStringLiteral("ruvok_pane.png"), QSize(200, 300));
-    for (int card = 0; card < 3; ++card) fmRuvokGrid->CardDblClick(card);
+    picture(paneOf(p), QStringLiteral("ruvok_pane.png"), QSize(200, 300));
+    for (int card = 0; card < 3; ++card) paneOf(p)->DblClick(0, card);
     const auto quotes = storedRows(*Db, "股指期货", "1,*", 7);
     const auto reports = storedRows(*Db, "股指期货", "2,*", 3);
     ASSERT_TRUE(waitUntil(
         [&] {
-            return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()) &&
-                   fmRuvok_QZYB && fmRuvok_QZYB->ds->GetRecordCount() == int(reports.size()) &&
-                   fmRuvok_QZXY && fmRuvok_QZXY->ds->GetRecordCount() > 0;
+            return fmRuvok_Index && fmRuvok_Index->Source(0)->GetRecordCount() == int(quotes.size()) &&
+                   fmRuvok_QZYB && fmRuvok_QZYB->Source(0)->GetRecordCount() == int(reports.size()) &&
+                   fmRuvok_QZXY && fmRuvok_QZXY->Source(0)->GetRecordCount() > 0;
         },
         10000));
-    EXPECT_EQ(fmRuvok_Index->ds->GetRecords(0).Code, Q(quotes[0][0]));
-    EXPECT_EQ(fmRuvok_QZYB->ds->GetRecords(0).Title, Q(reports[0][2]));
+    EXPECT_EQ(fmRuvok_Index->Source(0)->CellText(0, 1), Q(quotes[0][0]));
+    EXPECT_EQ(fmRuvok_QZYB->Source(0)->CellText(0, 2), Q(reports[0][2]));
     picture(fmRuvok_Index, QStringLiteral("ruvok_index.png"), QSize(616, 508));
     picture(fmRuvok_QZXY, QStringLiteral("ruvok_school.png"), QSize(472, 243));
 }

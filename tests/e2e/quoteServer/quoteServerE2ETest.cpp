@@ -276,8 +276,13 @@ TEST_F(QuoteServerE2E, RegistrationInSeveralPacketsKeepsEveryPart) {
             return TjmwPackCommon::CmdHeader(b.data(), TCmdType::FromClient, TCmdID::RegisteHQ, tag, 2 + 7,
                                              3);
         });
-        const auto p = t->expect(TCmdID::SingleHQ);
-        EXPECT_EQ(field<uint8_t>(p, 0), market);
+        // The registration's own reply; a push of what was registered before may come first.
+        bool answered = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!answered && timer.elapsed() < kWaitMs)
+            answered = field<uint8_t>(t->expect(TCmdID::SingleHQ), 0) == market;
+        EXPECT_TRUE(answered) << int(market);
     };
     registration(0, 1, sh);
     registration(1, 2, sz);  // adds to the list

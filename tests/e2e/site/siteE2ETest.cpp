@@ -391,23 +391,25 @@ TEST_F(SiteE2E, TheFuturesWindowShowsTheFuturesPageAndItsQuotes) {
     const auto quotes = db().storedRows("股指期货", "1,*");
     p->CallCmd(1, nullptr, 0);
     ASSERT_TRUE(waitUntil(
-        [&] { return fmRuvok_Index && fmRuvok_Index->ds->GetRecordCount() == int(quotes.size()); }, 30000));
-    EXPECT_TRUE(showsHeading(fmRuvok_Index->wb1, QString::fromUtf8("期指数据")));
+        [&] { return fmRuvok_Index && fmRuvok_Index->Source(0)->GetRecordCount() == int(quotes.size()); },
+        30000));
+    EXPECT_TRUE(showsHeading(RuvokPage(fmRuvok_Index), QString::fromUtf8("期指数据")));
     fmRuvok_Index->resize(760, 560);
     picture(fmRuvok_Index, QStringLiteral("futures.png"));
-    QTableView* grid = fmRuvok_Index->findChild<QTableView*>();
+    QTableView* grid = fmRuvok_Index->Grid(0);
     ASSERT_NE(grid, nullptr);
-    // What the table shows: code, name, then the prices and changes in its display format "0.00".
+    // What the table holds: code, name, then the prices and changes as read, in the display format "0.00".
     QStringList shown;
     const QAbstractItemModel* m = grid->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells{m->index(r, 0).data().toString(), m->index(r, 1).data().toString()};
         for (int c = 2; c < m->columnCount(); ++c)
-            cells << QString::number(m->index(r, c).data().toDouble(), 'f', 2);
+            cells << QString::number(m->index(r, c).data(TCustomDataSourceBase::ValueRole).toDouble(), 'f',
+                                     2);
         shown << cells.join(QLatin1Char('|'));
     }
     ASSERT_EQ(m->columnCount(), 9);
-    EXPECT_EQ(text(pageTable(fmRuvok_Index->wb1, QStringLiteral("table.quotes"))), text(shown));
+    EXPECT_EQ(text(pageTable(RuvokPage(fmRuvok_Index), QStringLiteral("table.quotes"))), text(shown));
 }
 
 // A wrong token gets the site's refusal page, in the window that asked, and 403.

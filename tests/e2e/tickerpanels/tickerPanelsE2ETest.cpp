@@ -12,6 +12,7 @@
 #include "Tobbin.Plugin.h"
 #include "Vekko.Plugin.h"
 
+#include <QTabBar>
 #include <QTableView>
 
 using namespace dmtest;
@@ -85,7 +86,7 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
     TPluginBase* ngzd = load(QStringLiteral("TPluginNGZD"), layoutLibrary(QStringLiteral("TPluginJaspe")));
     ASSERT_NE(ngzd, nullptr);
     ASSERT_TRUE(LogIn());
-    auto* table = dynamic_cast<TfmJaspeTable*>(jaspe->GetTableForm());
+    auto* table = dynamic_cast<TColumnGridForm*>(jaspe->GetTableForm());
     auto* videos = dynamic_cast<TfmNGZDGrid*>(ngzd->GetGridForm());
     ASSERT_NE(table, nullptr);
     ASSERT_NE(videos, nullptr);
@@ -94,7 +95,7 @@ TEST_F(TickerPanelsE2E, ExpertTableAndVideoListShowTheSamplesRows) {
 
     const auto experts = storedRows(*Db, "专家团", "0,*");
     ASSERT_FALSE(experts.empty());
-    QAbstractItemModel* m = table->grdtvgrd1TableView1->model();
+    QAbstractItemModel* m = table->Grid(0)->model();
     ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(experts.size()); }, 60000))
         << m->rowCount() << " of " << experts.size() << "\n"
         << Server->log() << AppLog();
@@ -115,7 +116,7 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
     TPluginBase* vekko = load(QStringLiteral("TPluginVekko"));
     ASSERT_NE(vekko, nullptr);
     ASSERT_TRUE(LogIn());
-    auto* pane = dynamic_cast<TfmGrdVekko*>(vekko->GetGridForm());
+    auto* pane = dynamic_cast<TColumnGridForm*>(vekko->GetGridForm());
     ASSERT_NE(pane, nullptr);
     vekko->DoTimer(nullptr);
     // The sample's headlines: the first of each group on its card.
@@ -127,25 +128,30 @@ TEST_F(TickerPanelsE2E, TickerCardsTableAndDetailShowTheSamplesHeadlines) {
                 return QString::fromStdString(r[5]);
         return QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return !pane->grdcv1->CellText(0, 0).isEmpty(); }, 60000))
+    TGridCardView* cards = pane->Cards(0);
+    ASSERT_TRUE(waitUntil([&] { return !cards->CellText(0, 0).isEmpty(); }, 60000))
         << Server->log() << AppLog();
-    EXPECT_EQ(pane->grdcv1->CellText(0, 0), first(1));
-    EXPECT_EQ(pane->grdcv1->CellText(1, 0), first(2));
-    EXPECT_EQ(pane->grdcv1->CellText(2, 0), first(0));
+    EXPECT_EQ(cards->CellText(0, 0), first(1));
+    EXPECT_EQ(cards->CellText(1, 0), first(2));
+    EXPECT_EQ(cards->CellText(2, 0), first(0));
     picture(pane, "ticker", QSize(320, 200));
 
     vekko->CallCmd(C_VEKKO_CMD_TABLE, nullptr, 0);
     const auto headlines = storedRows(*Db, "今日头条", "15,*");
+    auto table = [vekko] {
+        auto* panel = dynamic_cast<TPanelPluginBase*>(vekko);
+        return panel ? dynamic_cast<TColumnGridForm*>(panel->TableFormWindow()) : nullptr;
+    };
     ASSERT_TRUE(waitUntil(
-        [&] { return fmVekkoTable && fmVekkoTable->dsVekkoTable->GetRecordCount() == int(headlines.size()); },
-        10000));
-    QAbstractItemModel* m = fmVekkoTable->grdtvgrd1TableView1->model();
+        [&] { return table() && table()->Source(0)->GetRecordCount() == int(headlines.size()); }, 10000));
+    QTableView* headlineView = table()->Grid(0);
+    QAbstractItemModel* m = headlineView->model();
     EXPECT_EQ(column(m, 1), fieldColumn(headlines, 3));
-    picture(fmVekkoTable, "headlines", QSize(420, 200));
+    picture(table(), "headlines", QSize(420, 200));
 
     const QModelIndex row = m->index(4, 1);
-    fmVekkoTable->grdtvgrd1TableView1->setCurrentIndex(row);
-    emit fmVekkoTable->grdtvgrd1TableView1->doubleClicked(row);
+    headlineView->setCurrentIndex(row);
+    emit headlineView->doubleClicked(row);
     const auto detail = storedRows(*Db, "今日头条", "16,*," + headlines[4][0]);
     ASSERT_FALSE(detail.empty());
     ASSERT_TRUE(waitUntil([&] { return fmVekkoDetail && fmVekkoDetail->ds->GetRecordCount() == 1; }, 60000));
@@ -159,32 +165,34 @@ TEST_F(TickerPanelsE2E, AnomaliesPaneAndTabsShowTheSamplesLists) {
     TPluginBase* tobbin = load(QStringLiteral("TPluginTobbin"));
     ASSERT_NE(tobbin, nullptr);
     ASSERT_TRUE(LogIn());
-    auto* pane = dynamic_cast<TfmTobbin*>(tobbin->GetGridForm());
+    auto* pane = dynamic_cast<TColumnGridForm*>(tobbin->GetGridForm());
     ASSERT_NE(pane, nullptr);
     tobbin->DoTimer(nullptr);
     const auto runs = storedRows(*Db, "强弱异常", "1,8");
+    TColumnDataSource* cards = pane->Source(0);
     ASSERT_TRUE(
-        waitUntil([&] { return pane->ds->GetRecordCount() == int(runs.size()) && !runs.empty(); }, 10000))
-        << pane->ds->GetRecordCount() << " of " << runs.size() << "\n"
+        waitUntil([&] { return cards->GetRecordCount() == int(runs.size()) && !runs.empty(); }, 10000))
+        << cards->GetRecordCount() << " of " << runs.size() << "\n"
         << Server->log();
     QStringList codes;
-    for (int r = 0; r < pane->ds->GetRecordCount(); ++r) codes << pane->grdcvgrd1CardView1->CellText(r, 0);
+    for (int r = 0; r < cards->GetRecordCount(); ++r) codes << pane->Cards(0)->CellText(r, 0);
     EXPECT_EQ(codes, fieldColumn(runs, 1));
-    EXPECT_EQ(pane->grdcvgrd1CardView1->CellText(0, 2),
-              QString::fromStdString(runs[0][3]) + QString::fromUtf8("连涨"));
+    EXPECT_EQ(pane->Cards(0)->CellText(0, 2), QString::fromStdString(runs[0][3]) + QString::fromUtf8("连涨"));
     picture(pane, "anomalies_pane", QSize(200, 240));
 
     // The pane's double-click opens the window with the first tab; every tab then shows its list.
-    emit pane->grdcvgrd1CardView1->doubleClicked(pane->grdcvgrd1CardView1->model()->index(0, 0));
+    pane->DblClick(0, 0);
     ASSERT_TRUE(waitUntil([&] { return fmTobbinListForm != nullptr; }, 60000));
+    QTabBar* tabs = TobbinTabs(fmTobbinListForm);
+    ASSERT_NE(tabs, nullptr);
     for (int tab = 0; tab < C_TOBBIN_TABS; ++tab) {
         const auto rows = storedRows(*Db, "强弱异常", "1," + std::to_string(C_TobbinTabs[size_t(tab)].List));
-        fmTobbinListForm->Tabs->setCurrentIndex(tab);
-        QAbstractItemModel* m = fmTobbinListForm->Views[size_t(tab)]->model();
+        tabs->setCurrentIndex(tab);
+        QAbstractItemModel* m = fmTobbinListForm->Grid(tab)->model();
         ASSERT_TRUE(waitUntil([&] { return m->rowCount() == int(rows.size()); }, 60000)) << tab;
         EXPECT_EQ(column(m, 0), fieldColumn(rows, 1)) << tab;
     }
-    fmTobbinListForm->Tabs->setCurrentIndex(6);
+    tabs->setCurrentIndex(6);
     picture(fmTobbinListForm, "anomalies_list", QSize(520, 360));
 }
 

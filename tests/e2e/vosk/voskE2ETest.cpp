@@ -231,7 +231,7 @@ TEST_F(VoskE2E, PoolPanelDiagnosisAndScoreBandShowTheSampleRows) {
                    recs.size() == scores.size();
         },
         10000));
-    chart->SetViewType(1, 202);
+    chart->SetViewType(1, vtScoreHis);
     chart->CalcViewData();
     auto* band = dynamic_cast<TstkScoreHis*>(chart->GetViews(1));
     ASSERT_NE(band, nullptr);

@@ -53,11 +53,11 @@ void bars(std::span<const uint8_t> in) {
         TstkKLineDataSource s;
         s.SetFQType(fq);
         const TstkDayRec& l = b.empty() ? TstkDayRec{} : b.back();
-        s.SetDayRecords(b.data(), int(b.size()), l.FDate, l.Open.Data, l.High.Data, l.Low.Data, l.Close.Data,
-                        l.Volume.Data, l.Amount.Data, ev);
+        s.SetDayRecords(b, l, ev);
         for (int t = dtDay; t <= dtMultiDay; ++t) {
             s.SetDataType(TstkDayDataType(t));
-            s.SetLastRec(l.FDate, l.Open.Data, l.High.Data, l.Low.Data, l.Close.Data, 1, 1);
+            s.SetLastRec(
+                TstkDayRec::Create(l.FDate, l.Open.Data, l.High.Data, l.Low.Data, l.Close.Data, 1, 1));
             const auto p = s.Bars();
             const int last = int(p.size()) - 1;
             float lo = 0, hi = 0;

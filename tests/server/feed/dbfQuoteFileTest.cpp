@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "feedTestUtil.h"
 #include "gbkText.h"
@@ -168,7 +169,56 @@ TEST(DbfConvert, BulkLinesHoldTheColumnsAsTexts) {
     EXPECT_EQ(g[0], "000001");
     EXPECT_EQ(g[29], "00");
     EXPECT_EQ(g[35], "321");  // HQCJBS
-    EXPECT_EQ(BulkText({"a", "b"}), "a\r\nb\r\n");
+}
+
+// Short parts that lie in the file are copied 16 bytes at a time: the copies never read past the
+// file's bytes (a vector of exactly their size, for the address checker) nor show in the text.
+TEST(DbfBulkLines, JoinsPartsByTabsAndEndsEachLineWithCrLf) {
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+    const std::vector<uint8_t> file(letters.begin(), letters.end());
+    const std::vector<uint8_t> small(file.begin(), file.begin() + 5);
+    auto in = [](const std::vector<uint8_t>& f, size_t from, size_t n) {
+        return std::string_view(reinterpret_cast<const char*>(f.data()) + from, n);
+    };
+    const std::string outside = "a text that lies in no file at all";
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> parts;
+        const std::vector<uint8_t>* source;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"short parts in the file", {in(file, 0, 3), in(file, 10, 2)}, &file, "ABC\tKL"},
+        {"a part starting 16 bytes before the end", {in(file, 24, 4)}, &file, "YZab"},
+        {"a part ending the file", {in(file, 35, 5), in(file, 39, 1)}, &file, "jklmn\tn"},
+        {"a part longer than a block", {in(file, 1, 20)}, &file, "BCDEFGHIJKLMNOPQRSTU"},
+        {"parts outside the file", {outside, "x"}, &file, "a text that lies in no file at all\tx"},
+        {"empty parts", {"", in(file, 2, 1), ""}, &file, "\tC\t"},
+        {"a file shorter than a block", {in(small, 0, 2), in(small, 3, 2)}, &small, "AB\tDE"},
+        {"no parts", {}, &file, ""},
+    };
+    TBulkLines lines;
+    std::string text;
+    for (const auto& c : cases) {
+        lines.Append(c.parts, *c.source);
+        text += std::string(c.line) + "\r\n";
+        EXPECT_EQ(lines.Line(lines.size() - 1), c.line) << c.name;
+    }
+    ASSERT_EQ(lines.size(), std::size(cases));
+    EXPECT_EQ(lines.Text(), text);
+    EXPECT_EQ(BulkText(lines), text);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line) << cases[i].name;
+
+    // A copy is its own text; a cleared one holds no line until lines come again.
+    const TBulkLines copy = lines;
+    EXPECT_TRUE(copy == lines);
+    EXPECT_NE(copy.Text().data(), lines.Text().data());
+    lines.Clear(0);
+    EXPECT_EQ(lines.size(), 0u);
+    EXPECT_EQ(lines.Text(), "");
+    EXPECT_EQ(copy.Text(), text);
+    for (const auto& c : cases) lines.Append(c.parts, *c.source);
+    EXPECT_TRUE(copy == lines);
 }
 
 TEST(DbfConvert, ShenzhenIndexFactorAndCompositeVolumes) {
@@ -291,4 +341,82 @@ TEST(DbfConvert, FieldsReadAsTheRowReadersReadThem) {
         EXPECT_EQ(f[31], row.HQSYL2.ToString()) << i;
         EXPECT_EQ(float(r.Details[i - 1].S3Vol), float(double(row.HQSSL3_S3Vol.ToInt()) / 100)) << i;
     }
+}
+
+// The feed worker converts each file into the result of the one before: whatever that held
+// (more rows, fewer, the other market, code names or not, counted volumes), the result is the
+// one a fresh conversion gives.
+TEST(DbfConvert, AKeptResultGivesWhatAFreshOneGives) {
+    auto recordBytes = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof v[0]);
+    };
+    const auto first = ConvertQuoteFile(1, fixtureBytes("sh_0935.dbf"), {}, {});
+    std::vector<TstkDetailRec> counted = first.Details;
+    counted[1].InnerMarket = 1000;
+    counted[1].OuterMarket = 1500;
+    struct Step {
+        uint8_t market;
+        const char* file;
+        TConvertFlags flags;
+        std::span<const TstkDetailRec> previous;
+    };
+    const Step steps[] = {
+        {2, "sz_0935.dbf", {true, false, true}, {}},
+        {1, "sh_0935.dbf", {true, true, true}, counted},
+        {1, "sh_snapshot_only.dbf", {true, false, true}, {}},
+        {1, "sh_0936.dbf", {false, true, false}, counted},
+        {2, "sz_no395003.dbf", {true, true, false}, {}},
+        {1, "sh_0936.dbf", {true, false, false}, {}},
+    };
+    TConvertResult kept;
+    for (const auto& s : steps) {
+        const auto bytes = fixtureBytes(s.file);
+        const auto fresh = ConvertQuoteFile(s.market, bytes, s.flags, s.previous);
+        const auto file = OpenQuoteFile(s.market, bytes);
+        ASSERT_TRUE(file) << s.file;
+        ConvertQuoteFile(*file, s.flags, s.previous, kept);
+        EXPECT_EQ(recordBytes(kept.Details), recordBytes(fresh.Details)) << s.file;
+        EXPECT_EQ(recordBytes(kept.CodeNames), recordBytes(fresh.CodeNames)) << s.file;
+        EXPECT_EQ(kept.Bulk.Text(), fresh.Bulk.Text()) << s.file;
+        EXPECT_TRUE(kept.Bulk == fresh.Bulk) << s.file;
+        EXPECT_EQ(kept.Snapshot.Time, fresh.Snapshot.Time) << s.file;
+    }
+}
+
+TEST(DbfConvert, OpeningAFileReadsItsLayoutAndSnapshotOnce) {
+    std::string why;
+    const auto sh = fixtureBytes("sh_0935.dbf");
+    const auto f = OpenQuoteFile(1, sh, &why);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->RecordCount(), 3);
+    EXPECT_EQ(f->Layout.HeaderLength, 32 + 30 * 32 + 2);
+    EXPECT_EQ(f->Snapshot.Time, 93500u);
+    EXPECT_EQ(f->Bytes.data(), sh.data());
+    // A refused layout says why; a file without a valid snapshot says nothing.
+    EXPECT_FALSE(OpenQuoteFile(1, fixtureBytes("sh_wide.dbf"), &why));
+    EXPECT_EQ(why, "row length 266, expected 265");
+    why.clear();
+    EXPECT_FALSE(OpenQuoteFile(1, fixtureBytes("sh_saturday.dbf"), &why));
+    EXPECT_EQ(why, "");
+}
+
+// The two markets' workers convert at the same time and share what the text reader learns of
+// each GBK character; each gets what it gets alone.
+TEST(DbfConvert, TwoMarketsConvertAtOnce) {
+    const auto sh = fixtureBytes("sh_0935.dbf");
+    const auto sz = fixtureBytes("sz_0935.dbf");
+    std::vector<std::string> bulks(4);
+    {
+        std::vector<std::thread> workers;
+        for (size_t w = 0; w < bulks.size(); ++w)
+            workers.emplace_back([&, w] {
+                for (int i = 0; i < 50; ++i)
+                    bulks[w] = BulkText(ConvertQuoteFile(w % 2 ? 2 : 1, w % 2 ? sz : sh, {}, {}).Bulk);
+            });
+        for (auto& t : workers) t.join();
+    }
+    const auto shAlone = ConvertQuoteFile(1, sh, {}, {});
+    const auto szAlone = ConvertQuoteFile(2, sz, {}, {});
+    for (size_t w = 0; w < bulks.size(); ++w)
+        EXPECT_EQ(bulks[w], BulkText(w % 2 ? szAlone.Bulk : shAlone.Bulk)) << w;
 }

@@ -9,7 +9,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,22 @@ quint16 freePort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
     return probe.serverPort();
+}
+
+ClosedPort::ClosedPort() {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FFd < 0) return;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        FPort = ntohs(a.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+    if (FFd >= 0) ::close(FFd);
 }
 
 QString readText(const QString& path) {

@@ -22,6 +22,22 @@ using testsupport::waitUntil;
 // A port on 127.0.0.1 that nothing listens on right now.
 quint16 freePort();
 
+// A port on 127.0.0.1 that refuses connections for as long as this lives. It stays bound without
+// listening, so no test running beside it can take it, and no outgoing connection is given it as
+// its own port (a connect from port P to P on loopback would "succeed" to itself).
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    quint16 port() const { return FPort; }
+
+private:
+    int FFd = -1;
+    quint16 FPort = 0;
+};
+
 // Reads or writes a whole small file (configs, logs); empty / false when that fails.
 QString readText(const QString& path);
 bool writeText(const QString& path, const QByteArray& text);

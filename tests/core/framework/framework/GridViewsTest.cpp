@@ -214,6 +214,49 @@ TEST_F(GridViews, CardCellsPaintInTheirStyles) {
     EXPECT_EQ(shot.pixelColor(item.left() + 4, item.center().y()), QColor(0xFF, 0x00, 0x00)) << "card border";
 }
 
+// The selection outranks the window's choice on values only: captions keep their style, and the
+// next card its own look.
+TEST_F(GridViews, SelectedCardShowsItsValuesInTheHighlight) {
+    TSchemeStyles scheme;
+    TCards cards(&source);
+    TGridCardView& view = cards.view;
+    TCardViewOptions options = view.Options();
+    options.HideSelection = false;
+    view.SetOptions(options);
+    const QColor highlight(0x00, 0x40, 0x80), highlightedText(0xFF, 0xFF, 0x00);
+    QPalette pal = view.palette();
+    pal.setColor(QPalette::Highlight, highlight);
+    pal.setColor(QPalette::HighlightedText, highlightedText);
+    view.setPalette(pal);
+    TPluginBase::InitStyles(&view, 0, false);
+    TTableViewHelper(&view).SetGetStyle([&](QObject*, int tag, int, TGridStyle*& out) {
+        out = tag == 7 ? scheme.rise : nullptr;  // every price
+        return true;
+    });
+    view.selectionModel()->select(view.model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    settle();
+    const QImage shot = view.viewport()->grab().toImage();
+    auto rightEdge = [&](int record, int row) {
+        const QRect cell = view.CellRect(record, row);
+        return shot.pixelColor(cell.right() - 1, cell.bottom() - 1);
+    };
+    // Pixels of the cell's text in AInk.
+    auto inked = [&](int record, int row, const QColor& AInk) {
+        const QRect cell = view.CellRect(record, row);
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) n += shot.pixelColor(x, y) == AInk;
+        return n;
+    };
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(rightEdge(0, row), highlight) << row;
+    EXPECT_GT(inked(0, 1, highlightedText), 0) << "the selected price's text";
+    const QRect price = view.CellRect(0, 1);
+    EXPECT_EQ(shot.pixelColor(price.left() - 2, price.bottom() - 1), scheme.title2->Color) << "row caption";
+    EXPECT_EQ(rightEdge(1, 1), scheme.rise->Color) << "the next card's price, as the window chose";
+    EXPECT_EQ(rightEdge(1, 2), scheme.content->Color);
+    EXPECT_EQ(inked(1, 1, highlightedText), 0);
+}
+
 TEST_F(GridViews, HelperReadsTheFocusedCard) {
     TCards cards(&source);
     TTableViewHelper helper(&cards.view);

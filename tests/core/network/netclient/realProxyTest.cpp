@@ -68,7 +68,9 @@ TEST_P(RealProxy, TunnelsToTheEchoServerOrFailsWithTheProxysText) {
     }
 
     EchoServer echo("HELLO\n");
-    const quint16 target = c.target == Target::Echo ? echo.port() : freePort();
+    ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const quint16 target = c.target == Target::Echo ? echo.port() : closed.port();
     TestClient client;
     client.resolveLocally = c.resolveLocally;
     TProxy& px = client.Proxy();
@@ -203,9 +205,10 @@ INSTANTIATE_TEST_SUITE_P(Peers, RealProxy, ::testing::ValuesIn(kCases),
 
 TEST(RealProxyPeer, ProxyThatIsNotListeningIsASocketError) {
     TestClient client;
+    ClosedPort closed;
     client.Proxy().FProxyType = TProxy::ptSocks5;
     client.Proxy().FProxyHost = "127.0.0.1";
-    client.Proxy().FProxyPort = freePort();
+    client.Proxy().FProxyPort = closed.port();
     ClientRecorder rec;
     rec.attach(client);
     client.Connect("127.0.0.1", 7709);

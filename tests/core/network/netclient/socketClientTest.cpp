@@ -73,7 +73,8 @@ TEST(SocketClient, RefusedConnectIsASocketErrorAndNoConnect) {
     TSocketClient client;
     ClientRecorder rec;
     rec.attach(client);
-    client.Connect("127.0.0.1", freePort());
+    ClosedPort closed;
+    client.Connect("127.0.0.1", closed.port());
     ASSERT_TRUE(waitUntil([&] { return rec.settled(); })) << rec.trace();
     spin(50);
     EXPECT_EQ(rec.events, (Events{err(int(QAbstractSocket::ConnectionRefusedError))}));

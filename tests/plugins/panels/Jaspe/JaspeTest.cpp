@@ -39,7 +39,8 @@ TEST(Jaspe, RequestTextsMatchTheServersTable) {
 
 TEST(Jaspe, TimeCellShowsTodaysTimeOrTheDay) {
     const double now = 46373 + 15.0 / 24;  // 2026-12-17 15:00
-    TJaspeRec r;
+    const TGridColumn& time = JaspeColumns()[C_JASPE_TIME];
+    TGridRow r;
     const struct {
         const char* reply;
         const char* shown;
@@ -51,13 +52,12 @@ TEST(Jaspe, TimeCellShowsTodaysTimeOrTheDay) {
         {"1Г不是日期Г摘要Г标题ГΕ", ""},
     };
     for (const auto& c : cases) {
-        JaspeParseRow(&r, QString::fromUtf8(c.reply));
-        EXPECT_EQ(JaspeDateText(r.AppendDate, now), QString::fromUtf8(c.shown)) << c.reply;
+        ParseGridRow(JaspeColumns(), &r, QString::fromUtf8(c.reply));
+        EXPECT_EQ(GridCellText(time, r.Values[C_JASPE_TIME], 0, now), QString::fromUtf8(c.shown)) << c.reply;
     }
-    JaspeParseRow(&r, QString::fromUtf8("321Г2026-12-17 09:35Г摘要Г标题ГΕ"));
-    EXPECT_EQ(r.ID, 321);
-    EXPECT_EQ(r.Summary, QString::fromUtf8("摘要"));
-    EXPECT_EQ(r.Title, QString::fromUtf8("标题"));
+    ParseGridRow(JaspeColumns(), &r, QString::fromUtf8("321Г2026-12-17 09:35Г摘要Г标题ГΕ"));
+    EXPECT_EQ(r.Values[C_JASPE_ID].toInt(), 321);
+    EXPECT_EQ(r.Values[2].toString(), QString::fromUtf8("标题"));
 }
 
 TEST(Jaspe, VideoListTakesEveryEndedRowInOrder) {
@@ -178,7 +178,7 @@ TEST_F(JaspeWindows, ExpertTableRefreshesOnTheTimerAndOpensArticles) {
     IPluginTable* form = jaspe->GetTableForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(jaspe->GetTableForm(), form);
-    auto* table = dynamic_cast<TfmJaspeTable*>(form);
+    auto* table = dynamic_cast<TColumnGridForm*>(form);
     ASSERT_NE(table, nullptr);
 
     static double now = 46373.5;
@@ -190,7 +190,7 @@ TEST_F(JaspeWindows, ExpertTableRefreshesOnTheTimerAndOpensArticles) {
 
     // Grave accents are ordinary characters in this reply.
     reply(jaspe, 0, "7001Г2020-03-04 10:00Г摘要Г老周：`指数`震荡ГΕ7002Г不是日期Г摘要Г李明：轮动加快ГΕ");
-    QTableView* view = table->grdtvgrd1TableView1;
+    QTableView* view = table->Grid(0);
     EXPECT_EQ(lines(view, 0), (QStringList{"03-04", ""}));
     EXPECT_EQ(lines(view, 1), (QStringList{"老周：`指数`震荡", "李明：轮动加快"}));
     EXPECT_EQ(view->columnWidth(0), 54);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <memory>
 
 namespace {
 
@@ -102,6 +103,15 @@ protected:
         return out;
     }
     static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
+    // The plug-ins' windows as they stand (null when not made or closed).
+    static TColumnGridForm* window(TPluginBase* APlugin, TPluginForm* (TPanelPluginBase::*AField)() const) {
+        auto* panel = dynamic_cast<TPanelPluginBase*>(APlugin);
+        return panel ? dynamic_cast<TColumnGridForm*>((panel->*AField)()) : nullptr;
+    }
+    TColumnGridForm* pane() const { return window(neskar, &TPanelPluginBase::GridFormWindow); }
+    TColumnGridForm* table() const { return window(neskar, &TPanelPluginBase::TableFormWindow); }
+    TColumnGridForm* detail() const { return window(neskar, &TPanelPluginBase::DetailFormWindow); }
+    TColumnGridForm* reports() const { return window(neskar2, &TPanelPluginBase::GridFormWindow); }
     TPluginBase* neskar = nullptr;
     TPluginBase* neskar2 = nullptr;
 };
@@ -127,19 +137,19 @@ TEST_F(NeskarPlugins, ThePaneShowsSectorsWithTheirPhrases) {
     neskar->DoTimer(nullptr);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 0, QStringLiteral("sp_JMW_热点解密 4,16")}}));
     reply(neskar, 0, kSectors);
-    EXPECT_EQ(cards(fmNeskarGrid->grdcvgrd1CardView1),
+    EXPECT_EQ(cards(pane()->Cards(0)),
               (QStringList{QStringLiteral("有色金属|强势上攻|6.50%"), QStringLiteral("半导体|大幅上涨|4.00%"),
                            QStringLiteral("券商|稳步攀升|2.50%"), QStringLiteral("银行||0.00%"),
                            QStringLiteral("煤炭|微幅下调|-3.00%")}));
     // This pane keeps grave accents as they are.
     reply(neskar, 0, QStringLiteral("BK01`有色`1`") + QChar(0x0395));
-    EXPECT_EQ(fmNeskarGrid->ds->GetRecordCount(), 0);
+    EXPECT_EQ(pane()->Source(0)->GetRecordCount(), 0);
 
     // Left double-click: the table; any other button nothing.
     sent.clear();
-    fmNeskarGrid->CardDblClick(0, Qt::RightButton);
+    pane()->DblClick(0, 0, Qt::RightButton);
     EXPECT_TRUE(sent.empty());
-    fmNeskarGrid->CardDblClick(0, Qt::LeftButton);
+    pane()->DblClick(0, 0, Qt::LeftButton);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 2, QStringLiteral("sp_JMW_热点解密 6,16")}}));
 }
 
@@ -148,33 +158,36 @@ TEST_F(NeskarPlugins, TableRowsOpenTheSectorDetailWithItsArticles) {
     ASSERT_NE(neskar, nullptr);
     // Articles alone make no detail window.
     reply(neskar, 4, QStringLiteral("2Г7001Г标题ГГΕ"));
-    EXPECT_TRUE(fmNeskarDetail.isNull());
+    EXPECT_EQ(detail(), nullptr);
     reply(neskar, 2, kTable);
-    ASSERT_FALSE(fmNeskarTable.isNull());
+    TColumnGridForm* fmNeskarTable = table();
+    ASSERT_NE(fmNeskarTable, nullptr);
     EXPECT_EQ(fmNeskarTable->windowTitle(), QStringLiteral("热点直击"));
-    EXPECT_EQ(cells(fmNeskarTable->grdtvgrd1TableView1),
+    EXPECT_EQ(cells(fmNeskarTable->Grid(0)),
               (QStringList{QStringLiteral("有色金属|6.50|紫金矿业"), QStringLiteral("券商|2.50|中信证券"),
                            QStringLiteral("煤炭|-3.00|中国神华")}));
     sent.clear();
-    fmNeskarTable->RowDblClick(1);
+    fmNeskarTable->DblClick(0, 1);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 3, QStringLiteral("sp_JMW_热点解密 5,16,'BK03'")},
                                         {2, 4, QStringLiteral("sp_JMW_热点解密 9,16,'BK03'")}}));
     reply(neskar, 3, QStringLiteral("BK03Г券商Г2.5Г31Г4ГΕ"));
-    ASSERT_FALSE(fmNeskarDetail.isNull());
+    TColumnGridForm* fmNeskarDetail = detail();
+    ASSERT_NE(fmNeskarDetail, nullptr);
     EXPECT_EQ(fmNeskarDetail->windowTitle(), QStringLiteral("相关信息"));
-    EXPECT_EQ(cards(fmNeskarDetail->grdcvgrd2CardView1), QStringList{QStringLiteral("券商|2.50|31|4")});
+    EXPECT_EQ(cards(fmNeskarDetail->Cards(0)), QStringList{QStringLiteral("券商|2.50|31|4")});
     reply(neskar, 4, QStringLiteral("2Г7001Г券商：中信证券受资金追捧Г2020-03-04 10:20ГΕ5Г7002Г无日期ГxГΕ"));
-    ASSERT_EQ(fmNeskarDetail->dsArt->GetRecordCount(), 2);
-    EXPECT_EQ(fmNeskarDetail->dsArt->GetRecords(1).AppendDate, 0);
-    EXPECT_EQ(cells(fmNeskarDetail->grdtvgrd1TableView1),
+    TColumnDataSource* articles = fmNeskarDetail->Source(C_NESKAR_ARTICLES);
+    ASSERT_EQ(articles->GetRecordCount(), 2);
+    EXPECT_EQ(articles->Value(1, 2).toDouble(), 0) << "a date that is no date";
+    EXPECT_EQ(cells(fmNeskarDetail->Grid(C_NESKAR_ARTICLES)),
               (QStringList{QStringLiteral("03-04|券商：中信证券受资金追捧"), QStringLiteral("|无日期")}));
     // The article of a row goes to the article plug-in (tag 1) with its own table and number.
     sent.clear();
-    fmNeskarDetail->ArticleDblClick(1);
+    fmNeskarDetail->DblClick(C_NESKAR_ARTICLES, 1);
     EXPECT_EQ(sent, (std::vector<TSent>{{1, 8, QStringLiteral("sp_JMW_显示文章 5,7002")}}));
     sent.clear();
-    fmNeskarDetail->ArticleDblClick(7);
-    fmNeskarTable->RowDblClick(-1);
+    fmNeskarDetail->DblClick(C_NESKAR_ARTICLES, 7);
+    fmNeskarTable->DblClick(0, -1);
     EXPECT_TRUE(sent.empty());
 
     fmNeskarDetail->resize(360, 260);
@@ -188,11 +201,13 @@ TEST_F(NeskarPlugins, TableRowsOpenTheSectorDetailWithItsArticles) {
 }
 
 TEST_F(NeskarPlugins, ArticleDateShowsTheTimeForToday) {
+    std::unique_ptr<TColumnGridForm> form(NewNeskarDetail());
+    const TGridColumn& date = *form->Source(C_NESKAR_ARTICLES)->ColumnOfTag(1);
     // 2026-12-17 is day 46373 after 1899-12-30.
     const double today = 46373 + 0.5;
-    EXPECT_EQ(TfmNeskarDetail::ArtDateText(46373 + 10.0 / 24 + 20.0 / 1440, today), QStringLiteral("10:20"));
-    EXPECT_EQ(TfmNeskarDetail::ArtDateText(46372 + 0.25, today), QStringLiteral("12-16"));
-    EXPECT_EQ(TfmNeskarDetail::ArtDateText(0, today), QString());
+    EXPECT_EQ(GridCellText(date, 46373 + 10.0 / 24 + 20.0 / 1440, 0, today), QStringLiteral("10:20"));
+    EXPECT_EQ(GridCellText(date, 46372 + 0.25, 0, today), QStringLiteral("12-16"));
+    EXPECT_EQ(GridCellText(date, 0.0, 0, today), QString());
 }
 
 TEST_F(NeskarPlugins, ReportPaneOpensReportsInTheSkinnedPage) {
@@ -204,11 +219,12 @@ TEST_F(NeskarPlugins, ReportPaneOpensReportsInTheSkinnedPage) {
     reply(
         neskar2, 0,
         QStringLiteral("9001`浦发银行研究报告`业绩稳健`中信证券`Ε9002`贵州茅台研究报告`提价预期`国泰君安`Ε"));
-    EXPECT_EQ(cards(fmNeskar_Neskar->grdcvgrd1CardView1),
+    TColumnGridForm* fmNeskar_Neskar = reports();
+    EXPECT_EQ(cards(fmNeskar_Neskar->Cards(0)),
               (QStringList{QStringLiteral("浦发银行研究报告|业绩稳健|中信证券"),
                            QStringLiteral("贵州茅台研究报告|提价预期|国泰君安")}));
     sent.clear();
-    fmNeskar_Neskar->CardDblClick(1);
+    fmNeskar_Neskar->DblClick(0, 1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Tag, 1);
     EXPECT_EQ(sent[0].ID, 9);
@@ -229,7 +245,7 @@ TEST_F(NeskarPlugins, WithoutTheArticlePluginDoubleClicksDoNothing) {
     reply(neskar, 3, QStringLiteral("BK03Г券商Г2.5Г31Г4ГΕ"));
     reply(neskar, 4, QStringLiteral("2Г7001Г标题Г2020-03-04ГΕ"));
     sent.clear();
-    fmNeskar_Neskar->CardDblClick(0);
-    fmNeskarDetail->ArticleDblClick(0);
+    reports()->DblClick(0, 0);
+    detail()->DblClick(C_NESKAR_ARTICLES, 0);
     EXPECT_TRUE(sent.empty());
 }

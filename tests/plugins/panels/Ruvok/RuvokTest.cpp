@@ -46,10 +46,10 @@ TEST(Ruvok, QuoteRowsComputeTheirRise) {
         {"IF2706Г坏数Гx Г2990Г3020Г2980Г3000ГΕ", -3000, -100},
     };
     for (const auto& c : cases) {
-        TfmRuvok_Index::TRec r;
-        TfmRuvok_Index::ParseRow(&r, QString::fromUtf8(c.row));
-        EXPECT_DOUBLE_EQ(r.Rise, c.rise) << c.row;
-        EXPECT_DOUBLE_EQ(r.RiseRange, c.range) << c.row;
+        TGridRow r;
+        ParseGridRow(RuvokQuoteColumns(), &r, QString::fromUtf8(c.row));
+        EXPECT_DOUBLE_EQ(r.Values[C_RUVOK_RISE].toDouble(), c.rise) << c.row;
+        EXPECT_DOUBLE_EQ(r.Values[C_RUVOK_RISE_RANGE].toDouble(), c.range) << c.row;
     }
 }
 
@@ -72,6 +72,10 @@ protected:
     }
     void reply(int ACmd, const QString& AText) { pluginhost::reply(plugin, ACmd, AText); }
     static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
+    TColumnGridForm* pane() const {
+        auto* panel = dynamic_cast<TPanelPluginBase*>(plugin);
+        return panel ? dynamic_cast<TColumnGridForm*>(panel->GridFormWindow()) : nullptr;
+    }
     TPluginBase* plugin = nullptr;
 };
 
@@ -92,13 +96,13 @@ TEST_F(RuvokPlugin, PaneCardsOpenTheWindowTheirIdNames) {
     plugin->DoTimer(nullptr);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 0, QStringLiteral("sp_JMW_股指期货 0,16,''")}}));
     reply(0, kPane);
-    TGridCardView* view = fmRuvokGrid->grdcvgrd1CardView1;
+    TGridCardView* view = pane()->Cards(0);
     ASSERT_EQ(view->DataSource()->GetRecordCount(), 4);
     EXPECT_EQ(view->CellText(2, 0) + view->CellText(2, 1) + view->CellText(2, 2),
               QStringLiteral("期指学院入门知识套期保值"));
     for (int card = 0; card < 4; ++card) {
         sent.clear();
-        fmRuvokGrid->CardDblClick(card);
+        pane()->DblClick(0, card);
         if (card < 3)
             EXPECT_EQ(sent, (std::vector<TSent>{{2, card + 1, TPluginRuvok::RequestText(card + 1, 16)}}))
                 << card;
@@ -114,29 +118,32 @@ TEST_F(RuvokPlugin, QuoteWindowShowsTheTableAndTheSitesPage) {
     ASSERT_NE(fmRuvok_Index, nullptr);
     EXPECT_EQ(fmRuvok_Index->windowTitle(), QStringLiteral("股指期货"));
     EXPECT_EQ(
-        cells(fmRuvok_Index->grdtvgrd1TableView1),
+        cells(fmRuvok_Index->Grid(0)),
         (QStringList{
             QStringLiteral("IF2612|沪深300指数期货2612|3010.00|10.00|2990.00|3020.00|2980.00|3000.00|0.33"),
             QStringLiteral(
                 "IF2701|沪深300指数期货2701|2950.00|-50.00|3010.00|3020.00|2940.00|3000.00|-1.67")}));
-    EXPECT_EQ(fmRuvok_Index->wb1->url(), QUrl(QStringLiteral("http://127.0.0.1:9/IF/?css=jmw2010")));
+    ASSERT_NE(RuvokPage(fmRuvok_Index), nullptr);
+    EXPECT_EQ(RuvokPage(fmRuvok_Index)->url(), QUrl(QStringLiteral("http://127.0.0.1:9/IF/?css=jmw2010")));
     // Styles: rise of 10 in the rise style for 最新, 涨跌, 涨幅; 开盘 2990 below 3000 falls.
     TPluginBase::InitStyles(fmRuvok_Index);
+    // The columns' tags in order.
+    enum : int { tagCode = 1, tagName, tagLast, tagRise, tagOpen, tagHigh, tagLow, tagYClose, tagRiseRange };
     struct Case {
         int tag, record;
         TGridStyle* style;
     } cases[] = {
-        {TfmRuvok_Index::tagCode, 0, fmRuvok_Index->Styles[stCode][sttNormal]},
-        {TfmRuvok_Index::tagName, 0, fmRuvok_Index->Styles[stName][sttNormal]},
-        {TfmRuvok_Index::tagLast, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
-        {TfmRuvok_Index::tagRise, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
-        {TfmRuvok_Index::tagRiseRange, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
-        {TfmRuvok_Index::tagOpen, 0, fmRuvok_Index->Styles[stFall][sttNormal]},
-        {TfmRuvok_Index::tagHigh, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
-        {TfmRuvok_Index::tagLow, 0, fmRuvok_Index->Styles[stFall][sttNormal]},
-        {TfmRuvok_Index::tagYClose, 0, fmRuvok_Index->Styles[stDefNum][sttNormal]},
-        {TfmRuvok_Index::tagRise, 1, fmRuvok_Index->Styles[stFall][sttNormal]},
-        {TfmRuvok_Index::tagOpen, 1, fmRuvok_Index->Styles[stRise][sttNormal]},
+        {tagCode, 0, fmRuvok_Index->Styles[stCode][sttNormal]},
+        {tagName, 0, fmRuvok_Index->Styles[stName][sttNormal]},
+        {tagLast, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
+        {tagRise, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
+        {tagRiseRange, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
+        {tagOpen, 0, fmRuvok_Index->Styles[stFall][sttNormal]},
+        {tagHigh, 0, fmRuvok_Index->Styles[stRise][sttNormal]},
+        {tagLow, 0, fmRuvok_Index->Styles[stFall][sttNormal]},
+        {tagYClose, 0, fmRuvok_Index->Styles[stDefNum][sttNormal]},
+        {tagRise, 1, fmRuvok_Index->Styles[stFall][sttNormal]},
+        {tagOpen, 1, fmRuvok_Index->Styles[stRise][sttNormal]},
     };
     for (const auto& c : cases) {
         TGridStyle* got = nullptr;
@@ -164,13 +171,11 @@ TEST_F(RuvokPlugin, ArticleListsOpenTheirArticles) {
     ASSERT_NE(fmRuvok_QZXY, nullptr);
     EXPECT_EQ(fmRuvok_QZYB->windowTitle(), QStringLiteral("期指研报"));
     EXPECT_EQ(fmRuvok_QZXY->windowTitle(), QStringLiteral("期指学院"));
-    for (TfmRuvokArticles* w :
-         {static_cast<TfmRuvokArticles*>(fmRuvok_QZYB), static_cast<TfmRuvokArticles*>(fmRuvok_QZXY)}) {
-        EXPECT_EQ(cells(w->grdtvgrd1TableView1),
-                  (QStringList{QStringLiteral("2026-12-16 09:30|股指期货策略：震荡偏强"),
-                               QStringLiteral("|无日期")}));
+    for (TColumnGridForm* w : {fmRuvok_QZYB, fmRuvok_QZXY}) {
+        EXPECT_EQ(cells(w->Grid(0)), (QStringList{QStringLiteral("2026-12-16 09:30|股指期货策略：震荡偏强"),
+                                                  QStringLiteral("|无日期")}));
         sent.clear();
-        w->RowDblClick(1);
+        w->DblClick(0, 1);
         EXPECT_EQ(sent, (std::vector<TSent>{{1, 8, QStringLiteral("sp_JMW_显示文章 2,8102")}}));
     }
     fmRuvok_QZYB->showNormal();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTabBar>
 #include <QTableView>
+#include <memory>
 
 using namespace pluginhost;
 
@@ -69,15 +70,18 @@ TEST(Tobbin, RowsParseWithDefaults) {
         {"10Г000002Г万科A Г-3Г8.01Г-1.20ГΕ", 10, "000002", "万科A", -3, 8.01, -1.2},
         {"Г000001ГГГГГΕ", 0, "000001", "", 0, 0, 0},
     };
+    // The tab of rising runs shows every field the lists read.
+    testApp();
+    std::unique_ptr<TColumnGridForm> list(NewTobbinList());
+    TColumnDataSource* runs = list->Source(TobbinTabOfCommand(6));
     for (const auto& c : cases) {
-        TTobbinRec r;
-        TobbinParseRow(&r, QString::fromUtf8(c.row));
-        EXPECT_EQ(r.TypeID, c.type) << c.row;
-        EXPECT_EQ(r.Code, QString::fromUtf8(c.code)) << c.row;
-        EXPECT_EQ(r.Name, QString::fromUtf8(c.name)) << c.row;
-        EXPECT_EQ(r.Days, c.days) << c.row;
-        EXPECT_DOUBLE_EQ(r.LastPrice, c.price) << c.row;
-        EXPECT_DOUBLE_EQ(r.RiseRange, c.rise) << c.row;
+        runs->Fill(QString::fromUtf8(c.row));
+        ASSERT_EQ(runs->GetRecordCount(), 1) << c.row;
+        EXPECT_EQ(runs->CellText(0, 1), QString::fromUtf8(c.code)) << c.row;
+        EXPECT_EQ(runs->CellText(0, 2), QString::fromUtf8(c.name)) << c.row;
+        EXPECT_EQ(runs->Value(0, 2).toInt(), c.days) << c.row;
+        EXPECT_DOUBLE_EQ(runs->Value(0, 3).toDouble(), c.price) << c.row;
+        EXPECT_DOUBLE_EQ(runs->Value(0, 4).toDouble(), c.rise) << c.row;
     }
 }
 
@@ -94,7 +98,9 @@ protected:
     }
     void reply(int cmd, const char* utf8) { pluginhost::reply(plugin, cmd, QString::fromUtf8(utf8)); }
     static QStringList rows(QTableView* view) { return pluginhost::modelRows(view->model()); }
-    TfmTobbin* pane() { return dynamic_cast<TfmTobbin*>(static_cast<IPluginForm*>(plugin->GetGridForm())); }
+    TColumnGridForm* pane() {
+        return dynamic_cast<TColumnGridForm*>(static_cast<IPluginForm*>(plugin->GetGridForm()));
+    }
     TPluginBase* plugin = nullptr;
 };
 
@@ -110,10 +116,10 @@ TEST_F(TobbinWindows, PaneShowsACardPerStockAndItsTimerAsksEveryTwoMinutes) {
         EXPECT_FALSE(plugin->GetSupport(t));
     // A pane reply before the pane exists is dropped.
     reply(0, kRuns);
-    TfmTobbin* p = pane();
+    TColumnGridForm* p = pane();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->ds->GetRecordCount(), 0);
-    EXPECT_EQ(dynamic_cast<TfmTobbin*>(static_cast<IPluginForm*>(plugin->GetGridForm())), p);  // made once
+    EXPECT_EQ(p->Source(0)->GetRecordCount(), 0);
+    EXPECT_EQ(pane(), p);  // made once
 
     static double now = 46000.5;
     SetFeatureClock([] { return now; });
@@ -123,11 +129,11 @@ TEST_F(TobbinWindows, PaneShowsACardPerStockAndItsTimerAsksEveryTwoMinutes) {
     EXPECT_DOUBLE_EQ(plugin->NextTimer(), now + 2.0 / 1440);
 
     reply(0, kRuns);
-    ASSERT_EQ(p->ds->GetRecordCount(), 2);
-    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(0, 0), QString::fromUtf8("600519"));
-    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(0, 1), QString::fromUtf8("贵州茅台"));
-    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(0, 2), QString::fromUtf8("4连涨"));
-    EXPECT_EQ(p->grdcvgrd1CardView1->CellText(1, 2), QString::fromUtf8("3连涨"));
+    ASSERT_EQ(p->Source(0)->GetRecordCount(), 2);
+    EXPECT_EQ(p->Cards(0)->CellText(0, 0), QString::fromUtf8("600519"));
+    EXPECT_EQ(p->Cards(0)->CellText(0, 1), QString::fromUtf8("贵州茅台"));
+    EXPECT_EQ(p->Cards(0)->CellText(0, 2), QString::fromUtf8("4连涨"));
+    EXPECT_EQ(p->Cards(0)->CellText(1, 2), QString::fromUtf8("3连涨"));
     p->resize(220, 200);
     p->show();
     QDir().mkpath("artifacts/tobbin");
@@ -135,49 +141,51 @@ TEST_F(TobbinWindows, PaneShowsACardPerStockAndItsTimerAsksEveryTwoMinutes) {
 }
 
 TEST_F(TobbinWindows, PaneDoubleClickOpensTheListWindowAndTabsAskForTheirLists) {
-    TfmTobbin* p = pane();
+    TColumnGridForm* p = pane();
     reply(0, kRuns);
     sent.clear();
-    emit p->grdcvgrd1CardView1->doubleClicked(p->grdcvgrd1CardView1->model()->index(0, 0));
+    p->DblClick(0, 0);
     EXPECT_EQ(sent, (std::vector<TSent>{{1, 1, QString::fromUtf8("sp_JMW_强弱异常 1,1")}}));
     EXPECT_EQ(fmTobbinListForm, nullptr);  // the reply makes the window
     reply(1, kRuns);
     ASSERT_NE(fmTobbinListForm, nullptr);
     EXPECT_EQ(fmTobbinListForm->windowTitle(), QString::fromUtf8("强弱异动"));
-    EXPECT_EQ(fmTobbinListForm->Tabs->count(), C_TOBBIN_TABS);
-    EXPECT_EQ(fmTobbinListForm->Tabs->currentIndex(), 0);
-    EXPECT_EQ(rows(fmTobbinListForm->Views[0]),
+    QTabBar* tabs = TobbinTabs(fmTobbinListForm);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), C_TOBBIN_TABS);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(rows(fmTobbinListForm->Grid(0)),
               (QStringList{"600519|贵州茅台|1680.50|2.35", "000858|五粮液|150.20|1.10"}));
     EXPECT_EQ(sent.size(), 1u);  // making the window asked for nothing more
 
     // Each tab asks with its command; the reply fills that tab alone.
     sent.clear();
-    fmTobbinListForm->Tabs->setCurrentIndex(5);  // 连阴股
-    fmTobbinListForm->Tabs->setCurrentIndex(6);  // 连涨股
-    fmTobbinListForm->Tabs->setCurrentIndex(7);  // 连跌股
+    tabs->setCurrentIndex(5);  // 连阴股
+    tabs->setCurrentIndex(6);  // 连涨股
+    tabs->setCurrentIndex(7);  // 连跌股
     EXPECT_EQ(sent, (std::vector<TSent>{{1, 7, QString::fromUtf8("sp_JMW_强弱异常 1,9")},
                                         {1, 6, QString::fromUtf8("sp_JMW_强弱异常 1,8")},
                                         {1, 8, QString::fromUtf8("sp_JMW_强弱异常 1,10")}}));
     reply(8, kFalling);
     reply(6, kRuns);
-    EXPECT_EQ(rows(fmTobbinListForm->Views[7]), QStringList{"000002|万科A|3|8.01|-1.20"});
-    EXPECT_EQ(rows(fmTobbinListForm->Views[6]),
+    EXPECT_EQ(rows(fmTobbinListForm->Grid(7)), QStringList{"000002|万科A|3|8.01|-1.20"});
+    EXPECT_EQ(rows(fmTobbinListForm->Grid(6)),
               (QStringList{"600519|贵州茅台|4|1680.50|2.35", "000858|五粮液|3|150.20|1.10"}));
-    EXPECT_TRUE(rows(fmTobbinListForm->Views[5]).isEmpty());
-    EXPECT_EQ(fmTobbinListForm->Views[7]->model()->headerData(2, Qt::Horizontal).toString(),
+    EXPECT_TRUE(rows(fmTobbinListForm->Grid(5)).isEmpty());
+    EXPECT_EQ(fmTobbinListForm->Grid(7)->model()->headerData(2, Qt::Horizontal).toString(),
               QString::fromUtf8("天数"));
-    EXPECT_EQ(fmTobbinListForm->Views[0]->model()->headerData(2, Qt::Horizontal).toString(),
+    EXPECT_EQ(fmTobbinListForm->Grid(0)->model()->headerData(2, Qt::Horizontal).toString(),
               QString::fromUtf8("现价"));
     // The pane keeps its own rows: command 6 asks with the pane's text but fills the tab.
-    EXPECT_EQ(p->ds->GetRecordCount(), 2);
+    EXPECT_EQ(p->Source(0)->GetRecordCount(), 2);
 
     // A double-click on the pane while the window is open refills the first tab.
     reply(1, kFalling);
     sent.clear();
-    emit p->grdcvgrd1CardView1->doubleClicked(p->grdcvgrd1CardView1->model()->index(0, 0));
+    p->DblClick(0, 0);
     EXPECT_EQ(sent, (std::vector<TSent>{{1, 1, QString::fromUtf8("sp_JMW_强弱异常 1,1")}}));
     reply(1, kRuns);
-    EXPECT_EQ(fmTobbinListForm->Lists[0]->GetRecordCount(), 2);
+    EXPECT_EQ(fmTobbinListForm->Source(0)->GetRecordCount(), 2);
 
     fmTobbinListForm->show();
     QDir().mkpath("artifacts/tobbin");

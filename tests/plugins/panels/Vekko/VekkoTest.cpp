@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
+#include <memory>
 
 namespace {
 
@@ -116,33 +117,32 @@ TEST(Vekko, RequestTextsMatchTheServersTable) {
 }
 
 TEST(Vekko, RowsParseWithDefaults) {
-    TVekkoTableRec t;
-    VekkoParseTableRow(&t, QString::fromUtf8("9004Г2Г30012Г标题甲Г9504Г1ГΕ"));
-    EXPECT_EQ(t.ID, 9004);
-    EXPECT_EQ(t.TableID, 2);
-    EXPECT_EQ(t.ArtID, 30012);
-    EXPECT_EQ(t.Title, QString::fromUtf8("标题甲"));
-    EXPECT_EQ(t.ImportID, 9504);
-    EXPECT_EQ(t.More, 1);
-    VekkoParseTableRow(&t, QString::fromUtf8("xГГГ乙ГΕ"));
-    EXPECT_EQ(t.ID, 0);
-    EXPECT_EQ(t.More, 0);
-    EXPECT_EQ(t.Title, QString::fromUtf8("乙"));
+    testApp();
+    // The table keeps the headline (which its detail asks for), the group and the title.
+    std::unique_ptr<TColumnGridForm> table(NewVekkoTable());
+    TColumnDataSource* t = table->Source(0);
+    t->Fill(QString::fromUtf8("9004Г2Г30012Г标题甲Г9504Г1ГΕ"));
+    EXPECT_EQ(t->Value(0, 0).toInt(), 9004);
+    EXPECT_EQ(t->Value(0, 1).toInt(), 1);
+    EXPECT_EQ(t->CellText(0, 1), QString::fromUtf8("看多"));
+    EXPECT_EQ(t->CellText(0, 2), QString::fromUtf8("标题甲"));
+    t->Fill(QString::fromUtf8("xГГГ乙ГΕ"));
+    EXPECT_EQ(t->Value(0, 0).toInt(), 0);
+    EXPECT_EQ(t->Value(0, 1).toInt(), 0);
+    EXPECT_EQ(t->CellText(0, 2), QString::fromUtf8("乙"));
 
-    TVekkoDetailRec d;
-    VekkoParseDetailRow(&d,
-                        QString::fromUtf8("标题Г来源Г2026-12-17 09:30Г摘要Г利多Г利空Г9004Г600000,000001ГΕ"));
-    EXPECT_EQ(d.Title, QString::fromUtf8("标题"));
-    EXPECT_EQ(d.Source, QString::fromUtf8("来源"));
-    EXPECT_NEAR(d.CDate, 46373 + 9.5 / 24, 1e-6);
-    EXPECT_EQ(d.Info, QString::fromUtf8("摘要"));
-    EXPECT_EQ(d.Plate1, QString::fromUtf8("利多"));
-    EXPECT_EQ(d.Plate2, QString::fromUtf8("利空"));
-    EXPECT_EQ(d.ID, 9004);
-    EXPECT_EQ(d.StockList, QString::fromUtf8("600000,000001"));
-    VekkoParseDetailRow(&d, QString::fromUtf8("标题Г来源Г昨天Г摘要ГΕ"));
-    EXPECT_EQ(d.CDate, 0);
-    EXPECT_EQ(d.ID, 0);
+    TfmVekkoDetail detail;
+    const TColumnDataSource* d = detail.ds;
+    detail.Fill(QString::fromUtf8("标题Г来源Г2026-12-17 09:30Г摘要Г利多Г利空Г9004Г600000,000001ГΕ"));
+    QStringList shown;
+    for (int tag = 1; tag <= d->columnCount(); ++tag) shown << d->CellText(0, tag);
+    EXPECT_EQ(shown, (QStringList{"标题", "来源", "2026-12-17 09:30", "摘要", "利多", "利空", "600000,000001",
+                                  "9004"}));
+    EXPECT_NEAR(d->Value(0, 2).toDouble(), 46373 + 9.5 / 24, 1e-6);
+    detail.Fill(QString::fromUtf8("标题Г来源Г昨天Г摘要ГΕ"));
+    EXPECT_EQ(d->Value(0, 2).toDouble(), 0);
+    EXPECT_EQ(d->CellText(0, 3), QString());
+    EXPECT_EQ(d->Value(0, TfmVekkoDetail::C_ArticleRow).toInt(), 0);
 }
 
 namespace {
@@ -163,10 +163,12 @@ protected:
     void reply(int cmd, const std::string& utf8) {
         pluginhost::reply(plugin, cmd, QString::fromStdString(utf8));
     }
-    TfmGrdVekko* pane() { return dynamic_cast<TfmGrdVekko*>(plugin->GetGridForm()); }
-    static QString card(TfmGrdVekko* p, int c) {
-        return p->grdcv1->CellText(c, 0) + QLatin1Char('/') + p->grdcv1->CellText(c, 1) + QLatin1Char('/') +
-               p->grdcv1->CellText(c, 2);
+    TColumnGridForm* pane() { return dynamic_cast<TColumnGridForm*>(plugin->GetGridForm()); }
+    TColumnGridForm* table() const { return dynamic_cast<TColumnGridForm*>(vekko->TableFormWindow()); }
+    static QString card(TColumnGridForm* p, int c) {
+        TGridCardView* cards = p->Cards(0);
+        return cards->CellText(c, 0) + QLatin1Char('/') + cards->CellText(c, 1) + QLatin1Char('/') +
+               cards->CellText(c, 2);
     }
     TPluginBase* plugin = nullptr;
     TPluginVekko* vekko = nullptr;
@@ -201,9 +203,9 @@ TEST_F(VekkoWindows, EachTickerReplyMovesEveryCardOn) {
     reply(0, tickerReply());
     EXPECT_EQ(vekko->MID1, 1);
 
-    TfmGrdVekko* p = pane();
+    TColumnGridForm* p = pane();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->grdcv1->model()->rowCount(), 3);
+    EXPECT_EQ(p->Cards(0)->model()->rowCount(), 3);
     static double now = 46000.25;
     SetFeatureClock([] { return now; });
     plugin->DoTimer(nullptr);
@@ -221,15 +223,15 @@ TEST_F(VekkoWindows, EachTickerReplyMovesEveryCardOn) {
         reply(0, tickerReply());
         EXPECT_EQ((QStringList{card(p, 0), card(p, 1), card(p, 2)}), w);
     }
-    EXPECT_EQ(p->md1->RecordCount(), 6);
+    EXPECT_EQ(vekko->md1->RecordCount(), 6);
     // Card colours: bullish, the grey text style, bearish.
     TGridStyle* s = nullptr;
-    p->GetStyle(p->grdcv1, 1, 0, s);
+    p->GetStyle(p->Cards(0), 1, 0, s);
     EXPECT_EQ(s, p->Styles[stDefText][sttGood]);
-    p->GetStyle(p->grdcv1, 1, 1, s);
+    p->GetStyle(p->Cards(0), 1, 1, s);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Name, QString::fromUtf8("灰Song"));
-    p->GetStyle(p->grdcv1, 1, 2, s);
+    p->GetStyle(p->Cards(0), 1, 2, s);
     EXPECT_EQ(s, p->Styles[stDefText][sttBad]);
 
     p->resize(300, 200);
@@ -239,16 +241,18 @@ TEST_F(VekkoWindows, EachTickerReplyMovesEveryCardOn) {
 }
 
 TEST_F(VekkoWindows, PaneOpensTheTableAndTheTableTheDetailWhoseButtonOpensTheArticle) {
-    TfmGrdVekko* p = pane();
+    TColumnGridForm* p = pane();
     sent.clear();
-    emit p->grdcv1->doubleClicked(p->grdcv1->model()->index(1, 0));
+    p->DblClick(0, 1);
     EXPECT_EQ(sent, (std::vector<TSent>{{2, 1, QString::fromUtf8("sp_JMW_今日头条 15,16")}}));
     // Grave accents in the table's reply are ordinary characters.
     reply(1,
           "9001Г2Г30001Г甲`涨Г9501Г1ГΕ9002Г2Г30002Г乙Г9502Г1ГΕ9003Г2Г30003Г丙Г9503Г2ГΕ"
           "9004Г2Г30004Г丁Г9504Г0ГΕ9005Г2Г30005Г戊Г9505Г0ГΕ");
+    TColumnGridForm* fmVekkoTable = table();
     ASSERT_NE(fmVekkoTable, nullptr);
-    QTableView* t = fmVekkoTable->grdtvgrd1TableView1;
+    QTableView* t = fmVekkoTable->Grid(0);
+    enum : int { tagMore = 1, tagTitle = 2 };
     ASSERT_EQ(t->model()->rowCount(), 5);
     EXPECT_EQ(t->model()->index(0, 1).data().toString(), QString::fromUtf8("甲`涨"));
     EXPECT_EQ(t->model()->index(2, 0).data().toString(), QString::fromUtf8("看平"));
@@ -259,13 +263,13 @@ TEST_F(VekkoWindows, PaneOpensTheTableAndTheTableTheDetailWhoseButtonOpensTheArt
     EXPECT_EQ(t->rowSpan(3, 0), 2);
     EXPECT_EQ(t->rowSpan(0, 1), 1);
     TGridStyle* s = nullptr;
-    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagMore, 2, s);
+    fmVekkoTable->GetStyle(t, tagMore, 2, s);
     EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttNormal]);
-    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagMore, 0, s);
+    fmVekkoTable->GetStyle(t, tagMore, 0, s);
     EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttGood]);
-    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagMore, 4, s);
+    fmVekkoTable->GetStyle(t, tagMore, 4, s);
     EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttBad]);
-    fmVekkoTable->GetStyle(t, TfmVekkoTable::tagTitle, 4, s);
+    fmVekkoTable->GetStyle(t, tagTitle, 4, s);
     EXPECT_EQ(s, fmVekkoTable->Styles[stDefText][sttNormal]);
     // A second reply replaces the rows and their merged cells.
     reply(1, "9001Г2Г30001Г甲Г9501Г1ГΕ9003Г2Г30003Г丙Г9503Г2ГΕ9004Г2Г30004Г丁Г9504Г2ГΕ");

@@ -145,6 +145,12 @@ protected:
     }
     static QStringList cells(QTableView* AView) { return pluginhost::shownRows(AView); }
     static QStringList headers(QTableView* AView) { return pluginhost::headerTexts(AView->model()); }
+    TColumnGridForm* window(TPluginForm* (TPanelPluginBase::*AField)() const) const {
+        auto* panel = dynamic_cast<TPanelPluginBase*>(plugin);
+        return panel ? dynamic_cast<TColumnGridForm*>((panel->*AField)()) : nullptr;
+    }
+    TColumnGridForm* pane() const { return window(&TPanelPluginBase::GridFormWindow); }
+    TColumnGridForm* table() const { return window(&TPanelPluginBase::TableFormWindow); }
     TPluginBase* plugin = nullptr;
 };
 
@@ -161,19 +167,18 @@ TEST_F(WurraPlugin, ThePaneShowsThePeriodsAndOpensTheirTables) {
     for (auto t : {pstTable, pstList, pstDetail, pstCommand}) EXPECT_FALSE(plugin->GetSupport(t));
     // A pane reply before the pane exists is dropped.
     reply(0, kPane);
-    EXPECT_TRUE(fmWurraGrid.isNull());
+    EXPECT_EQ(pane(), nullptr);
     ASSERT_NE(plugin->GetGridForm(), nullptr);
     EXPECT_EQ(plugin->GetGridForm(), plugin->GetGridForm());
-    ASSERT_FALSE(fmWurraGrid.isNull());
+    ASSERT_NE(pane(), nullptr);
 
     plugin->DoTimer(nullptr);
     EXPECT_EQ(sent, (std::vector<TSent>{{1, 0, QStringLiteral("sp_JMW_Ilvo资金 6,16")}}));
     reply(0, kPane);
-    EXPECT_EQ(cards(fmWurraGrid->grdcvgrd1CardView1),
-              (QStringList{QStringLiteral("1日净流入最多：有色|1日流入|3.2亿"),
-                           QStringLiteral("3日净流入最多：银行|3日流入|-0.5亿"),
-                           QStringLiteral("5日净流入最多：券商|5日流入|1.2亿"),
-                           QStringLiteral("7日净流入最多：白酒|7日流入|0.0亿")}));
+    EXPECT_EQ(cards(pane()->Cards(0)), (QStringList{QStringLiteral("1日净流入最多：有色|1日流入|3.2亿"),
+                                                    QStringLiteral("3日净流入最多：银行|3日流入|-0.5亿"),
+                                                    QStringLiteral("5日净流入最多：券商|5日流入|1.2亿"),
+                                                    QStringLiteral("7日净流入最多：白酒|7日流入|0.0亿")}));
 
     struct Case {
         int card;
@@ -181,7 +186,7 @@ TEST_F(WurraPlugin, ThePaneShowsThePeriodsAndOpensTheirTables) {
     } cases[] = {{0, {1, 5}}, {1, {2}}, {2, {3}}, {3, {4}}, {4, {}}, {-1, {}}};
     for (const auto& c : cases) {
         sent.clear();
-        fmWurraGrid->CardDblClick(c.card);
+        pane()->DblClick(0, c.card);
         std::vector<TSent> want;
         for (int cmd : c.cmds) want.push_back({1, cmd, TPluginWurra::RequestText(cmd, 16)});
         EXPECT_EQ(sent, want) << c.card;
@@ -195,21 +200,20 @@ TEST_F(WurraPlugin, PeriodTablesTakeTheirCaptionsAndShowHundredMillions) {
     const int days[] = {1, 3, 5, 7};
     for (int cmd = 1; cmd <= 4; ++cmd) {
         reply(cmd, rows);
-        ASSERT_FALSE(fmWurraTable.isNull()) << cmd;
+        ASSERT_NE(table(), nullptr) << cmd;
         const QString d = QString::number(days[cmd - 1]);
-        EXPECT_EQ(headers(fmWurraTable->grdtvgrd1TableView1),
+        EXPECT_EQ(headers(table()->Grid(0)),
                   (QStringList{QStringLiteral("板块名称"), d + QStringLiteral("日流入(亿)"),
                                d + QStringLiteral("日流出(亿)"), d + QStringLiteral("日净流入(亿)")}));
     }
-    EXPECT_EQ(
-        cells(fmWurraTable->grdtvgrd1TableView1),
-        (QStringList{QStringLiteral("有色金属|9.23|6.00|3.23"), QStringLiteral("银行|0.00|0.50|-0.50")}));
-    EXPECT_EQ(fmWurraTable->windowTitle(), QStringLiteral("Ilvo追踪 "));
+    EXPECT_EQ(cells(table()->Grid(0)), (QStringList{QStringLiteral("有色金属|9.23|6.00|3.23"),
+                                                    QStringLiteral("银行|0.00|0.50|-0.50")}));
+    EXPECT_EQ(table()->windowTitle(), QStringLiteral("Ilvo追踪 "));
     // One table window for every period.
-    TfmWurraTable* first = fmWurraTable.data();
+    TColumnGridForm* first = table();
     reply(2, QString());
-    EXPECT_EQ(fmWurraTable.data(), first);
-    EXPECT_EQ(fmWurraTable->ds->GetRecordCount(), 0);
+    EXPECT_EQ(table(), first);
+    EXPECT_EQ(table()->Source(0)->GetRecordCount(), 0);
 }
 
 TEST_F(WurraPlugin, ChartRepliesFillTheChartWindow) {
@@ -252,7 +256,7 @@ TEST_F(WurraPlugin, ChartRepliesFillTheChartWindow) {
     reply(1, QStringLiteral("BK01Г有色金属Г323456789Г923456789Г600000000ГΕ"));
     sent.clear();
     delete fmWurraNewForm;
-    fmWurraTable->RowDblClick();
+    table()->DblClick(0, 0);
     ASSERT_NE(fmWurraNewForm, nullptr);
     EXPECT_EQ(fmWurraNewForm->windowTitle(), QStringLiteral("Ilvo追踪"));
     EXPECT_TRUE(sent.empty());
@@ -343,8 +347,8 @@ TEST_F(WurraPlugin, AnotherLevelAsksWithItButShowsTheCacheOfLevel16) {
     Global().G_UserLv = 8;
     plugin->GetGridForm();
     plugin->CallCmd(0, nullptr, 0);
-    EXPECT_EQ(fmWurraGrid->grdcvgrd1CardView1->CellText(0, 0), QStringLiteral("缓存的一行"));
-    EXPECT_EQ(fmWurraGrid->grdcvgrd1CardView1->CellText(0, 2), QStringLiteral("1.0亿"));
+    EXPECT_EQ(pane()->Cards(0)->CellText(0, 0), QStringLiteral("缓存的一行"));
+    EXPECT_EQ(pane()->Cards(0)->CellText(0, 2), QStringLiteral("1.0亿"));
     // The chart's text carries no level: the same text for the cache and the server.
     plugin->CallCmd(5, nullptr, 0);
     ASSERT_NE(fmWurraNewForm, nullptr);

@@ -1,7 +1,7 @@
 // The news columns as their descriptors say: every request text and cache key (byte for byte,
 // also against the server's table of request texts), what each plug-in supports, which reply
 // column fills which field, and how cells are shown and styled.
-#include "NewsColumnMembers.h"
+#include "NewsColumnList.h"
 
 #include "Global.h"
 #include "TestSupport.h"

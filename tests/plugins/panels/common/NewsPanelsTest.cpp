@@ -2,7 +2,7 @@
 // replies (grave accents and all), the list and item windows docked and reused, the item kinds
 // of the index-futures column, articles through the real article plug-in, cell styles, sorting,
 // and pictures of the windows under artifacts/newscolumns/.
-#include "NewsColumnMembers.h"
+#include "NewsColumnList.h"
 
 #include "Global.h"
 #include "JMWData.h"

@@ -166,11 +166,10 @@ TEST(Mibbet, TitleRowsMapToTheirFields) {
                  {"7ГГΕ", 7, ""},
                  {"42ГΕ", 42, ""}};
     for (const auto& c : cases) {
-        TTZZARec r;
-        TZZAParseRow(&r, QString::fromUtf8(c.row));
-        EXPECT_EQ(r.ID, c.id) << c.row;
-        EXPECT_EQ(r.Title, QString::fromUtf8(c.title)) << c.row;
-        EXPECT_EQ(r.AppendDate, 0.0) << c.row;
+        TGridRow r;
+        ParseGridRow(TZZAColumns(), &r, QString::fromUtf8(c.row));
+        EXPECT_EQ(r.Values[C_TZZA_ID].toInt(), c.id) << c.row;
+        EXPECT_EQ(GridCellText(TZZAColumns()[1], r.Values[1]), QString::fromUtf8(c.title)) << c.row;
     }
 }
 
@@ -322,19 +321,20 @@ TEST_F(MibbetWindows, TitleTableAsksEveryMinuteAndShowsTitlesInReplyOrder) {
     const QString three = QString::fromUtf8("11Г第一篇ГΕ12Г第二篇ГΕx3Г第三篇ГΕ");
     reply(p, C_CMD_TITLES, three);  // no window yet: dropped
     ASSERT_NE(p->GetTableForm(), nullptr);
-    TfmTZZATable* form = static_cast<TPluginTZZA*>(p)->TableForm();
-    EXPECT_EQ(form->ds->GetRecordCount(), 0);
+    TColumnGridForm* form = static_cast<TPluginTZZA*>(p)->TableForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Source(0)->GetRecordCount(), 0);
 
     p->DoTimer(nullptr);
     EXPECT_EQ(sent, (std::vector<TSent>{{1, C_CMD_TITLES, TZZATitlesRequest()}}));
     EXPECT_DOUBLE_EQ(p->NextTimer(), g_now + 1.0 / 1440);
     reply(p, C_CMD_TITLES, three);
     EXPECT_EQ(
-        cells(form->grdtvgrd1TableView1->model()),
+        cells(form->Grid(0)->model()),
         (QStringList{QString::fromUtf8("第一篇"), QString::fromUtf8("第二篇"), QString::fromUtf8("第三篇")}));
-    EXPECT_EQ(form->ds->GetRecords(2).ID, 0);
-    EXPECT_TRUE(form->grdtvgrd1TableView1->horizontalHeader()->isHidden());
-    EXPECT_EQ(form->ds->ColumnTag(0), TfmTZZATable::tagTitle);
+    EXPECT_EQ(form->Source(0)->Value(2, C_TZZA_ID).toInt(), 0);
+    EXPECT_TRUE(form->Grid(0)->horizontalHeader()->isHidden());
+    EXPECT_EQ(form->Source(0)->columnCount(), 1) << "the titles alone are shown";
     EXPECT_EQ(p->CallCmd(2, nullptr, 0), 0);
     EXPECT_EQ(sent.size(), 1u);
 
@@ -345,12 +345,12 @@ TEST_F(MibbetWindows, TitleTableAsksEveryMinuteAndShowsTitlesInReplyOrder) {
     // A title the column cuts off has its whole text as a hint; a short one has none.
     const QString longTitle = QString::fromUtf8("两市成交放量，券商板块午后集体拉升，沪指收复三千点整数关口");
     reply(p, C_CMD_TITLES, QStringLiteral("1Г%1ГΕ2Г短标题ГΕ").arg(longTitle));
-    QAbstractItemModel* m = form->grdtvgrd1TableView1->model();
+    QAbstractItemModel* m = form->Grid(0)->model();
     EXPECT_EQ(form->CellHint(m->index(0, 0)), longTitle);
     EXPECT_EQ(form->CellHint(m->index(1, 0)), QString());
     EXPECT_EQ(form->CellHint(QModelIndex()), QString());
     // The selection is not shown while the list has no focus.
-    const QPalette pal = form->grdtvgrd1TableView1->palette();
+    const QPalette pal = form->Grid(0)->palette();
     EXPECT_EQ(pal.color(QPalette::Inactive, QPalette::Highlight),
               pal.color(QPalette::Active, QPalette::Base));
 }
@@ -362,10 +362,10 @@ TEST_F(MibbetWindows, TitleDoubleClickOpensTheArticleOfTableTwo) {
     TPluginBase* p = add("Mibbet", "TPluginTZZA");
     ASSERT_NE(p, nullptr);
     p->GetTableForm();
-    TfmTZZATable* form = static_cast<TPluginTZZA*>(p)->TableForm();
+    TColumnGridForm* form = static_cast<TPluginTZZA*>(p)->TableForm();
     reply(p, C_CMD_TITLES, QString::fromUtf8("11Г第一篇ГΕ502Г第二篇ГΕ"));
     sent.clear();
-    QTableView* view = form->grdtvgrd1TableView1;
+    QTableView* view = form->Grid(0);
     const QModelIndex second = view->model()->index(1, 0);
     view->setCurrentIndex(second);
     emit view->doubleClicked(second);
@@ -380,13 +380,13 @@ TEST_F(MibbetWindows, TitleDoubleClickWithoutTheArticlePluginDoesNothing) {
     TPluginBase* p = add("Mibbet", "TPluginTZZA");
     ASSERT_NE(p, nullptr);
     p->GetTableForm();
-    TfmTZZATable* form = static_cast<TPluginTZZA*>(p)->TableForm();
+    TColumnGridForm* form = static_cast<TPluginTZZA*>(p)->TableForm();
     reply(p, C_CMD_TITLES, QString::fromUtf8("11Г第一篇ГΕ"));
     sent.clear();
-    QTableView* view = form->grdtvgrd1TableView1;
+    QTableView* view = form->Grid(0);
     view->setCurrentIndex(view->model()->index(0, 0));
     emit view->doubleClicked(view->model()->index(0, 0));
-    form->OpenArticle(5);  // out of range
+    form->DblClick(0, 5);  // out of range
     EXPECT_TRUE(sent.empty());
 }
 

@@ -39,18 +39,19 @@ TEST(Ferrul, RowsParseLeniently_OrStrictly) {
         {"8Г2026-13-40Г坏日期ГΕ", true, true, 0, "", ""},
     };
     for (const auto& c : cases) {
-        TFerrulRec r;
+        const TGridColumns columns = FerrulColumns(c.strict);
+        TGridRow r;
         bool raised = false;
         try {
-            FerrulParseRow(c.strict, &r, QString::fromUtf8(c.row));
+            ParseGridRow(columns, &r, QString::fromUtf8(c.row));
         } catch (const std::invalid_argument&) {
             raised = true;
         }
         EXPECT_EQ(raised, c.raises) << c.row;
         if (raised) continue;
-        EXPECT_EQ(r.ID, c.id) << c.row;
-        EXPECT_EQ(FerrulDateText(r.Dt), QString::fromUtf8(c.date)) << c.row;
-        EXPECT_EQ(r.Title, QString::fromUtf8(c.title)) << c.row;
+        EXPECT_EQ(r.Values[0].toInt(), c.id) << c.row;
+        EXPECT_EQ(GridCellText(columns[1], r.Values[1]), QString::fromUtf8(c.date)) << c.row;
+        EXPECT_EQ(GridCellText(columns[2], r.Values[2]), QString::fromUtf8(c.title)) << c.row;
     }
 }
 
@@ -73,9 +74,9 @@ protected:
         return pluginhost::load("Ferrul", "TPluginFerrul");
     }
     void reply(TPluginBase* p, int kind, const QString& text) { pluginhost::reply(p, kind, text); }
-    static QStringList cells(TfmFerrulList* form) {
+    static QStringList cells(TColumnGridForm* form) {
         QStringList out;
-        QAbstractItemModel* m = form->grdtvgrd1TableView1->model();
+        QAbstractItemModel* m = form->Grid(0)->model();
         for (int r = 0; r < m->rowCount(); ++r)
             out << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
         return out;
@@ -114,16 +115,16 @@ TEST_F(FerrulWindows, MenuEntriesOpenTheirWindowAndAskOnce) {
     }
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(FerrulForms[1]->size(), QSize(698, 383));
-    EXPECT_EQ(FerrulForms[1]->grdtvgrd1TableView1->columnWidth(0), 110);
+    EXPECT_EQ(FerrulForms[1]->Grid(0)->columnWidth(0), 110);
     EXPECT_EQ(FerrulForms[6]->font().family(), QString::fromUtf8("宋体"));
-    EXPECT_EQ(FerrulForms[6]->grdtvgrd1TableView1->model()->headerData(0, Qt::Horizontal).toString(),
+    EXPECT_EQ(FerrulForms[6]->Grid(0)->model()->headerData(0, Qt::Horizontal).toString(),
               QString::fromUtf8("日期"));
-    EXPECT_EQ(FerrulForms[6]->grdtvgrd1TableView1->model()->headerData(1, Qt::Horizontal).toString(),
+    EXPECT_EQ(FerrulForms[6]->Grid(0)->model()->headerData(1, Qt::Horizontal).toString(),
               QString::fromUtf8("标题"));
     // The plug-in frees its windows with it.
     delete Plugins;
     Plugins = nullptr;
-    for (TfmFerrulList* f : FerrulForms) EXPECT_EQ(f, nullptr);
+    for (TColumnGridForm* f : FerrulForms) EXPECT_EQ(f, nullptr);
 }
 
 TEST_F(FerrulWindows, RepliesFillTheirWindowAndStrictDatesEndTheList) {
@@ -166,7 +167,7 @@ TEST_F(FerrulWindows, DoubleClickOpensTheArticleOfItsTable) {
         TPluginFerrul::OpenList(k);
         reply(p, k, kThree);
         sent.clear();
-        QTableView* view = FerrulForms[k]->grdtvgrd1TableView1;
+        QTableView* view = FerrulForms[k]->Grid(0);
         const QModelIndex second = view->model()->index(1, 1);
         view->setCurrentIndex(second);
         emit view->doubleClicked(second);
@@ -184,7 +185,7 @@ TEST_F(FerrulWindows, DoubleClickWithoutTheArticlePluginDoesNothing) {
     TPluginFerrul::OpenList(0);
     reply(p, 0, kThree);
     sent.clear();
-    QTableView* view = FerrulForms[0]->grdtvgrd1TableView1;
+    QTableView* view = FerrulForms[0]->Grid(0);
     view->setCurrentIndex(view->model()->index(0, 1));
     emit view->doubleClicked(view->model()->index(0, 1));
     EXPECT_TRUE(sent.empty());

@@ -4,6 +4,7 @@
 // menu entries, replies into their grids, the query panels, the report double-click, and a web
 // window browsing a local nginx that stands in for the information site.
 #include "Kessa.Plugin.h"
+#include "NimbrelPages.h"
 
 #include "Global.h"
 #include "JMWData.h"
@@ -648,6 +649,22 @@ TEST_F(KessaWindows, WebEntriesBrowseTheSiteWithTheTokenOfTheDay) {
     TPluginKessa::RunEntry(11);
     ASSERT_NE(KessaWebForms[kwbEmpty1], nullptr);
     EXPECT_TRUE(KessaWebForms[kwbEmpty1]->Browser()->url().isEmpty());
+}
+
+// A site that cannot be reached shows the terminal's own page in the window, not the browser's.
+TEST_F(KessaWindows, AnUnreachableSiteShowsTheTerminalsOwnPage) {
+    testpeers::ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    SetInfoSiteUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())));
+    ASSERT_NE(load(), nullptr);
+    TPluginKessa::RunEntry(19);
+    TfmKessaWeb* w = KessaWebForms[kwbFutures];
+    ASSERT_NE(w, nullptr);
+    w->resize(520, 300);
+    w->show();
+    EXPECT_TRUE(waitUntil([&] {
+        return w->Browser()->title() == QString::fromUtf8(nimbrel::C_LoadFailedTitle);
+    })) << w->Browser()->title().toStdString();
 }
 
 TEST_F(KessaWindows, TheKeyWizardGoesWhereEachQueryWindowSays) {
