@@ -194,6 +194,16 @@ TEST_F(QuoteServerE2E, CodeTablesMatchTheDatabase) {
 
 namespace {
 
+// Reads quote pushes until one satisfies `done`; false when none does within the wait.
+template <class Done>
+bool untilQuote(Terminal& t, Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kWaitMs)
+        if (done(t.expect(TCmdID::SingleHQ))) return true;
+    return false;
+}
+
 void expectQuote(const std::vector<uint8_t>& p, size_t off, TDBConnection& db, int market) {
     const std::string code = text(p, off, 10);
     Row r(
@@ -252,15 +262,9 @@ TEST_F(QuoteServerE2E, RegisteredQuotesArePushedWithTheirChanges) {
     up.SQL = "UPDATE quotes SET close = 123.45 WHERE market = 1 AND code = ?1";
     up.SetParam(1, sh);
     up.ExecSQL();
-    bool seen = false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!seen && timer.elapsed() < kWaitMs) {
-        const auto p = t->expect(TCmdID::SingleHQ);
-        if (field<uint8_t>(p, 0) == 1)
-            seen = field<float>(p, 12 + 26) == 123.45f;  // Close at record offset 26
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(untilQuote(*t, [](const std::vector<uint8_t>& p) {
+        return field<uint8_t>(p, 0) == 1 && field<float>(p, 12 + 26) == 123.45f;  // Close at record offset 26
+    }));
 }
 
 TEST_F(QuoteServerE2E, RegistrationInSeveralPacketsKeepsEveryPart) {
@@ -277,21 +281,18 @@ TEST_F(QuoteServerE2E, RegistrationInSeveralPacketsKeepsEveryPart) {
                                              3);
         });
         // The registration's own reply; a push of what was registered before may come first.
-        bool answered = false;
-        QElapsedTimer timer;
-        timer.start();
-        while (!answered && timer.elapsed() < kWaitMs)
-            answered = field<uint8_t>(t->expect(TCmdID::SingleHQ), 0) == market;
-        EXPECT_TRUE(answered) << int(market);
+        EXPECT_TRUE(untilQuote(*t, [&](const std::vector<uint8_t>& p) {
+            return field<uint8_t>(p, 0) == market;
+        })) << int(market);
     };
     registration(0, 1, sh);
     registration(1, 2, sz);  // adds to the list
     // Later pushes carry both markets' quotes.
     std::set<int> pushed;
-    QElapsedTimer timer;
-    timer.start();
-    while (pushed.size() < 2 && timer.elapsed() < kWaitMs)
-        pushed.insert(field<uint8_t>(t->expect(TCmdID::SingleHQ), 0));
+    untilQuote(*t, [&](const std::vector<uint8_t>& p) {
+        pushed.insert(field<uint8_t>(p, 0));
+        return pushed.size() == 2;
+    });
     EXPECT_EQ(pushed, (std::set<int>{1, 2}));
 }
 
