@@ -35,6 +35,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileStream.h"
 #include "IOCPDefine.h"
 #include "WebKey.h"
 #include "controlInput.h"
@@ -260,6 +261,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<FeedService> feed;
     if (!feedDir.empty()) {
+        // Started again right after a crash, the store's files may still be locked for a moment.
+        SetFileLockWait(kStoreFileLockWait);
         try {
             if (feedStore.empty()) feedStore = (std::filesystem::path(feedDir) / "store").string();
             feed = std::make_unique<FeedService>(

@@ -21,6 +21,7 @@
 #include "BuffToPackage.h"
 #include "CustomMessages.h"
 #include "EditRepository.h"
+#include "FileStream.h"
 #include "FrameworkLog.h"
 #include "Global.h"
 #include "IniFiles.h"
@@ -91,6 +92,8 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     // The log before the store: what opening the store finds (a damaged file set aside, a file
     // set up again from its code table) is in it.
     OpenLog();
+    // Started again right after a crash, the store's files may still be locked for a moment.
+    FPrevLockWait = SetFileLockWait(kStoreFileLockWait);
     DataModuleCreate();
 }
 
@@ -98,6 +101,7 @@ TdmMain::~TdmMain() {
     tmr1.stop();
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
+    SetFileLockWait(FPrevLockWait);
     if (!FMemoryStore.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(FMemoryStore, ec);

@@ -4,8 +4,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -21,11 +23,30 @@ int lockFor(uint16_t mode, bool writing) {
     }
 }
 
+std::atomic<int64_t> g_lockWaitMs{0};
+
+// flock without blocking, tried again every few milliseconds while the lock wait lasts.
+int takeLock(int fd, int lock) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load(std::memory_order_relaxed));
+    for (;;) {
+        if (::flock(fd, lock | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || Clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 std::string errorText(int err) {
     return std::strerror(err);
 }
 
 }  // namespace
+
+std::chrono::milliseconds SetFileLockWait(std::chrono::milliseconds AWait) noexcept {
+    return std::chrono::milliseconds(g_lockWaitMs.exchange(AWait.count()));
+}
 
 void CreateEmptyFile(const std::string& name) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -67,9 +88,7 @@ TFileStream::TFileStream(const std::string& name, uint16_t mode) : fileName_(nam
         throw EFOpenError("Cannot open file \"" + name + "\". " + errorText(EISDIR));
     }
     if (const int lock = lockFor(mode, writable_); lock != 0) {
-        int rc;
-        do rc = ::flock(fd_, lock | LOCK_NB);
-        while (rc != 0 && errno == EINTR);
+        const int rc = takeLock(fd_, lock);
         if (rc != 0) {
             const int err = errno;
             ::close(fd_);

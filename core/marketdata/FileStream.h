@@ -6,7 +6,8 @@
 //   share exclusive, compat or deny read -> exclusive lock;
 //   deny write -> exclusive lock when writing, shared lock when only reading;
 //   deny none  -> no lock.
-// A conflicting open fails with EFOpenError instead of waiting.
+// A conflicting open fails with EFOpenError, at once or after the wait SetFileLockWait sets.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -48,6 +49,14 @@ public:
 void CreateEmptyFile(const std::string& AFileName);
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// How long an open waits for a conflicting open's lock to go before it fails (zero, the default:
+// it fails at once); answers the wait before. A program that opens its store at start sets it:
+// the system may let go of a killed predecessor's last file mappings, and so of their locks, a
+// moment after that process has been reaped.
+std::chrono::milliseconds SetFileLockWait(std::chrono::milliseconds AWait) noexcept;
+// The wait the programs set for their store.
+constexpr std::chrono::milliseconds kStoreFileLockWait{3000};
 
 class TFileStream {
 public:

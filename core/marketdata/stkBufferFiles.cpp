@@ -46,6 +46,10 @@ void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile) {
          static_cast<unsigned long long>(ASize), AFile.c_str());
 }
 
+void LogCannotOpen(const std::string& AFile) {
+    logf("BuffFile cannot be opened, left as it is => \"%s\"", AFile.c_str());
+}
+
 void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile) {
     logf("(%lld)BuffFile is BuildIndex => \"%s\"", static_cast<long long>(AMilliseconds), AFile.c_str());
 }

@@ -55,6 +55,9 @@ void LogResized(size_t ACount, uint64_t ASize, const std::string& AFile);
 void LogBuildIndex(int64_t AMilliseconds, const std::string& AFile);
 // A file that follows a market's code table took the day's code list, with why.
 void LogSetUp(size_t ACount, uint32_t ADate, const std::string& AFile, const std::string& AWhy);
+// A store file that exists but could not be opened or mapped (in use by another open, no
+// permission): it is left as it is, never judged by what could not be read.
+void LogCannotOpen(const std::string& AFile);
 
 // Why a store file of ASize bytes, whose records are ARecSize bytes, disagrees with its header
 // AHead (null: shorter than a header); empty when it agrees, or when the header was never written

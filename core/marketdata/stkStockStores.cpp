@@ -108,6 +108,14 @@ void TStoreHeaderFile::RemapFile() {
         FMapFile->OpenMapFile(0);
         return;
     }
+    if (!FMapFile->Data()) {
+        // Not opened (another open holds its lock, e.g. a killed predecessor whose last mapping
+        // the system has not yet let go of): nothing was read, so nothing is judged or set aside.
+        // The next RemapFile tries again.
+        FMapFile.reset();
+        bufferfile::LogCannotOpen(FFileName);
+        return;
+    }
     const std::string why = journalDisagreement(size, GetHead());
     if (why.empty()) return;
     // Damaged: kept aside for the user, and an empty journal in its place asks the server for

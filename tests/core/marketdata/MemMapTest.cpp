@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
+#include "FileStream.h"
 #include "testUtil.h"
 
 namespace fs = std::filesystem;
@@ -264,6 +267,35 @@ TEST(FileStream, SharingModesBetweenOpens) {
         EXPECT_THROW(TFileStream(name, fmCreate), EFCreateError);
     }
     EXPECT_EQ(readFile(name), "0123456789");
+}
+
+// A program opening its store right after a crash waits a bounded time for the lock a killed
+// predecessor's last mapping still holds, and fails as before when the holder stays.
+TEST(FileStream, OpenWaitsForAConflictingLockOnlyAsLongAsTheLockWait) {
+    testutil::TempDir dir;
+    const auto name = dir.file("day.dat");
+    writeFile(name, "0123456789");
+    struct RestoreWait {
+        ~RestoreWait() { SetFileLockWait(std::chrono::milliseconds(0)); }
+    } restore;
+
+    SetFileLockWait(std::chrono::milliseconds(20));
+    {
+        TFileStream holder(name, fmOpenReadWrite | fmShareDenyWrite);
+        EXPECT_THROW(TFileStream(name, fmOpenReadWrite | fmShareDenyWrite), EFOpenError);
+    }
+
+    SetFileLockWait(std::chrono::minutes(1));
+    auto holder = std::make_unique<TFileStream>(name, fmOpenReadWrite | fmShareDenyWrite);
+    std::promise<void> started;
+    auto opened = std::async(std::launch::async, [&] {
+        started.set_value();
+        TFileStream second(name, fmOpenReadWrite | fmShareDenyWrite);
+        return readFile(name);
+    });
+    started.get_future().wait();
+    holder.reset();
+    EXPECT_EQ(opened.get(), "0123456789");
 }
 
 TEST(FileStream, ReadWriteSeekAndErrors) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileStream.h"
 #include "stkBufferFiles.h"
 #include "stkRealtimeFiles.h"
 #include "stkStockStores.h"
@@ -173,4 +174,30 @@ TEST(DamagedStoreFiles, DamagedExRightsJournalIsSetAsideAndStartsEmpty) {
         j.RemapFile();
         EXPECT_EQ(log.damaged().size(), 1u);
     }
+}
+
+// A sound journal another open holds locked (a killed server's last mapping the system has not yet
+// let go of, or a second server on the same folder) was judged by a header it could not read and
+// set aside: it is left as it is, and maps once the lock is gone.
+TEST(DamagedStoreFiles, JournalInUseByAnotherOpenIsLeftAsItIs) {
+    testutil::TempDir dir;
+    const std::string file = dir.file("other/CQData.Dat");
+    fs::create_directories(fs::path(file).parent_path());
+    fs::copy_file(fixtures().path() / "cq.good", file);
+    const auto before = readBytes(file);
+    LogCapture log;
+    TStoreHeaderFile j(file, sizeof(TstkCQRec2_Data));
+    {
+        TFileStream holder(file, fmOpenReadWrite | fmShareExclusive);
+        j.RemapFile();
+        EXPECT_EQ(j.GetHead(), nullptr);
+        EXPECT_EQ(j.GetRecords(0), nullptr);
+        EXPECT_FALSE(j.AppendBatch(std::vector<uint8_t>(sizeof(TstkCQRec2_Data)).data(), 20240108));
+    }
+    EXPECT_TRUE(log.damaged().empty());
+    EXPECT_FALSE(fs::exists(file + ".bad"));
+    EXPECT_EQ(readBytes(file), before);
+    j.RemapFile();
+    ASSERT_NE(j.GetHead(), nullptr);
+    EXPECT_EQ(+j.GetHead()->Count, 17u);
 }

@@ -181,6 +181,7 @@ TEST_F(FeedCrashE2E, KilledAtAnyWriteOfItsStoreTheNextStartEndsWithTheWholeStore
             EXPECT_TRUE(it->second == bytes) << name << " differs from the run without a kill";
         }
         for (const auto& f : files)
-            EXPECT_TRUE(reference.count(f.first)) << f.first << " is not in the run without a kill";
+            EXPECT_TRUE(reference.count(f.first)) << f.first << " is not in the run without a kill\n"
+                                                  << server->log();
     }
 }
