@@ -30,6 +30,7 @@
 #include "LocalMessage.h"
 #include "LoginDriver.h"
 #include "ProgramRun.h"
+#include "StartPhases.h"
 #include "StateForm.h"
 #include "udmMain.h"
 #include "ufmKeyWizzard.h"
@@ -148,6 +149,7 @@ int MarrowbyMain(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
+    MarkStartPhase("application");
     app.setQuitOnLastWindowClosed(false);  // the login dialog closing must not end the loop
     if (options.Unattended) {
         TfmLogin::AutoLogin = true;
@@ -221,21 +223,28 @@ int MarrowbyMain(int argc, char** argv) {
         }
     };
     s.FreeMainWindow = [&] { main.reset(); };
-    s.Login = [] { return ExecuteLogin(); };
+    s.Login = [] {
+        MarkStartPhase("window");
+        const bool ok = ExecuteLogin();
+        MarkStartPhase("login");
+        return ok;
+    };
     s.LoginFailedStatus = [] { return TfmLogin::LoginGivenUp ? int(esLoginFailed) : int(esOk); };
     s.InitEnvironment = [&] {
         main->InitEnvironment();
         if (keyWizzard) keyWizzard->InitData();
         state->Hide();
+        MarkStartPhase("layout");
     };
     s.StartLinkedProgram = [] { startLinkedProgram(Global().G_MarrowbyExec); };
     s.RunLoop = [&] {
         // A stop that came between the login and here: no loop is left to quit.
         if (AppStopRequested()) return int(esOk);
-        main->show();
+        // Ready: the logged-in main window has painted its first picture.
         if (options.Unattended)
-            QTimer::singleShot(0, main.get(),
-                               [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
+            QObject::connect(main.get(), &TfmMarrowby::FirstPainted, main.get(),
+                             [&] { printEvent(QStringLiteral("ready %1").arg(sinceStart.elapsed())); });
+        main->show();
         if (!options.GrabFile.empty())
             QTimer::singleShot(options.GrabDelayMs, main.get(), [&] {
                 const QString file = QString::fromLocal8Bit(options.GrabFile.c_str());

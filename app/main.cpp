@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include "MarrowbyMain.h"
+#include "StartPhases.h"
 #ifdef VELMORA_WEB_WINDOWS
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ bool webWindowsCanRun() {
 #endif
 
 int main(int argc, char** argv) {
+    MarkStartPhase("main");
 #ifdef VELMORA_WEB_WINDOWS
     if (webWindowsCanRun()) {
         // The embedded browser shares its GL context; it must be said before the application exists.

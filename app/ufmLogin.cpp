@@ -1,5 +1,6 @@
 #include "ufmLogin.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -161,6 +162,12 @@ TfmLogin::TfmLogin(QWidget* parent) : QDialog(parent) {
     FIdle->setInterval(20);
     connect(FIdle, &QTimer::timeout, this, &TfmLogin::UpdateActions);
     FIdle->start();
+    // And whenever the event loop has nothing left to do: the login's state is taken up as soon as
+    // the reply that changed it has been handled, not up to a timer period later.
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (isVisible()) UpdateActions();
+        });
 }
 
 TfmLogin::~TfmLogin() = default;

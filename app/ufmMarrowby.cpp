@@ -36,6 +36,7 @@
 #include "PluginBase.h"
 #include "RelaMarrowbyLink.h"
 #include "SearchBar.h"
+#include "StartPhases.h"
 #include "ThreadClass.h"
 #include "UnwritableReport.h"
 #include "WebWindows.h"
@@ -225,6 +226,8 @@ TfmMarrowby::~TfmMarrowby() {
     if (Global().G_hMarrowby == AppHandle()) Global().G_hMarrowby = 0;
     if (fmMarrowby == this) fmMarrowby = nullptr;
     SetUnwritableHandler(nullptr);
+    // Gone before its first picture: the windows whose work waited for it went with it.
+    if (WaitingForFirstPaint()) FirstPaintDone();
 }
 
 uint32_t TfmMarrowby::AppHandle() {
@@ -516,6 +519,9 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     if (!FFirstShow) return;
     FFirstShow = false;
     ShowStockInSearchBar("600000", 1);
+    // The web windows are in place at the first picture; the web engine that their pages need
+    // starts after it.
+    if (FFirstPaint) HoldForFirstPaint();
     OpenStartPage();
     OpenHomeWindow();
     if (FShowUnwritable) {
@@ -535,11 +541,23 @@ void TfmMarrowby::showEvent(QShowEvent* e) {
     }
 }
 
+void TfmMarrowby::AfterFirstPicture() {
+    MarkStartPhase("paint");
+    emit FirstPainted();
+    FirstPaintDone();
+    MarkStartPhase("web");
+}
+
 void TfmMarrowby::OpenStartPage() {
     ShowSitePage(StartPageAddress(), QString::fromUtf8(C_START_PAGE_CAPTION));
 }
 
 bool TfmMarrowby::event(QEvent* e) {
+    if (e->type() == QEvent::Paint && FFirstPaint) {
+        FFirstPaint = false;
+        // Once the whole first picture (this window and its children) is painted.
+        QMetaObject::invokeMethod(this, &TfmMarrowby::AfterFirstPicture, Qt::QueuedConnection);
+    }
     switch (uint32_t(e->type())) {
         case WM_CHILD_ACTIVATED:
             ActiveChildChanged(FMDIArea->currentSubWindow());

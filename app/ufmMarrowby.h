@@ -102,6 +102,9 @@ public:
 signals:
     // After each re-login: whether it succeeded (a failed one closes the window).
     void ReloginFinished(bool AOk);
+    // Once, when the first picture of the window (with its children) has been painted; the web
+    // pages of the first screen are made after it.
+    void FirstPainted();
 
 protected:
     bool event(QEvent* e) override;
@@ -120,6 +123,7 @@ private:
     void CloseChildren(QMdiSubWindow* AKeep);
     void Relogin();
     void ToggleMaximized();
+    void AfterFirstPicture();
 
     QWidget* pnl2 = nullptr;
     QMdiArea* FMDIArea = nullptr;
@@ -133,6 +137,7 @@ private:
     TQuestionProc FUpdateQuestion;
     std::function<bool()> FRelogin;
     bool FFirstShow = true;
+    bool FFirstPaint = true;
     bool FShowUnwritable = true;
     bool FReloginQueued = false;
     bool FInRelogin = false;

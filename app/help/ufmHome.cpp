@@ -44,14 +44,16 @@ QString encoded(const QString& AValue) {
 TfmHome::TfmHome(QWidget* AOwner) : TPluginStockFormBase(AOwner) {
     setWindowTitle(QString::fromUtf8("服务首页"));
     EmbeddedWB1 = new QWebEngineView(this);
-    ShowOwnPageOnLoadFailure(EmbeddedWB1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(EmbeddedWB1);
     // The token is the one of today, computed now with the prefix of the setting every other page
     // of the site takes it from.
     const QUrl url = HomeUrl(SiteAddress(), GetWebKeyOfSetting(QDate::currentDate()), Global().G_UserID);
-    if (!url.isEmpty()) EmbeddedWB1->setUrl(url);
+    SetUpViewAfterFirstPaint(EmbeddedWB1, [this, url] {
+        ShowOwnPageOnLoadFailure(EmbeddedWB1);
+        if (!url.isEmpty()) EmbeddedWB1->setUrl(url);
+    });
 }
 
 TfmHome::~TfmHome() {

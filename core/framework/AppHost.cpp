@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +31,46 @@ void SetAppMDIArea(QMdiArea* AArea) {
 }
 QMdiArea* AppMDIArea() {
     return g_mdiArea.data();
+}
+
+namespace {
+struct TFirstPaintWork {
+    QObject* Owner;
+    std::function<void()> Work;
+};
+bool g_holdForFirstPaint = false;
+std::vector<TFirstPaintWork> g_firstPaintWork;
+}  // namespace
+
+void HoldForFirstPaint() {
+    g_holdForFirstPaint = true;
+}
+
+void FirstPaintDone() {
+    g_holdForFirstPaint = false;
+    // One at a time: work may open windows whose own work then runs at once, and an owner that
+    // the work before it deletes takes its work with it.
+    while (!g_firstPaintWork.empty()) {
+        std::function<void()> work = std::move(g_firstPaintWork.front().Work);
+        g_firstPaintWork.erase(g_firstPaintWork.begin());
+        work();
+    }
+}
+
+bool WaitingForFirstPaint() {
+    return g_holdForFirstPaint;
+}
+
+void AfterFirstPaint(QObject* AOwner, std::function<void()> AWork) {
+    if (!g_holdForFirstPaint || !AOwner) {
+        AWork();
+        return;
+    }
+    g_firstPaintWork.push_back({AOwner, std::move(AWork)});
+    // The work goes with its owner (and so before the library of its code may be unloaded).
+    QObject::connect(AOwner, &QObject::destroyed, [AOwner] {
+        std::erase_if(g_firstPaintWork, [AOwner](const TFirstPaintWork& w) { return w.Owner == AOwner; });
+    });
 }
 
 namespace {

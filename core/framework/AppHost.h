@@ -12,7 +12,22 @@ QMdiArea* AppMDIArea();
 
 #include <functional>
 
+class QObject;
 class QString;
+
+// Work the first screen can do without until the main window has painted its first picture:
+// starting the embedded web engine, which takes longer than all the rest of that screen, for the
+// web windows the first screen opens. Their windows are in place at the first picture and their
+// pages follow it. The main window holds such work from its first show until that picture is
+// painted; at any other time, and in programs without a main window, the work runs at once.
+// Main thread only.
+void HoldForFirstPaint();
+// The first picture is painted: the work that waited runs, in the order it came (work of an owner
+// that is gone was dropped with it); later work runs at once.
+void FirstPaintDone();
+bool WaitingForFirstPaint();
+// Runs AWork now, or after the first picture while AOwner still exists.
+void AfterFirstPaint(QObject* AOwner, std::function<void()> AWork);
 
 // Message boxes of the framework and the protocol plug-ins go through one function, so that
 // tests and headless runs can record them instead of blocking on a modal dialog.

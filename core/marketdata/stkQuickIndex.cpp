@@ -1,6 +1,12 @@
 #include "stkQuickIndex.h"
 
-TstkQuickIndex::TstkQuickIndex(uint32_t ANumberDataMaxCount) : FStockArray(ANumberDataMaxCount) {}
+#include <new>
+
+TstkQuickIndex::TstkQuickIndex(uint32_t ANumberDataMaxCount)
+    : FSlots(static_cast<PQuickIndexRec*>(std::calloc(ANumberDataMaxCount, sizeof(PQuickIndexRec)))),
+      FSlotCount(ANumberDataMaxCount) {
+    if (!FSlots && ANumberDataMaxCount > 0) throw std::bad_alloc();
+}
 
 bool TstkQuickIndex::CodeToKey(std::string_view code, uint32_t& key) noexcept {
     if (code.empty()) return false;
@@ -15,11 +21,12 @@ bool TstkQuickIndex::CodeToKey(std::string_view code, uint32_t& key) noexcept {
 }
 
 TstkQuickIndex::PQuickIndexRec TstkQuickIndex::SlotOrAdd(uint32_t n) {
-    if (n >= FStockArray.size()) return nullptr;
-    PQuickIndexRec e = FStockArray[n].load(std::memory_order_relaxed);
+    if (n >= FSlotCount) return nullptr;
+    std::atomic_ref<PQuickIndexRec> slot(FSlots[n]);
+    PQuickIndexRec e = slot.load(std::memory_order_relaxed);
     if (!e) {
         e = &FStockList.emplace_back();
-        FStockArray[n].store(e, std::memory_order_release);
+        slot.store(e, std::memory_order_release);
     }
     return e;
 }

@@ -9,9 +9,10 @@
 // replaced only under that file's write lock.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "MREWSync.h"
 #include "stkType.h"
@@ -60,7 +61,7 @@ public:
     void UnlockWrite() { FMREW.EndWrite(); }
 
     bool Indexed() const noexcept { return FIndexed; }
-    uint32_t SlotCount() const noexcept { return static_cast<uint32_t>(FStockArray.size()); }
+    uint32_t SlotCount() const noexcept { return FSlotCount; }
     int EntryCount() const noexcept { return static_cast<int>(FStockList.size()); }
 
     // The key of a code text: its decimal value ("000001" and "1" are both 1). False for an empty
@@ -69,7 +70,8 @@ public:
 
     // The entry of slot n; null for an empty slot or n outside the slots.
     PQuickIndexRec Slot(uint32_t n) const noexcept {
-        return n < FStockArray.size() ? FStockArray[n].load(std::memory_order_acquire) : nullptr;
+        return n < FSlotCount ? std::atomic_ref<PQuickIndexRec>(FSlots[n]).load(std::memory_order_acquire)
+                              : nullptr;
     }
     // The entry of a code text; null when the text has no slot or the slot is empty.
     PQuickIndexRec Find(std::string_view ACode) const noexcept {
@@ -94,8 +96,14 @@ private:
     std::deque<TQuickIndexRec> FStockList;  // every entry; addresses stay put as it grows
     TMultiReadExclusiveWriteSynchronizer FMREW;
     // Slots are published with release stores: a lookup on another thread that finds an entry
-    // also sees the entry fully built.
-    std::vector<std::atomic<PQuickIndexRec>> FStockArray;
+    // also sees the entry fully built. They are zeroed (null) by calloc, which takes an array this
+    // large as new pages of the system, zero already: only the pages of the slots a market uses
+    // are ever touched, where zeroing every slot would write 8 MB for each index at start-up.
+    struct TFreeSlots {
+        void operator()(PQuickIndexRec* APointer) const noexcept { std::free(APointer); }
+    };
+    std::unique_ptr<PQuickIndexRec[], TFreeSlots> FSlots;
+    uint32_t FSlotCount = 0;
 };
 
 using TQuickIndexRec = TstkQuickIndex::TQuickIndexRec;

@@ -248,6 +248,41 @@ TEST_F(MainWindow, FirstShowHandsTheSearchBarItsStockOnceWhenItIsLoaded) {
     EXPECT_EQ(g_searches.back(), "search 000001 2");
 }
 
+// The work of the first screen's windows that can wait (the web engine of their pages) waits
+// from the first show until the window's first picture is painted, and runs right after it;
+// later work, and work after a later show, runs at once.
+TEST_F(MainWindow, TheFirstScreensWorkWaitsForTheFirstPictureOnly) {
+    bool painted = false;
+    QObject::connect(window.get(), &TfmMarrowby::FirstPainted, [&] { painted = true; });
+    std::vector<std::string> done;
+    window->show();
+    EXPECT_TRUE(WaitingForFirstPaint());
+    QWidget* child = openChild(QString::fromUtf8("网页"));
+    AfterFirstPaint(child, [&] { done.push_back(painted ? "after the picture" : "before the picture"); });
+    EXPECT_TRUE(done.empty());
+    ASSERT_TRUE(waitUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done, (std::vector<std::string>{"after the picture"}));
+    EXPECT_FALSE(WaitingForFirstPaint());
+
+    window->hide();
+    window->show();
+    EXPECT_FALSE(WaitingForFirstPaint()) << "a later show holds nothing";
+    AfterFirstPaint(child, [&] { done.push_back("at once"); });
+    EXPECT_EQ(done.back(), "at once");
+}
+
+// A window that goes before its first picture leaves nothing held, and the work of its children
+// went with them.
+TEST_F(MainWindow, AWindowGoneBeforeItsFirstPictureLeavesNothingHeld) {
+    window->show();
+    ASSERT_TRUE(WaitingForFirstPaint());
+    bool ran = false;
+    AfterFirstPaint(openChild(QString::fromUtf8("网页")), [&] { ran = true; });
+    window.reset();
+    EXPECT_FALSE(WaitingForFirstPaint());
+    EXPECT_FALSE(ran);
+}
+
 // The fixed menus as the bar shows them: only "帮助" is there for a user; "系统", "查看" (with
 // "选项", the options dialog's only entry) and "数据表格" are kept hidden.
 TEST_F(MainWindow, OnlyTheHelpMenuOfTheFixedOnesIsShown) {

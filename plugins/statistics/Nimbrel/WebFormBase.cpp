@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLayout>
+#include <QPalette>
+#include <QQuickWidget>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -107,12 +110,15 @@ TWebForm::TWebForm(QWidget* AOwner) : TPluginForm(AOwner) {
     f.setPixelSize(12);
     setFont(f);
     wb1 = new QWebEngineView(this);
-    wb1->setPage(new TWebPage(this, wb1));
     FLocalGuard = new TLocalPageGuard(this);
-    ShowOwnPageOnLoadFailure(wb1);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(3, 3, 3, 3);
     lay->addWidget(wb1);
+    // Every page browsed to before the page is made waits for it.
+    SetUpViewAfterFirstPaint(wb1, [this] {
+        wb1->setPage(new TWebPage(this, wb1));
+        ShowOwnPageOnLoadFailure(wb1);
+    });
 }
 
 TWebForm::~TWebForm() {
@@ -127,14 +133,16 @@ bool TWebForm::AllowsNewWindows() const {
 }
 
 void TWebForm::Browse(const QUrl& AUrl) {
-    const bool local = AUrl.isLocalFile();
-    QWebEngineSettings* s = wb1->page()->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, !local);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, local);  // the guard limits it
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    wb1->page()->setUrlRequestInterceptor(local ? FLocalGuard : nullptr);
-    wb1->setUrl(AUrl);
+    AfterFirstPaint(this, [this, AUrl] {
+        const bool local = AUrl.isLocalFile();
+        QWebEngineSettings* s = wb1->page()->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, !local);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, local);  // the guard limits it
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        wb1->page()->setUrlRequestInterceptor(local ? FLocalGuard : nullptr);
+        wb1->setUrl(AUrl);
+    });
 }
 
 QString LoadFailureReason(QWebEngineLoadingInfo::ErrorDomain ADomain, int ACode) {
@@ -210,6 +218,53 @@ void ShowOwnPageOnLoadFailure(QWebEngineView* AView) {
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void SetUpViewAfterFirstPaint(QWebEngineView* AView, std::function<void()> ASetUp) {
+    if (!WaitingForFirstPaint()) {
+        ASetUp();
+        return;
+    }
+    // A view that shows makes a page of its own, and with it starts the web engine: it stays
+    // hidden, and in its place in the layout a stand-in shows what an empty page shows.
+    QWidget* standIn = nullptr;
+    if (QWidget* parent = AView->parentWidget(); parent && parent->layout()) {
+        standIn = new QWidget(parent);
+        standIn->setAutoFillBackground(true);
+        QPalette palette = standIn->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        standIn->setPalette(palette);
+        // It takes the focus where the view would have (a window activated meanwhile gives it to
+        // the first that takes it), and hands it on to the view.
+        standIn->setFocusPolicy(Qt::StrongFocus);
+        if (QLayoutItem* item = parent->layout()->replaceWidget(AView, standIn)) {
+            delete item;
+        } else {
+            delete standIn;
+            standIn = nullptr;
+        }
+    }
+    AView->hide();
+    // The page draws through a Qt Quick widget, and a window in which the first such widget comes
+    // after it is on the screen is made anew by the system (a new window for the window manager,
+    // keys sent to the old one lost). A hidden one in the view tells the window now, before it
+    // shows, as the page did when it came at once.
+    auto* surface = new QQuickWidget(AView);
+    surface->hide();
+    AfterFirstPaint(AView, [AView, standIn, surface, setUp = std::move(ASetUp)] {
+        setUp();
+        delete surface;
+        AView->show();
+        QWidget* focus = AView->window()->focusWidget();
+        // A window activated meanwhile that kept the focus itself, the view being hidden, gives
+        // it to the view as it would have had the view been there.
+        if (focus && (focus == standIn || focus->isAncestorOf(AView))) AView->setFocus(Qt::OtherFocusReason);
+        if (standIn) {
+            if (QLayout* lay = standIn->parentWidget()->layout())
+                if (QLayoutItem* item = lay->replaceWidget(standIn, AView)) delete item;
+            delete standIn;
+        }
+    });
 }
 
 QString WebPageFolder() {

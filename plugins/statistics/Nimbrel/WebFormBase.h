@@ -16,6 +16,8 @@
 
 #include <QWebEngineLoadingInfo>
 
+#include <functional>
+
 class QWebEngineView;
 class QWebEngineUrlRequestInterceptor;
 
@@ -45,6 +47,12 @@ private:
 void ShowOwnPageOnLoadFailure(QWebEngineView* AView);
 // The reason in the words of that page.
 QString LoadFailureReason(QWebEngineLoadingInfo::ErrorDomain ADomain, int ACode);
+// Runs ASetUp, which gives AView its page, at once, or after the main window's first picture
+// while the main window holds such work (AfterFirstPaint): the first page starts the web engine,
+// which the first picture does without. Until then the view stays hidden, a blank stand-in of an
+// empty page's colour in its place in its parent's layout. Call it once the view is in that
+// layout.
+void SetUpViewAfterFirstPaint(QWebEngineView* AView, std::function<void()> ASetUp);
 
 // Makes the window of a ShowWeb call (nullptr: a plain TWebForm).
 using TWebFormFactory = TWebForm* (*)(TWebForm*& AVar);

@@ -79,6 +79,8 @@ TEST_F(MarrowbyE2E, LogsInKeepsAliveSurvivesADroppedConnectionAndShowsItsWindow)
     const std::string ready = program->WaitLine("ready", 20000);
     ASSERT_FALSE(ready.empty()) << program->StdErr();
     const auto readyAt = std::chrono::steady_clock::now();
+    for (const std::string& line : program->Lines())
+        EXPECT_NE(line.rfind("phase ", 0), 0u) << "a start-up phase said unasked: " << line;
     EXPECT_EQ(tap->Connections(), 1);
     const auto packets = tap->Packets();
     ASSERT_FALSE(packets.empty());
@@ -199,6 +201,38 @@ TEST_F(MarrowbyE2E, ArticlePluginIsThereUnderALayoutWithoutTheWebPageLibrary) {
     const std::string log = ReadLogs(home / "prog");
     EXPECT_NE(log.find("articles probe: class at layout registered"), std::string::npos) << log;
     EXPECT_NE(log.find("articles probe: plug-in list found"), std::string::npos) << log;
+    const int status = program->Stop(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+}
+
+// Asked for (VELMORA_START_PHASES), the start-up's phases are marked on the monotonic clock,
+// each once and in the order of the start: the first picture before the ready line, the web
+// windows' engine after it.
+TEST_F(MarrowbyE2E, StartUpPhasesAreMarkedInOrderWhenAsked) {
+    // The web windows on, their site on loopback where nothing answers.
+    std::ofstream(home / "prog" / "Config" / "Marrowby.ini")
+        << "[Web]\nSiteUrl=http://127.0.0.1:9/\n[Help]\nBaseUrl=http://127.0.0.1:9/\n";
+    program = std::make_unique<TMarrowbyProcess>();
+    program->Start(home / "prog", {"--unattended"}, home,
+                   {"VELMORA_START_PHASES=1", "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"});
+    ASSERT_FALSE(program->WaitLine("ready", 60000).empty()) << program->StdErr();
+    ASSERT_FALSE(program->WaitLine("phase web ", 60000).empty()) << program->StdErr();
+    const auto startedUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(program->Started().time_since_epoch()).count();
+    std::vector<std::string> order;
+    long long last = startedUs;
+    for (const std::string& line : program->Lines()) {
+        if (line.rfind("ready ", 0) == 0) order.push_back("ready");
+        if (line.rfind("phase ", 0) != 0) continue;
+        const size_t space = line.find(' ', 6);
+        ASSERT_NE(space, std::string::npos) << line;
+        order.push_back(line.substr(6, space - 6));
+        const long long at = std::stoll(line.substr(space + 1));
+        EXPECT_GE(at, last) << line;
+        last = at;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"main", "application", "window", "login", "layout", "paint",
+                                               "ready", "web"}));
     const int status = program->Stop(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
 }

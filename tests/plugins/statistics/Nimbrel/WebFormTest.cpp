@@ -26,6 +26,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -136,6 +137,7 @@ protected:
     }
     void TearDown() override {
         for (TWebForm** var : {&WebForm, &fmWelcome2, &fmArticleJZForm, &fmWelcomeCmd10}) delete *var;
+        if (WaitingForFirstPaint()) FirstPaintDone();  // a test that stopped half-way
         SetAppMainForm(nullptr);
         SetWebPageFolder(QString());
         SetInfoSiteUrl(QUrl());
@@ -191,6 +193,34 @@ TEST_F(WebForms, ExistingWindowIsReusedAndRenamed) {
     ShowWeb(WebForm, QStringLiteral("<p>three</p>"), QStringLiteral("第二篇"));
     EXPECT_NE(WebForm, first);
     delete first;
+}
+
+// A window opened while the main window holds its first screen's work (before its first
+// picture) is in place without a page, so without starting the web engine; its page, with the
+// last address browsed to meanwhile and that address's rules, follows the picture.
+TEST_F(WebForms, AWindowOpenedBeforeTheFirstPictureGetsItsPageAfterIt) {
+    HoldForFirstPaint();
+    ShowWebURL(WebForm, QStringLiteral("http://127.0.0.1:9/"), QString::fromUtf8("文章"));
+    ShowWeb(WebForm, QStringLiteral("<p>local</p>"), QString());
+    ASSERT_NE(WebForm, nullptr);
+    QWebEngineView* view = WebForm->Browser();
+    EXPECT_TRUE(view->isHidden()) << "a view that shows makes a page of its own";
+    EXPECT_TRUE(view->findChildren<QWebEnginePage*>().isEmpty());
+    // A blank stand-in holds the view's place meanwhile.
+    ASSERT_EQ(WebForm->layout()->count(), 1);
+    EXPECT_EQ(WebForm->layout()->indexOf(view), -1);
+    QWidget* standIn = WebForm->layout()->itemAt(0)->widget();
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(WebForm->windowTitle(), QString::fromUtf8("文章"));
+
+    FirstPaintDone();
+    EXPECT_FALSE(view->isHidden());
+    ASSERT_EQ(WebForm->layout()->count(), 1);
+    EXPECT_EQ(WebForm->layout()->indexOf(view), 0);
+    ASSERT_EQ(view->findChildren<QWebEnginePage*>().size(), 1);
+    EXPECT_TRUE(view->url().isLocalFile()) << view->url().toString().toStdString();
+    EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
 }
 
 TEST_F(WebForms, OnlyTheStartPageMayOpenWindows) {
