@@ -261,13 +261,17 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<FeedService> feed;
     if (!feedDir.empty()) {
-        // Started again right after a crash, the store's files may still be locked for a moment.
-        SetFileLockWait(kStoreFileLockWait);
         try {
             if (feedStore.empty()) feedStore = (std::filesystem::path(feedDir) / "store").string();
-            feed = std::make_unique<FeedService>(
-                feedDir, feedStore, opt.dbPath,
-                [&server](uint8_t m, const std::set<std::string>& codes) { server.pushChanged(m, codes); });
+            {
+                // Started again right after a crash, the store's files may still be locked for a
+                // moment: the feed opens them as it is made.
+                const TFileLockWait wait(kStoreFileLockWait);
+                feed = std::make_unique<FeedService>(
+                    feedDir, feedStore, opt.dbPath, [&server](uint8_t m, const std::set<std::string>& codes) {
+                        server.pushChanged(m, codes);
+                    });
+            }
             feed->start();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "quote-server: feed: %s\n", e.what());

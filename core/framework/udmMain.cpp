@@ -92,16 +92,17 @@ TdmMain::TdmMain(const std::filesystem::path& AProgramDir, QObject* parent)
     // The log before the store: what opening the store finds (a damaged file set aside, a file
     // set up again from its code table) is in it.
     OpenLog();
-    // Started again right after a crash, the store's files may still be locked for a moment.
-    FPrevLockWait = SetFileLockWait(kStoreFileLockWait);
-    DataModuleCreate();
+    {
+        // Started again right after a crash, the store's files may still be locked for a moment.
+        const TFileLockWait wait(kStoreFileLockWait);
+        DataModuleCreate();
+    }
 }
 
 TdmMain::~TdmMain() {
     tmr1.stop();
     if (FSocketEnv) UninitSocketEnv();
     DataModuleDestroy();
-    SetFileLockWait(FPrevLockWait);
     if (!FMemoryStore.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(FMemoryStore, ec);

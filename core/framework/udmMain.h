@@ -130,7 +130,6 @@ private:
     bool FOwnsLog = false;
     void (*FPrevLogProc)(std::string_view) = nullptr;
     void (*FPrevStoreLogProc)(std::string_view) = nullptr;
-    std::chrono::milliseconds FPrevLockWait{0};
     QString FLastError;
     QString FStoreError;         // why the store last failed to open
     QString FServer;             // host:port of the last login, for the log

@@ -51,12 +51,24 @@ void CreateEmptyFile(const std::string& AFileName);
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // How long an open waits for a conflicting open's lock to go before it fails (zero, the default:
-// it fails at once); answers the wait before. A program that opens its store at start sets it:
-// the system may let go of a killed predecessor's last file mappings, and so of their locks, a
-// moment after that process has been reaped.
+// it fails at once); answers the wait before. A program sets it while it opens its store at
+// start (TFileLockWait): the system may let go of a killed predecessor's last file mappings, and
+// so of their locks, a moment after that process has been reaped.
 std::chrono::milliseconds SetFileLockWait(std::chrono::milliseconds AWait) noexcept;
-// The wait the programs set for their store.
+// The wait the programs set while they open their store.
 constexpr std::chrono::milliseconds kStoreFileLockWait{3000};
+
+// The lock wait for the lifetime of the object; the wait before comes back after it.
+class TFileLockWait {
+public:
+    explicit TFileLockWait(std::chrono::milliseconds AWait) : FBefore(SetFileLockWait(AWait)) {}
+    ~TFileLockWait() { SetFileLockWait(FBefore); }
+    TFileLockWait(const TFileLockWait&) = delete;
+    TFileLockWait& operator=(const TFileLockWait&) = delete;
+
+private:
+    std::chrono::milliseconds FBefore;
+};
 
 class TFileStream {
 public:

@@ -275,17 +275,13 @@ TEST(FileStream, OpenWaitsForAConflictingLockOnlyAsLongAsTheLockWait) {
     testutil::TempDir dir;
     const auto name = dir.file("day.dat");
     writeFile(name, "0123456789");
-    struct RestoreWait {
-        ~RestoreWait() { SetFileLockWait(std::chrono::milliseconds(0)); }
-    } restore;
-
-    SetFileLockWait(std::chrono::milliseconds(20));
     {
+        const TFileLockWait wait(std::chrono::milliseconds(20));
         TFileStream holder(name, fmOpenReadWrite | fmShareDenyWrite);
         EXPECT_THROW(TFileStream(name, fmOpenReadWrite | fmShareDenyWrite), EFOpenError);
     }
 
-    SetFileLockWait(std::chrono::minutes(1));
+    const TFileLockWait wait(std::chrono::minutes(1));
     auto holder = std::make_unique<TFileStream>(name, fmOpenReadWrite | fmShareDenyWrite);
     std::promise<void> started;
     auto opened = std::async(std::launch::async, [&] {
