@@ -24,9 +24,7 @@ TstkKLineInfoFormBase::TstkKLineInfoFormBase(QWidget* AParent, TstkPaintTools* A
 }
 
 void TstkKLineInfoFormBase::ReCreateBuffer() {
-    FDoubleBufferBitmap =
-        QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
-    FDoubleBufferBitmap.fill(Qt::black);
+    FBufferMemory.Reshape(FDoubleBufferBitmap, std::max(width(), 1), std::max(height(), 1));
     if (FHasData) {
         QPainter p(&FDoubleBufferBitmap);
         TstkPainterCanvas c(p);

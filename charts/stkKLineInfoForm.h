@@ -2,6 +2,7 @@
 // The small floating window over the K-line chart that lists the figures of the bar under the
 // cursor: date, open, high, low, close, volume and amount, prices coloured against the previous
 // bar's close. It draws into its own back buffer; any point of it drags it around its parent.
+#include "stkBackBuffer.h"
 #include "stkCanvas.h"
 #include "stkPaintStyles.h"
 
@@ -53,6 +54,7 @@ protected:
 
 private:
     TstkPaintTools* PTs;
+    TstkBackBuffer FBufferMemory;
     QImage FDoubleBufferBitmap;
     TDataRec FData;
     QPoint FDragOffset;

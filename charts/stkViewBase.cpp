@@ -78,8 +78,7 @@ void TstkViewBase::SetClientRect(const TstkRect& R) {
 
 void TstkViewBase::ReCreateBuffer() {
     const int w = std::max(GetClientWidth(), 0), h = std::max(GetClientHeight(), 0);
-    FDoubleBufferImage = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    FDoubleBufferImage.fill(Qt::black);
+    FBufferMemory.Reshape(FDoubleBufferImage, w, h);
 }
 
 void TstkViewBase::EndUpdate() {

@@ -4,6 +4,7 @@
 // called from its paint event); what follows the mouse (the position line and its labels) is
 // an overlay drawn over the buffer in the same paint event, so moving the mouse never redraws
 // the chart. TstkViewPainter is the base of the painters that draw one band of a view.
+#include "stkBackBuffer.h"
 #include "stkCanvas.h"
 #include "stkKLineGeometry.h"
 #include "stkPaintStyles.h"
@@ -148,6 +149,7 @@ protected:
     TstkPaintTools* PTs = nullptr;
     bool FUpdate = true;
     QWidget* FCanvas = nullptr;
+    TstkBackBuffer FBufferMemory;
     QImage FDoubleBufferImage;
     int FPaintCount = 0;
 };
