@@ -32,6 +32,7 @@
 #include "ProgramRun.h"
 #include "StartPhases.h"
 #include "StateForm.h"
+#include "WebWindows.h"
 #include "udmMain.h"
 #include "ufmKeyWizzard.h"
 #include "ufmLogin.h"
@@ -159,6 +160,10 @@ int MarrowbyMain(int argc, char** argv) {
         });
     }
 
+    // A start that ends before the layout still waits for the web library's load.
+    struct TWebLoadWait {
+        ~TWebLoadWait() { WaitWebWindowLibraryLoad(); }
+    } webLoadWait;
     std::unique_ptr<QLockFile> instance;
     std::unique_ptr<TdmMain> dm;
     std::unique_ptr<TfmStateForm> state;
@@ -194,6 +199,7 @@ int MarrowbyMain(int argc, char** argv) {
         if (!dm->InitSocketEnv()) return false;
         dm->LoadSkin();
         SetLoginDriver(&driver);
+        StartWebWindowLibraryLoad();
         return true;
     };
     s.FreeDataModule = [&] {

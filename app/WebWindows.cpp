@@ -1,17 +1,79 @@
 #include "WebWindows.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QUrl>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <thread>
 
 #include "ArticleCommands.h"
 #include "ConfigPaths.h"
 #include "FrameworkLog.h"
 #include "IniFiles.h"
 #include "PluginBase.h"
+#include "programPath.h"
 
 namespace {
 TWebWindowProc g_home = nullptr;
 TWebWindowProc g_help = nullptr;
+
+bool g_webWanted = false;
+bool g_webShown = false;
+std::thread g_webLoad;
+void* g_webLibrary = nullptr;  // never closed: the web engine does not survive being unloaded
+std::string g_webLoadError;
+bool g_webFinished = false;
 }  // namespace
+
+void WantWebWindowLibrary(bool AShowWindows) {
+    g_webWanted = true;
+    g_webShown = AShowWindows;
+}
+
+void StartWebWindowLibraryLoad() {
+    if (!g_webWanted || g_webLoad.joinable() || g_webFinished) return;
+    // Reading an image's format makes an instance of each image plug-in, a lookup in the dynamic
+    // loader that would wait for the whole load: the menu bar's first icons do it. Done here,
+    // before the load, they find the instances made.
+    QBuffer probe;
+    probe.setData(QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4AWNgAAAAAgABc3UBGAAAAABJRU5ErkJggg=="));
+    (void)QImageReader(&probe).format();
+    const std::string path = (platform::programDir() / "libMarrowbyWeb.so").string();
+    g_webLoad = std::thread([path] {
+        g_webLibrary = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!g_webLibrary) {
+            const char* error = ::dlerror();  // the loading thread's own
+            g_webLoadError = error ? error : "cannot load " + path;
+        }
+    });
+}
+
+void WaitWebWindowLibraryLoad() {
+    if (g_webLoad.joinable()) g_webLoad.join();
+}
+
+void FinishWebWindowLibraryLoad() {
+    WaitWebWindowLibraryLoad();
+    if (!g_webWanted || g_webFinished) return;
+    g_webFinished = true;
+    if (!g_webLibrary) {
+        if (!g_webLoadError.empty()) FrameworkLog("the web windows cannot be shown: " + g_webLoadError);
+        return;
+    }
+    if (!g_webShown) return;
+    auto entry = reinterpret_cast<TWebWindowsEntry>(::dlsym(g_webLibrary, C_WEB_WINDOWS_ENTRY));
+    if (!entry) {
+        FrameworkLog(std::string("libMarrowbyWeb.so has no ") + C_WEB_WINDOWS_ENTRY + ": no web windows");
+        return;
+    }
+    TWebWindowProc home = nullptr, help = nullptr;
+    entry(&home, &help);
+    SetWebWindowProcs(home, help);
+}
 
 void SetWebWindowProcs(TWebWindowProc AHome, TWebWindowProc AHelp) {
     g_home = AHome;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include "WebWindows.h"
-#include "ufmHelp.h"
-#include "ufmHome.h"
 
 namespace {
 // Chromium refuses to run as root inside its sandbox. The sandbox is not switched off here on
@@ -24,11 +22,10 @@ bool webWindowsCanRun() {
 int main(int argc, char** argv) {
     MarkStartPhase("main");
 #ifdef VELMORA_WEB_WINDOWS
-    if (webWindowsCanRun()) {
-        // The embedded browser shares its GL context; it must be said before the application exists.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        SetWebWindowProcs(&ShowHomeWindow, &ShowHelpWindow);
-    }
+    const bool showWebWindows = webWindowsCanRun();
+    // The embedded browser shares its GL context; it must be said before the application exists.
+    if (showWebWindows) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    WantWebWindowLibrary(showWebWindows);
 #endif
     return MarrowbyMain(argc, argv);
 }

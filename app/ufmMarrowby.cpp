@@ -469,6 +469,9 @@ void TfmMarrowby::SaveLayoutConfig(int) {
 }
 
 void TfmMarrowby::InitEnvironment() {
+    // The web library links what some plug-ins link, and brings the article plug-in.
+    FinishWebWindowLibraryLoad();
+    if (auto* help = findChild<QAction*>(QStringLiteral("actHelp"))) help->setEnabled(WebWindowsRegistered());
     LoadLayoutConfig(0);
     ApplyLayoutConfig(0);
     JoinArticlesPlugin();

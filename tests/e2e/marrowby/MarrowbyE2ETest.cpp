@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -178,8 +179,10 @@ TEST_F(MarrowbyE2E, StopSignalEndsItWhileAMessageBoxIsOpen) {
 }
 
 // Under a layout that names no web-page library the article plug-in is there all the same: its
-// class registered before the layout was read (the program links the library at load time), the
-// plug-in in the list once the window is built. A probe named by the layout says both in the log.
+// class registered before the layout was read (the program loads the library with its web
+// windows while it starts), the plug-in in the list once the window is built. The help window
+// comes with the same load; as root it is shown only with the sandbox flag. A probe named by
+// the layout says all three in the log.
 TEST_F(MarrowbyE2E, ArticlePluginIsThereUnderALayoutWithoutTheWebPageLibrary) {
     if (!fs::exists(fs::path(MARROWBY_BIN_DIR) / "libNimbrel.so"))
         GTEST_SKIP() << "built without Qt WebEngine";
@@ -190,19 +193,37 @@ TEST_F(MarrowbyE2E, ArticlePluginIsThereUnderALayoutWithoutTheWebPageLibrary) {
            "</sysmodels></scheme></Layout>\n";
     fs::copy_file(ARTICLES_PROBE, home / "prog" / "libArticlesProbe.so",
                   fs::copy_options::overwrite_existing);
-    program = std::make_unique<TMarrowbyProcess>();
-    program->Start(home / "prog", {"--unattended"}, home);
-    ASSERT_FALSE(program->WaitLine("ready", 20000).empty()) << program->StdErr();
-    auto logged = [&](const std::string& line) {
-        return ReadLogs(home / "prog").find(line) != std::string::npos;
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        bool helpShown;
+    } cases[] = {
+        {"no sandbox flag", {}, ::geteuid() != 0},
+        {"sandbox flag", {"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"}, true},
     };
-    ASSERT_TRUE(waitFor([&] { return logged("articles probe: plug-in list "); }, 30000))
-        << ReadLogs(home / "prog");
-    const std::string log = ReadLogs(home / "prog");
-    EXPECT_NE(log.find("articles probe: class at layout registered"), std::string::npos) << log;
-    EXPECT_NE(log.find("articles probe: plug-in list found"), std::string::npos) << log;
-    const int status = program->Stop(10000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(home / "prog" / "Log", ec);  // each run's log on its own
+        program = std::make_unique<TMarrowbyProcess>();
+        program->Start(home / "prog", {"--unattended"}, home, c.env);
+        ASSERT_FALSE(program->WaitLine("ready", 20000).empty()) << program->StdErr();
+        auto logged = [&](const std::string& line) {
+            return ReadLogs(home / "prog").find(line) != std::string::npos;
+        };
+        ASSERT_TRUE(waitFor([&] { return logged("articles probe: help menu "); }, 30000))
+            << ReadLogs(home / "prog");
+        const std::string log = ReadLogs(home / "prog");
+        EXPECT_NE(log.find("articles probe: class at layout registered"), std::string::npos) << log;
+        EXPECT_NE(log.find("articles probe: plug-in list found"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.helpShown ? "articles probe: help menu enabled"
+                                       : "articles probe: help menu disabled"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("the web windows cannot be shown"), std::string::npos) << log;
+        const int status = program->Stop(10000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program->StdErr();
+    }
 }
 
 // Asked for (VELMORA_START_PHASES), the start-up's phases are marked on the monotonic clock,

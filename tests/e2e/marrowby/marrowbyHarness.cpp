@@ -67,9 +67,10 @@ void PrepareProgramFolder(const fs::path& folder, const fs::path& binDir, uint16
     fs::copy_file(binDir / "libTessel.so", folder / "libTessel.so", copy);
     for (const char* lib : {"libBrasko.so", "libCaddow.so", "libBrindle.so"})
         fs::copy_file(binDir / lib, folder / lib, copy);
-    // The program links the web-page library where Qt WebEngine was there to build it.
-    if (fs::exists(binDir / "libNimbrel.so"))
-        fs::copy_file(binDir / "libNimbrel.so", folder / "libNimbrel.so", copy);
+    // The web windows' library and the web-page library behind it, where Qt WebEngine was
+    // there to build them.
+    for (const char* lib : {"libMarrowbyWeb.so", "libNimbrel.so"})
+        if (fs::exists(binDir / lib)) fs::copy_file(binDir / lib, folder / lib, copy);
     fs::copy_file(binDir / "Config" / "Version.xml", folder / "Config" / "Version.xml", copy);
     fs::copy_file(binDir / "Config" / "styles.xml", folder / "Config" / "styles.xml", copy);
     // The shipped window layout: the plug-ins it names that are not built yet are left out.
