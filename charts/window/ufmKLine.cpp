@@ -100,11 +100,10 @@ TfmKLine::TfmKLine(QWidget* AOwner) : TPluginForm(AOwner) {
     G_InfoPanel->BeginUpdate();
     SetClient();
     G_InfoPanel->EndUpdate();
-    const TstkRect r{0, 0, width() - G_InfoPanel->PanelWidth() + 1, height()};
     pPaint->SetShowPositionLine(false);
     pRTPaint->SetShowPositionLine(false);
-    pPaint->SetClientRect(r);
-    pRTPaint->SetClientRect(r);
+    // Only the view on show is sized: the other gets its size, and so its back buffer, when it
+    // is first shown (a buffer is megabytes of fresh memory to fill).
     SetClient();
     SetChartHost(this);
 }
