@@ -20,10 +20,10 @@ if(VELMORA_CCACHE AND VELMORA_ENV AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
-# Several hundred programs and libraries link against Qt, most of them test programs with full
-# debug information: mold links them several times faster than the default linker. Taken when
-# installed (scripts/packages.d lists it) and the compiler accepts it; otherwise the default linker.
-# VELMORA_MOLD=OFF links with the default one.
+# A configuration links some 130 programs and libraries against Qt, most of them test programs:
+# mold links them in two thirds of the default linker's time. Taken when installed
+# (scripts/packages.d lists it) and the compiler accepts it; otherwise, or with VELMORA_MOLD=OFF,
+# the default linker.
 option(VELMORA_MOLD "Link with mold when it is installed" ON)
 if(VELMORA_MOLD)
   find_program(VELMORA_MOLD_PROGRAM NAMES ld.mold)
