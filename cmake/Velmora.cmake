@@ -20,6 +20,22 @@ if(VELMORA_CCACHE AND VELMORA_ENV AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
+# A configuration links some 130 programs and libraries against Qt, most of them test programs:
+# mold links them in two thirds of the default linker's time. Taken when installed
+# (scripts/packages.d lists it) and the compiler accepts it; otherwise, or with VELMORA_MOLD=OFF,
+# the default linker.
+option(VELMORA_MOLD "Link with mold when it is installed" ON)
+if(VELMORA_MOLD)
+  find_program(VELMORA_MOLD_PROGRAM NAMES ld.mold)
+  if(VELMORA_MOLD_PROGRAM)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=mold VELMORA_LINKS_WITH_MOLD)
+    if(VELMORA_LINKS_WITH_MOLD)
+      add_link_options(-fuse-ld=mold)
+    endif()
+  endif()
+endif()
+
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -96,6 +112,48 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPch.cmake)
+
+# The test programs' own units build for a short compile, not for speed or for stepping through
+# them: -Og in place of the default configuration's -O2, and line tables only (-g1) in place of
+# full debug information, so a failure's, a debugger's or a sanitizer's stack still shows file and
+# line. Together they halve the compile of a test unit, the larger part of every build. The code
+# under test (every library and program outside tests/) keeps its configuration's flags; the
+# benchmarks and the release preset are untouched.
+set(VELMORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og> $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+
+# Whether <target> is test code: defined below tests/ (the fuzz targets aside, which build as the
+# code they steer by) and linking GoogleTest.
+function(velmora_is_test_target target out)
+  set(${out} FALSE PARENT_SCOPE)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
+  set(fuzz_dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  cmake_path(IS_PREFIX tests_dir "${dir}" NORMALIZE in_tests)
+  cmake_path(IS_PREFIX fuzz_dir "${dir}" NORMALIZE in_fuzz)
+  if(NOT in_tests OR in_fuzz)
+    return()
+  endif()
+  velmora_links_transitively(${target} GTest::gtest gtest)
+  set(${out} ${gtest} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of the top folder, when every target and its links are known.
+function(velmora_apply_test_options)
+  set(targets "")
+  velmora_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(imported ${t} IMPORTED)
+    if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    velmora_is_test_target(${t} test)
+    if(test)
+      target_compile_options(${t} PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velmora_apply_test_options)
 
 
 # velmora_add_gtest(<name> SOURCES ... LIBS ... [THREADED] [COST n] [LOCK name]): one GoogleTest executable

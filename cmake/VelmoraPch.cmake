@@ -53,6 +53,39 @@ function(velmora_links_transitively target wanted out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# AUTOMOC compiles a mocs_compilation.cpp into every target, most of them (the test programs')
+# with nothing in it; loading the precompiled header alone takes that unit two seconds, and a
+# tenth of a cold build went there. Such a unit skips the header. AUTOMOC fills the file with the
+# moc output of the headers it finds (those among the sources, and each source's header of the same
+# name) that declare a Q_OBJECT, Q_GADGET or Q_NAMESPACE; a target with none has an empty one.
+# A guess that misses still builds the unit, only without the header.
+function(velmora_skip_pch_for_empty_moc target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+    cmake_path(REMOVE_EXTENSION source LAST_ONLY OUTPUT_VARIABLE stem)
+    foreach(header ${source} ${stem}.h ${stem}.hpp ${stem}_p.h)
+      if(header MATCHES "\\.(h|hpp)$" AND EXISTS ${header})
+        file(STRINGS ${header} declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(declares)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Run at the end of the top folder, when every target and its links are known.
 function(velmora_apply_pch)
   set(empty ${CMAKE_BINARY_DIR}/pch/empty.cpp)
@@ -80,6 +113,8 @@ function(velmora_apply_pch)
     # (GoogleTest's package passes its GTEST_HAS_PTHREAD as a compile option.)
     target_compile_options(velmora_pch_qttest PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
     target_precompile_headers(velmora_pch_qttest PRIVATE ${VELMORA_PCH_STD} ${VELMORA_PCH_QT} ${VELMORA_PCH_TEST})
+    # Made for the test programs' units, so with their options (cmake/Velmora.cmake).
+    target_compile_options(velmora_pch_qttest PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
     list(APPEND donors velmora_pch_qttest)
   endif()
   set_target_properties(${donors} PROPERTIES EXCLUDE_FROM_ALL ON AUTOMOC OFF)
@@ -104,12 +139,13 @@ function(velmora_apply_pch)
     # precompiled header: for these targets and that compiler, the two stay off.
     target_compile_options(${t} PRIVATE
       $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow>)
-    velmora_links_transitively(${t} GTest::gtest gtest)
-    if(gtest AND TARGET velmora_pch_qttest)
+    velmora_is_test_target(${t} test)
+    if(test AND TARGET velmora_pch_qttest)
       target_precompile_headers(${t} REUSE_FROM velmora_pch_qttest)
     else()
       target_precompile_headers(${t} REUSE_FROM velmora_pch_qt)
     endif()
+    velmora_skip_pch_for_empty_moc(${t})
   endforeach()
 endfunction()
 

@@ -1,8 +1,9 @@
 # The information site end to end: scripts/run over this build (offscreen) writes the sample site
 # and starts quote-server with it; the terminal's web windows, opened here by their commands with
-# the settings the script wrote, show the site's pages. The program runs from a folder of its own
-# (tests/site-e2e/) so that the Config/Marrowby.ini it takes from the script's program folder is
-# read by no other suite. Pictures under tests/artifacts/site/.
+# the settings the script wrote, show the site's pages. The program is built into a
+# folder of its own (tests/site-e2e/) with the plug-ins it loads; each of its processes takes a
+# program folder of its own (links to those plug-ins, a copy of the Config/Marrowby.ini the script
+# wrote), so CTest runs the tests side by side. Pictures under tests/artifacts/site/.
 if(VELMORA_WITH_QT AND TARGET runscriptdriver AND TARGET marrowbyapp AND TARGET helpwindow AND TARGET Kessa
    AND TARGET Ruvok AND TARGET Nimbrel AND TARGET Caddow AND TARGET Brasko AND TARGET quote-server
    AND TARGET sample-gen AND TARGET quoteserverprocess)
@@ -10,9 +11,7 @@ if(VELMORA_WITH_QT AND TARGET runscriptdriver AND TARGET marrowbyapp AND TARGET 
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/site/siteE2ETest.cpp
     LIBS testsupportwebengine Kessa Ruvok Nimbrel Tessel marrowbyapp helpwindow runscriptdriver
     PLUGINS Brasko Caddow Kessa Ruvok Nimbrel
-    COST 80
-    # One program folder for the whole suite (the test also locks it, for runs outside CTest).
-    LOCK site-e2e-folder)
+    COST 80)
   set(site_e2e_dir ${CMAKE_BINARY_DIR}/tests/site-e2e)
   set_target_properties(test_e2e_site PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site_e2e_dir}
                                                  INSTALL_RPATH "$ORIGIN;$ORIGIN/../../bin")

@@ -7,6 +7,8 @@
 // page's heading, read inside the page, and no error page; the statistics pages must show the
 // database's rows and what the grids beside them show. The site must refuse a wrong daily token,
 // escapes from its folder, other methods, and answer a missing page with its Chinese page.
+// Each process of the suite (CTest starts the tests side by side) has a program folder of its
+// own, so the settings one writes are read by no other.
 // Pictures of the start page and of a statistics page go to artifacts/site/.
 #include "pluginE2E.h"
 
@@ -20,6 +22,7 @@
 #include "WebKey.h"
 #include "WebWindows.h"
 #include "cjkFonts.h"
+#include "programPath.h"
 #include "rawHttp.h"
 #include "runScriptDriver.h"
 #include "ufmAbout.h"
@@ -38,8 +41,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,11 +146,6 @@ class SiteE2E : public e2esample::PluginE2ETest {
 protected:
     static void SetUpTestSuite() {
         testsupport::webEngineApp();
-        // The settings file below this program's folder is one for every process of the suite,
-        // which CTest may start side by side: one at a time holds the folder.
-        const std::string lock = QCoreApplication::applicationDirPath().toStdString() + "/.suite.lock";
-        FolderLock = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (FolderLock >= 0) ::flock(FolderLock, LOCK_EX);
         InstallCjkFontSubstitutes();
         Home = new fs::path(testsupport::makeTempDir("vsite-"));
         fs::create_directories(*Home / "xdg");
@@ -169,19 +165,27 @@ protected:
         const std::regex quotes("run: quote-server listening on 127\\.0\\.0\\.1:([0-9]+)");
         if (std::regex_search(Run->Output, m, site)) SitePort = uint16_t(std::stoi(m[1]));
         if (std::regex_search(Run->Output, m, quotes)) QuotePort = uint16_t(std::stoi(m[1]));
-        // This program's own folder takes the settings the script wrote (the plug-ins read them
-        // below the program's folder), and the main program's readers read the script's folder.
-        const fs::path own = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "Config";
-        fs::create_directories(own);
+        // The plug-ins read the settings the script wrote below the program folder: this process
+        // takes a program folder of its own, holding links to the plug-in libraries beside the
+        // test program and a copy of those settings; the main program's readers read the script's
+        // folder.
+        const fs::path own = *Home / "own";
+        fs::create_directories(own / "Config");
         std::error_code ec;
-        fs::copy_file(Run->Prog / "Config" / "Marrowby.ini", own / "Marrowby.ini",
+        for (const fs::directory_entry& e :
+             fs::directory_iterator(QCoreApplication::applicationDirPath().toStdString(), ec))
+            if (e.is_regular_file() && e.path().extension() == ".so")
+                fs::create_symlink(e.path(), own / e.path().filename(), ec);
+        fs::copy_file(Run->Prog / "Config" / "Marrowby.ini", own / "Config" / "Marrowby.ini",
                       fs::copy_options::overwrite_existing, ec);
+        platform::SetProgramDirForTests(own);
         configpaths::SetProgramFolder(Run->Prog);
         SetWebWindowProcs(&ShowHomeWindow, &ShowHelpWindow);
     }
     static void TearDownTestSuite() {
         SetWebWindowProcs(nullptr, nullptr);
         configpaths::SetProgramFolder({});
+        platform::SetProgramDirForTests({});
         if (Run && Run->Pid() > 0) {
             ::kill(Run->Pid(), SIGTERM);
             Run->WaitExit(30000);
@@ -191,7 +195,6 @@ protected:
         std::error_code ec;
         fs::remove_all(*Home, ec);
         delete Home;
-        if (FolderLock >= 0) ::close(FolderLock);  // and with it the lock
     }
 
     void SetUp() override {
@@ -232,7 +235,6 @@ protected:
     inline static fs::path* Home = nullptr;
     inline static marrowbytest::TRunScript* Run = nullptr;
     inline static bool Ready = false;
-    inline static int FolderLock = -1;
     inline static uint16_t SitePort = 0, QuotePort = 0;
 };
 

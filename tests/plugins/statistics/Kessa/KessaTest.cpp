@@ -12,7 +12,9 @@
 #include "gbkText.h"
 #include "peerProcess.h"
 #include "pluginHost.h"
+#include "programPath.h"
 #include "qtTestApp.h"
+#include "testDir.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -327,8 +329,11 @@ TEST(KessaPages, AddressesOnAFixedDay) {
 
 TEST(KessaPages, TheTokenPrefixIsASettingOfTheProgram) {
     app();
+    // A program folder of this process's own: the folder of the test programs is read by every
+    // test CTest runs beside this one, and a prefix written there changes their tokens.
+    testsupport::TempDir program("vkessa-");
+    platform::SetProgramDirForTests(program.path());
     const QString ini = GetAppPath() + QStringLiteral("Config/Marrowby.ini");
-    const bool existed = QFile::exists(ini);
     QDir().mkpath(GetAppPath() + QStringLiteral("Config"));
     {
         QSettings s(ini, QSettings::IniFormat);
@@ -339,8 +344,8 @@ TEST(KessaPages, TheTokenPrefixIsASettingOfTheProgram) {
         QSettings s(ini, QSettings::IniFormat);
         s.remove(QStringLiteral("Web/TokenPrefix"));
     }
-    if (!existed) QFile::remove(ini);
     EXPECT_EQ(DailyWebToken(QDate(2024, 1, 5)), QStringLiteral("3b8a49708f648a3c2f552c1bc2a98428"));
+    platform::SetProgramDirForTests({});
 }
 
 namespace {
