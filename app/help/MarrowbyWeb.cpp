@@ -3,7 +3,8 @@
 #include "ufmHelp.h"
 #include "ufmHome.h"
 
-extern "C" __attribute__((visibility("default"))) void MarrowbyWebWindows(void (**AHome)(), void (**AHelp)()) {
+extern "C" __attribute__((visibility("default"))) void MarrowbyWebWindows(void (**AHome)(),
+                                                                          void (**AHelp)()) {
     *AHome = &ShowHomeWindow;
     *AHelp = &ShowHelpWindow;
 }
