@@ -114,12 +114,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPlugin.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraPch.cmake)
 
 # The test programs' own units build for a short compile, not for speed or for stepping through
-# them: -Og in place of the default configuration's -O2, and line tables only (-g1) in place of
+# them: -O0 in place of the default configuration's -O2, and line tables only (-g1) in place of
 # full debug information, so a failure's, a debugger's or a sanitizer's stack still shows file and
-# line. Together they halve the compile of a test unit, the larger part of every build. The code
+# line. Together they more than halve the compile of a test unit, the larger part of every build
+# (-O0 compiled a sample of test units in 185 s of processor time, -Og in 239, -O2 -g in 482). The code
 # under test (every library and program outside tests/) keeps its configuration's flags; the
 # benchmarks and the release preset are untouched.
-set(VELMORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og> $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+set(VELMORA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O0> $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 
 # Whether <target> is test code: defined below tests/ (the fuzz targets aside, which build as the
 # code they steer by) and linking GoogleTest.
