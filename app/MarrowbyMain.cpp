@@ -33,6 +33,7 @@
 #include "StartPhases.h"
 #include "StateForm.h"
 #include "WebWindows.h"
+#include "cxGridExt.h"
 #include "udmMain.h"
 #include "ufmKeyWizzard.h"
 #include "ufmLogin.h"
@@ -165,6 +166,7 @@ int MarrowbyMain(int argc, char** argv) {
         ~TWebLoadWait() { WaitWebWindowLibraryLoad(); }
     } webLoadWait;
     std::unique_ptr<QLockFile> instance;
+    std::unique_ptr<TStockCodeList> codeList;
     std::unique_ptr<TdmMain> dm;
     std::unique_ptr<TfmStateForm> state;
     std::unique_ptr<TfmMarrowby> main;
@@ -192,14 +194,18 @@ int MarrowbyMain(int argc, char** argv) {
     s.InitGlobal = [] { InitGlobal(); };
     s.UninitGlobal = [] { UninitGlobal(); };
     s.CreateDataModule = [&] {
-        // The wizard first: it makes the code list the data module fills.
-        keyWizzard = std::make_unique<TfmKeyWizzard>();
-        keyHook = std::make_unique<TKeyWizzardHook>();
+        // The code list first: the data module fills it, the key wizard shows it.
+        codeList = std::make_unique<TStockCodeList>();
+        Global().G_StockCodeList = codeList.get();
         dm = std::make_unique<TdmMain>();
         if (!dm->InitSocketEnv()) return false;
+        // Nothing after this loads a library on this thread before the layout: the web library's
+        // load runs beside the windows' construction and the login.
+        StartWebWindowLibraryLoad();
         dm->LoadSkin();
         SetLoginDriver(&driver);
-        StartWebWindowLibraryLoad();
+        keyWizzard = std::make_unique<TfmKeyWizzard>();
+        keyHook = std::make_unique<TKeyWizzardHook>();
         return true;
     };
     s.FreeDataModule = [&] {
@@ -208,6 +214,8 @@ int MarrowbyMain(int argc, char** argv) {
         dm.reset();
         keyHook.reset();
         keyWizzard.reset();
+        if (Global().G_StockCodeList == codeList.get()) Global().G_StockCodeList = nullptr;
+        codeList.reset();
     };
     s.CreateStateForm = [&] {
         state = std::make_unique<TfmStateForm>();

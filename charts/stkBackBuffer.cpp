@@ -22,7 +22,7 @@ void releaseBlock(void* AHeld) {
 }
 }  // namespace
 
-void TstkBackBuffer::Reshape(QImage& AImage, int AWidth, int AHeight) {
+void TstkBackBuffer::Reshape(QImage& AImage, int AWidth, int AHeight, bool AClear) {
     AImage = QImage();  // lets go of our own hold, so only live copies keep the block busy
     if (AWidth <= 0 || AHeight <= 0) return;
     const qsizetype stride = qsizetype(AWidth) * 4;
@@ -33,7 +33,7 @@ void TstkBackBuffer::Reshape(QImage& AImage, int AWidth, int AHeight) {
         FBlock = std::make_shared<TBlock>(bytes + bytes / 4);
     AImage = QImage(FBlock->Data, AWidth, AHeight, stride, QImage::Format_ARGB32_Premultiplied, &releaseBlock,
                     new std::shared_ptr<void>(FBlock));
-    AImage.fill(Qt::black);
+    if (AClear) AImage.fill(Qt::black);
 }
 
 std::size_t TstkBackBuffer::Capacity() const {

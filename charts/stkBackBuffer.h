@@ -12,8 +12,9 @@
 class TstkBackBuffer {
 public:
     // Makes AImage a black AWidth x AHeight premultiplied ARGB picture; a side of 0 or less gives
-    // a null image.
-    void Reshape(QImage& AImage, int AWidth, int AHeight);
+    // a null image. Without AClear the pixels are left as the memory holds them, for a caller
+    // that draws every one of them before the picture is seen.
+    void Reshape(QImage& AImage, int AWidth, int AHeight, bool AClear = true);
     // Bytes of memory held (0 before the first picture).
     std::size_t Capacity() const;
 

@@ -762,6 +762,12 @@ bool TstkKLinePainter::ShowBarInfo() {
     return true;
 }
 
+// A hidden chart is drawn when it shows, but the bar-info window hears of a new bar from the
+// repaint: it is told now, as a drawing would have told it.
+void TstkKLinePainter::PaintPutOff() {
+    if (CanPaintKLine()) ShowBarInfo();
+}
+
 void TstkKLinePainter::DrawTitle() {
     if (!ShowBarInfo()) return;
     if (FDoubleBufferImage.isNull()) return;

@@ -184,6 +184,9 @@ public:
     void PaintOn(IstkCanvas& C) override;
     void PaintOverlay(IstkCanvas& C) override;
 
+protected:
+    void PaintPutOff() override;
+
 private:
     void CreateBands();
     void ApplyZoom(const KLineGeo::TZoom& Z);

@@ -78,7 +78,14 @@ void TstkViewBase::SetClientRect(const TstkRect& R) {
 
 void TstkViewBase::ReCreateBuffer() {
     const int w = std::max(GetClientWidth(), 0), h = std::max(GetClientHeight(), 0);
-    FBufferMemory.Reshape(FDoubleBufferImage, w, h);
+    // Clearing is writing every page of fresh memory: a hidden view leaves it to its first paint.
+    FBufferCleared = PaintsNow();
+    FBufferMemory.Reshape(FDoubleBufferImage, w, h, FBufferCleared);
+    if (!FBufferCleared) FPaintPending = true;
+}
+
+bool TstkViewBase::PaintsNow() const {
+    return !FCanvas || FCanvas->isVisible();
 }
 
 void TstkViewBase::EndUpdate() {
@@ -93,6 +100,11 @@ void TstkViewBase::Repaint() {
 }
 
 void TstkViewBase::Invalidate() {
+    if (!PaintsNow()) {
+        FPaintPending = true;
+        PaintPutOff();
+        return;
+    }
     Paint();
 }
 
@@ -103,6 +115,11 @@ void TstkViewBase::Update() {
 
 void TstkViewBase::Paint() {
     if (FDoubleBufferImage.isNull()) return;
+    FPaintPending = false;
+    if (!FBufferCleared) {
+        FDoubleBufferImage.fill(Qt::black);
+        FBufferCleared = true;
+    }
     QPainter p(&FDoubleBufferImage);
     TstkPainterCanvas c(p);
     PaintOn(c);
@@ -120,7 +137,18 @@ void TstkViewBase::PaintOn(IstkCanvas& C) {
     C.DrawRect(QRectF(2, 2, GetClientWidth() - 4, GetClientHeight() - 4), base);
 }
 
+const QImage& TstkViewBase::BackBuffer() {
+    if (FPaintPending) Paint();
+    return FDoubleBufferImage;
+}
+
+int TstkViewBase::PaintCount() {
+    if (FPaintPending) Paint();
+    return FPaintCount;
+}
+
 void TstkViewBase::PaintWindow(QPainter& APainter, const QRect& AExposed) {
+    if (FPaintPending) Paint();
     if (FDoubleBufferImage.isNull()) return;
     const QRect client = FClientRect.ToQRect();
     const QRect part = AExposed.intersected(client);

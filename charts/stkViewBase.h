@@ -32,7 +32,9 @@ struct TstkRect {
 class TstkViewBase {
 public:
     // ACanvas: the window the view is shown on (may be null offscreen); APaintTools: the palette,
-    // not owned. The back buffer exists from the first SetClientRect.
+    // not owned. The back buffer exists from the first SetClientRect. While the canvas is hidden
+    // the buffer is drawn only when it is needed (the window's next paint, BackBuffer,
+    // PaintCount): a window laid out several times before it shows draws once.
     TstkViewBase(QWidget* ACanvas, TstkPaintTools* APaintTools);
     virtual ~TstkViewBase();
     TstkViewBase(const TstkViewBase&) = delete;
@@ -105,7 +107,7 @@ public:
     virtual void Update();
     virtual bool CanPaint() const { return true; }
     virtual void Resize() {}
-    // Draws the whole view into the back buffer.
+    // Draws the whole view into the back buffer, now.
     void Paint();
     // Draws the view on any canvas, in view coordinates (the recorder, a printer).
     virtual void PaintOn(IstkCanvas& C);
@@ -118,15 +120,21 @@ public:
     // the buffer.
     void UpdateArea(const QRect& AViewRect);
 
-    const QImage& BackBuffer() const { return FDoubleBufferImage; }
-    // How often the buffer has been drawn (a full paint).
-    int PaintCount() const { return FPaintCount; }
+    // The buffer as the view now stands (a drawing put off while hidden is done first).
+    const QImage& BackBuffer();
+    // How often the buffer has been drawn (a full paint), counting a drawing put off.
+    int PaintCount();
 
     void Lock() { FCS.lock(); }
     void Unlock() { FCS.unlock(); }
 
 protected:
     virtual void ReCreateBuffer();
+    // Whether drawing is done as changes come: no canvas (the recorder, tests) or one on screen.
+    bool PaintsNow() const;
+    // A repaint was put off because the canvas is hidden: what a view tells others from its
+    // drawing it tells here.
+    virtual void PaintPutOff() {}
     virtual void DrawTitle() {}
 
     std::recursive_mutex FCS;
@@ -152,6 +160,8 @@ protected:
     TstkBackBuffer FBufferMemory;
     QImage FDoubleBufferImage;
     int FPaintCount = 0;
+    bool FPaintPending = false;  // changes not drawn yet: the canvas was hidden
+    bool FBufferCleared = true;  // false: a buffer reshaped while hidden, its pixels not yet set
 };
 
 class TstkViewPainter {

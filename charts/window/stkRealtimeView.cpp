@@ -18,7 +18,7 @@ TstkRealtimePainter::TstkRealtimePainter(QWidget* ACanvas, TstkPaintTools* APain
 }
 
 bool TstkRealtimePainter::CanPaint() const {
-    return PTs && !BackBuffer().isNull();
+    return PTs && !FDoubleBufferImage.isNull();
 }
 
 TstkRealtimeArea TstkRealtimePainter::Area() const {

@@ -6,7 +6,9 @@
 #include "stkViewBase.h"
 
 #include <gtest/gtest.h>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWidget>
 
 using namespace charttest;
 
@@ -91,6 +93,75 @@ TEST(ViewBase, DefaultPaintFillsAndFrames) {
     const QImage& img = v.BackBuffer();
     EXPECT_EQ(QColor(img.pixel(10, 10)), QColor::fromRgba(0xFFFF5454));
     EXPECT_EQ(QColor(img.pixel(2, 10)), QColor(Qt::black));  // the rectangle at (2, 2)
+}
+
+// Draws only a small square: whatever else the buffer shows is what the buffer was cleared to.
+class TSquareView : public TstkViewBase {
+public:
+    using TstkViewBase::TstkViewBase;
+    int Drawings = 0;
+    void PaintOn(IstkCanvas& C) override {
+        ++Drawings;
+        C.FillRectColor(QRectF(4, 4, 6, 6), Qt::red);
+    }
+};
+
+// A window that shows its view the way the chart windows do.
+class TViewCanvas : public QWidget {
+public:
+    TstkViewBase* View = nullptr;
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        if (View) View->PaintWindow(p, e->rect());
+    }
+};
+
+// A window laid out several times before it shows draws its view once, at the size it shows
+// at, and the picture is the one drawn at once where nothing is hidden.
+TEST(ViewBase, AHiddenWindowDrawsItsViewWhenItShows) {
+    testApp();
+    TViewCanvas canvas;
+    canvas.resize(300, 200);
+    TSquareView v(&canvas, &palette());
+    canvas.View = &v;
+    for (const TstkRect& r : {TstkRect{0, 0, 913, 683}, TstkRect{0, 0, 120, 90}, TstkRect{0, 0, 200, 150}}) {
+        v.SetClientRect(r);
+        v.Repaint();
+    }
+    EXPECT_EQ(v.Drawings, 0);
+
+    TSquareView eager(nullptr, &palette());
+    eager.SetClientRect({0, 0, 200, 150});
+    ASSERT_EQ(eager.Drawings, 1);
+
+    canvas.show();
+    ASSERT_TRUE(canvas.isVisible());
+    (void)canvas.grab();  // the window's paint event
+    EXPECT_EQ(v.Drawings, 1);
+    EXPECT_EQ(v.BackBuffer(), eager.BackBuffer());
+    EXPECT_EQ(v.PaintCount(), 1);
+
+    // On screen each change is drawn as it comes.
+    v.SetClientRect({0, 0, 180, 150});
+    EXPECT_EQ(v.Drawings, 2);
+    v.Repaint();
+    EXPECT_EQ(v.Drawings, 3);
+}
+
+// What a test or a picture reads of a hidden window's view is drawn up to date first.
+TEST(ViewBase, AHiddenViewIsDrawnWhenItsPictureIsRead) {
+    testApp();
+    QWidget canvas;
+    TSquareView v(&canvas, &palette());
+    v.SetClientRect({0, 0, 64, 32});
+    v.Repaint();
+    EXPECT_EQ(v.Drawings, 0);
+    const QImage& img = v.BackBuffer();
+    EXPECT_EQ(v.Drawings, 1);
+    EXPECT_EQ(img.pixel(40, 20), 0xFF000000u);  // opaque black: cleared before the drawing
+    EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(Qt::red));
+    EXPECT_EQ(v.PaintCount(), 1);  // nothing more to draw
+    EXPECT_EQ(v.Drawings, 1);
 }
 
 TEST(ViewPainter, HeightPerUnitAndHelpers) {
